@@ -65,7 +65,7 @@ unsigned ByteFromBits(const AsnBits& bits) {
 // A named INTEGER or ENUMERATED print: the number, then the name inside the constant tags.
 template <std::size_t N>
 void NamedNumber(obgstream& os, const AsnInt& v, const NumName (&names)[N]) {
-  priv::Value(os, v);
+  v.AsnInt::Print(os);
   priv::ConstOpen(os);
   if (const char* name = priv::NameOf(names, int(v))) os << name;
   priv::ConstClose(os);
@@ -73,7 +73,7 @@ void NamedNumber(obgstream& os, const AsnInt& v, const NumName (&names)[N]) {
 
 // A named BIT STRING print with one named bit (bit 0).
 void NamedBits(obgstream& os, const AsnBits& bits, const char* bit0Name) {
-  os << static_cast<const AsnBits&>(bits);
+  bits.AsnBits::Print(os);
   if (bits.AllZero()) return;
   EndLine(os);
   WriteIndent(os);
