@@ -93,7 +93,7 @@ obgstream& AsnOcts::Print(obgstream& os) const {
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   os << os.Tag("<OCTH>") << '\'';
-  for (AsnLen i = 0; i < length; ++i) {
+  for (AsnLen i = 0; i < length && os; ++i) {
     if (i != 0) os << ' ';
     os << kHex[data[i] >> 4] << kHex[data[i] & 0x0F];
   }
@@ -102,7 +102,7 @@ obgstream& AsnOcts::Print(obgstream& os) const {
 
 obgstream& AsnBits::Print(obgstream& os) const {
   os << " = " << os.Tag("<BITS>") << '\'';
-  for (AsnLen i = 0; i < bitLength; ++i) os << (GetBit(i) ? '1' : '0');
+  for (AsnLen i = 0; i < bitLength && os; ++i) os << (GetBit(i) ? '1' : '0');
   return os << "'B" << os.Tag("</BITS>") << RemOpenTag << " -- NrBits = " << bitLength << " --"
             << RemCloseTag;
 }

@@ -83,7 +83,8 @@ TEST(AsnListElements, AssignmentCopiesDeeplyAndLeavesTheSource) {
   ExpectConsistent(source);
   ExpectConsistent(target);
 
-  target = target;
+  const IntList& self = target;
+  target = self;
   EXPECT_EQ(Values(target), (std::vector<int>{100, 2}));
 
   IntList copy(source);

@@ -314,7 +314,8 @@ TEST(AsnOctsValue, AssignReplacesAndCopiesAreIndependent) {
   EXPECT_STREQ(a.Text(), "second value");
   a.Assign(a.data, 3);  // its own octets: no effect
   EXPECT_STREQ(a.Text(), "second value");
-  a = a;
+  const AsnOcts& self = a;
+  a = self;
   EXPECT_STREQ(a.Text(), "second value");
 
   AsnOcts b(a);
