@@ -194,7 +194,7 @@ class ModuleEmitter:
             c(" public:")
             c.depth += 1
             if k == "choice":
-                cids = ", ".join(f"{m.cname}Cid = {i}" for i, m in enumerate(td.members()))
+                cids = ", ".join(f"{m.cid} = {i}" for i, m in enumerate(td.members()))
                 c(f"enum : int {{ {cids} }};")
                 c()
                 c("int choiceId = 0;           // the chosen alternative")
@@ -603,7 +603,7 @@ class ModuleEmitter:
         c.open("switch (other.choiceId)")
         for m in mems:
             t = m.use.cxx()
-            c(f"case {m.cname}Cid: copy = new {t}(*static_cast<const {t}*>(other.value)); "
+            c(f"case {m.cid}: copy = new {t}(*static_cast<const {t}*>(other.value)); "
               "break;")
         c("default: break;  // an alternative this type does not have: copied as empty")
         c.close()
@@ -620,7 +620,7 @@ class ModuleEmitter:
         c.open("switch (choiceId)")
         for m in mems:
             t = m.use.cxx()
-            c.open(f"case {m.cname}Cid:")
+            c.open(f"case {m.cid}:")
             c(f"l = static_cast<const {t}*>(value)->BEncContent(b);")
             wrap_layers(c, m.use.layers()[0], "l")
             c("break;")
@@ -652,7 +652,7 @@ class ModuleEmitter:
                 c(f"case {hexs(t)}:")
             c.depth += 1
             c.open("")
-            c(f"choiceId = {m.cname}Cid;")
+            c(f"choiceId = {m.cid};")
             ty = m.use.cxx()
             alt_layers, alt_core = m.use.layers()
 
@@ -694,10 +694,10 @@ class ModuleEmitter:
         c.open("switch (choiceId)")
         for m in mems:
             if m.name:
-                c(f'case {m.cname}Cid: if (!os.indented) os << "."; '
+                c(f'case {m.cid}: if (!os.indented) os << "."; '
                   f"os << {c_string(m.name)} << *value; break;")
             else:
-                c(f"case {m.cname}Cid: os << *value; break;")
+                c(f"case {m.cid}: os << *value; break;")
         c("default: break;")
         c.close()
         c("return os;")

@@ -203,6 +203,12 @@ class Member:
     sites_inner: list = field(default_factory=list)   # codes of the "Unexpected Tag" checks
     site_missing: int = 0
 
+    @property
+    def cid(self):
+        """The enumerator of this alternative's choiceId."""
+        stem = self.name.replace("-", "_") if self.name else self.cname.rstrip("_")
+        return stem + "Cid"
+
 
 class TypeDef:
     def __init__(self, module, name, node, loc, annots=(), holder=None):
