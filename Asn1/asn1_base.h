@@ -1,4 +1,5 @@
 #pragma once
 // The Windows types and calls the link server is written against.
-#include "Asn1/interim_platform.h"
+#include "platform/messages.h"
+#include "platform/win_base.h"
 #include "Asn1/asn1_errors.h"
