@@ -1,10 +1,12 @@
 #include "Asn1/asn1_impl.h"
 
 #include <cstring>
+#include <string>
 
 #include "Asn1/asn1_eventlog.h"
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/phase2_login.h"
+#include "Asn1/tcp_link.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -268,6 +270,17 @@ BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, cons
   EndConnect(result);
   SetLastError(result ? 0 : code);
   return result;
+}
+
+BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
+  auto* link = new CCstaTcpLink;
+  const std::string host = pszHost ? pszHost : "";
+  return ConnectLink(
+      link,
+      [link](ICstaLinkSink* sink, ICstaRawBufferTracer* tracer, ICstaPhaseStrategy* strategy) {
+        return link->SetSink(sink, tracer, strategy);
+      },
+      [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
 }
 
 void CCstaAsn1Impl::CloseConnection() {
