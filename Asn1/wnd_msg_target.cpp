@@ -17,7 +17,7 @@ bool CCstaWndMsgTarget::AddClassRef() {
   if (g_nWindows == 0) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CCstaWndMsgTarget::StaticWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hInstance = nullptr;
     wc.lpszClassName = kClassName;
     if (!RegisterClassA(&wc)) return false;
   }
@@ -27,7 +27,7 @@ bool CCstaWndMsgTarget::AddClassRef() {
 
 void CCstaWndMsgTarget::DropClassRef() {
   std::lock_guard lock(g_classLock);
-  if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
+  if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, nullptr);
 }
 
 CCstaWndMsgTarget::~CCstaWndMsgTarget() { Destroy(); }
@@ -39,7 +39,7 @@ LRESULT CCstaWndMsgTarget::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 bool CCstaWndMsgTarget::Create() {
   if (!AddClassRef()) return false;
   HWND hwnd = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), this);
+                              nullptr, this);
   if (!hwnd) {
     const DWORD code = GetLastError();
     DropClassRef();

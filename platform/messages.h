@@ -1,43 +1,15 @@
 #pragma once
-// Threads, events and waits; per-thread message queues; message-only windows with a window
-// procedure that runs on the thread that created the window; timers.
-#include "platform/win_base.h"
+// Per-thread message queues, message-only windows with their window procedures, and timers.
+// A thread gets its queue with its first message call (PeekMessage, GetMessage, CreateWindowEx,
+// SetTimer, MsgWaitForMultipleObjects); posting to a thread without one fails, as on Windows.
+// A window's procedure runs only on the thread that created the window; once the window is
+// destroyed it receives nothing more.
+#include "platform/win_types.h"
 
-// ---- kernel objects -------------------------------------------------------------------------
-constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
-constexpr DWORD CREATE_SUSPENDED = 0x4;
-constexpr int THREAD_PRIORITY_NORMAL = 0;
-constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
-
-using LPTHREAD_START_ROUTINE = DWORD (*)(void*);
-
-HANDLE CreateEventA(void* security, BOOL manualReset, BOOL initialState, const char* name);
-BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, void* param,
-                    DWORD flags, DWORD* threadId);
-DWORD ResumeThread(HANDLE thread);
-BOOL SetThreadPriority(HANDLE thread, int priority);
-// Waits for an event to be signalled or a thread to end; timeouts in milliseconds of the real
-// clock.
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-BOOL CloseHandle(HANDLE handle);
-
-// ---- messages -------------------------------------------------------------------------------
-constexpr UINT WM_NULL = 0x0000;
-constexpr UINT WM_CREATE = 0x0001;
-constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_NCCREATE = 0x0081;
-constexpr UINT WM_NCDESTROY = 0x0082;
-constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_USER = 0x0400;
-constexpr UINT PM_NOREMOVE = 0x0000;
-constexpr UINT PM_REMOVE = 0x0001;
-constexpr int GWLP_USERDATA = -21;
+struct POINT {
+  LONG x;
+  LONG y;
+};
 
 struct MSG {
   HWND hwnd;
@@ -45,7 +17,9 @@ struct MSG {
   WPARAM wParam;
   LPARAM lParam;
   DWORD time;
+  POINT pt;
 };
+using LPMSG = MSG*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -56,50 +30,105 @@ struct WNDCLASSA {
   int cbClsExtra;
   int cbWndExtra;
   HINSTANCE hInstance;
-  void* hIcon;
-  void* hCursor;
-  void* hbrBackground;
-  const char* lpszMenuName;
-  const char* lpszClassName;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
 };
 
 struct CREATESTRUCTA {
-  void* lpCreateParams;
+  LPVOID lpCreateParams;
   HINSTANCE hInstance;
-  void* hMenu;
+  HMENU hMenu;
   HWND hwndParent;
-  int cy, cx, y, x;
+  int cy;
+  int cx;
+  int y;
+  int x;
   LONG style;
-  const char* lpszName;
-  const char* lpszClass;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
   DWORD dwExStyle;
 };
 
-HMODULE GetModuleHandleA(const char* name);
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CREATE = 0x0001;
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_NCCREATE = 0x0081;
+inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_USER = 0x0400;
+
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT PM_REMOVE = 0x0001;
+
+inline constexpr int GWLP_USERDATA = -21;
+inline constexpr UINT USER_TIMER_MINIMUM = 10;
+
+inline constexpr DWORD QS_KEY = 0x0001;
+inline constexpr DWORD QS_MOUSEMOVE = 0x0002;
+inline constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_TIMER = 0x0010;
+inline constexpr DWORD QS_PAINT = 0x0020;
+inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
+inline constexpr DWORD QS_HOTKEY = 0x0080;
+inline constexpr DWORD QS_ALLPOSTMESSAGE = 0x0100;
+inline constexpr DWORD QS_INPUT = 0x0407;
+inline constexpr DWORD QS_ALLEVENTS = 0x04BF;
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+
+inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
-BOOL UnregisterClassA(const char* className, HINSTANCE instance);
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                     int x, int y, int width, int height, HWND parent, void* menu,
-                     HINSTANCE instance, void* param);
+BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
+
+// Windows are message-only: position, size, style, parent and menu are accepted and ignored.
+// WM_NCCREATE and WM_CREATE reach the procedure before CreateWindowExA returns.
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param);
+// Only the creating thread may destroy a window. Its timers and the messages still waiting for
+// it in the queue go with it.
 BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 
-// Posting: to a window's thread, or with no window to the calling thread.
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
-// Runs the window procedure at once on the window's own thread; from any other thread the
-// message is handled by that thread ahead of its posted messages.
-BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// A null window posts to the calling thread.
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
+// On the window's own thread the procedure runs at once; from any other thread the message is
+// queued ahead of posted messages and the call returns without waiting.
+BOOL SendNotifyMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
-// hwnd must be none, and the filter 0, 0 or one range; 0 is returned for WM_QUIT.
-BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
-BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max);
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 LRESULT DispatchMessageA(const MSG* msg);
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+// Timers belong to the window's thread and arrive there as WM_TIMER, measured on the current
+// clock (platform/clock.h). Setting a timer again with the same identifier restarts it.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// Waits until one of the handles is signalled (WAIT_OBJECT_0 + index), the queue holds input
+// (WAIT_OBJECT_0 + count), or the time-out passes (WAIT_TIMEOUT). Only a wait for any one handle
+// is supported. Handles from platform::CreateFdEvent let the wait cover file descriptors too.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                DWORD timeout_ms, DWORD wake_mask);
+
+inline constexpr auto& RegisterClass = RegisterClassA;
+inline constexpr auto& UnregisterClass = UnregisterClassA;
+inline constexpr auto& CreateWindowEx = CreateWindowExA;
+inline constexpr auto& DefWindowProc = DefWindowProcA;
+inline constexpr auto& SetWindowLongPtr = SetWindowLongPtrA;
+inline constexpr auto& GetWindowLongPtr = GetWindowLongPtrA;
+inline constexpr auto& PostMessage = PostMessageA;
+inline constexpr auto& PostThreadMessage = PostThreadMessageA;
+inline constexpr auto& SendNotifyMessage = SendNotifyMessageA;
+inline constexpr auto& GetMessage = GetMessageA;
+inline constexpr auto& PeekMessage = PeekMessageA;
+inline constexpr auto& DispatchMessage = DispatchMessageA;

@@ -9,7 +9,9 @@
 #include "platform/winsock.h"
 
 namespace {
-char g_wsock32;  // the handle of the built-in "wsock32.dll"
+char g_wsock32_marker;
+// The handle of the built-in "wsock32.dll".
+HMODULE Wsock32() { return reinterpret_cast<HMODULE>(&g_wsock32_marker); }
 }
 
 HMODULE LoadLibraryA(const char* name) {
@@ -17,7 +19,7 @@ HMODULE LoadLibraryA(const char* name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  if (strcasecmp(name, "wsock32.dll") == 0) return &g_wsock32;
+  if (strcasecmp(name, "wsock32.dll") == 0) return Wsock32();
   // Only a plain file name, and only from the plugin directory.
   const std::string file = name;
   if (file.find('/') != std::string::npos || file == "." || file == "..") {
@@ -29,12 +31,12 @@ HMODULE LoadLibraryA(const char* name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  return handle;
+  return static_cast<HMODULE>(handle);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
   void* fn = nullptr;
-  if (module == &g_wsock32) {
+  if (module == Wsock32()) {
     fn = platform::WinsockEntry(name);
   } else if (module && name) {
     fn = ::dlsym(module, name);
@@ -48,6 +50,6 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (module == &g_wsock32) return TRUE;
+  if (module == Wsock32()) return TRUE;
   return ::dlclose(module) == 0 ? TRUE : FALSE;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/thread_context.h"
 #include "platform/messages.h"
 
 namespace platform {
@@ -395,3 +396,8 @@ void* WinsockEntry(const char* name) {
   return nullptr;
 }
 }  // namespace platform
+
+namespace platform::detail {
+// Sockets are watched by the Winsock poller above, not by the thread contexts.
+void HandleSocketEvent(std::uint64_t, std::uint32_t) {}
+}  // namespace platform::detail

@@ -5,7 +5,8 @@
 // blocked; FD_READ again only after recv, while data remain; FD_CLOSE once.
 #include <netinet/in.h>
 
-#include "platform/win_base.h"
+#include "platform/hresult.h"
+#include "platform/win_types.h"
 
 using SOCKET = UINT_PTR;
 constexpr SOCKET INVALID_SOCKET = ~static_cast<SOCKET>(0);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Asn1/asn1_impl.h"
-#include "platform/win_base.h"
+#include "platform/win_types.h"
 
 namespace asn1test {
 

@@ -31,6 +31,7 @@ class Core : public ::testing::Test {
   }
 
   platform::ManualClock clock{5000000};  // on a second boundary
+  platform::ScopedClock scoped_clock{clock};
   TestCore core;
 };
 
@@ -83,16 +84,16 @@ TEST_F(Core, PacingCapsEachSecondAtTheBudgetAndNeverStalls) {
   } cases[] = {{100, 10, true}, {0, 50, true}, {250, 4, true}, {1000, 1, true},
                {2000, 1, false}, {-5, 1, true}};
   for (const Case& c : cases) {
-    clock.Advance(1000 - clock.Now() % 1000);  // start on a second boundary
+    clock.Advance(1000 - clock.NowMs() % 1000);  // start on a second boundary
     ScriptedLink* link = Connected(-1, c.interval);
-    const DWORD start_second = clock.Now() / 1000;
+    const DWORD start_second = clock.NowMs() / 1000;
     const int total = c.budget * 3 + 1;
     for (int id = 1; id <= total; ++id) ASSERT_TRUE(core.Data(static_cast<DWORD>(id)));
     std::vector<int> per_second(1, 1);  // the first went at once
     size_t seen = 1;
     auto count = [&] {
       for (; seen < link->blocks.size(); ++seen) {
-        const size_t second = clock.Now() / 1000 - start_second;
+        const size_t second = clock.NowMs() / 1000 - start_second;
         if (per_second.size() <= second) per_second.resize(second + 1);
         ++per_second[second];
       }
@@ -121,7 +122,7 @@ TEST_F(Core, PacingCapsEachSecondAtTheBudgetAndNeverStalls) {
 }
 
 TEST_F(Core, TimerFiringWhileInFlightWithTheBudgetUsedDoesNotStall) {
-  clock.Advance(1000 - clock.Now() % 1000);
+  clock.Advance(1000 - clock.NowMs() % 1000);
   ScriptedLink* link = Connected(-1, 300);  // budget 3 a second
   ASSERT_TRUE(core.Data(1));
   link->Done();
@@ -136,7 +137,7 @@ TEST_F(Core, TimerFiringWhileInFlightWithTheBudgetUsedDoesNotStall) {
   link->Done();  // confirmed with the budget used up: nothing may go before the next second
   core.Pump();
   EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
-  clock.Advance(1000 - clock.Now() % 1000);  // the next second
+  clock.Advance(1000 - clock.NowMs() % 1000);  // the next second
   core.Pump();
   EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3, 4}));
 }
