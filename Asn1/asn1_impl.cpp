@@ -10,7 +10,7 @@
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
-class CCstaAsn1Impl::CConnectionSink : public ICstaLayerSink, public ICstaRawBufferTracer {
+class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICstaRawBufferTracer {
  public:
   CConnectionSink(CCstaAsn1Impl* pCore, DWORD dwGen) : m_pCore(pCore), m_dwGen(dwGen) {
     m_pCore->InternalAddRef();

@@ -33,7 +33,9 @@ bool CCstaStreamSocket::LoadWinsock() {
   m_hWinsock = LoadLibraryA("wsock32.dll");
   if (!m_hWinsock) return false;
   auto resolve = [this](const char* name, auto& fn) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(GetProcAddress(m_hWinsock, name));
+    // Through void*: the entry point's real type is the one named by its slot.
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+        reinterpret_cast<void*>(GetProcAddress(m_hWinsock, name)));
     return fn != nullptr;
   };
   const bool all = resolve("WSAStartup", m_pfnWSAStartup) && resolve("WSACleanup", m_pfnWSACleanup) &&
