@@ -7,13 +7,14 @@
 
 #include "platform/odbc/db_time.h"
 #include "platform/odbc/recordset.h"
+#include "platform/win_types.h"
 
 namespace config::columns {
 
-using Long = int32_t;
+using Long = LONG;
 using Int = int;
 using Byte = uint8_t;
-using Bool = int32_t;  // BOOL: 0 or 1
+using Bool = BOOL;  // 0 or 1
 using Double = double;
 using Text = std::string;
 using Date = odbc::DbTime;

@@ -1,5 +1,7 @@
 #include "platform/odbc/odbc_setup.h"
 
+#include "platform/odbc/config_data_source.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -122,14 +124,13 @@ void EnsureOdbcSetup() {
   std::call_once(once, SetUp);
 }
 
-bool SQLConfigDataSource(void* /*hwndParent*/, uint16_t request, const char* driver,
-                         const char* attributes) {
+BOOL SQLConfigDataSource(HWND /*hwndParent*/, WORD request, LPCSTR driver, LPCSTR attributes) {
   EnsureOdbcSetup();
-  if (request != kAddDsn && request != kAddSystemDsn) return false;
-  if (driver == nullptr || attributes == nullptr) return false;
+  if (request != kAddDsn && request != kAddSystemDsn) return FALSE;
+  if (driver == nullptr || attributes == nullptr) return FALSE;
   bool known = false;
   for (const char* name : kDriverNames) known = known || std::string_view(driver) == name;
-  if (!known) return false;
+  if (!known) return FALSE;
 
   std::string dsn;
   std::string database = ConfigurationDatabasePath();
@@ -144,9 +145,9 @@ bool SQLConfigDataSource(void* /*hwndParent*/, uint16_t request, const char* dri
     if (key == "DBQ") database = value;
   }
   // The name and the path become ini lines: a line break would forge further entries.
-  if (dsn.empty() || dsn.find_first_of("\r\n[]") != std::string::npos) return false;
-  if (database.find_first_of("\r\n") != std::string::npos) return false;
-  return WriteDataSource(dsn, driver, database);
+  if (dsn.empty() || dsn.find_first_of("\r\n[]") != std::string::npos) return FALSE;
+  if (database.find_first_of("\r\n") != std::string::npos) return FALSE;
+  return WriteDataSource(dsn, driver, database) ? TRUE : FALSE;
 }
 
 }  // namespace odbc

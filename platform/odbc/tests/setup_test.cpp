@@ -1,5 +1,7 @@
 #include "platform/odbc/odbc_setup.h"
 
+#include "platform/odbc/config_data_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,7 +59,7 @@ TEST(OdbcSetupTest, ConfigDataSourceTakesTheAccessDriverNamesOnly) {
   };
   for (const auto& c : cases) {
     std::string list = c.attributes + '\0';
-    EXPECT_EQ(odbc::SQLConfigDataSource(nullptr, c.request, c.driver, list.c_str()), c.ok)
+    EXPECT_EQ(odbc::SQLConfigDataSource(nullptr, c.request, c.driver, list.c_str()) != FALSE, c.ok)
         << c.driver << " " << c.request;
   }
 }

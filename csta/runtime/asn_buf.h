@@ -1,0 +1,171 @@
+// BER buffer of the CSTA codec: the octet block that encoders fill backwards and decoders read
+// forwards, the coding of tags and lengths, and the exit that abandons a failing decode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+namespace CSTA3V6 {
+
+class obgstream;
+class AsnOcts;
+
+// Identifier octets of a tag: first octet in bits 31-24, up to three further octets below it.
+using AsnTag = std::uint32_t;
+// A length or an octet count.
+using AsnLen = std::uint64_t;
+// What DecodeLength returns for the indefinite form (0x80). A four-octet length of 0xFFFFFFFF
+// reads as the same value.
+inline constexpr AsnLen AsnIndefiniteLength = 0xFFFFFFFFu;
+
+// Called by the connection identifier decoder with each call identifier it decodes (may be
+// null). Changes the hook makes to the octets stay in the decoded message.
+using CallIdHook = void (*)(AsnOcts* callId);
+
+// The codes with which the runtime's own checks abandon a decode. They write no error text.
+enum DecodeCode : int {
+  kBitsContent = -1,           // BIT STRING content: bad unused-bits octet or too short
+  kBitsSegmentUnused = -2,     // constructed BIT STRING: unused bits before the last segment
+  kBitsSegmentShort = -3,      // constructed BIT STRING: segment data ends before its length
+  kBitsSegmentTag = -4,        // constructed BIT STRING: segment tag not 0x03 / 0x23
+  kBoolLength = -5,            // BOOLEAN: content length not 1
+  kBoolShort = -6,             // BOOLEAN: read past the end
+  kIntTooLong = -7,            // INTEGER: more than 4 content octets
+  kIntShort = -8,              // INTEGER: no content or read past the end
+  kLengthMissing = -9,         // length: no octet left
+  kLengthTooLong = -10,        // length: more than 4 length octets
+  kLengthShort = -11,          // length: read past the end within the length octets
+  kEndOfContents = -12,        // end-of-contents: not two zero octets
+  kNullLength = -13,           // NULL: content length not 0
+  kOctsShort = -14,            // OCTET STRING: read past the end
+  kOctsSegmentShort = -15,     // constructed OCTET STRING: segment data ends before its length
+  kOctsSegmentTag = -16,       // constructed OCTET STRING: segment tag not 0x04 / 0x24
+  kOidShort = -17,             // OBJECT IDENTIFIER: read past the end
+  kTagShort = -22,             // tag: read past the end
+  kBitsTag = -50,              // BIT STRING BDec: tag not 0x03 / 0x23
+  kBoolTag = -51,              // BOOLEAN BDec: tag not 0x01
+  kIntTag = -53,               // INTEGER BDec: tag not 0x02
+  kListTag = -54,              // SEQUENCE OF BDec: tag not 0x30
+  kNullTag = -55,              // NULL BDec: tag not 0x05
+  kOctsTag = -56,              // OCTET STRING BDec: tag not 0x04 / 0x24
+  kOidTag = -57,               // OBJECT IDENTIFIER BDec: tag not 0x06
+};
+
+// Deepest nesting of constructed string segments that a decoder follows; the outermost
+// constructed string counts as level 1.
+inline constexpr int kMaxStringNesting = 64;
+
+// Segments of one constructed string, gathered as pointers into the received octets and copied
+// out once the string is complete.
+class DecStringStack {
+ public:
+  struct Entry {
+    const unsigned char* octets;
+    AsnLen length;
+  };
+
+  static constexpr std::size_t kInitialCapacity = 128;
+  static constexpr std::size_t kGrowBy = 64;
+
+  void Reset() {
+    count_ = 0;
+    total_ = 0;
+  }
+  void Push(const unsigned char* octets, AsnLen length);
+  // Writes the pushed segments, concatenated in push order, to dst (room for Total() octets).
+  void CopyOut(unsigned char* dst) const;
+
+  std::size_t Count() const { return count_; }
+  std::size_t Capacity() const { return capacity_; }
+  AsnLen Total() const { return total_; }
+
+ private:
+  std::unique_ptr<Entry[]> items_;
+  std::size_t capacity_ = 0;
+  std::size_t count_ = 0;
+  AsnLen total_ = 0;
+};
+
+// The exit point and the scratch state of one decode. Every decode operation takes it as its
+// last argument; it is made by the decode entry point and lives as long as that one decode.
+class DecodeEnv {
+ public:
+  DecodeEnv() = default;
+  DecodeEnv(const DecodeEnv&) = delete;
+  DecodeEnv& operator=(const DecodeEnv&) = delete;
+
+  DecStringStack strings;        // segments of the constructed string being decoded
+  std::uint16_t bitsUnused = 0;  // unused-bits count of the constructed BIT STRING being decoded
+};
+
+// What DecodeFail throws. Only the decode entry point catches it.
+class DecodeError : public std::exception {
+ public:
+  explicit DecodeError(int code) : code_(code) {}
+  int Code() const { return code_; }
+  const char* what() const noexcept override { return "BER decode failed"; }
+
+ private:
+  int code_;
+};
+
+// Abandons every decode operation in progress; the decode entry point receives code.
+[[noreturn]] void DecodeFail(DecodeEnv& env, int code);
+
+class AsnBuf {
+ public:
+  // Lays the buffer over the caller's block with both error flags set; ResetForWrite then
+  // makes it ready for encoding.
+  void Init(void* block, std::size_t size);
+  void ResetForWrite();
+  // Lays the buffer over received octets for decoding. Nothing is ever written into them.
+  void InitForRead(const void* data, std::size_t len);
+  void ResetForRead();
+
+  unsigned char* DataStart() const { return dataStart; }
+  AsnLen DataLength() const { return static_cast<AsnLen>(dataEnd - dataStart); }
+  const unsigned char* ReadPos() const { return readPos; }
+  bool AtEnd() const { return readPos >= dataEnd; }
+  // Octets left to read.
+  AsnLen Remaining() const { return AtEnd() ? 0 : static_cast<AsnLen>(dataEnd - readPos); }
+  bool ReadError() const { return readError; }
+  bool WriteError() const { return writeError; }
+
+  // Reading.
+  unsigned char GetByte();
+  unsigned char PeekByte();
+  AsnLen CopyOut(void* dst, AsnLen n);
+  const unsigned char* GetSegment(AsnLen& n);
+
+  // Writing, always in front of the data.
+  void PutByteReverse(unsigned char b);
+  void PutSegmentReverse(const void* src, AsnLen n);
+
+  // Tags, lengths and end-of-contents.
+  AsnTag DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env);
+  AsnLen EncodeLength(AsnLen len);
+  AsnLen DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env);
+  AsnLen EncodeEndOfContents();
+  void DecodeEndOfContents(AsnLen& bytesDecoded, DecodeEnv& env);
+  // A content decoder of indefinite length has just read a tag of 0: reads the marker's second
+  // octet, warns on standard error when it is not zero, and counts it. The content is complete
+  // either way.
+  void FinishEndOfContents(AsnLen& bytesDecoded);
+
+ private:
+  unsigned char* dataStart = nullptr;
+  unsigned char* dataEnd = nullptr;
+  unsigned char* blockStart = nullptr;
+  unsigned char* blockEnd = nullptr;
+  unsigned char* readPos = nullptr;
+  bool writeError = true;
+  bool readError = true;
+
+ public:
+  obgstream* errStream = nullptr;    // receives the generated decoders' error texts
+  CallIdHook callIdHook = nullptr;   // see CallIdHook
+};
+
+}  // namespace CSTA3V6

@@ -1,0 +1,57 @@
+#pragma once
+// CSTA blocks as the simulated PBX writes and reads them: a 3-byte header (0x26, then either
+// 0x80 | high length byte and the low length byte of a single block, or the number of segments
+// still to come and the segment's own length), then the data.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pbxsim {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kBlockMark = 0x26;
+constexpr size_t kHeaderSize = 3;
+constexpr size_t kMaxSingleBlockData = 0x7FFF;
+constexpr size_t kMaxSegments = 128;
+
+// One single block around the message (at most 32767 bytes).
+Bytes SingleBlock(const Bytes& message);
+
+// The message as a run of segments of at most segment_size (1..255) data bytes each; at most
+// 128 segments. An empty message becomes one empty segment.
+std::vector<Bytes> Segments(const Bytes& message, size_t segment_size);
+
+// Hex text to bytes: pairs of hex digits, blanks between bytes allowed.
+std::optional<Bytes> ParseHex(std::string_view text, std::string* error = nullptr);
+std::string ToHex(const Bytes& bytes);
+
+// Pattern of hex bytes where "??" matches any byte; a message matches when it begins with the
+// pattern.
+struct Pattern {
+  std::vector<int> bytes;  // -1 = any byte
+  bool Matches(const Bytes& message) const;
+};
+std::optional<Pattern> ParsePattern(std::string_view text, std::string* error = nullptr);
+
+// Cuts a byte stream into blocks and joins segments into messages.
+class BlockReader {
+ public:
+  struct Result {
+    std::vector<Bytes> messages;
+    int bad_frames = 0;  // blocks without the mark, segments out of sequence
+  };
+  // Takes the next bytes of the stream and returns what they completed.
+  Result Feed(const uint8_t* data, size_t length);
+
+ private:
+  Bytes pending_;        // bytes of a block not yet complete
+  Bytes message_;        // segments joined so far
+  size_t expected_ = 0;  // segments of the current message, 0 when none started
+  size_t received_ = 0;
+};
+
+}  // namespace pbxsim

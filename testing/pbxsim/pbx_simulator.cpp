@@ -1,0 +1,434 @@
+#include "testing/pbxsim/pbx_simulator.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pbxsim {
+namespace {
+
+bool MakePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
+
+void Drain(int fd) {
+  uint8_t scratch[64];
+  while (::read(fd, scratch, sizeof scratch) > 0) {
+  }
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+SimConnection::SimConnection(int fd, std::shared_ptr<const Script> script,
+                             std::function<void(const Bytes&)> observer)
+    : fd_(fd), script_(std::move(script)), observer_(std::move(observer)) {
+  if (!MakePipe(wake_)) wake_[0] = wake_[1] = -1;
+}
+
+SimConnection::~SimConnection() {
+  RequestEnd(false);
+  if (runner_.joinable()) runner_.join();
+  if (reader_.joinable()) reader_.join();
+  CloseFd(&fd_);
+  CloseFd(&wake_[0]);
+  CloseFd(&wake_[1]);
+}
+
+void SimConnection::Start() {
+  reader_ = std::thread([this] { ReadLoop(); });
+  if (script_ && !script_->steps.empty()) {
+    runner_ = std::thread([this] { RunScript(); });
+  } else {
+    std::lock_guard lock(mutex_);
+    script_done_ = true;
+  }
+}
+
+void SimConnection::Wake() {
+  if (wake_[1] >= 0) {
+    const uint8_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &one, 1);
+  }
+}
+
+bool SimConnection::WriteAll(const uint8_t* data, size_t length) {
+  std::lock_guard write_lock(write_mutex_);
+  while (length > 0) {
+    if (ending_ || fd_ < 0) return false;
+    const ssize_t n = ::send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The peer is not reading; look at the end flag now and then while waiting for room.
+      pollfd fds[1] = {{fd_, POLLOUT, 0}};
+      ::poll(fds, 1, 20);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool SimConnection::SendMessage(const Bytes& message) {
+  const Bytes block = SingleBlock(message);
+  return WriteAll(block.data(), block.size());
+}
+
+bool SimConnection::SendSegmented(const Bytes& message, size_t segment_size) {
+  Bytes all;
+  for (const Bytes& segment : Segments(message, segment_size)) {
+    all.insert(all.end(), segment.begin(), segment.end());
+  }
+  return WriteAll(all.data(), all.size());
+}
+
+bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
+  Bytes all;
+  for (const Bytes& message : messages) {
+    const Bytes block = SingleBlock(message);
+    all.insert(all.end(), block.begin(), block.end());
+  }
+  return WriteAll(all.data(), all.size());
+}
+
+bool SimConnection::SendRaw(const Bytes& bytes) { return WriteAll(bytes.data(), bytes.size()); }
+
+bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
+  size_t offset = 0;
+  for (size_t piece : pieces) {
+    if (offset >= bytes.size()) break;
+    const size_t take = std::min(piece, bytes.size() - offset);
+    if (!WriteAll(bytes.data() + offset, take)) return false;
+    offset += take;
+  }
+  return offset >= bytes.size() || WriteAll(bytes.data() + offset, bytes.size() - offset);
+}
+
+void SimConnection::StopReading() {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
+  }
+  Wake();
+}
+
+void SimConnection::ResumeReading() {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = true;
+  }
+  Wake();
+}
+
+void SimConnection::RequestEnd(bool reset) {
+  {
+    std::lock_guard lock(mutex_);
+    if (end_request_ == 0) end_request_ = reset ? 2 : 1;
+    ending_ = true;
+  }
+  Wake();
+  changed_.notify_all();
+}
+
+void SimConnection::Reset() {
+  RequestEnd(true);
+  WaitForClosed(Millis(10000));
+}
+
+void SimConnection::Close() {
+  RequestEnd(false);
+  WaitForClosed(Millis(10000));
+}
+
+// Runs on the reader thread only, which owns the descriptor.
+void SimConnection::Shutdown(bool reset) {
+  std::lock_guard write_lock(write_mutex_);
+  if (fd_ >= 0) {
+    if (reset) {
+      linger lg{1, 0};
+      ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    }
+    CloseFd(&fd_);
+  }
+}
+
+void SimConnection::ReadLoop() {
+  BlockReader blocks;
+  uint8_t chunk[65536];
+  while (true) {
+    bool reading;
+    int end_request;
+    {
+      std::lock_guard lock(mutex_);
+      reading = reading_;
+      end_request = end_request_;
+    }
+    if (end_request != 0) {
+      Shutdown(end_request == 2);
+      break;
+    }
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {reading ? fd_ : -1, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) Drain(wake_[0]);
+    {
+      std::lock_guard lock(mutex_);
+      reading = reading_ && end_request_ == 0;  // a stop asked for while polling holds at once
+    }
+    if (!reading || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) {
+      Shutdown(false);
+      break;
+    }
+    BlockReader::Result result = blocks.Feed(chunk, static_cast<size_t>(n));
+    for (const Bytes& message : result.messages) {
+      if (observer_) observer_(message);
+    }
+    // Rule replies go out before the message is published, so a script step that waits for
+    // the message runs after the reply.
+    for (const Bytes& message : result.messages) {
+      if (!script_) break;
+      for (const Rule& rule : script_->rules) {
+        if (!rule.pattern.Matches(message)) continue;
+        if (rule.segment_size) {
+          SendSegmented(rule.reply, rule.segment_size);
+        } else {
+          SendMessage(rule.reply);
+        }
+        break;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      bytes_read_ += static_cast<size_t>(n);
+      bad_frames_ += result.bad_frames;
+      for (Bytes& message : result.messages) messages_.push_back(std::move(message));
+    }
+    changed_.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ending_ = true;
+  }
+  changed_.notify_all();
+}
+
+void SimConnection::RunScript() {
+  using K = Step::Kind;
+  auto fail = [&](const Step& step, const std::string& why) {
+    {
+      std::lock_guard lock(mutex_);
+      script_error_ = "line " + std::to_string(step.line) + ": " + why;
+    }
+    changed_.notify_all();
+  };
+  for (const Step& step : script_->steps) {
+    bool ok = true;
+    switch (step.kind) {
+      case K::kExpect: {
+        Bytes got;
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock,
+                        [&] { return script_cursor_ < messages_.size() || closed_ || ending_; });
+          if (script_cursor_ >= messages_.size()) {
+            lock.unlock();
+            fail(step, "connection ended while expecting a message");
+            return;
+          }
+          got = messages_[script_cursor_++];
+        }
+        if (!step.pattern.Matches(got)) {
+          fail(step, "unexpected message " + ToHex(got));
+          return;
+        }
+        break;
+      }
+      case K::kSend: ok = SendMessage(step.messages[0]); break;
+      case K::kSendSegmented: ok = SendSegmented(step.messages[0], step.segment_size); break;
+      case K::kSendSplit: ok = SendSplit(SingleBlock(step.messages[0]), step.pieces); break;
+      case K::kSendCoalesced: ok = SendCoalesced(step.messages); break;
+      case K::kRaw: ok = SendRaw(step.messages[0]); break;
+      case K::kStopReading: StopReading(); break;
+      case K::kResumeReading: ResumeReading(); break;
+      case K::kReset: RequestEnd(true); break;
+      case K::kClose: RequestEnd(false); break;
+    }
+    if (!ok) {
+      fail(step, "write failed");
+      return;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    script_done_ = true;
+  }
+  changed_.notify_all();
+}
+
+std::optional<Bytes> SimConnection::WaitForMessage(Millis timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return test_cursor_ < messages_.size(); })) {
+    return std::nullopt;
+  }
+  return messages_[test_cursor_++];
+}
+
+bool SimConnection::WaitForClosed(Millis timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return closed_; });
+}
+
+bool SimConnection::IsClosed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+std::vector<Bytes> SimConnection::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+size_t SimConnection::BytesRead() const {
+  std::lock_guard lock(mutex_);
+  return bytes_read_;
+}
+
+int SimConnection::BadFrames() const {
+  std::lock_guard lock(mutex_);
+  return bad_frames_;
+}
+
+bool SimConnection::WaitForScriptEnd(Millis timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return script_done_ || !script_error_.empty(); });
+  return script_done_;
+}
+
+std::string SimConnection::ScriptError() const {
+  std::lock_guard lock(mutex_);
+  return script_error_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulator
+
+PbxSimulator::PbxSimulator() : PbxSimulator(Script{}) {}
+
+PbxSimulator::PbxSimulator(Script script)
+    : script_(std::make_shared<const Script>(std::move(script))) {}
+
+PbxSimulator::~PbxSimulator() { Stop(); }
+
+void PbxSimulator::SetMessageObserver(std::function<void(const Bytes&)> observer) {
+  observer_ = std::move(observer);
+}
+
+bool PbxSimulator::Start(uint16_t port, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + std::strerror(errno);
+    CloseFd(&listen_fd_);
+    CloseFd(&wake_[0]);
+    CloseFd(&wake_[1]);
+    return false;
+  };
+  if (!MakePipe(wake_)) return fail("pipe");
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) return fail("socket");
+  const int one = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (receive_buffer_ > 0) {
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer_, sizeof receive_buffer_);
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("bind");
+  if (::listen(listen_fd_, 8) != 0) return fail("listen");
+  socklen_t len = sizeof addr;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void PbxSimulator::Stop() {
+  if (acceptor_.joinable()) {
+    const uint8_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &one, 1);
+    acceptor_.join();
+  }
+  std::vector<std::shared_ptr<SimConnection>> connections;
+  {
+    std::lock_guard lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (auto& c : connections) c->RequestEnd(false);
+  connections.clear();
+  CloseFd(&listen_fd_);
+  CloseFd(&wake_[0]);
+  CloseFd(&wake_[1]);
+}
+
+void PbxSimulator::AcceptLoop() {
+  while (true) {
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents & POLLIN) return;
+    if (!(fds[1].revents & POLLIN)) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    // Only this machine may talk to the simulator.
+    if (peer.sin_family != AF_INET || (ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
+      ::close(fd);
+      continue;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::shared_ptr<SimConnection> connection(new SimConnection(fd, script_, observer_));
+    connection->Start();
+    {
+      std::lock_guard lock(mutex_);
+      connections_.push_back(connection);
+    }
+    changed_.notify_all();
+  }
+}
+
+std::shared_ptr<SimConnection> PbxSimulator::WaitForConnection(size_t index, Millis timeout) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return connections_.size() > index; })) return nullptr;
+  return connections_[index];
+}
+
+size_t PbxSimulator::ConnectionCount() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
+}  // namespace pbxsim

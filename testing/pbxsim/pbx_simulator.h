@@ -1,0 +1,129 @@
+#pragma once
+// A simulated PBX for tests and benchmarks: listens on 127.0.0.1, speaks CSTA Phase III in
+// 3-byte-header blocks, runs a script on every connection it accepts, answers by its rules and
+// can be driven and made to misbehave directly from a test.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/pbxsim/block.h"
+#include "testing/pbxsim/script.h"
+
+namespace pbxsim {
+
+using Millis = std::chrono::milliseconds;
+
+class SimConnection {
+ public:
+  ~SimConnection();
+  SimConnection(const SimConnection&) = delete;
+  SimConnection& operator=(const SimConnection&) = delete;
+
+  // Writing; each returns false once the connection is gone.
+  bool SendMessage(const Bytes& message);                            // one single block
+  bool SendSegmented(const Bytes& message, size_t segment_size);     // segments
+  bool SendCoalesced(const std::vector<Bytes>& messages);            // blocks in one write
+  bool SendRaw(const Bytes& bytes);                                  // bytes as they are
+  bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
+
+  void StopReading();
+  void ResumeReading();
+  void Reset();  // RST
+  void Close();  // FIN
+
+  // The next received message not yet taken by a test, in arrival order.
+  std::optional<Bytes> WaitForMessage(Millis timeout);
+  // True once the peer has closed (or the connection was reset or closed here).
+  bool WaitForClosed(Millis timeout);
+  bool IsClosed() const;
+  std::vector<Bytes> Messages() const;  // every message received so far
+  size_t BytesRead() const;
+  int BadFrames() const;
+  // Script state: true when every step ran; the text of a failed expectation otherwise.
+  bool WaitForScriptEnd(Millis timeout);
+  std::string ScriptError() const;
+
+ private:
+  friend class PbxSimulator;
+  SimConnection(int fd, std::shared_ptr<const Script> script,
+                std::function<void(const Bytes&)> observer);
+  void Start();
+  void ReadLoop();
+  void RunScript();
+  void Wake();
+  bool WriteAll(const uint8_t* data, size_t length);
+  void Shutdown(bool reset);
+  void RequestEnd(bool reset);
+
+  int fd_;
+  int wake_[2] = {-1, -1};
+  std::shared_ptr<const Script> script_;
+  std::function<void(const Bytes&)> observer_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Bytes> messages_;
+  size_t test_cursor_ = 0;
+  size_t script_cursor_ = 0;
+  size_t bytes_read_ = 0;
+  int bad_frames_ = 0;
+  bool reading_ = true;
+  bool closed_ = false;
+  bool script_done_ = false;
+  std::string script_error_;
+  int end_request_ = 0;  // 1 close, 2 reset
+
+  std::mutex write_mutex_;
+  std::atomic<bool> ending_{false};
+  std::thread reader_;
+  std::thread runner_;
+};
+
+class PbxSimulator {
+ public:
+  PbxSimulator();
+  explicit PbxSimulator(Script script);
+  ~PbxSimulator();
+  PbxSimulator(const PbxSimulator&) = delete;
+  PbxSimulator& operator=(const PbxSimulator&) = delete;
+
+  // Receive buffer of accepted sockets (0 = the system's); small values make a peer that
+  // stops reading fill up sooner. Set before Start.
+  void SetReceiveBufferSize(int bytes) { receive_buffer_ = bytes; }
+  // Called on the reading thread with every message as soon as it is complete.
+  void SetMessageObserver(std::function<void(const Bytes&)> observer);
+
+  // Listens on 127.0.0.1 at the port (0 = any free one).
+  bool Start(uint16_t port = 0, std::string* error = nullptr);
+  uint16_t Port() const { return port_; }
+  void Stop();
+
+  // The connection accepted index-th (0 = the first), waiting for it to come.
+  std::shared_ptr<SimConnection> WaitForConnection(size_t index, Millis timeout);
+  size_t ConnectionCount() const;
+
+ private:
+  void AcceptLoop();
+
+  std::shared_ptr<const Script> script_;
+  std::function<void(const Bytes&)> observer_;
+  int receive_buffer_ = 0;
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::shared_ptr<SimConnection>> connections_;
+};
+
+}  // namespace pbxsim

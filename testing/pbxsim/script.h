@@ -1,0 +1,65 @@
+#pragma once
+// Scripts of the simulated PBX: plain text, one directive a line, "#" starts a comment.
+//
+//   define NAME <hex>                 names bytes; "$NAME" stands for them wherever hex goes
+//   on <pattern> reply <hex>          answers every received message that begins with the
+//                                     pattern ("??" matches any byte, "*" every message)
+//   on <pattern> reply-segmented <n> <hex>
+//   expect <pattern>                  waits for the next received message; it must match
+//   send <hex>                        the message as one single block
+//   send-segmented <n> <hex>          the message as segments of n data bytes
+//   send-split <n>[,<n>...] <hex>     the single block written in pieces of these sizes
+//   send-coalesced <hex> | <hex> ...  several single blocks in one write
+//   raw <hex>                         these bytes exactly, headers that lie included
+//   stop-reading / resume-reading     the PBX stops taking bytes off the line, or goes on
+//   reset                             aborts the connection (RST)
+//   close                             closes the connection normally
+//
+// The directives other than define and on are steps, run in order on each connection.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/pbxsim/block.h"
+
+namespace pbxsim {
+
+struct Rule {
+  Pattern pattern;
+  Bytes reply;
+  size_t segment_size = 0;  // 0 = one single block
+};
+
+struct Step {
+  enum class Kind {
+    kExpect,
+    kSend,
+    kSendSegmented,
+    kSendSplit,
+    kSendCoalesced,
+    kRaw,
+    kStopReading,
+    kResumeReading,
+    kReset,
+    kClose,
+  };
+  Kind kind = Kind::kSend;
+  Pattern pattern;                // expect
+  std::vector<Bytes> messages;    // send kinds (several for send-coalesced), raw
+  size_t segment_size = 0;        // send-segmented
+  std::vector<size_t> pieces;     // send-split
+  int line = 0;
+};
+
+struct Script {
+  std::vector<Rule> rules;
+  std::vector<Step> steps;
+
+  // Parses script text; on failure returns nothing and says why (with the line number).
+  static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);
+  static std::optional<Script> Load(const std::string& path, std::string* error = nullptr);
+};
+
+}  // namespace pbxsim

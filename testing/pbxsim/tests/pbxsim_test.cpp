@@ -1,0 +1,306 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "testing/pbxsim/pbx_simulator.h"
+
+namespace pbxsim {
+namespace {
+
+Bytes Hex(const char* text) { return *ParseHex(text); }
+
+Bytes Filled(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+  return b;
+}
+
+TEST(PbxSimBlock, SingleBlockHeaders) {
+  struct Case {
+    size_t length;
+    const char* header;
+  } cases[] = {{0, "26 80 00"}, {1, "26 80 01"}, {255, "26 80 FF"}, {256, "26 81 00"},
+               {31750, "26 FC 06"}, {32767, "26 FF FF"}};
+  for (const Case& c : cases) {
+    const Bytes block = SingleBlock(Filled(c.length));
+    ASSERT_EQ(block.size(), c.length + 3);
+    EXPECT_EQ(ToHex(Bytes(block.begin(), block.begin() + 3)), c.header) << c.length;
+  }
+}
+
+TEST(PbxSimBlock, SegmentsCountDownAndCarryTheirLength) {
+  const std::vector<Bytes> segments = Segments(Filled(510), 250);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(ToHex(Bytes(segments[0].begin(), segments[0].begin() + 3)), "26 02 FA");
+  EXPECT_EQ(ToHex(Bytes(segments[1].begin(), segments[1].begin() + 3)), "26 01 FA");
+  EXPECT_EQ(ToHex(Bytes(segments[2].begin(), segments[2].begin() + 3)), "26 00 0A");
+}
+
+TEST(PbxSimBlock, ReaderJoinsSplitCoalescedAndSegmentedBlocks) {
+  const Bytes m1 = Filled(300), m2 = Hex("A1 03 02 01 05"), m3 = Filled(510);
+  Bytes stream = SingleBlock(m1);
+  const Bytes b2 = SingleBlock(m2);
+  stream.insert(stream.end(), b2.begin(), b2.end());
+  for (const Bytes& s : Segments(m3, 250)) stream.insert(stream.end(), s.begin(), s.end());
+
+  // Byte by byte, and all at once: the same three messages.
+  for (size_t step : {size_t{1}, stream.size()}) {
+    BlockReader reader;
+    std::vector<Bytes> got;
+    for (size_t i = 0; i < stream.size(); i += step) {
+      auto r = reader.Feed(stream.data() + i, std::min(step, stream.size() - i));
+      EXPECT_EQ(r.bad_frames, 0);
+      got.insert(got.end(), r.messages.begin(), r.messages.end());
+    }
+    ASSERT_EQ(got.size(), 3u) << step;
+    EXPECT_EQ(got[0], m1);
+    EXPECT_EQ(got[1], m2);
+    EXPECT_EQ(got[2], m3);
+  }
+}
+
+TEST(PbxSimBlock, ReaderCountsBadMarksAndLostSegments) {
+  BlockReader reader;
+  const Bytes bad = Hex("20 80 01 00  26 02 01 AA  26 00 01 BB  26 80 01 CC");
+  auto r = reader.Feed(bad.data(), bad.size());
+  EXPECT_EQ(r.bad_frames, 2);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], Hex("CC"));
+}
+
+TEST(PbxSimScript, ParsesEveryDirective) {
+  std::string error;
+  auto script = Script::Parse(R"(
+    # comment
+    define X 01 02
+    on 60 reply 61 $X
+    on A1??02 reply-segmented 4 $X 03
+    expect 60 ?? 01
+    send $X
+    send-segmented 2 0A0B0C
+    send-split 1,2 $X
+    send-coalesced 01 | $X | 03
+    raw 26 FF FF
+    stop-reading
+    resume-reading
+    reset
+    close
+  )", &error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->rules.size(), 2u);
+  EXPECT_EQ(script->rules[0].reply, Hex("61 01 02"));
+  EXPECT_EQ(script->rules[1].segment_size, 4u);
+  EXPECT_TRUE(script->rules[1].pattern.Matches(Hex("A1 77 02 99")));
+  EXPECT_FALSE(script->rules[1].pattern.Matches(Hex("A1 77 03")));
+  ASSERT_EQ(script->steps.size(), 10u);
+  EXPECT_EQ(script->steps[3].pieces, (std::vector<size_t>{1, 2}));
+  ASSERT_EQ(script->steps[4].messages.size(), 3u);
+  EXPECT_EQ(script->steps[4].messages[1], Hex("01 02"));
+}
+
+TEST(PbxSimScript, RefusesBadLinesWithTheirNumber) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"send 0", "line 1: odd number of hex digits"},
+      {"\nsend $NOPE", "line 2: unknown name $NOPE"},
+      {"jump 1", "line 1: unknown directive jump"},
+      {"on 60 answer 61", "line 1: expected reply or reply-segmented"},
+      {"send-segmented 0 01", "line 1: segment size 1..255"},
+      {"send-split 1,x 01", "line 1: not a number: x"},
+      {"send 0G", "line 1: not a hex byte: 0G"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Script::Parse(c.text, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(PbxSimScript, ShippedScriptsLoad) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PBXSIM_SCRIPT_DIR)) {
+    std::string error;
+    EXPECT_TRUE(Script::Load(entry.path().string(), &error)) << entry.path() << ": " << error;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+// A plain blocking client on loopback.
+class Client {
+ public:
+  explicit Client(uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~Client() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+  void Write(const Bytes& b) { ASSERT_EQ(::send(fd_, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size()); }
+  // Reads whole messages until n are there.
+  std::vector<Bytes> ReadMessages(size_t n) {
+    std::vector<Bytes> out;
+    uint8_t chunk[4096];
+    while (out.size() < n) {
+      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      auto r = reader_.Feed(chunk, static_cast<size_t>(got));
+      out.insert(out.end(), r.messages.begin(), r.messages.end());
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  BlockReader reader_;
+};
+
+const Bytes kAarq = Hex("60 09 A1 07 06 05 2B 0C 00 81 5A");
+
+TEST(PbxSimServer, ListensOnLoopbackOnly) {
+  PbxSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  // The listening socket is bound to 127.0.0.1, never to every address.
+  bool found = false;
+  for (int fd = 3; fd < 1024 && !found; ++fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t ll = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &ll) != 0 || !listening) continue;
+    if (ntohs(addr.sin_port) != sim.Port()) continue;
+    found = true;
+    EXPECT_EQ(ntohl(addr.sin_addr.s_addr), INADDR_LOOPBACK);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(PbxSimServer, AcceptScriptAnswersTheAssociationAndReportsStatus) {
+  std::string error;
+  auto script = Script::Load(std::string(PBXSIM_SCRIPT_DIR) + "/association_accept.pbx", &error);
+  ASSERT_TRUE(script) << error;
+  PbxSimulator sim(std::move(*script));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  ASSERT_TRUE(client.connected());
+  client.Write(SingleBlock(kAarq));
+  const std::vector<Bytes> got = client.ReadMessages(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(ToHex(got[0]), "61 15 A1 07 06 05 2B 0C 00 81 5A A2 03 02 01 00 A3 05 A1 03 02 01 00");
+  EXPECT_EQ(ToHex(got[1]), "A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02");
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  EXPECT_TRUE(connection->WaitForScriptEnd(Millis(5000))) << connection->ScriptError();
+  EXPECT_EQ(connection->Messages(), std::vector<Bytes>{kAarq});
+}
+
+TEST(PbxSimServer, BrokenUpScriptDeliversTheSameMessages) {
+  auto script = Script::Load(std::string(PBXSIM_SCRIPT_DIR) + "/association_broken_up.pbx");
+  ASSERT_TRUE(script);
+  PbxSimulator sim(std::move(*script));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(kAarq));
+  const std::vector<Bytes> got = client.ReadMessages(4);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0][0], 0x61);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(ToHex(got[i]), "A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02");
+}
+
+TEST(PbxSimServer, UnexpectedMessageFailsTheScript) {
+  PbxSimulator sim(*Script::Parse("expect 60\nsend 01"));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("62 00")));
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  EXPECT_FALSE(connection->WaitForScriptEnd(Millis(5000)));
+  EXPECT_EQ(connection->ScriptError(), "line 1: unexpected message 62 00");
+}
+
+TEST(PbxSimServer, RulesAnswerEveryMatchingMessage) {
+  PbxSimulator sim(*Script::Parse("on A1 reply A2 01\non * reply FF"));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 00")));
+  client.Write(SingleBlock(Hex("10")));
+  client.Write(SingleBlock(Hex("A1 01")));
+  const std::vector<Bytes> got = client.ReadMessages(3);
+  EXPECT_EQ(got, (std::vector<Bytes>{Hex("A2 01"), Hex("FF"), Hex("A2 01")}));
+}
+
+TEST(PbxSimServer, ResetAndCloseReachThePeer) {
+  for (bool reset : {true, false}) {
+    PbxSimulator sim;
+    ASSERT_TRUE(sim.Start());
+    Client client(sim.Port());
+    auto connection = sim.WaitForConnection(0, Millis(5000));
+    ASSERT_TRUE(connection);
+    reset ? connection->Reset() : connection->Close();
+    EXPECT_TRUE(connection->IsClosed());
+    uint8_t byte;
+    const ssize_t n = ::recv(client.fd(), &byte, 1, 0);
+    if (reset) {
+      EXPECT_EQ(n, -1);
+      EXPECT_EQ(errno, ECONNRESET);
+    } else {
+      EXPECT_EQ(n, 0);
+    }
+  }
+}
+
+TEST(PbxSimServer, APbxThatStopsReadingFillsTheLine) {
+  PbxSimulator sim;
+  sim.SetReceiveBufferSize(4096);
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  connection->StopReading();
+  ::fcntl(client.fd(), F_SETFL, O_NONBLOCK);
+  const Bytes block = SingleBlock(Filled(1000));
+  size_t written = 0;
+  while (written < 64u * 1024 * 1024) {
+    const ssize_t n = ::send(client.fd(), block.data(), block.size(), MSG_NOSIGNAL);
+    if (n < 0) break;
+    written += static_cast<size_t>(n);
+  }
+  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  EXPECT_EQ(connection->BytesRead(), 0u);
+  connection->ResumeReading();
+  ASSERT_TRUE(connection->WaitForMessage(Millis(5000)));
+}
+
+TEST(PbxSimServer, PeerCloseIsSeen) {
+  PbxSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  {
+    Client client(sim.Port());
+    client.Write(SingleBlock(Hex("01")));
+  }
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  EXPECT_TRUE(connection->WaitForClosed(Millis(5000)));
+  EXPECT_EQ(connection->Messages(), std::vector<Bytes>{Hex("01")});
+}
+
+}  // namespace
+}  // namespace pbxsim
