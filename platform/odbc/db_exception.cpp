@@ -18,7 +18,7 @@ const char* TextOf(int32_t retCode) {
     case AFX_SQL_ERROR_EMPTY_COLUMN_LIST:
       return "The recordset binds no columns, or not as many as it declares.";
     case AFX_SQL_ERROR_ILLEGAL_MODE:
-      return "Update or CancelUpdate was called without a preceding AddNew or Edit.";
+      return "Update was called without a preceding AddNew or Edit.";
     case AFX_SQL_ERROR_NO_CURRENT_RECORD:
       return "No current record.";
     case AFX_SQL_ERROR_NO_DATA_FOUND:

@@ -138,7 +138,7 @@ int64_t FromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
   return static_cast<int64_t>(std::mktime(&lt));
 }
 
-// Reads the columns of the fetched row from column number first on; false per null column.
+// Reads the columns of the fetched row from column number first on, with their null flags.
 void ReadRow(SQLHSTMT stmt, const std::vector<Field>& fields, SQLUSMALLINT first,
              std::vector<Value>& values, std::vector<char>& nulls) {
   values.assign(fields.size(), Value{});
