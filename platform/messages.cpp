@@ -116,6 +116,11 @@ void DestroyThreadWindows(DWORD thread_id) {
   }
 }
 
+std::shared_ptr<ThreadContext> WindowOwner(HWND hwnd) {
+  auto window = LookupWindow(hwnd);
+  return window ? window->owner : nullptr;
+}
+
 }  // namespace detail
 }  // namespace platform
 

@@ -70,7 +70,9 @@ struct HMENU__;
 using HMENU = HMENU__*;
 using PSID = void*;
 
-using FARPROC = INT_PTR (*)();
+// The generic function pointer that GetProcAddress returns, cast by the caller to the real type.
+// Declared void (*)() because that is the type the compiler lets one cast to any function type.
+using FARPROC = void (*)();
 
 #ifndef WINAPI
 #define WINAPI

@@ -146,6 +146,7 @@ DWORD NewThreadId();
 
 // Implemented by the window and socket parts of the layer.
 void DestroyThreadWindows(DWORD thread_id);
+std::shared_ptr<ThreadContext> WindowOwner(HWND hwnd);
 void HandleSocketEvent(std::uint64_t key, std::uint32_t events);
 
 }  // namespace platform::detail
