@@ -6,9 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Asn1/asn1_impl.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -16,6 +20,27 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Per-iteration times: the benchmark's own figure is their mean, which a few descheduled
+// iterations dominate; the median and the 90th percentile say what the path costs.
+class Samples {
+ public:
+  explicit Samples(size_t n) { ns_.reserve(n); }
+  void Add(benchmark::State& state, Clock::duration d) {
+    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    ns_.push_back(ns);
+    state.SetIterationTime(ns / 1e9);
+  }
+  void Report(benchmark::State& state) {
+    if (ns_.empty()) return;
+    std::sort(ns_.begin(), ns_.end());
+    state.counters["median_us"] = ns_[ns_.size() / 2] / 1000.0;
+    state.counters["p90_us"] = ns_[ns_.size() * 9 / 10] / 1000.0;
+  }
+
+ private:
+  std::vector<double> ns_;
+};
 
 class BenchCore : public CCstaAsn1Impl {
  public:
@@ -70,13 +95,15 @@ void BM_LinkReceive(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     const int before = s.core.received;
     const auto start = Clock::now();
     s.peer->SendMessage(kMessage);
     while (s.core.received == before) s.core.PumpOnce();
-    state.SetIterationTime(std::chrono::duration<double>(s.core.received_at - start).count());
+    samples.Add(state, s.core.received_at - start);
   }
+  samples.Report(state);
 }
 BENCHMARK(BM_LinkReceive)->UseManualTime()->Iterations(2000);
 
@@ -86,25 +113,46 @@ void BM_LinkSend(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     s.arrived_ns = 0;
     const auto start = Clock::now();
     s.core.SendData(kMessage.data(), static_cast<LONG>(kMessage.size()), 1);
     while (s.arrived_ns == 0) {
     }
-    const auto arrived = Clock::time_point(Clock::duration(s.arrived_ns.load()));
-    state.SetIterationTime(std::chrono::duration<double>(arrived - start).count());
+    samples.Add(state, Clock::time_point(Clock::duration(s.arrived_ns.load())) - start);
     const int before = s.core.sent;
     while (s.core.sent == before) s.core.PumpOnce();  // confirmed before the next one
   }
+  samples.Report(state);
 }
 BENCHMARK(BM_LinkSend)->UseManualTime()->Iterations(2000);
 
-// The same block over a plain socket pair: one thread writes, the other reads it whole.
-void BM_PlainSocketPair(benchmark::State& state) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair");
+// The same block over a plain socket pair: one thread writes, the other, blocked in read,
+// reads it whole. Over a local stream pair and over TCP on loopback like the link.
+bool TcpPair(int fds[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return false;
+  }
+  fds[0] = ::socket(AF_INET, SOCK_STREAM, 0);
+  const bool ok = fds[0] >= 0 && ::connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  (fds[1] = ::accept(listener, nullptr, nullptr)) >= 0;
+  ::close(listener);
+  return ok;
+}
+
+void PlainPair(benchmark::State& state, bool tcp) {
+  int fds[2] = {-1, -1};
+  if (tcp ? !TcpPair(fds) : ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    state.SkipWithError("socket pair");
     return;
   }
   const pbxsim::Bytes block = pbxsim::SingleBlock(kMessage);
@@ -122,21 +170,27 @@ void BM_PlainSocketPair(benchmark::State& state) {
       got_ns = Clock::now().time_since_epoch().count();
     }
   });
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     got_ns = 0;
     const auto start = Clock::now();
     [[maybe_unused]] ssize_t n = ::write(fds[0], block.data(), block.size());
     while (got_ns == 0) {
     }
-    const auto got = Clock::time_point(Clock::duration(got_ns.load()));
-    state.SetIterationTime(std::chrono::duration<double>(got - start).count());
+    samples.Add(state, Clock::time_point(Clock::duration(got_ns.load())) - start);
   }
+  samples.Report(state);
   stop = true;
   ::close(fds[0]);
   reader.join();
   ::close(fds[1]);
 }
+
+void BM_PlainSocketPair(benchmark::State& state) { PlainPair(state, false); }
 BENCHMARK(BM_PlainSocketPair)->UseManualTime()->Iterations(2000);
+
+void BM_PlainTcpPair(benchmark::State& state) { PlainPair(state, true); }
+BENCHMARK(BM_PlainTcpPair)->UseManualTime()->Iterations(2000);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.
