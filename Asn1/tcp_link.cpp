@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "Asn1/post_scope.h"
+
 struct CCstaTcpThread::TcpStartParams {
   HANDLE hThread;
   HANDLE hStarted;
@@ -123,7 +125,8 @@ BOOL CCstaTcpThread::Send(const BYTE* pData, DWORD dwLength) {
   if (length) std::memcpy(data, pData, dwLength);
   m_nTxLength = length;
   LeaveCriticalSection(&m_csLock);
-  PostThreadMessageA(m_dwThreadId, WM_TCP_SEND, 0, 0);
+  // Called under the locks of the layer and the core: the worker is woken once they are left.
+  CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_TCP_SEND, 0, 0);
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Asn1/post_scope.h"
+
 namespace {
 
 constexpr char kClassName[] = "CCstaWndMsgTarget";
@@ -57,7 +59,7 @@ void CCstaWndMsgTarget::Destroy() {
 }
 
 BOOL CCstaWndMsgTarget::Post(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return m_hWnd ? PostMessageA(m_hWnd, uMsg, wParam, lParam) : FALSE;
+  return m_hWnd ? CCstaPostScope::PostMessage(m_hWnd, uMsg, wParam, lParam) : FALSE;
 }
 
 LRESULT CALLBACK CCstaWndMsgTarget::StaticWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
