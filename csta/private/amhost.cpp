@@ -344,7 +344,7 @@ std::size_t AMHOST::Encode(PrivBytes& out) const {
                                              static_cast<unsigned char>(messageType),
                                              0x00};
   priv::PutRaw(out, header, kHeaderSize);
-  for (int i = 0; i < elements.Count(); ++i) elements.At(i)->Encode(out);
+  for (const auto* e = elements.first; e; e = e->next) e->value.Encode(out);
   return out.size() - start;
 }
 

@@ -533,8 +533,8 @@ std::size_t DozudezPrivateData::EncodePrivate(PrivBytes& out) const {
     if (aclMessage) aclMessage->Encode(out);
   } else if (choiceId == PrivateDataListCid) {
     if (dozudezPrivateDataElementList) {
-      const DozudezPrivateDataElementList& list = *dozudezPrivateDataElementList;
-      for (int i = 0; i < list.Count(); ++i) list.At(i)->Encode(out);
+      for (const auto* e = dozudezPrivateDataElementList->first; e; e = e->next)
+        e->value.Encode(out);
     }
   }
   return out.size() - start;
@@ -559,14 +559,13 @@ obgstream& DozudezPrivateData::Print(obgstream& os) const {
   if (choiceId == ACLCid && aclMessage) {
     priv::Value(os, *aclMessage);
   } else if (choiceId == PrivateDataListCid && dozudezPrivateDataElementList) {
-    const DozudezPrivateDataElementList& list = *dozudezPrivateDataElementList;
     priv::OpenBrace(os, "-- Private Data --");
     IndentIn(os);
-    for (int i = 0; i < list.Count(); ++i) {
+    for (const auto* e = dozudezPrivateDataElementList->first; e; e = e->next) {
       EndLine(os);
       WriteIndent(os);
-      priv::Value(os, *list.At(i));
-      if (i + 1 < list.Count()) os << ", ";
+      priv::Value(os, e->value);
+      if (e->next) os << ", ";
     }
     IndentOut(os);
     EndLine(os);

@@ -201,7 +201,7 @@ std::size_t MR::Encode(PrivBytes& out) const {
   const unsigned char header[kHeaderSize] = {
       kHeaderId, 0x06, 0x00, 0x00, static_cast<unsigned char>(messageType), 0x00};
   priv::PutRaw(out, header, kHeaderSize);
-  for (int i = 0; i < elements.Count(); ++i) elements.At(i)->Encode(out);
+  for (const auto* e = elements.first; e; e = e->next) e->value.Encode(out);
   return out.size() - start;
 }
 
