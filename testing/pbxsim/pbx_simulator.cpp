@@ -187,6 +187,10 @@ void SimConnection::ReadLoop() {
     pollfd fds[2] = {{wake_[0], POLLIN, 0}, {reading ? fd_ : -1, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) Drain(wake_[0]);
+    {
+      std::lock_guard lock(mutex_);
+      reading = reading_ && end_request_ == 0;  // a stop asked for while polling holds at once
+    }
     if (!reading || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;

@@ -1,0 +1,3 @@
+#include "Asn1/asn1_eventlog.h"
+
+void Asn1ReportReceiveWithoutData() {}

@@ -1,0 +1,588 @@
+#include "Asn1/asn1_impl.h"
+
+#include <cstring>
+#include <string>
+
+#include "Asn1/asn1_eventlog.h"
+#include "Asn1/layer5_phase3.h"
+#include "Asn1/phase2_login.h"
+#include "Asn1/tcp_link.h"
+
+// The layer's upper sink and the link's tracer for one connection. It carries the generation
+// of its connection, so that reports of a connection that was closed never reach the next one.
+class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICstaRawBufferTracer {
+ public:
+  CConnectionSink(CCstaAsn1Impl* pCore, DWORD dwGen) : m_pCore(pCore), m_dwGen(dwGen) {
+    m_pCore->InternalAddRef();
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_nRefs); }
+  ULONG Release() override {
+    const LONG n = --m_nRefs;
+    if (n == 0) {
+      CCstaAsn1Impl* core = m_pCore;
+      delete this;
+      core->InternalRelease();
+    }
+    return static_cast<ULONG>(n);
+  }
+  void OnLayerConnect() override { m_pCore->OnLayerConnect(m_dwGen); }
+  void OnLayerDisconnect(DWORD dwCause) override { m_pCore->OnLayerDisconnect(m_dwGen, dwCause); }
+  void OnLayerSendDone() override { m_pCore->OnLayerSendDone(m_dwGen); }
+  void OnLayerReceive(BYTE byType, CCstaByteBuffer* pBuffer) override {
+    m_pCore->OnLayerReceive(m_dwGen, byType, pBuffer);
+  }
+  void OnLayerError(DWORD dwCode) override { m_pCore->OnLayerError(m_dwGen, dwCode); }
+  void TraceRawTx(const BYTE* pData, DWORD dwLength) override {
+    m_pCore->TraceRaw(m_dwGen, EV_RAW_TX, pData, dwLength);
+  }
+  void TraceRawRx(const BYTE* pData, DWORD dwLength) override {
+    m_pCore->TraceRaw(m_dwGen, EV_RAW_RX, pData, dwLength);
+  }
+
+ private:
+  ~CConnectionSink() = default;
+  std::atomic<LONG> m_nRefs{1};
+  CCstaAsn1Impl* m_pCore;
+  DWORD m_dwGen;
+};
+
+namespace {
+
+// Holds a critical section for one scope.
+class CLock {
+ public:
+  explicit CLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
+  ~CLock() { LeaveCriticalSection(m_cs); }
+  CLock(const CLock&) = delete;
+  CLock& operator=(const CLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_cs;
+};
+
+BOOL Fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+}  // namespace
+
+CCstaAsn1Impl::CCstaAsn1Impl() {
+  InitializeCriticalSection(&m_csMain);
+  InitializeCriticalSection(&m_csPool);
+  InitializeCriticalSection(&m_csPacing);
+}
+
+CCstaAsn1Impl::~CCstaAsn1Impl() {
+  Destroy();
+  m_Events.clear();
+  m_SendQueue.clear();
+  while (m_pBlocks) {
+    PoolBlock* next = m_pBlocks->pNext;
+    delete m_pBlocks;  // frees the storage of buffers still in use
+    m_pBlocks = next;
+  }
+  DeleteCriticalSection(&m_csPacing);
+  DeleteCriticalSection(&m_csPool);
+  DeleteCriticalSection(&m_csMain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffer pool
+
+CCstaByteBuffer* CCstaAsn1Impl::AllocBuffer() {
+  CLock lock(&m_csPool);
+  if (!m_pFreeSlots) {
+    auto* block = new PoolBlock;
+    block->pNext = m_pBlocks;
+    m_pBlocks = block;
+    for (PoolSlot& slot : block->slots) {
+      slot.pNext = m_pFreeSlots;
+      m_pFreeSlots = &slot;
+    }
+  }
+  PoolSlot* slot = m_pFreeSlots;
+  m_pFreeSlots = slot->pNext;
+  slot->pNext = slot;  // in use
+  slot->buffer.Free();
+  return &slot->buffer;
+}
+
+void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
+  if (!pBuffer) return;
+  CLock lock(&m_csPool);
+  auto* slot = reinterpret_cast<PoolSlot*>(pBuffer);
+  if (slot->pNext != slot) return;  // not in use: freed twice
+  slot->buffer.Free();
+  slot->pNext = m_pFreeSlots;
+  m_pFreeSlots = slot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+void CCstaAsn1Impl::SetPhase(LONG nPhase) { CLock l(&m_csMain); m_nPhase = nPhase; }
+LONG CCstaAsn1Impl::GetPhase() { CLock l(&m_csMain); return m_nPhase; }
+LONG CCstaAsn1Impl::GetActivePhase() { CLock l(&m_csMain); return m_nActivePhase; }
+void CCstaAsn1Impl::SetOutputQueueSize(LONG n) { CLock l(&m_csMain); m_nOutputQueueSize = n; }
+LONG CCstaAsn1Impl::GetOutputQueueSize() { CLock l(&m_csMain); return m_nOutputQueueSize; }
+void CCstaAsn1Impl::SetRawDataEvent(bool bOn) { CLock l(&m_csMain); m_bRawDataEvent = bOn; }
+bool CCstaAsn1Impl::GetRawDataEvent() { CLock l(&m_csMain); return m_bRawDataEvent != 0; }
+void CCstaAsn1Impl::SetTransmissionInterval(LONG n) { CLock l(&m_csMain); m_nTransmissionInterval = n; }
+LONG CCstaAsn1Impl::GetTransmissionInterval() { CLock l(&m_csMain); return m_nTransmissionInterval; }
+LONG CCstaAsn1Impl::GetHighWaterMark() { CLock l(&m_csMain); return m_nHighWaterMark; }
+void CCstaAsn1Impl::ResetHighWaterMark() { CLock l(&m_csMain); m_nHighWaterMark = 0; }
+LONG CCstaAsn1Impl::GetQueued() { CLock l(&m_csMain); return m_nQueued; }
+bool CCstaAsn1Impl::IsConnected() { CLock l(&m_csMain); return m_bConnected != 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Message window
+
+bool CCstaAsn1Impl::CreateWindow() {
+  CLock lock(&m_csMain);
+  Destroy();  // the old window's timer goes with it
+  const bool created = Create();
+  m_dwWindowThread = created ? GetCurrentThreadId() : 0;
+  if (!created) {
+    m_bTimerRunning = 0;
+    return false;
+  }
+  if (!m_Events.empty()) Post(WM_CSTA_DRAIN);
+  // A pacing timer that was running goes on on the new window.
+  if (m_bTimerRunning) {
+    m_bTimerRunning = 0;
+    ArmTimer(m_uTimerPeriod ? m_uTimerPeriod : 1);
+  }
+  return true;
+}
+
+void CCstaAsn1Impl::DestroyWindowLocked() {
+  CLock lock(&m_csMain);
+  Destroy();
+  m_dwWindowThread = 0;
+}
+
+LRESULT CCstaAsn1Impl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_CSTA_DRAIN:
+      DrainEvents();
+      return 0;
+    case WM_TIMER:
+      OnPacingTimer();
+      return 0;
+    case WM_CSTA_ARM_TIMER: {
+      CLock lock(&m_csMain);
+      if (m_bTimerRunning && HasWindow()) {
+        if (!SetTimer(Handle(), CSTA_PACING_TIMER, m_uTimerPeriod, nullptr)) {
+          m_bTimerRunning = 0;
+          ResumeQueue();
+        }
+      }
+      return 0;
+    }
+    default:
+      return CCstaWndMsgTarget::WindowProc(uMsg, wParam, lParam);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+BOOL CCstaAsn1Impl::BeginConnect() {
+  ICstaLayer* old_layer;
+  bool started;
+  {
+    CLock lock(&m_csMain);
+    if (m_bConnecting) return Fail(ASN1_E_CONNECTING);
+    old_layer = m_pLayer;
+    m_pLayer = nullptr;
+    if (old_layer) {
+      ++m_dwGeneration;
+      m_nActivePhase = 0;
+      m_bConnected = m_bReady = 0;
+      DropQueues();
+    }
+    started = HasWindow();
+    if (started) {
+      m_bConnecting = 1;
+      ++m_dwGeneration;
+    }
+  }
+  // The old connection is closed outside the lock; its link may be waiting for its worker.
+  if (old_layer) {
+    old_layer->Close();
+    old_layer->Release();
+  }
+  return started ? TRUE : Fail(ASN1_E_NO_WINDOW);
+}
+
+void CCstaAsn1Impl::EndConnect(BOOL bResult) {
+  ICstaLayer* failed = nullptr;
+  {
+    CLock lock(&m_csMain);
+    m_bConnecting = 0;
+    if (bResult) {
+      m_nActivePhase = m_nPhase;
+    } else {
+      failed = m_pLayer;
+      m_pLayer = nullptr;
+    }
+  }
+  if (failed) failed->Release();
+}
+
+BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect) {
+  if (!BeginConnect()) {
+    pLink->Release();
+    return FALSE;
+  }
+  DWORD gen;
+  LONG phase;
+  bool raw;
+  {
+    CLock lock(&m_csMain);
+    gen = m_dwGeneration;
+    phase = m_nPhase;
+    raw = m_bRawDataEvent != 0;
+    m_bV24Line = 0;
+  }
+  if (phase != 3) {
+    // This build frames CSTA Phase 3 only.
+    pLink->Release();
+    EndConnect(FALSE);
+    return Fail(ASN1_E_BAD_PHASE);
+  }
+  auto* layer = new CCstaLayer5Phase3;
+  auto* sink = new CConnectionSink(this, gen);
+  layer->Attach(pLink, sink, this);
+  sink->Release();  // the layer holds it
+  BOOL result = setSink(layer->LinkSink(), raw ? sink : nullptr, CCstaStrategyPhase3::Instance());
+  DWORD code = GetLastError();
+  {
+    CLock lock(&m_csMain);
+    m_pLayer = layer;
+  }
+  if (result) {
+    result = connect();
+    code = GetLastError();
+  }
+  pLink->Release();
+  EndConnect(result);
+  SetLastError(result ? 0 : code);
+  return result;
+}
+
+BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
+  auto* link = new CCstaTcpLink;
+  const std::string host = pszHost ? pszHost : "";
+  return ConnectLink(
+      link,
+      [link](ICstaLinkSink* sink, ICstaRawBufferTracer* tracer, ICstaPhaseStrategy* strategy) {
+        return link->SetSink(sink, tracer, strategy);
+      },
+      [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
+}
+
+void CCstaAsn1Impl::CloseConnection() {
+  ICstaLayer* layer;
+  {
+    CLock lock(&m_csMain);
+    layer = m_pLayer;
+    m_pLayer = nullptr;
+    ++m_dwGeneration;
+    m_nActivePhase = 0;
+    m_bConnected = m_bReady = 0;
+    DropQueues();
+  }
+  if (layer) {
+    layer->Close();
+    layer->Release();
+  }
+}
+
+void CCstaAsn1Impl::DropQueues() {
+  for (EventRecord& e : m_Events) {
+    if (e.byType >= EV_RECEIVE) FreeBuffer(e.pBuffer);
+  }
+  m_Events.clear();
+  for (SendRecord& s : m_SendQueue) FreeBuffer(s.pBuffer);
+  m_SendQueue.clear();
+  m_nQueued = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+BOOL CCstaAsn1Impl::SendData(const BYTE* pData, LONG lSize, DWORD dwReqId) {
+  if (lSize < 0 || (lSize > 0 && !pData)) return Fail(E_INVALIDARG);
+  if (lSize > CCstaByteBuffer::kMaxLength) return Fail(ASN1_E_TOO_LONG);
+  CLock lock(&m_csMain);
+  CCstaByteBuffer* buffer = AllocBuffer();
+  if (lSize > 0) std::memcpy(buffer->SetLength(lSize), pData, static_cast<size_t>(lSize));
+  return Send(CSTA_MSG_DATA, buffer, dwReqId);
+}
+
+BOOL CCstaAsn1Impl::SendSysLogin(const BYTE* pPassword, LONG lSize, DWORD dwReqId) {
+  if (lSize > PHASE2_MAX_SYS_PASSWORD) return Fail(ASN1_E_LOGIN_TOO_LONG);
+  if (lSize < 0 || (lSize > 0 && !pPassword)) return Fail(E_INVALIDARG);
+  const int length = BuildPhase2SysLogin(pPassword, lSize, nullptr);
+  CLock lock(&m_csMain);
+  CCstaByteBuffer* buffer = AllocBuffer();
+  BuildPhase2SysLogin(pPassword, lSize, buffer->SetLength(length));
+  return Send(CSTA_MSG_PHASE2_LOGIN, buffer, dwReqId);
+}
+
+BOOL CCstaAsn1Impl::SendUserLogin(const char* pszUserId, const char* pszPassword, DWORD dwReqId) {
+  const char* user = pszUserId ? pszUserId : "";
+  const char* password = pszPassword ? pszPassword : "";
+  if (std::strlen(user) > PHASE2_MAX_USER_FIELD || std::strlen(password) > PHASE2_MAX_USER_FIELD) {
+    return Fail(ASN1_E_LOGIN_TOO_LONG);
+  }
+  const int length = BuildPhase2UserLogin(user, password, nullptr);
+  CLock lock(&m_csMain);
+  CCstaByteBuffer* buffer = AllocBuffer();
+  BuildPhase2UserLogin(user, password, buffer->SetLength(length));
+  return Send(CSTA_MSG_PHASE2_LOGIN, buffer, dwReqId);
+}
+
+BOOL CCstaAsn1Impl::SendLogoff(DWORD dwReqId) {
+  CLock lock(&m_csMain);
+  return Send(CSTA_MSG_PHASE2_LOGOFF, nullptr, dwReqId);
+}
+
+BOOL CCstaAsn1Impl::Send(BYTE byType, CCstaByteBuffer* pBuffer, DWORD dwReqId) {
+  if (!m_bConnected || !m_pLayer) {
+    FreeBuffer(pBuffer);
+    return Fail(ASN1_E_NOT_CONNECTED);
+  }
+  if (m_SendQueue.empty() && m_bReady && !m_bTimerRunning) return SendNow(byType, pBuffer, dwReqId);
+  if (!m_bTimerRunning && m_nOutputQueueSize >= 0 && m_nQueued >= m_nOutputQueueSize) {
+    FreeBuffer(pBuffer);
+    return Fail(ASN1_E_NOT_READY);
+  }
+  m_SendQueue.push_back({byType, dwReqId, pBuffer});
+  ++m_nQueued;
+  if (m_nHighWaterMark < m_nQueued) m_nHighWaterMark = m_nQueued;
+  ResumeQueue();
+  SetLastError(0);
+  return TRUE;
+}
+
+BOOL CCstaAsn1Impl::SendNow(BYTE byType, CCstaByteBuffer* pBuffer, DWORD dwReqId) {
+  if (!m_pLayer->Send(byType, pBuffer)) return FALSE;
+  StartPacingTimer();
+  BudgetUsedUp(true);
+  m_bReady = 0;
+  m_dwReqIdInFlight = dwReqId;
+  return TRUE;
+}
+
+void CCstaAsn1Impl::SendHead() {
+  SendRecord head = m_SendQueue.front();
+  m_SendQueue.pop_front();
+  --m_nQueued;
+  m_dwReqIdInFlight = head.dwReqId;
+  if (m_pLayer && m_pLayer->Send(head.byType, head.pBuffer)) {
+    m_bReady = 0;
+    StartPacingTimer();
+    BudgetUsedUp(true);
+  } else {
+    const DWORD code = m_pLayer ? GetLastError() : static_cast<DWORD>(ASN1_E_NOT_CONNECTED);
+    if (!m_pLayer) FreeBuffer(head.pBuffer);
+    QueueEvent(EV_ERROR, code, 0, nullptr);
+  }
+}
+
+// Budget of one tick-count second: 1000 / interval messages, 50 with no interval. An interval
+// above 1000 ms or below 0 still lets one message a second go, so the queue never stalls.
+// With bCount the message just handed to the layer is counted in the current second.
+bool CCstaAsn1Impl::BudgetUsedUp(bool bCount) {
+  CLock lock(&m_csPacing);
+  const DWORD interval = static_cast<DWORD>(m_nTransmissionInterval);
+  DWORD budget = interval == 0 ? 50 : 1000 / interval;
+  if (budget == 0) budget = 1;
+  const DWORD second = GetTickCount() / 1000;
+  if (second != m_dwCurrentSecond) {
+    m_dwCurrentSecond = second;
+    m_dwSentThisSecond = 0;
+  }
+  if (bCount) ++m_dwSentThisSecond;
+  return m_dwSentThisSecond >= budget;
+}
+
+void CCstaAsn1Impl::StartPacingTimer() {
+  if (m_nTransmissionInterval == 0) {
+    m_bTimerRunning = 0;
+    return;
+  }
+  ArmTimer(m_nTransmissionInterval > 0 ? static_cast<UINT>(m_nTransmissionInterval) : 1000);
+}
+
+// (Re)starts timer 1000 with the period. A timer belongs to the thread of its window, so from
+// any other thread the window is asked to set it; it counts as running from now on.
+void CCstaAsn1Impl::ArmTimer(UINT uPeriod) {
+  if (!HasWindow()) {
+    m_bTimerRunning = 0;
+    return;
+  }
+  m_uTimerPeriod = uPeriod;
+  if (m_dwWindowThread == GetCurrentThreadId()) {
+    m_bTimerRunning = SetTimer(Handle(), CSTA_PACING_TIMER, uPeriod, nullptr) != 0;
+  } else {
+    m_bTimerRunning = Post(WM_CSTA_ARM_TIMER) ? 1 : 0;
+  }
+}
+
+void CCstaAsn1Impl::KillPacingTimer() {
+  if (HasWindow()) KillTimer(Handle(), CSTA_PACING_TIMER);
+  m_bTimerRunning = 0;
+}
+
+// A message waits, nothing is in flight and no timer will move it: send it now if the budget
+// allows, else wake up when the next second begins.
+void CCstaAsn1Impl::ResumeQueue() {
+  if (!m_bConnected || !m_bReady || m_nQueued <= 0 || m_bTimerRunning) return;
+  if (!BudgetUsedUp(false)) {
+    while (m_bReady && m_nQueued > 0) SendHead();
+    return;
+  }
+  const UINT until_next_second = 1000 - GetTickCount() % 1000;
+  ArmTimer(until_next_second);
+}
+
+void CCstaAsn1Impl::OnPacingTimer() {
+  CLock lock(&m_csMain);
+  KillPacingTimer();
+  if (!BudgetUsedUp(false)) {
+    while (m_bReady && m_nQueued > 0) SendHead();
+  } else if (m_bReady && m_nQueued > 0) {
+    StartPacingTimer();
+  }
+  ResumeQueue();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports from the layer
+
+void CCstaAsn1Impl::OnLayerConnect(DWORD dwGen) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  m_bReady = m_bConnected = 1;
+  QueueEvent(EV_CONNECT, 0, 0, nullptr);
+}
+
+void CCstaAsn1Impl::OnLayerDisconnect(DWORD dwGen, DWORD dwCause) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  m_bReady = m_bConnected = 0;
+  QueueEvent(EV_DISCONNECT, dwCause, 0, nullptr);
+  for (SendRecord& s : m_SendQueue) FreeBuffer(s.pBuffer);
+  m_SendQueue.clear();
+  m_nQueued = 0;
+}
+
+void CCstaAsn1Impl::OnLayerSendDone(DWORD dwGen) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  m_bReady = 1;
+  QueueEvent(EV_SEND, S_OK, m_dwReqIdInFlight, nullptr);
+  if (!BudgetUsedUp(false)) {
+    while (m_bReady && m_nQueued > 0) SendHead();
+  }
+  ResumeQueue();
+}
+
+void CCstaAsn1Impl::OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pBuffer) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) {
+    FreeBuffer(pBuffer);
+    return;
+  }
+  if (byType == CSTA_MSG_PHASE2_RESPONSE) {
+    QueueEvent(EV_PHASE2_LOGIN, 0, 0, pBuffer);
+  } else if (byType == CSTA_MSG_DATA) {
+    QueueEvent(EV_RECEIVE, S_OK, 0, pBuffer);
+  } else {
+    FreeBuffer(pBuffer);
+  }
+}
+
+void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  if (Asn1IsSendFailure(dwCode)) {
+    m_bReady = m_bConnected;
+    QueueEvent(EV_SEND, dwCode, m_dwReqIdInFlight, nullptr);
+    while (!m_bTimerRunning && m_bReady && m_nQueued > 0) SendHead();
+    ResumeQueue();
+  } else if (Asn1IsReceiveFailure(dwCode)) {
+    QueueEvent(EV_RECEIVE, dwCode, 0, nullptr);
+  } else {
+    QueueEvent(EV_ERROR, dwCode, 0, nullptr);
+  }
+}
+
+void CCstaAsn1Impl::TraceRaw(DWORD dwGen, BYTE byEvent, const BYTE* pData, DWORD dwLength) {
+  CLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  CCstaByteBuffer* buffer = AllocBuffer();
+  const int length = dwLength > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)
+                         ? CCstaByteBuffer::kMaxLength
+                         : static_cast<int>(dwLength);
+  if (length > 0) std::memcpy(buffer->SetLength(length), pData, static_cast<size_t>(length));
+  QueueEvent(byEvent, 0, 0, buffer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCstaByteBuffer* pBuffer) {
+  if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
+  m_Events.push_back({byType, dwValue, dwValue2, pBuffer});
+}
+
+void CCstaAsn1Impl::DrainEvents() {
+  while (true) {
+    EventRecord e;
+    bool connected;
+    {
+      CLock lock(&m_csMain);
+      if (m_Events.empty()) return;
+      e = m_Events.front();
+      m_Events.pop_front();
+      connected = m_bConnected != 0;
+    }
+    const BYTE* data = e.pBuffer ? e.pBuffer->Data() : nullptr;
+    const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
+    switch (e.byType) {
+      case EV_CONNECT: FireConnect(); break;
+      case EV_DISCONNECT: FireDisconnect(e.dwValue); break;
+      case EV_SEND: FireSend(static_cast<HRESULT>(e.dwValue), e.dwValue2); break;
+      case EV_ERROR: FireError(static_cast<HRESULT>(e.dwValue)); break;
+      case EV_RECEIVE:
+        if (!connected) break;
+        if (e.pBuffer) {
+          FireReceive(static_cast<HRESULT>(e.dwValue), data, length);
+        } else {
+          ReportReceiveWithoutData();
+        }
+        break;
+      case EV_PHASE2_LOGIN:
+        // Login responses come only from the Phase 2 framing, which this build does not carry.
+        break;
+      case EV_RAW_TX:
+      case EV_RAW_RX:
+        if (!e.pBuffer) {
+          ReportReceiveWithoutData();
+        } else if (e.byType == EV_RAW_TX) {
+          FireRawTxBuffer(data, length);
+        } else {
+          FireRawRxBuffer(data, length);
+        }
+        break;
+    }
+    FreeBuffer(e.pBuffer);
+  }
+}
+
+void CCstaAsn1Impl::ReportReceiveWithoutData() { Asn1ReportReceiveWithoutData(); }

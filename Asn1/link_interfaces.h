@@ -1,0 +1,103 @@
+#pragma once
+// Internal interfaces between the three objects of one connection: the connection core on top,
+// the layer-5 framing object of the CSTA phase in the middle, the link driver at the bottom.
+// Plain abstract classes with reference counting of their own; nothing outside the link server
+// sees them. Slot order is the order of the virtual operations.
+#include "Asn1/asn1_base.h"
+#include "Asn1/byte_buffer.h"
+
+// Message types that travel with a buffer between core and layer.
+enum : BYTE {
+  CSTA_MSG_PHASE2_LOGIN = 0,     // down: Phase 2 login request
+  CSTA_MSG_PHASE2_LOGOFF = 1,    // down: Phase 2 logoff
+  CSTA_MSG_PHASE2_RESPONSE = 2,  // up: Phase 2 login response
+  CSTA_MSG_DATA = 3,             // both ways: one CSTA message
+};
+
+// Reported by a link to its layer, on the link's worker thread.
+class ICstaLinkSink {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual void OnLinkUp() = 0;
+  virtual void OnLinkDown(DWORD dwCause) = 0;
+  virtual void OnLinkSendDone() = 0;
+  virtual void OnLinkReceive(const BYTE* pData, DWORD dwLength) = 0;
+  virtual void OnLinkError(DWORD dwCode) = 0;
+
+ protected:
+  ~ICstaLinkSink() = default;
+};
+
+// A line to the PBX.
+class ICstaLink {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  // Nonzero when the link has taken (copied) the block; 0 with the code in the last error.
+  virtual BOOL Send(const BYTE* pData, DWORD dwLength) = 0;
+  virtual void Close() = 0;
+
+ protected:
+  ~ICstaLink() = default;
+};
+
+// Reported by a layer to the core.
+class ICstaLayerSink {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  virtual void OnLayerConnect() = 0;
+  virtual void OnLayerDisconnect(DWORD dwCause) = 0;
+  virtual void OnLayerSendDone() = 0;
+  // The buffer becomes the sink's.
+  virtual void OnLayerReceive(BYTE byType, CCstaByteBuffer* pBuffer) = 0;
+  virtual void OnLayerError(DWORD dwCode) = 0;
+
+ protected:
+  ~ICstaLayerSink() = default;
+};
+
+// Layer-5 framing of one CSTA phase.
+class ICstaLayer {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+  // The buffer is the layer's in every case. Nonzero when the frame went to the link.
+  virtual BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) = 0;
+  virtual void Close() = 0;
+
+ protected:
+  ~ICstaLayer() = default;
+};
+
+// Buffers travelling between core and layer come from the core's pool.
+class ICstaByteBufferAllocator {
+ public:
+  virtual CCstaByteBuffer* AllocBuffer() = 0;
+  virtual void FreeBuffer(CCstaByteBuffer* pBuffer) = 0;
+
+ protected:
+  ~ICstaByteBufferAllocator() = default;
+};
+
+// Every block a link writes or reads, as it is on the line.
+class ICstaRawBufferTracer {
+ public:
+  virtual void TraceRawTx(const BYTE* pData, DWORD dwLength) = 0;
+  virtual void TraceRawRx(const BYTE* pData, DWORD dwLength) = 0;
+
+ protected:
+  ~ICstaRawBufferTracer() = default;
+};
+
+// Tells a stream reader how long the frame behind a header is.
+class ICstaPhaseStrategy {
+ public:
+  virtual DWORD GetHeaderSize() = 0;
+  // pHeader holds at least GetHeaderSize() bytes; the result counts the header too.
+  virtual DWORD GetFrameLength(const BYTE* pHeader, DWORD dwAvailable) = 0;
+
+ protected:
+  ~ICstaPhaseStrategy() = default;
+};

@@ -1,0 +1,334 @@
+#include "Asn1/tcp_link.h"
+
+#include <cstring>
+#include <string>
+
+struct CCstaTcpThread::TcpStartParams {
+  HANDLE hThread;
+  HANDLE hStarted;
+  LONG lPort;
+  const char* pszHost;
+  ICstaLinkSink* pSink;
+  ICstaRawBufferTracer* pTracer;
+  ICstaPhaseStrategy* pStrategy;
+  CCstaTcpThread* pWorker;
+  DWORD dwError;
+};
+
+CCstaTcpThread::CCstaTcpThread(HANDLE hThread, ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
+                               ICstaPhaseStrategy* pStrategy)
+    : m_hThread(hThread),
+      m_dwThreadId(GetCurrentThreadId()),
+      m_dwHeaderSize(pStrategy->GetHeaderSize()),
+      m_pSink(pSink),
+      m_pTracer(pTracer),
+      m_pStrategy(pStrategy) {
+  m_pSink->AddRef();
+  InitializeCriticalSection(&m_csLock);
+}
+
+CCstaTcpThread::~CCstaTcpThread() {
+  m_pSink->Release();
+  DeleteCriticalSection(&m_csLock);
+}
+
+CCstaTcpThread* CCstaTcpThread::Start(LONG lPort, const char* pszHost, ICstaLinkSink* pSink,
+                                      ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy) {
+  TcpStartParams params{nullptr, nullptr, lPort, pszHost ? pszHost : "", pSink, pTracer, pStrategy,
+                        nullptr, 0};
+  params.hStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!params.hStarted) return nullptr;
+  params.hThread = CreateThread(nullptr, 0, &CCstaTcpThread::ThreadProc, &params, CREATE_SUSPENDED, nullptr);
+  if (!params.hThread) {
+    const DWORD code = GetLastError();
+    CloseHandle(params.hStarted);
+    SetLastError(code);
+    return nullptr;
+  }
+  SetThreadPriority(params.hThread, THREAD_PRIORITY_ABOVE_NORMAL);
+  ResumeThread(params.hThread);
+  WaitForSingleObject(params.hStarted, INFINITE);
+  CloseHandle(params.hStarted);
+  if (params.dwError) {
+    CloseHandle(params.hThread);  // the worker ends by itself
+    SetLastError(params.dwError);
+    return nullptr;
+  }
+  return params.pWorker;
+}
+
+DWORD CCstaTcpThread::ThreadProc(void* pParams) {
+  auto* params = static_cast<TcpStartParams*>(pParams);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // own a queue before anyone posts
+  HANDLE thread = params->hThread;
+  CCstaTcpThread worker(thread, params->pSink, params->pTracer, params->pStrategy);
+  params->pWorker = &worker;
+  DWORD error = 0;
+  if (!worker.CreateSocket()) {
+    error = GetLastError();
+    if (!error) error = static_cast<DWORD>(ASN1_E_LINK_FAILURE);
+    params->dwError = error;
+    SetEvent(params->hStarted);
+    return 0;
+  }
+  if (worker.Connect(params->lPort, params->pszHost)) {
+    PostThreadMessageA(worker.m_dwThreadId, WM_TCP_CONNECTED, 0, 0);
+  } else {
+    const int code = worker.m_pfnWSAGetLastError();
+    if (code != WSAEWOULDBLOCK) error = code ? static_cast<DWORD>(code) : static_cast<DWORD>(WSAEINVAL);
+  }
+  params->dwError = error;
+  SetEvent(params->hStarted);  // from here on params is gone
+  if (!error) worker.Run();
+  worker.CloseSocket();
+  worker.Destroy();
+  return 0;
+}
+
+void CCstaTcpThread::Run() {
+  MSG msg;
+  while (m_nRunning) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    switch (msg.message) {
+      case WM_TCP_SEND: OnFdWrite(0); break;
+      case WM_TCP_STOP: break;
+      case WM_TCP_CONNECTED: OnFdConnect(0); break;
+      case WM_TCP_LINK_DOWN:
+        EnterCriticalSection(&m_csLock);
+        m_bSendReady = 0;
+        LeaveCriticalSection(&m_csLock);
+        m_pSink->OnLinkDown(static_cast<DWORD>(msg.wParam));
+        break;
+      default: DispatchMessageA(&msg); break;
+    }
+  }
+}
+
+BOOL CCstaTcpThread::Send(const BYTE* pData, DWORD dwLength) {
+  EnterCriticalSection(&m_csLock);
+  if (!m_bSendReady) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_NOT_READY);
+    return FALSE;
+  }
+  if (dwLength > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_TOO_LONG);
+    return FALSE;
+  }
+  m_bSendReady = 0;
+  const LONG length = static_cast<LONG>(dwLength);
+  BYTE* data = m_TxBuffer.SetLength(length);
+  if (length) std::memcpy(data, pData, dwLength);
+  m_nTxLength = length;
+  LeaveCriticalSection(&m_csLock);
+  PostThreadMessageA(m_dwThreadId, WM_TCP_SEND, 0, 0);
+  return TRUE;
+}
+
+void CCstaTcpThread::Stop() {
+  HANDLE thread = m_hThread;
+  const DWORD id = m_dwThreadId;
+  m_nRunning.exchange(0);
+  // The worker may end at any moment from here on: no member is touched below.
+  if (thread) {
+    PostThreadMessageA(id, WM_TCP_STOP, 0, 0);
+    if (id != GetCurrentThreadId()) WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+  }
+}
+
+void CCstaTcpThread::PostLinkDown(DWORD dwCode) {
+  PostThreadMessageA(m_dwThreadId, WM_TCP_LINK_DOWN, dwCode, 0);
+}
+
+void CCstaTcpThread::OnFdRead(int nError) {
+  if (nError) {
+    PostLinkDown(static_cast<DWORD>(nError));
+    return;
+  }
+  ReadFrame();
+}
+
+// Reads what the current frame still lacks, the header first, then the rest; delivers at most
+// one frame. False when the socket has nothing more for now.
+bool CCstaTcpThread::ReadFrame() {
+  const DWORD header = m_dwHeaderSize;
+  while (true) {
+    // A refused frame is skipped by its announced length, so the stream stays in step.
+    while (m_dwDiscard > 0) {
+      BYTE scratch[4096];
+      const int want = static_cast<int>(m_dwDiscard < sizeof scratch ? m_dwDiscard : sizeof scratch);
+      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(scratch), want, 0);
+      if (got <= 0) return false;
+      m_dwDiscard -= static_cast<DWORD>(got);
+    }
+    if (static_cast<DWORD>(m_nBytesRead) < header) {
+      BYTE* data = m_RxBuffer.SetLength(static_cast<int>(header));
+      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(data + m_nBytesRead),
+                                static_cast<int>(header) - m_nBytesRead, 0);
+      if (got <= 0) return false;
+      m_nBytesRead += got;
+      if (static_cast<DWORD>(m_nBytesRead) < header) return false;
+    }
+    const DWORD need = m_pStrategy->GetFrameLength(m_RxBuffer.Data(), static_cast<DWORD>(m_nBytesRead));
+    // A header that announces less than itself, or more than a buffer holds, is a bad frame.
+    if (need < header || need > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)) {
+      m_dwDiscard = need > header ? need - header : 0;
+      m_nBytesRead = 0;
+      m_pSink->OnLinkError(ASN1_E_BAD_FRAME);
+      continue;
+    }
+    BYTE* data = m_RxBuffer.SetLength(static_cast<int>(need));
+    if (static_cast<DWORD>(m_nBytesRead) < need) {
+      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(data + m_nBytesRead),
+                                static_cast<int>(need) - m_nBytesRead, 0);
+      if (got <= 0) return false;
+      m_nBytesRead += got;
+      if (static_cast<DWORD>(m_nBytesRead) < need) return false;
+    }
+    // Whole, header included; a frame that is only its header (an empty block) too.
+    m_nBytesRead = 0;
+    if (m_pTracer) m_pTracer->TraceRawRx(data, need);
+    m_pSink->OnLinkReceive(data, need);
+    return true;
+  }
+}
+
+void CCstaTcpThread::OnFdWrite(int nError) {
+  if (nError) {
+    PostLinkDown(static_cast<DWORD>(nError));
+    return;
+  }
+  if (!m_bConnected) {
+    m_bConnected = 1;
+    EnterCriticalSection(&m_csLock);
+    m_bSendReady = 1;
+    LeaveCriticalSection(&m_csLock);
+    m_pSink->OnLinkUp();
+    return;
+  }
+  // Only a block that was handed over and not yet written goes out: a notification with
+  // nothing pending writes nothing.
+  const LONG total = m_nTxLength;
+  if (total == 0) return;
+  while (m_nBytesSent < total) {
+    const int sent = m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
+                               total - m_nBytesSent, 0);
+    if (sent == SOCKET_ERROR || sent == 0) break;
+    m_nBytesSent += sent;
+  }
+  if (m_nBytesSent < total) {
+    const int error = m_pfnWSAGetLastError();
+    if (error != WSAEWOULDBLOCK) PostLinkDown(static_cast<DWORD>(error ? error : WSAECONNRESET));
+    return;
+  }
+  m_nBytesSent = 0;
+  m_nTxLength = 0;
+  EnterCriticalSection(&m_csLock);
+  m_bSendReady = 1;
+  LeaveCriticalSection(&m_csLock);
+  if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
+  m_pSink->OnLinkSendDone();
+}
+
+void CCstaTcpThread::OnFdOob(int nError) {
+  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+}
+void CCstaTcpThread::OnFdAccept(int nError) {
+  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+}
+void CCstaTcpThread::OnFdConnect(int nError) {
+  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+}
+void CCstaTcpThread::OnFdClose(int nError) {
+  PostLinkDown(static_cast<DWORD>(nError ? nError : WSAECONNRESET));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CCstaTcpLink::CCstaTcpLink() { InitializeCriticalSection(&m_csLock); }
+
+CCstaTcpLink::~CCstaTcpLink() { DeleteCriticalSection(&m_csLock); }
+
+ULONG CCstaTcpLink::AddRef() { return static_cast<ULONG>(++m_nRefs); }
+
+ULONG CCstaTcpLink::Release() {
+  const LONG n = --m_nRefs;
+  if (n == 0) {
+    Close();
+    SetSink(nullptr, nullptr, nullptr);
+    delete this;
+  }
+  return static_cast<ULONG>(n);
+}
+
+BOOL CCstaTcpLink::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
+                           ICstaPhaseStrategy* pStrategy) {
+  EnterCriticalSection(&m_csLock);
+  if (m_bConnecting || m_pWorker) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_CONNECTING);
+    return FALSE;
+  }
+  if (pSink) pSink->AddRef();
+  ICstaLinkSink* old = m_pSink;
+  m_pSink = pSink;
+  m_pTracer = pTracer;
+  m_pStrategy = pStrategy;
+  LeaveCriticalSection(&m_csLock);
+  if (old) old->Release();
+  return TRUE;
+}
+
+BOOL CCstaTcpLink::Connect(LONG lPort, const char* pszHost) {
+  EnterCriticalSection(&m_csLock);
+  if (m_bConnecting || m_pWorker) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_STARTED);
+    return FALSE;
+  }
+  if (!m_pSink || !m_pStrategy) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_LINK_FAILURE);
+    return FALSE;
+  }
+  m_bConnecting = 1;
+  ICstaLinkSink* sink = m_pSink;
+  ICstaRawBufferTracer* tracer = m_pTracer;
+  ICstaPhaseStrategy* strategy = m_pStrategy;
+  const std::string host = pszHost ? pszHost : "";
+  LeaveCriticalSection(&m_csLock);
+  CCstaTcpThread* worker = CCstaTcpThread::Start(lPort, host.c_str(), sink, tracer, strategy);
+  const DWORD code = GetLastError();
+  EnterCriticalSection(&m_csLock);
+  m_bConnecting = 0;
+  m_pWorker = worker;
+  LeaveCriticalSection(&m_csLock);
+  SetLastError(worker ? 0 : code);
+  return worker ? TRUE : FALSE;
+}
+
+BOOL CCstaTcpLink::Send(const BYTE* pData, DWORD dwLength) {
+  EnterCriticalSection(&m_csLock);
+  if (!m_pWorker) {
+    LeaveCriticalSection(&m_csLock);
+    SetLastError(ASN1_E_NOT_CONNECTED);
+    return FALSE;
+  }
+  const BOOL result = m_pWorker->Send(pData, dwLength);
+  const DWORD code = GetLastError();
+  LeaveCriticalSection(&m_csLock);
+  SetLastError(code);
+  return result;
+}
+
+void CCstaTcpLink::Close() {
+  EnterCriticalSection(&m_csLock);
+  if (m_pWorker) {
+    m_pWorker->Stop();
+    m_pWorker = nullptr;
+  }
+  LeaveCriticalSection(&m_csLock);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The TCP link: one worker thread does all socket work, driven by the socket's notifications;
+// callers reach it through one lock and posted thread messages.
+#include <atomic>
+
+#include "Asn1/link_interfaces.h"
+#include "Asn1/stream_socket.h"
+
+constexpr UINT WM_TCP_SEND = WM_USER;           // write the transmit buffer
+constexpr UINT WM_TCP_STOP = WM_USER + 1;       // wakes the loop to see running cleared
+constexpr UINT WM_TCP_CONNECTED = WM_USER + 2;  // connect completed at once
+constexpr UINT WM_TCP_LINK_DOWN = WM_USER + 3;  // wParam: the cause
+
+class CCstaTcpThread : public CCstaStreamSocket {
+ public:
+  static CCstaTcpThread* Start(LONG lPort, const char* pszHost, ICstaLinkSink* pSink,
+                               ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy);
+  BOOL Send(const BYTE* pData, DWORD dwLength);  // on the link caller's thread
+  void Stop();
+  void PostLinkDown(DWORD dwCode);
+  ~CCstaTcpThread() override;
+
+ private:
+  struct TcpStartParams;
+  CCstaTcpThread(HANDLE hThread, ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
+                 ICstaPhaseStrategy* pStrategy);
+  static DWORD ThreadProc(void* pParams);
+  void Run();
+  void OnFdRead(int nError) override;
+  void OnFdWrite(int nError) override;
+  void OnFdOob(int nError) override;
+  void OnFdAccept(int nError) override;
+  void OnFdConnect(int nError) override;
+  void OnFdClose(int nError) override;
+  bool ReadFrame();
+
+  HANDLE m_hThread;
+  DWORD m_dwThreadId;
+  BYTE m_bConnected = 0;
+  CCstaByteBuffer m_RxBuffer;
+  DWORD m_dwHeaderSize;
+  LONG m_nBytesRead = 0;
+  DWORD m_dwDiscard = 0;  // bytes of a refused frame still to be skipped
+  CCstaByteBuffer m_TxBuffer;
+  LONG m_nTxLength = 0;   // bytes of the transmit buffer to be written, 0 when none
+  LONG m_nBytesSent = 0;
+  ICstaLinkSink* m_pSink;
+  ICstaRawBufferTracer* m_pTracer;
+  ICstaPhaseStrategy* m_pStrategy;
+  std::atomic<LONG> m_nRunning{1};
+  CRITICAL_SECTION m_csLock;
+  BYTE m_bSendReady = 0;
+};
+
+class CCstaTcpLink : public ICstaLink {
+ public:
+  CCstaTcpLink();
+  ULONG AddRef() override;
+  ULONG Release() override;
+  BOOL Send(const BYTE* pData, DWORD dwLength) override;
+  void Close() override;
+  virtual ~CCstaTcpLink();
+
+  BOOL SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy);
+  BOOL Connect(LONG lPort, const char* pszHost);
+
+ private:
+  std::atomic<LONG> m_nRefs{1};
+  CRITICAL_SECTION m_csLock;
+  ICstaLinkSink* m_pSink = nullptr;
+  ICstaRawBufferTracer* m_pTracer = nullptr;
+  ICstaPhaseStrategy* m_pStrategy = nullptr;
+  CCstaTcpThread* m_pWorker = nullptr;
+  BYTE m_bConnecting = 0;
+};

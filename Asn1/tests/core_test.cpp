@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Asn1/tests/core_fixture.h"
+#include "platform/messages.h"
+
+namespace asn1test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Core : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(core.CreateWindow()); }
+  // A connection that is up, with the given pacing.
+  ScriptedLink* Connected(LONG queue_size, LONG interval) {
+    core.SetOutputQueueSize(queue_size);
+    core.SetTransmissionInterval(interval);
+    ScriptedLink* link = core.Start();
+    EXPECT_TRUE(link) << std::hex << core.error;
+    link->Up();
+    EXPECT_EQ(core.Take(), Log{"Connect"});
+    return link;
+  }
+  // Ids of the blocks the link was given (the data bytes carry the request id).
+  static std::vector<int> Sent(ScriptedLink* link) {
+    std::vector<int> ids;
+    for (const Bytes& b : link->blocks) ids.push_back(b.size() > 3 ? b[3] : -1);
+    return ids;
+  }
+
+  platform::ManualClock clock{5000000};  // on a second boundary
+  platform::ScopedClock scoped_clock{clock};
+  TestCore core;
+};
+
+TEST_F(Core, WithoutQueueOrPacingASecondMessageInFlightIsRefused) {
+  ScriptedLink* link = Connected(0, 0);
+  EXPECT_TRUE(core.Data(1));
+  SetLastError(0);
+  EXPECT_FALSE(core.Data(2));
+  EXPECT_EQ(GetLastError(), 0x80041003u);
+  EXPECT_EQ(Sent(link), std::vector<int>{1});
+}
+
+TEST_F(Core, QueueLimits) {
+  struct Case {
+    LONG queue_size, interval;
+    int accepted;  // of 5 sent while the first is in flight
+  } cases[] = {{-1, 0, 5}, {2, 0, 3}, {0, 0, 1}, {0, 100, 5}};
+  for (const Case& c : cases) {
+    ScriptedLink* link = Connected(c.queue_size, c.interval);
+    core.ResetHighWaterMark();
+    int accepted = 0;
+    for (DWORD id = 1; id <= 5; ++id) accepted += core.Data(id) ? 1 : 0;
+    EXPECT_EQ(accepted, c.accepted) << c.queue_size << "/" << c.interval;
+    EXPECT_EQ(core.GetQueued(), c.accepted - 1);
+    EXPECT_EQ(core.GetHighWaterMark(), c.accepted - 1);
+    EXPECT_EQ(Sent(link), std::vector<int>{1});
+    core.CloseConnection();
+    core.Take();
+  }
+}
+
+TEST_F(Core, QueuedMessagesLeaveOnConfirmationInOrderWithTheirIds) {
+  ScriptedLink* link = Connected(-1, 0);
+  for (DWORD id = 1; id <= 3; ++id) ASSERT_TRUE(core.Data(id));
+  link->Done();
+  link->Done();
+  link->Done();
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Send 00000000 2", "Send 00000000 3"}));
+  EXPECT_EQ(core.GetQueued(), 0);
+}
+
+// With every message confirmed at once, at most the budget leaves within one tick-count second
+// (exactly the budget when the timer allows it), and nothing stays behind.
+TEST_F(Core, PacingCapsEachSecondAtTheBudgetAndNeverStalls) {
+  struct Case {
+    LONG interval;
+    int budget;
+    bool exact;  // every full second carries the whole budget
+  } cases[] = {{100, 10, true}, {0, 50, true}, {250, 4, true}, {1000, 1, true},
+               {2000, 1, false}, {-5, 1, true}};
+  for (const Case& c : cases) {
+    clock.Advance(1000 - clock.NowMs() % 1000);  // start on a second boundary
+    ScriptedLink* link = Connected(-1, c.interval);
+    const DWORD start_second = clock.NowMs() / 1000;
+    const int total = c.budget * 3 + 1;
+    for (int id = 1; id <= total; ++id) ASSERT_TRUE(core.Data(static_cast<DWORD>(id)));
+    std::vector<int> per_second(1, 1);  // the first went at once
+    size_t seen = 1;
+    auto count = [&] {
+      for (; seen < link->blocks.size(); ++seen) {
+        const size_t second = clock.NowMs() / 1000 - start_second;
+        if (per_second.size() <= second) per_second.resize(second + 1);
+        ++per_second[second];
+      }
+    };
+    size_t confirmed = 0;
+    for (int ms = 0; ms < 10000 && seen < static_cast<size_t>(total); ++ms) {
+      // Every block is confirmed once, at once.
+      for (; confirmed < link->blocks.size(); ++confirmed) link->Done();
+      core.Pump();
+      count();
+      clock.Advance(1);
+      core.Pump();
+      count();
+    }
+    std::string counts;
+    for (int n : per_second) counts += std::to_string(n) + " ";
+    ASSERT_EQ(link->blocks.size(), static_cast<size_t>(total)) << "interval " << c.interval;
+    for (size_t i = 0; i < per_second.size(); ++i) {
+      EXPECT_LE(per_second[i], c.budget) << "interval " << c.interval << ": " << counts;
+      if (c.exact && i < 3) EXPECT_EQ(per_second[i], c.budget) << "interval " << c.interval << ": " << counts;
+    }
+    core.CloseConnection();
+    clock.Advance(3000);  // the pacing timer outlives the connection: let it run down
+    core.Take();
+  }
+}
+
+TEST_F(Core, TimerFiringWhileInFlightWithTheBudgetUsedDoesNotStall) {
+  clock.Advance(1000 - clock.NowMs() % 1000);
+  ScriptedLink* link = Connected(-1, 300);  // budget 3 a second
+  ASSERT_TRUE(core.Data(1));
+  link->Done();
+  for (DWORD id = 2; id <= 4; ++id) ASSERT_TRUE(core.Data(id));  // wait: the timer runs
+  clock.Advance(300);
+  core.Pump();  // the timer sends 2
+  link->Done();  // 3 goes at once: the budget of this second is used up
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
+  clock.Advance(301);
+  core.Pump();  // the timer fires while 3 is in flight
+  clock.Advance(50);
+  link->Done();  // confirmed with the budget used up: nothing may go before the next second
+  core.Pump();
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
+  clock.Advance(1000 - clock.NowMs() % 1000);  // the next second
+  core.Pump();
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(Core, RecreatingTheWindowKeepsThePacingTimer) {
+  ScriptedLink* link = Connected(-1, 100);
+  ASSERT_TRUE(core.Data(1));
+  ASSERT_TRUE(core.Data(2));  // waits for the pacing timer
+  link->Done();               // confirmed: budget allows, so it goes at once
+  ASSERT_TRUE(core.Data(3));  // the timer is running again: waits
+  std::thread other([&] { ASSERT_TRUE(core.CreateWindow()); core.DestroyWindowLocked(); });
+  other.join();
+  ASSERT_TRUE(core.CreateWindow());  // back on this thread
+  link->Done();
+  clock.Advance(100);
+  core.Pump();
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Core, DisconnectDropsWaitingMessagesButKeepsTheHighWaterMark) {
+  ScriptedLink* link = Connected(-1, 0);
+  for (DWORD id = 1; id <= 4; ++id) ASSERT_TRUE(core.Data(id));
+  link->Down(10054);
+  EXPECT_EQ(core.GetQueued(), 0);
+  EXPECT_EQ(core.GetHighWaterMark(), 3);
+  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746", "Send 80041015 1"}));
+  SetLastError(0);
+  EXPECT_FALSE(core.Data(5));
+  EXPECT_EQ(GetLastError(), 0x80041002u);
+  core.CloseConnection();
+  EXPECT_EQ(core.GetHighWaterMark(), 3);
+}
+
+TEST_F(Core, AfterAFailureInFlightTheNextMessageGoesAtOnce) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));
+  ASSERT_TRUE(core.Data(2));
+  link->Error(0x80041015);
+  EXPECT_EQ(Sent(link), (std::vector<int>{1, 2}));
+  EXPECT_EQ(core.Take(), (Log{"Send 80041015 1"}));
+}
+
+TEST_F(Core, AQueuedMessageTheLayerRefusesIsAnErrorEventAndTheNextIsTried) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));
+  ASSERT_TRUE(core.Data(2));
+  ASSERT_TRUE(core.Data(3));
+  link->refuse = 0x80041003;
+  link->Done();  // 2 is refused by the link, 3 too
+  link->refuse = 0;
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Error 80041003", "Error 80041003"}));
+  EXPECT_EQ(core.GetQueued(), 0);
+  EXPECT_TRUE(core.Data(4)) << "ready again after the refusals";
+}
+
+TEST_F(Core, ReceivedMessagesAndTheirFailures) {
+  ScriptedLink* link = Connected(0, 0);
+  link->Frame({0x26, 0x80, 0x02, 0xA1, 0x00});
+  link->Frame({0x20, 0x80, 0x01, 0x00});  // bad frame: logged, no event
+  link->Frame({0x26, 0x80, 0x00});        // an empty message
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 2", "event 1001", "Receive 00000000 0"}));
+  EXPECT_EQ(core.received[0], (Bytes{0xA1, 0x00}));
+}
+
+TEST_F(Core, AReceiveDrainedAfterTheDisconnectIsDropped) {
+  ScriptedLink* link = Connected(0, 0);
+  link->Frame({0x26, 0x80, 0x01, 0x05});
+  link->Down(10054);
+  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746"}));
+}
+
+TEST_F(Core, EventsWaitingBeforeTheSinkMovesAreFiredOnTheNewThread) {
+  ScriptedLink* link = Connected(0, 0);
+  link->Frame({0x26, 0x80, 0x01, 0x05});
+  link->Frame({0x26, 0x80, 0x01, 0x06});
+  DWORD drained_on = 0;
+  std::thread other([&] {
+    ASSERT_TRUE(core.CreateWindow());
+    core.Pump();
+    drained_on = GetCurrentThreadId();
+    core.DestroyWindowLocked();
+  });
+  other.join();
+  ASSERT_EQ(core.log, (Log{"Receive 00000000 1", "Receive 00000000 1"}));
+  EXPECT_EQ(core.threads[0], drained_on);
+  EXPECT_EQ(core.threads[1], drained_on);
+  EXPECT_NE(drained_on, GetCurrentThreadId());
+}
+
+TEST_F(Core, ReportsOfAClosedConnectionNeverReachTheNextOne) {
+  ScriptedLink* old_link = Connected(0, 0);
+  old_link->AddRef();  // the old worker still runs for a while
+  old_link->Frame({0x26, 0x80, 0x01, 0x05});  // waiting when the new request comes
+  ScriptedLink* link = core.Start();
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(old_link->closed);
+  link->Up();
+  // The old worker reports late: none of it may count for the new connection.
+  old_link->Up();
+  old_link->Frame({0x26, 0x80, 0x01, 0x07});
+  old_link->Done();
+  old_link->Down(10054);
+  EXPECT_EQ(core.Take(), Log{"Connect"});
+  EXPECT_TRUE(core.IsConnected());
+  old_link->Release();
+}
+
+TEST_F(Core, ConnectionRequests) {
+  EXPECT_EQ(core.GetActivePhase(), 0);
+  core.SetPhase(3);
+  ScriptedLink* link = core.Start();
+  ASSERT_TRUE(link);
+  EXPECT_EQ(core.GetActivePhase(), 3);
+  // A request while one is being made.
+  auto* second = new ScriptedLink;
+  BOOL nested = TRUE;
+  DWORD nested_error = 0;
+  auto* third = new ScriptedLink;
+  ASSERT_TRUE(core.StartWith(second, [&] {
+    nested = core.StartWith(third, [] { return TRUE; });
+    nested_error = GetLastError();
+    return TRUE;
+  }));
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(nested_error, 0x80041004u);
+  // A link that cannot start: its code, and the layer let go.
+  bool alive = true;
+  core.Start(10022);
+  EXPECT_FALSE(core.ok);
+  EXPECT_EQ(core.error, 10022u);
+  EXPECT_EQ(core.GetActivePhase(), 0);
+  core.CloseConnection();
+  // Phases this build does not frame.
+  core.SetPhase(2);
+  core.Start();
+  EXPECT_EQ(core.error, 0x80041007u);
+  (void)alive;
+}
+
+TEST(CoreWithoutWindow, ConnectionRequestFailsWithNoWindow) {
+  TestCore core;
+  core.Start();
+  EXPECT_FALSE(core.ok);
+  EXPECT_EQ(core.error, 0x80041005u);
+}
+
+TEST_F(Core, RawDataEventsCarryTheBlocksAsOnTheLine) {
+  core.SetRawDataEvent(true);
+  ScriptedLink* link = Connected(0, 0);
+  ASSERT_NE(link->tracer, nullptr);
+  link->Frame({0x26, 0x80, 0x01, 0x05});
+  EXPECT_EQ(core.Take(), (Log{"RawRx 4", "Receive 00000000 1"}));
+  core.SetRawDataEvent(false);
+  EXPECT_EQ(core.Start()->tracer, nullptr);
+}
+
+TEST_F(Core, LoginRequestsOnPhase3) {
+  ScriptedLink* link = Connected(0, 0);
+  const BYTE password[13] = {};
+  SetLastError(0);
+  EXPECT_FALSE(core.SendSysLogin(password, 13, 1));
+  EXPECT_EQ(GetLastError(), 0x80041006u);
+  EXPECT_FALSE(core.SendSysLogin(password, 12, 1));
+  EXPECT_EQ(GetLastError(), 0x8004100Au);
+  EXPECT_FALSE(core.SendUserLogin("0123456789abcdef", "", 1));
+  EXPECT_EQ(GetLastError(), 0x80041006u);
+  EXPECT_FALSE(core.SendLogoff(1));
+  EXPECT_EQ(GetLastError(), 0x8004100Au);
+  EXPECT_TRUE(link->blocks.empty());
+}
+
+TEST_F(Core, SizesOutsideTheBufferAreRefused) {
+  Connected(0, 0);
+  BYTE byte = 0;
+  SetLastError(0);
+  EXPECT_FALSE(core.SendData(&byte, -1, 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(E_INVALIDARG));
+  std::vector<BYTE> big(32768);
+  EXPECT_FALSE(core.SendData(big.data(), 32768, 1));
+  EXPECT_EQ(GetLastError(), 0x80041009u);
+  EXPECT_FALSE(core.SendData(big.data(), 31751, 1)) << "the phase's maximum";
+  EXPECT_EQ(GetLastError(), 0x80041009u);
+}
+
+}  // namespace
+}  // namespace asn1test

@@ -1,0 +1,82 @@
+#include "Asn1/wnd_msg_target.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr char kClassName[] = "CCstaWndMsgTarget";
+
+// Live windows of the class: it is registered while there is at least one.
+std::mutex g_classLock;
+int g_nWindows = 0;
+
+}  // namespace
+
+bool CCstaWndMsgTarget::AddClassRef() {
+  std::lock_guard lock(g_classLock);
+  if (g_nWindows == 0) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &CCstaWndMsgTarget::StaticWindowProc;
+    wc.hInstance = nullptr;
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassA(&wc)) return false;
+  }
+  ++g_nWindows;
+  return true;
+}
+
+void CCstaWndMsgTarget::DropClassRef() {
+  std::lock_guard lock(g_classLock);
+  if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, nullptr);
+}
+
+CCstaWndMsgTarget::~CCstaWndMsgTarget() { Destroy(); }
+
+LRESULT CCstaWndMsgTarget::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(m_hWnd, uMsg, wParam, lParam);
+}
+
+bool CCstaWndMsgTarget::Create() {
+  if (!AddClassRef()) return false;
+  HWND hwnd = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, this);
+  if (!hwnd) {
+    const DWORD code = GetLastError();
+    DropClassRef();
+    SetLastError(code);
+    return false;
+  }
+  m_hWnd = hwnd;
+  return true;
+}
+
+void CCstaWndMsgTarget::Destroy() {
+  if (!m_hWnd) return;
+  SendNotifyMessageA(m_hWnd, WM_CLOSE, 0, 0);
+  m_hWnd = nullptr;
+}
+
+BOOL CCstaWndMsgTarget::Post(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return m_hWnd ? PostMessageA(m_hWnd, uMsg, wParam, lParam) : FALSE;
+}
+
+LRESULT CALLBACK CCstaWndMsgTarget::StaticWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
+                                                     LPARAM lParam) {
+  switch (uMsg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+      return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+    case WM_CLOSE:
+      SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+      DestroyWindow(hWnd);
+      DropClassRef();
+      return 0;
+    default: {
+      auto* target = reinterpret_cast<CCstaWndMsgTarget*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+      if (target && target->m_hWnd == hWnd) return target->WindowProc(uMsg, wParam, lParam);
+      return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    }
+  }
+}

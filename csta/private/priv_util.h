@@ -1,0 +1,115 @@
+// The few runtime operations the private codecs use, in one place: octet strings and the
+// printer's layout steps.
+#pragma once
+
+#include <cstddef>
+
+#include "csta/private/priv_bytes.h"
+#include "csta/runtime/asn.h"
+
+namespace CSTA3V6::priv {
+
+// Octet strings --------------------------------------------------------------------------------
+
+inline std::size_t Len(const AsnOcts& o) { return static_cast<std::size_t>(o.length); }
+inline const unsigned char* Data(const AsnOcts& o) {
+  return reinterpret_cast<const unsigned char*>(o.data);
+}
+inline unsigned First(const AsnOcts& o) { return Len(o) != 0 ? Data(o)[0] : 0; }
+
+// Replaces the octets; `zeroEnded` keeps a terminating zero after them in memory.
+inline void SetOcts(AsnOcts& o, const unsigned char* p, std::size_t n, bool zeroEnded) {
+  o.Assign(reinterpret_cast<const char*>(p), n, zeroEnded);
+}
+
+// Appends at most `maxLen` octets of `o`; returns how many.
+inline std::size_t PutOcts(PrivBytes& out, const AsnOcts& o, std::size_t maxLen) {
+  const std::size_t n = Len(o) < maxLen ? Len(o) : maxLen;
+  PutRaw(out, Data(o), n);
+  return n;
+}
+
+// Printer --------------------------------------------------------------------------------------
+
+inline bool Indented(const obgstream& os) { return os.indented; }
+inline bool Markup(const obgstream& os) { return os.markup; }
+
+// Writes a value's print and leaves the stream as `operator<<` of a value does.
+inline void Value(obgstream& os, const AsnType& v) { os << v; }
+
+// "{ " and the banner as a remark: the opening of a SEQUENCE print with its own banner text.
+inline void OpenBrace(obgstream& os, const char* banner) {
+  if (!Indented(os)) {
+    EndLine(os);
+    WriteIndent(os);
+  }
+  os << "{ ";
+  if (Markup(os)) os << "<REM>";
+  os << banner;
+  if (Markup(os)) os << "</REM>";
+}
+
+inline void ConstOpen(obgstream& os) {
+  if (Markup(os)) os << "<CNST>";
+}
+inline void ConstClose(obgstream& os) {
+  if (Markup(os)) os << "</CNST>";
+}
+
+// Prints the members of a record between "{ <banner>" and "}", with "," and a line end only
+// between the members actually printed.
+class BannerPrint {
+ public:
+  BannerPrint(obgstream& os, const char* banner) : os_(os) {
+    OpenBrace(os_, banner);
+    EndLine(os_);
+    IndentIn(os_);
+  }
+  BannerPrint(const BannerPrint&) = delete;
+  BannerPrint& operator=(const BannerPrint&) = delete;
+
+  // Starts the next member's line and returns the stream to write it to.
+  obgstream& Member() {
+    if (printed_) {
+      os_ << ",";
+      EndLine(os_);
+    }
+    printed_ = true;
+    WriteIndent(os_);
+    return os_;
+  }
+
+  ~BannerPrint() {
+    IndentOut(os_);
+    EndLine(os_);
+    WriteIndent(os_);
+    os_ << "}";
+  }
+
+ private:
+  obgstream& os_;
+  bool printed_ = false;
+};
+
+// Name texts of small number tables.
+struct NumName {
+  int value;
+  const char* name;
+};
+
+template <std::size_t N>
+constexpr const char* NameOf(const NumName (&table)[N], int value) {
+  for (const NumName& e : table)
+    if (e.value == value) return e.name;
+  return nullptr;
+}
+
+inline void Number(obgstream& os, long long v) { os << v; }
+
+template <std::size_t N>
+void NumberAndName(obgstream& os, const NumName (&table)[N], int value) {
+  Number(os, value);
+  if (const char* n = NameOf(table, value)) os << n;
+}
+
+}  // namespace CSTA3V6::priv

@@ -1,0 +1,208 @@
+#include "platform/odbc/database.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+#include "platform/odbc/db_exception.h"
+#include "platform/odbc/odbc_internal.h"
+#include "platform/odbc/odbc_setup.h"
+#include "platform/odbc/recordset.h"
+
+namespace odbc::internal {
+
+SQLHENV Environment() {
+  static SQLHENV env = [] {
+    EnsureOdbcSetup();
+    // The SQLite driver loads the ODBC installer library to read its data source and unloads
+    // it again, which would drop the library's settings cache on every connection. Held here
+    // for the life of the process, the library stays loaded.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+    SQLHENV h = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) {
+      throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot allocate the ODBC environment.");
+    }
+    SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return h;
+  }();
+  return env;
+}
+
+void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
+  std::string error;
+  std::string states;
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[1024] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, i, state, &native, text,
+                                     sizeof text, &len))) {
+      break;
+    }
+    if (!error.empty()) error += "\n";
+    error += reinterpret_cast<const char*>(text);
+    states += "State:" + std::string(reinterpret_cast<const char*>(state)) +
+              ",Native:" + std::to_string(native) + "\n";
+  }
+  if (error.empty()) error = rc == SQL_INVALID_HANDLE ? "Invalid ODBC handle." : "ODBC error.";
+  throw CDBException(rc, error, states);
+}
+
+}  // namespace odbc::internal
+
+using odbc::internal::Check;
+
+namespace odbc {
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string_view DropOdbcPrefix(std::string_view s) {
+  if (s.size() >= 5 && Upper(s.substr(0, 5)) == "ODBC;") s.remove_prefix(5);
+  return s;
+}
+
+}  // namespace
+
+std::string DriverConnectString(const std::string& connect) {
+  std::string_view rest = DropOdbcPrefix(connect);
+  std::string out;
+  bool noCreat = false;
+  while (!rest.empty()) {
+    // One "key=value" item; a value in braces may hold semicolons.
+    size_t eq = rest.find('=');
+    if (eq == std::string_view::npos) break;
+    std::string_view key = rest.substr(0, eq);
+    rest.remove_prefix(eq + 1);
+    size_t end = 0;
+    if (!rest.empty() && rest.front() == '{') {
+      end = rest.find('}');
+      end = end == std::string_view::npos ? rest.size() : end + 1;
+    }
+    end = rest.find(';', end);
+    std::string_view value = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+
+    std::string k = Upper(key);
+    if (k == "DBQ") key = "Database";
+    if (k == "NOCREAT") noCreat = true;
+    out += std::string(key) + "=" + std::string(value) + ";";
+  }
+  if (!noCreat) out += "NoCreat=1;";
+  return out;
+}
+
+void CreateDatabaseFile(const std::string& path, const std::string& script) {
+  if (::access(path.c_str(), F_OK) == 0) {
+    throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN, "The database file exists already: " + path);
+  }
+  const std::string temp = path + ".new" + std::to_string(::getpid());
+  std::remove(temp.c_str());
+  try {
+    CDatabase db;
+    db.OpenEx(("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + temp + ";NoCreat=0;").c_str(),
+              CDatabase::noOdbcDialog);
+    // Statements end with ";" at the end of a line; "--" starts a comment line.
+    std::string statement;
+    size_t pos = 0;
+    while (pos < script.size()) {
+      size_t eol = script.find('\n', pos);
+      if (eol == std::string::npos) eol = script.size();
+      std::string_view line(script.data() + pos, eol - pos);
+      pos = eol + 1;
+      size_t first = line.find_first_not_of(" \t\r");
+      if (first == std::string_view::npos || line.substr(first, 2) == "--") continue;
+      statement += std::string(line) + "\n";
+      size_t last = line.find_last_not_of(" \t\r");
+      if (line[last] == ';') {
+        db.ExecuteSQL(statement.c_str());
+        statement.clear();
+      }
+    }
+    if (statement.find_first_not_of(" \t\r\n") != std::string::npos) db.ExecuteSQL(statement.c_str());
+    db.Close();
+    // link() does not replace a file that appeared meanwhile.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+      throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN, "Cannot create the database file: " + path);
+    }
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  std::remove(temp.c_str());
+}
+
+}  // namespace odbc
+
+CDatabase::CDatabase() = default;
+
+CDatabase::~CDatabase() { Close(); }
+
+bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
+  if (IsOpen()) ThrowDBException(AFX_SQL_ERROR_ALREADY_OPEN);
+  const std::string given = lpszConnectString != nullptr ? lpszConnectString : "";
+  const std::string connect = odbc::DriverConnectString(given);
+
+  SQLHENV env = odbc::internal::Environment();
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env);
+  SQLCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr,
+                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
+                                  SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    try {
+      odbc::internal::ThrowOdbcError(SQL_HANDLE_DBC, dbc, rc);
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      throw;
+    }
+  }
+  m_hdbc = dbc;
+  std::string_view body = odbc::DropOdbcPrefix(given);
+  m_strConnect = "ODBC;" + std::string(body);
+  return true;
+}
+
+void CDatabase::Close() {
+  // A recordset's statements belong to this connection: they go first.
+  while (!m_recordsets.empty()) m_recordsets.back()->ReleaseStatements();
+  if (m_hdbc != nullptr) {
+    SQLDisconnect(m_hdbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
+    m_hdbc = nullptr;
+  }
+}
+
+void CDatabase::ExecuteSQL(const char* lpszSQL) {
+  if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &stmt), SQL_HANDLE_DBC, m_hdbc);
+  SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(lpszSQL)), SQL_NTS);
+  if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+    try {
+      odbc::internal::ThrowOdbcError(SQL_HANDLE_STMT, stmt, rc);
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      throw;
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+void CDatabase::Attach(CRecordset* rs) { m_recordsets.push_back(rs); }
+
+void CDatabase::Detach(CRecordset* rs) {
+  m_recordsets.erase(std::remove(m_recordsets.begin(), m_recordsets.end(), rs), m_recordsets.end());
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CRecordset;
+
+// One ODBC connection. Connection strings name the data source "MS Access Database" or an
+// Access driver and give the database file as DBQ; the layer hands them to the SQLite3 driver
+// with the file as its Database. A missing database file fails the open; it is never created.
+class CDatabase {
+ public:
+  enum DbOpenOptions : uint32_t {
+    openExclusive = 0x01,
+    openReadOnly = 0x02,
+    useCursorLib = 0x04,
+    noOdbcDialog = 0x08,
+    forceOdbcDialog = 0x10,
+  };
+
+  CDatabase();
+  virtual ~CDatabase();
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  // Opens the connection; "ODBC;" before the string is dropped. No dialog is ever shown.
+  // Raises CDBException with the driver's text when the connection fails.
+  virtual bool OpenEx(const char* lpszConnectString, uint32_t dwOptions = 0);
+  // Closes every recordset still open on the connection, then the connection.
+  virtual void Close();
+  bool IsOpen() const { return m_hdbc != nullptr; }
+
+  // "ODBC;" and the connection string as given to OpenEx.
+  const std::string& GetConnect() const { return m_strConnect; }
+
+  // Runs one statement that returns no rows.
+  void ExecuteSQL(const char* lpszSQL);
+
+  // The ODBC connection handle (SQLHDBC) while open.
+  void* m_hdbc = nullptr;
+
+ private:
+  friend class CRecordset;
+  void Attach(CRecordset* rs);
+  void Detach(CRecordset* rs);
+
+  std::string m_strConnect;
+  std::vector<CRecordset*> m_recordsets;
+};
+
+namespace odbc {
+
+// The connection string that reaches the driver for one given to CDatabase::OpenEx: "ODBC;"
+// dropped, DBQ renamed Database, and NoCreat=1 added so that a missing file is an error.
+std::string DriverConnectString(const std::string& connect);
+
+// Creates an SQLite database file at path and runs the statements of script in it (separated
+// by ";" at the end of a line). Fails, and leaves no file, when path exists or a statement
+// fails; raises CDBException with the driver's text.
+void CreateDatabaseFile(const std::string& path, const std::string& script);
+
+}  // namespace odbc

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+// The ODBC set-up of the installation. unixODBC reads its driver list (odbcinst.ini) and its
+// data sources (odbc.ini) from the system directory under the state root, never from the
+// machine's global files. The Access driver names and the data source "MS Access Database"
+// resolve to the SQLite3 ODBC driver; the configuration database is an SQLite file.
+namespace odbc {
+
+inline constexpr const char* kAccessDataSource = "MS Access Database";
+inline constexpr const char* kAccessDriver = "Microsoft Access Driver (*.mdb)";
+inline constexpr const char* kAccessDriverAccdb = "Microsoft Access Driver (*.mdb, *.accdb)";
+inline constexpr const char* kDatabaseFileName = "DaruduDaveru.mdb";
+
+// <system directory>/DaruduDaveru.mdb
+std::string ConfigurationDatabasePath();
+
+// The shared library of the SQLite3 ODBC driver.
+std::string SqliteDriverLibrary();
+
+// Points unixODBC at the set-up files in the system directory (ODBCSYSINI, ODBCINI), writes the
+// driver list and, when it is missing, the data source "MS Access Database" naming the
+// configuration database. Runs once per process, before the first ODBC call; every entry of
+// this layer calls it.
+void EnsureOdbcSetup();
+
+}  // namespace odbc

@@ -1,0 +1,128 @@
+#include "platform/odbc/odbc_setup.h"
+
+#include "platform/odbc/config_data_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/odbc/database.h"
+#include "platform/odbc/db_exception.h"
+#include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/state_root.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+TEST(OdbcSetupTest, SetUpFilesLiveInTheSystemDirectory) {
+  odbc::EnsureOdbcSetup();
+  const std::string dir = platform::SystemDirectory();
+  EXPECT_EQ(std::string(std::getenv("ODBCSYSINI")), dir);
+  EXPECT_EQ(std::string(std::getenv("ODBCINI")), dir + "/odbc.ini");
+  const std::string drivers = ReadText(dir + "/odbcinst.ini");
+  for (const char* name : {odbc::kAccessDriver, odbc::kAccessDriverAccdb}) {
+    EXPECT_NE(drivers.find(std::string("[") + name + "]\n"), std::string::npos) << name;
+  }
+  EXPECT_NE(drivers.find("Driver=" + odbc::SqliteDriverLibrary()), std::string::npos);
+  EXPECT_EQ(ReadText(dir + "/odbc.ini"),
+            "[MS Access Database]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=" + dir +
+                "/DaruduDaveru.mdb\n");
+  EXPECT_EQ(odbc::ConfigurationDatabasePath(), dir + "/DaruduDaveru.mdb");
+}
+
+TEST(OdbcSetupTest, ConfigDataSourceTakesTheAccessDriverNamesOnly) {
+  const struct {
+    uint16_t request;
+    const char* driver;
+    std::string attributes;
+    bool ok;
+  } cases[] = {
+      {odbc::kAddSystemDsn, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), true},
+      {odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, std::string("DSN=MS Access Database\0", 23), true},
+      {odbc::kAddDsn, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), true},
+      {odbc::kAddSystemDsn, "SQL Server", std::string("DSN=MS Access Database\0", 23), false},
+      {3 /* remove */, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), false},
+      {odbc::kAddSystemDsn, odbc::kAccessDriver, std::string("DBQ=/tmp/x.mdb\0", 15), false},
+      {odbc::kAddSystemDsn, odbc::kAccessDriver, std::string("DSN=Evil]\nDriver=x\0", 19), false},
+  };
+  for (const auto& c : cases) {
+    std::string list = c.attributes + '\0';
+    EXPECT_EQ(odbc::SQLConfigDataSource(nullptr, c.request, c.driver, list.c_str()) != FALSE, c.ok)
+        << c.driver << " " << c.request;
+  }
+}
+
+TEST(OdbcSetupTest, ConfigDataSourceNamesTheGivenFileOrTheConfigurationDatabase) {
+  const std::string dir = platform::SystemDirectory();
+  const char attrs[] = "DSN=Other Source\0DBQ=/srv/other.mdb\0";
+  ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, attrs));
+  const char again[] = "DSN=MS Access Database\0";
+  ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, again));
+  EXPECT_EQ(ReadText(dir + "/odbc.ini"),
+            "[Other Source]\nDriver=Microsoft Access Driver (*.mdb, *.accdb)\nDatabase=/srv/other.mdb\n"
+            "[MS Access Database]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=" +
+                dir + "/DaruduDaveru.mdb\n");
+}
+
+TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
+  const struct {
+    const char* given;
+    const char* driver;
+  } cases[] = {
+      {"ODBC;DSN=MS Access Database;DBQ=/x/DaruduDaveru.mdb;",
+       "DSN=MS Access Database;Database=/x/DaruduDaveru.mdb;NoCreat=1;"},
+      {"DSN=MS Access Database", "DSN=MS Access Database;NoCreat=1;"},
+      {"DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};dbq={/a;b.mdb}",
+       "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};Database={/a;b.mdb};NoCreat=1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(odbc::DriverConnectString(c.given), c.driver) << c.given;
+}
+
+TEST(OdbcSetupTest, EveryAccessNameOpensTheDatabaseAndAMissingFileIsNeverCreated) {
+  const std::string path = odbc::ConfigurationDatabasePath();
+  std::remove(path.c_str());
+  odbc::CreateDatabaseFile(path, "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY);");
+  EXPECT_THROW(odbc::CreateDatabaseFile(path, "CREATE TABLE [U] ([x] INTEGER);"), CDBException)
+      << "an existing database was replaced";
+  for (const std::string& connect :
+       {std::string("ODBC;DSN=MS Access Database;DBQ=") + path + ";",
+        std::string("ODBC;DSN=MS Access Database"),
+        std::string("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=") + path,
+        std::string("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=") + path}) {
+    CDatabase db;
+    EXPECT_TRUE(db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog)) << connect;
+    EXPECT_NO_THROW(db.ExecuteSQL("SELECT count(*) FROM [T]")) << connect;
+  }
+
+  const std::string missing = platform::SystemDirectory() + "/missing.mdb";
+  CDatabase db;
+  try {
+    db.OpenEx(("DSN=MS Access Database;DBQ=" + missing + ";").c_str(), CDatabase::noOdbcDialog);
+    FAIL() << "a missing database opened";
+  } catch (const CDBException& e) {
+    EXPECT_FALSE(e.m_strError.empty());
+  }
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(Exists(missing));
+}
+
+TEST(OdbcSetupTest, AFailingSchemaLeavesNoDatabaseFile) {
+  const std::string path = platform::SystemDirectory() + "/broken.mdb";
+  EXPECT_THROW(odbc::CreateDatabaseFile(path, "CREATE TABLE [A] ([x] INTEGER);\nNOT SQL;\n"),
+               CDBException);
+  EXPECT_FALSE(Exists(path));
+}
+
+}  // namespace
