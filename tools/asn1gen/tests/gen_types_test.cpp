@@ -511,15 +511,15 @@ TEST(GeneratedSimple, OwnTagsEncodeAndCheck) {
 
   // An explicit own tag: the inner tag is checked with "Unexpected Tag", or with the type's
   // wrong-tag text where the module asks for it.
-  Boxed boxed;
-  boxed.Set("AB");
-  EXPECT_EQ(EncodeHex(boxed), "7D 04 04 02 41 42");
-  Boxed boxedBack;
-  ASSERT_TRUE(Decode(boxedBack, Hex("7D 80 24 80 04 01 41 00 00 00 00")).ok);
-  EXPECT_EQ(boxedBack.length, 1u);
+  Parcel parcel;
+  parcel.Set("AB");
+  EXPECT_EQ(EncodeHex(parcel), "7D 04 04 02 41 42");
+  Parcel parcelBack;
+  ASSERT_TRUE(Decode(parcelBack, Hex("7D 80 24 80 04 01 41 00 00 00 00")).ok);
+  EXPECT_EQ(parcelBack.length, 1u);
   for (const char* hex : {"7D 04 0A 02 41 42", "04 02 41 42"}) {
-    Boxed badBox;
-    EXPECT_EQ(Decode(badBox, Hex(hex)).error, "Boxed::BDec: ERROR - wrong tag\n") << hex;
+    Parcel badParcel;
+    EXPECT_EQ(Decode(badParcel, Hex(hex)).error, "Parcel::BDec: ERROR - wrong tag\n") << hex;
   }
 
   Stamp t;
