@@ -40,8 +40,8 @@ const Row kRows[] = {
 #undef CSTA_NO_RESULT
 
 // The operations that answer with no result type.
-const std::set<std::int32_t> kWithoutResult = {21,  31,  32,  33,  34,  35,  36,
-                                               76,  77,  205, 208, 249, 341, 366};
+const std::set<std::int32_t> kWithoutResult = {21, 31, 32,  33,  34,  35,  36,
+                                               76, 77, 205, 208, 249, 341, 366};
 
 // The operations whose types are not named after the operation.
 const std::map<std::int32_t, std::pair<std::string, std::string>> kOtherNames = {
