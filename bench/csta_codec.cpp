@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/tests/association.h"
 
 namespace CSTA3V6::testing {
@@ -16,7 +17,14 @@ CSTAMsg Message(int which) {
   switch (which) {
     case 0: return Aarq(Hex("54 41 50 49 48 4F 53 54"), Hex("70 61 73 73 77 6F 72 64"));
     case 1: return Aare(0, 0, Hex("31 32 33 34"), Hex("56 31 2E 30"));
-    case 2: CSTAMsg::Decode(msg, Hex("A1 06 02 01 05 02 01 0A").data(), 8); return msg;
+    case 2: {
+      // makeCall, whose argument type is not bound: the argument is a bare value, which is
+      // printed but not sent.
+      CSTAMsg::Decode(msg, Hex("A1 06 02 01 05 02 01 0A").data(), 8);
+      auto& iv = *static_cast<ROIVapdu*>(static_cast<ROSEapdus*>(msg.value)->value);
+      iv.argument = iv.CreateArgument();
+      return msg;
+    }
     default: CSTAMsg::Decode(msg, Hex("A4 05 05 00 81 01 01").data(), 7); return msg;
   }
 }

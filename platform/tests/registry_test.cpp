@@ -55,6 +55,7 @@ int RunPeer(const std::vector<std::string>& args) {
 }
 
 TEST(Registry, KeysAreCreatedWholeAndOpenedWithoutRegardToCase) {
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Rodo");  // left by an earlier round
   DWORD disposition = 0;
   HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Rodo", &disposition);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);

@@ -186,6 +186,34 @@ TEST(Login, PasswordNeverShowsInTheTrace) {
   EXPECT_NE(text.find("authentication-password = \"******\""), std::string::npos);
 }
 
+TEST(Login, OtherCredentialFormsPrintMasked) {
+  struct Case {
+    const char* authenticationValue;  // the calling-authentication-value element
+    const char* printed;
+    const char* hidden;               // what the print must not show
+  };
+  const Case cases[] = {
+      {"AC 04 80 02 41 42", "calling-authentication-value.charstring = \"**\"\n", "41 42"},
+      {"AC 06 A0 04 04 02 41 42", "calling-authentication-value.charstring = \"**\"\n", "41 42"},
+      {"AC 04 81 02 04 A0", "calling-authentication-value.bitstring = '****'B\n", "1010"},
+      {"AC 06 A2 04 81 02 41 42", "encoding.octet-aligned = \"**\"\n", "41 42"},
+      {"AC 06 A2 04 82 02 06 C0", "encoding.arbitrary = '**'B\n", "'11'B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.authenticationValue);
+    const Bytes octets = Tlv(0x60, {Hex(kContext), Hex(c.authenticationValue)});
+    CSTAMsg msg;
+    const DecodeOutcome out = DecodeMsg(msg, octets);
+    ASSERT_TRUE(out.ok) << out.errText;
+    const std::string text = PrintMsg(msg);
+    EXPECT_NE(text.find(c.printed), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.hidden), std::string::npos) << text;
+    if (Hex(c.authenticationValue)[2] != 0xA0) {  // the constructed form goes out primitive
+      EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(octets));
+    }
+  }
+}
+
 // ---- decoding edge cases ----
 
 struct DecodeCase {
@@ -224,8 +252,6 @@ std::vector<DecodeCase> DecodeCases() {
        "ERROR - unexpected tag in CHOICE\n", nullptr},
       {"aarq_qualifier_coded_as_sequence", Tlv(0x60, {ctx, Hex("A3 02 30 00")}),
        "ERROR - unexpected tag in CHOICE\n", nullptr},
-      {"aarq_charstring_authentication", Tlv(0x60, {ctx, Hex("AC 04 80 02 41 42")}), "",
-       "calling-authentication-value.charstring = \"AB\" '41 42'H"},
       {"login_with_wrapped_external_authentication",
        Tlv(0x60, {ctx, Hex("AC 0E A2 0C A0 0A 30 08 04 02 61 62 04 02 63 64")}),
        "ERROR - Length discrepancy on sequence.\n", nullptr},

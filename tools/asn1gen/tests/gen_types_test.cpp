@@ -509,6 +509,19 @@ TEST(GeneratedSimple, OwnTagsEncodeAndCheck) {
   states.Append()->value = 0;
   EXPECT_EQ(EncodeHex(states), "30 03 4E 01 00");
 
+  // An explicit own tag: the inner tag is checked with "Unexpected Tag", or with the type's
+  // wrong-tag text where the module asks for it.
+  Parcel parcel;
+  parcel.Set("AB");
+  EXPECT_EQ(EncodeHex(parcel), "7D 04 04 02 41 42");
+  Parcel parcelBack;
+  ASSERT_TRUE(Decode(parcelBack, Hex("7D 80 24 80 04 01 41 00 00 00 00")).ok);
+  EXPECT_EQ(parcelBack.length, 1u);
+  for (const char* hex : {"7D 04 0A 02 41 42", "04 02 41 42"}) {
+    Parcel badParcel;
+    EXPECT_EQ(Decode(badParcel, Hex(hex)).error, "Parcel::BDec: ERROR - wrong tag\n") << hex;
+  }
+
   Stamp t;
   ASSERT_TRUE(Decode(t, Hex("38 80 04 01 31 00 00")).ok);
   EXPECT_EQ(EncodeHex(t), "18 01 31");

@@ -1,4 +1,4 @@
-#include "csta/msg/secret_octets.h"
+#include "csta/msg/secrets.h"
 
 #include "csta/runtime/obgstream.h"
 
@@ -8,6 +8,12 @@ obgstream& SecretOcts::Print(obgstream& os) const {
   os << " = " << os.Tag("<OCTA>") << '"';
   for (AsnLen i = 0; i < length && os; ++i) os << '*';
   return os << '"' << os.Tag("</OCTA>");
+}
+
+obgstream& SecretBits::Print(obgstream& os) const {
+  os << " = " << os.Tag("<BITS>") << '\'';
+  for (AsnLen i = 0; i < bitLength && os; ++i) os << '*';
+  return os << "'B" << os.Tag("</BITS>");
 }
 
 }  // namespace CSTA3V6
