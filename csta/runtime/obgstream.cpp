@@ -10,24 +10,6 @@ namespace CSTA3V6 {
 obgstream::obgstream(char* buffer, std::size_t size, std::ios_base::openmode /*mode*/)
     : detail::FixedCharBufHolder(buffer, size), std::ostream(&buf_) {}
 
-obgstream& operator<<(obgstream& os, const char* text) {
-  static_cast<std::ostream&>(os) << text;
-  os.indented = false;
-  return os;
-}
-
-obgstream& operator<<(obgstream& os, std::string_view text) {
-  os.write(text.data(), static_cast<std::streamsize>(text.size()));
-  os.indented = false;
-  return os;
-}
-
-obgstream& operator<<(obgstream& os, char c) {
-  os.put(c);
-  os.indented = false;
-  return os;
-}
-
 obgstream& operator<<(obgstream& os, const AsnType& value) {
   value.Print(os);
   os.indented = false;
@@ -45,14 +27,17 @@ obgstream& IndentOut(obgstream& os) {
 }
 
 obgstream& WriteIndent(obgstream& os) {
-  for (int i = 0; i < os.indent; ++i) os.put(' ');
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr int kChunk = sizeof kBlanks - 1;
+  for (int left = os.indent; left > 0; left -= kChunk) {
+    os.Put(kBlanks, static_cast<std::size_t>(std::min(left, kChunk)));
+  }
   os.indented = true;
   return os;
 }
 
 obgstream& EndLine(obgstream& os) {
-  os.put('\n');
-  os.flush();
+  os.Put("\n", 1);  // the fixed buffer keeps its text until its owner copies it: no flush
   return os;
 }
 

@@ -5,6 +5,7 @@
 // and clear `indented` with every text; values print through their virtual Print.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -20,6 +21,16 @@ class AsnType;
 class FixedCharBuf : public std::streambuf {
  public:
   FixedCharBuf(char* buffer, std::size_t size) { setp(buffer, buffer + size); }
+  // Appends what fits of the n characters; false when not all of them fit.
+  bool Append(const char* text, std::size_t n) {
+    const std::size_t room = static_cast<std::size_t>(epptr() - pptr());
+    const std::size_t fits = n < room ? n : room;
+    if (fits != 0) {
+      std::char_traits<char>::copy(pptr(), text, fits);
+      pbump(static_cast<int>(fits));
+    }
+    return fits == n;
+  }
   std::size_t Count() const { return static_cast<std::size_t>(pptr() - pbase()); }
   char* Start() const { return pbase(); }
 };
@@ -59,6 +70,12 @@ class obgstream : private detail::FixedCharBufHolder, public std::ostream {
   // A primitive's own mark-up tag (for example "<INT>"), only in mark-up mode.
   const char* Tag(const char* tag) const { return markup ? tag : ""; }
 
+  // Appends n characters straight to the buffer, without the set-up of the standard stream
+  // operations; what does not fit fails the stream, which then takes no more text.
+  void Put(const char* text, std::size_t n) {
+    if (rdstate() == goodbit && !buf_.Append(text, n)) setstate(badbit);
+  }
+
   bool indented = false;         // the line holds only indentation so far
   bool markup = false;           // write the mark-up tags
   std::int16_t indent = 0;       // current indentation in blanks
@@ -66,13 +83,35 @@ class obgstream : private detail::FixedCharBufHolder, public std::ostream {
 };
 
 // Texts and numbers: written, and `indented` cleared.
-obgstream& operator<<(obgstream& os, const char* text);
-obgstream& operator<<(obgstream& os, std::string_view text);
-obgstream& operator<<(obgstream& os, char c);
+inline obgstream& operator<<(obgstream& os, std::string_view text) {
+  os.Put(text.data(), text.size());
+  os.indented = false;
+  return os;
+}
+inline obgstream& operator<<(obgstream& os, const char* text) {
+  if (text) {
+    os.Put(text, std::char_traits<char>::length(text));
+  } else {
+    os.setstate(std::ios_base::badbit);  // as the standard stream does with a null text
+  }
+  os.indented = false;
+  return os;
+}
+inline obgstream& operator<<(obgstream& os, char c) {
+  os.Put(&c, 1);
+  os.indented = false;
+  return os;
+}
 template <class T>
   requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
 obgstream& operator<<(obgstream& os, T number) {
-  static_cast<std::ostream&>(os) << number;
+  if constexpr (std::is_integral_v<T>) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    os.Put(digits, static_cast<std::size_t>(end - digits));
+  } else {
+    static_cast<std::ostream&>(os) << number;
+  }
   os.indented = false;
   return os;
 }

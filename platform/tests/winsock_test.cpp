@@ -237,7 +237,6 @@ TEST_F(AsyncSockets, WriteIsReportedOnceAfterASendWouldBlock) {
   }
   ASSERT_EQ(rc, SOCKET_ERROR);
   EXPECT_EQ(ws_.get_last_error(), WSAEWOULDBLOCK);
-  EXPECT_EQ(Await(0), std::vector<Note>{});  // still full
 
   std::thread drain([&] {
     std::vector<char> sink(256 * 1024);

@@ -55,7 +55,7 @@ PrivBytes Encode(const T& v) {
 const PrivateDataChoiceSeq* ComPrivate(const CSTACommonArguments& c, int i) {
   if (!c.privateData || !c.privateData->At(i)) return nullptr;
   const CSTAPrivateData& item = *c.privateData->At(i);
-  if (item.choiceId != CSTAPrivateData::private_Cid) return nullptr;
+  if (item.choiceId != CSTAPrivateData::privateCid) return nullptr;
   const auto* choice = static_cast<const PrivateDataChoice*>(item.value);
   if (choice->choiceId != PrivateDataChoice::comPrivateDataCid) return nullptr;
   return static_cast<const PrivateDataChoiceSeq*>(choice->value);
@@ -118,7 +118,7 @@ TEST(CommonArguments, NewComPrivateDataEncodesEmpty) {
   c.privateData = new AsnList<CSTAPrivateData>;
   CSTAPrivateData* item = c.privateData->Append();
   auto* choice = new PrivateDataChoice;
-  item->choiceId = CSTAPrivateData::private_Cid;
+  item->choiceId = CSTAPrivateData::privateCid;
   item->value = choice;
   choice->choiceId = PrivateDataChoice::comPrivateDataCid;
   choice->value = new PrivateDataChoiceSeq;
@@ -131,7 +131,7 @@ TEST(CommonArguments, BuiltPrivateDataEncodesFromItsElements) {
   c.privateData = new AsnList<CSTAPrivateData>;
   CSTAPrivateData* item = c.privateData->Append();
   auto* choice = new PrivateDataChoice;
-  item->choiceId = CSTAPrivateData::private_Cid;
+  item->choiceId = CSTAPrivateData::privateCid;
   item->value = choice;
   choice->choiceId = PrivateDataChoice::comPrivateDataCid;
   auto* seq = new PrivateDataChoiceSeq;

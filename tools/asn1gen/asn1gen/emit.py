@@ -63,11 +63,19 @@ def wrap_layers(code, layers, var):
                  f"{var} = AsnEncTagLen(b, {var}, kTag, {len(octs)}); }}")
 
 
+def inner_text(td):
+    """What the type's own BDec writes when an inner tag of its explicit tags is wrong."""
+    if td.wrong_tag_inner:
+        return td.cname + "::BDec: ERROR - wrong tag"
+    return "Unexpected Tag"
+
+
 def own_codec(td):
     return td.own_codec()
 
 
-def dec_rest(code, vars_, layers, core, tag, length, counter, inner_sites, target):
+def dec_rest(code, vars_, layers, core, tag, length, counter, inner_sites, target,
+             inner_text="Unexpected Tag"):
     """Decodes what follows the first layer, whose tag and length have been read: the inner
     layers of explicit tags, the alternative's tag of a CHOICE, the content (target), and the
     end-of-contents of every indefinite outer length."""
@@ -78,7 +86,7 @@ def dec_rest(code, vars_, layers, core, tag, length, counter, inner_sites, targe
         t, ln = vars_.new("Tag"), vars_.new("Len")
         code(f"const AsnTag {t} = b.DecodeTag({counter}, env);")
         code(f"if ({not_cond(layer.accepts(), t)}) AsnDecodeError(b, env, {inner_sites[i]}, "
-             '"Unexpected Tag");')
+             f"{c_string(inner_text)});")
         code(f"const AsnLen {ln} = b.DecodeLength({counter}, env);")
         eocs.append(cur_l)
         cur_t, cur_l = t, ln
@@ -329,7 +337,7 @@ class ModuleEmitter:
                 c(f"BDecContent(b, {t}, {ln}, bytesDecoded, env);")
 
             dec_rest(c, Vars(), layers, "prim", "tag", "elmtLen", "bytesDecoded",
-                     td.sites["own_inner"], target)
+                     td.sites["own_inner"], target, inner_text(td))
             c.close()
         if k in ("enum", "namedint"):
             c()

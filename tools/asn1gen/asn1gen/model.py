@@ -220,6 +220,7 @@ class TypeDef:
         self.annots = list(annots)
         self.holder = holder
         self.extern_header = None
+        self.wrong_tag_inner = False
         self.inner_counts = {}
         self._members = None
         self._elem = None
@@ -259,6 +260,13 @@ class TypeDef:
                 if self.kind in ("alias", "list"):
                     fail(a.loc, "annotation 'extern' needs a type with a class of its own")
                 self.extern_header = a.args[0]
+            elif a.key == "wrong-tag-inner":
+                if a.args:
+                    fail(a.loc, "annotation 'wrong-tag-inner' takes no arguments")
+                if self.kind not in SIMPLE_KINDS or not node.tags:
+                    fail(a.loc, "annotation 'wrong-tag-inner' needs a simple type with a tag "
+                                "of its own")
+                self.wrong_tag_inner = True
         self.named = []
         if node.named:
             self.named = resolve_named(node, self.kind)

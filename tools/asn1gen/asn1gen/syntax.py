@@ -34,7 +34,7 @@ RESERVED = {
 
 # Annotation keys and where they may stand.
 MODULE_KEYS = {"embed-mandatory-lists", "print-separators", "site-order", "choice-benc", "split"}
-TYPE_KEYS = {"extern"}
+TYPE_KEYS = {"extern", "wrong-tag-inner"}
 COMPONENT_KEYS = {"open", "held", "name", "member", "call-id-hook"}
 
 

@@ -509,6 +509,19 @@ TEST(GeneratedSimple, OwnTagsEncodeAndCheck) {
   states.Append()->value = 0;
   EXPECT_EQ(EncodeHex(states), "30 03 4E 01 00");
 
+  // An explicit own tag: the inner tag is checked with "Unexpected Tag", or with the type's
+  // wrong-tag text where the module asks for it.
+  Parcel parcel;
+  parcel.Set("AB");
+  EXPECT_EQ(EncodeHex(parcel), "7D 04 04 02 41 42");
+  Parcel parcelBack;
+  ASSERT_TRUE(Decode(parcelBack, Hex("7D 80 24 80 04 01 41 00 00 00 00")).ok);
+  EXPECT_EQ(parcelBack.length, 1u);
+  for (const char* hex : {"7D 04 0A 02 41 42", "04 02 41 42"}) {
+    Parcel badParcel;
+    EXPECT_EQ(Decode(badParcel, Hex(hex)).error, "Parcel::BDec: ERROR - wrong tag\n") << hex;
+  }
+
   Stamp t;
   ASSERT_TRUE(Decode(t, Hex("38 80 04 01 31 00 00")).ok);
   EXPECT_EQ(EncodeHex(t), "18 01 31");
@@ -517,6 +530,36 @@ TEST(GeneratedSimple, OwnTagsEncodeAndCheck) {
   Big big;
   ASSERT_TRUE(Decode(big, Hex("DF 28 01 05")).ok);
   EXPECT_EQ(big.value, 5);
+}
+
+TEST(GeneratedSimple, ExplicitlyTaggedSequenceAndAliases) {
+  Boxed box;
+  box.v = 1;
+  EXPECT_EQ(EncodeHex(box), "65 05 30 03 02 01 01");
+  Boxed back;
+  const auto d = Decode(back, Hex("65 80 30 03 02 01 02 00 00"));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.bytesDecoded, 9u);
+  EXPECT_EQ(back.v.value, 2);
+  Boxed inner;
+  EXPECT_EQ(Decode(inner, Hex("65 05 31 03 02 01 01")).error, "Unexpected Tag\n");
+
+  static_assert(std::is_same_v<PairAlias, Pair>);
+  static_assert(std::is_same_v<TaggedPair, Pair>);
+  Aliases a;
+  a.a = new Pair;
+  a.a->count = 1;
+  a.b = new Pair;
+  a.b->count = 2;
+  a.c = new AsnList<AsnInt>;
+  a.c->Append()->value = 3;
+  a.d = new Boxed;
+  a.d->v = 4;
+  const char* octets = "30 16 30 03 02 01 01 A6 03 02 01 02 31 03 02 01 03 65 05 30 03 02 01 04";
+  EXPECT_EQ(EncodeHex(a), octets);
+  Aliases decoded;
+  ASSERT_TRUE(Decode(decoded, Hex(octets)).ok);
+  EXPECT_EQ(EncodeHex(decoded), octets);
 }
 
 // ---- a decode that fails part way ---------------------------------------------------------------

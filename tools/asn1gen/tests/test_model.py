@@ -83,7 +83,8 @@ class Resolved(unittest.TestCase):
                 e   [0] Conn,
                 m   [1] IMPLICIT Conn,
                 s   [2] IMPLICIT SEQUENCE { x INTEGER },
-                g   GeneralizedTime
+                g   GeneralizedTime,
+                st  SET OF INTEGER
             }
         """)
         mems = {x.name: x for x in m.defs["T"].members()}
@@ -96,6 +97,7 @@ class Resolved(unittest.TestCase):
         self.assertEqual(([l.tag_value() for l in layers], core), ([0xA1000000], "choice"))
         self.assertEqual(mems["s"].use.first_tags(), [0xA2000000])
         self.assertEqual(mems["g"].use.first_tags(), [0x18000000, 0x38000000])
+        self.assertEqual(mems["st"].use.first_tags(), [0x31000000])
         d_layer = m.defs["Inner"].members()[3].use.layers()[0][0]
         self.assertEqual(d_layer.octets(), [0xDF, 0x28])
 
@@ -209,6 +211,10 @@ SEMANTIC_ERRORS = [
     ("T ::= SEQUENCE { a INTEGER --# held pointer\n--# held pointer\n}", "", 4,
      "annotation 'held' is given twice"),
     ("--# extern\nT ::= INTEGER", "", 3, "annotation 'extern' takes the header"),
+    ("--# wrong-tag-inner\nT ::= INTEGER", "", 3, "annotation 'wrong-tag-inner' needs a simple"),
+    ("--# wrong-tag-inner\nT ::= [1] SEQUENCE { a INTEGER }", "", 3,
+     "annotation 'wrong-tag-inner' needs a simple"),
+    ("--# wrong-tag-inner now\nT ::= [1] INTEGER", "", 3, "'wrong-tag-inner' takes no arguments"),
     ("T ::= INTEGER", "--# split none\n", 3, "annotation 'split' takes the number"),
     ("T ::= INTEGER", "--# print-separators sometimes\n", 3,
      "takes one of: between, after-mandatory"),

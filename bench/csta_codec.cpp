@@ -1,0 +1,77 @@
+// Encode, decode and print of the messages that every association and every invoke carries:
+// the AARQ with its login, the AARE, a ROSE invoke of an operation without a bound argument
+// type, and a ROSE reject. Each reports messages per second.
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/tests/association.h"
+
+namespace CSTA3V6::testing {
+namespace {
+
+CSTAMsg Message(int which) {
+  CSTAMsg msg;
+  switch (which) {
+    case 0: return Aarq(Hex("54 41 50 49 48 4F 53 54"), Hex("70 61 73 73 77 6F 72 64"));
+    case 1: return Aare(0, 0, Hex("31 32 33 34"), Hex("56 31 2E 30"));
+    case 2: {
+      // makeCall, whose argument type is not bound: the argument is a bare value, which is
+      // printed but not sent.
+      CSTAMsg::Decode(msg, Hex("A1 06 02 01 05 02 01 0A").data(), 8);
+      auto& iv = *static_cast<ROIVapdu*>(static_cast<ROSEapdus*>(msg.value)->value);
+      iv.argument = iv.CreateArgument();
+      return msg;
+    }
+    default: CSTAMsg::Decode(msg, Hex("A4 05 05 00 81 01 01").data(), 7); return msg;
+  }
+}
+
+const char* const kNames[] = {"AarqWithLogin", "Aare", "InvokeUnbound", "Reject"};
+
+class NullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void BM_Encode(benchmark::State& state) {
+  const CSTAMsg msg = Message(static_cast<int>(state.range(0)));
+  unsigned char out[3000];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(msg.Encode(out, sizeof out));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_Decode(benchmark::State& state) {
+  const CSTAMsg msg = Message(static_cast<int>(state.range(0)));
+  unsigned char octets[3000];
+  const std::size_t n = msg.Encode(octets, sizeof octets);
+  for (auto _ : state) {
+    CSTAMsg decoded;
+    benchmark::DoNotOptimize(CSTAMsg::Decode(decoded, octets, n, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_Print(benchmark::State& state) {
+  const CSTAMsg msg = Message(static_cast<int>(state.range(0)));
+  NullBuf sink;
+  std::ostream out(&sink);
+  for (auto _ : state) msg.PrintText(out, false, 4);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+BENCHMARK(BM_Encode)->DenseRange(0, 3);
+BENCHMARK(BM_Decode)->DenseRange(0, 3);
+BENCHMARK(BM_Print)->DenseRange(0, 3);
+
+}  // namespace
+}  // namespace CSTA3V6::testing

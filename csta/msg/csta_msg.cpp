@@ -1,0 +1,167 @@
+#include "csta/msg/csta_msg.h"
+
+#include <cstring>
+#include <ostream>
+
+#include "csta/asn1/acse_1.h"
+#include "csta/asn1/gen_support.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/runtime/obgstream.h"
+
+namespace CSTA3V6 {
+namespace {
+
+constexpr int kUnexpectedTag = -100;
+
+// The identifiers of the ACSE APDUs ([APPLICATION 0] to [APPLICATION 4]).
+bool IsAcseTag(AsnTag tag) {
+  switch (tag) {
+    case 0x60000000u: case 0x61000000u: case 0x62000000u: case 0x63000000u: case 0x64000000u:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The identifiers of the ROSE APDUs ([1] to [4]).
+bool IsRoseTag(AsnTag tag) {
+  switch (tag) {
+    case 0xA1000000u: case 0xA2000000u: case 0xA3000000u: case 0xA4000000u:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CSTAMsg::CSTAMsg(const CSTAMsg& other) : AsnType() { *this = other; }
+
+CSTAMsg::~CSTAMsg() { delete value; }
+
+CSTAMsg& CSTAMsg::operator=(const CSTAMsg& other) {
+  if (this == &other) return *this;
+  AsnType* copy = nullptr;
+  if (other.value) {
+    switch (other.choiceId) {
+      case aCSECid: copy = new ACSE_apdu(*static_cast<const ACSE_apdu*>(other.value)); break;
+      case rOSECid: copy = new ROSEapdus(*static_cast<const ROSEapdus*>(other.value)); break;
+      default: break;  // no such alternative: copied as empty
+    }
+  }
+  delete value;
+  value = copy;
+  choiceId = other.choiceId;
+  return *this;
+}
+
+AsnLen CSTAMsg::BEncContent(AsnBuf& b) const {
+  if (!value) return 0;
+  switch (choiceId) {
+    case aCSECid: return static_cast<const ACSE_apdu*>(value)->BEnc(b);
+    case rOSECid: return static_cast<const ROSEapdus*>(value)->BEnc(b);
+    default: return 0;
+  }
+}
+
+AsnLen CSTAMsg::BEnc(AsnBuf& b) const { return BEncContent(b); }
+
+void CSTAMsg::BDecContent(AsnBuf& b, AsnTag tag, AsnLen elmtLen, AsnLen& bytesDecoded,
+                          DecodeEnv& env) {
+  delete value;
+  value = nullptr;
+  if (IsAcseTag(tag)) {
+    choiceId = aCSECid;
+    auto* v = new ACSE_apdu;
+    value = v;
+    v->BDecContent(b, tag, elmtLen, bytesDecoded, env);
+  } else if (IsRoseTag(tag)) {
+    choiceId = rOSECid;
+    auto* v = new ROSEapdus;
+    value = v;
+    v->BDecContent(b, tag, elmtLen, bytesDecoded, env);
+  } else {
+    AsnDecodeError(b, env, kUnexpectedTag, "ERROR - unexpected tag in CHOICE");
+  }
+}
+
+void CSTAMsg::BDec(AsnBuf& b, AsnLen& bytesDecoded, DecodeEnv& env) {
+  const AsnTag tag = b.DecodeTag(bytesDecoded, env);
+  const AsnLen elmtLen = b.DecodeLength(bytesDecoded, env);
+  BDecContent(b, tag, elmtLen, bytesDecoded, env);
+}
+
+obgstream& CSTAMsg::Print(obgstream& os) const {
+  if (!value) return os;
+  switch (choiceId) {
+    case aCSECid: return os << (os.indented ? "" : ".") << "aCSE" << *value;
+    case rOSECid: return os << (os.indented ? "" : ".") << "rOSE" << *value;
+    default: return os;
+  }
+}
+
+std::size_t CSTAMsg::Encode(void* out, std::size_t outSize) const {
+  unsigned char block[kEncodeBlockSize];
+  AsnBuf b;
+  b.Init(block, sizeof block);
+  b.ResetForWrite();
+  const AsnLen len = BEnc(b);
+  if (b.WriteError() || len > outSize) return 0;
+  std::memcpy(out, b.DataStart(), len);
+  return len;
+}
+
+bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallIdHook hook,
+                     std::ostream* errText, std::size_t* consumed) {
+  char text[kErrorTextSize];
+  obgstream errors(text, sizeof text);
+  AsnBuf b;
+  b.InitForRead(octets, count);
+  b.errStream = &errors;
+  b.callIdHook = hook;
+  DecodeEnv env;
+  AsnLen bytesDecoded = 0;
+  try {
+    msg.BDec(b, bytesDecoded, env);
+  } catch (const DecodeError&) {
+    if (consumed) *consumed = static_cast<std::size_t>(b.ReadPos() - b.DataStart());
+    if (errText) errText->write(errors.str(), static_cast<std::streamsize>(errors.pcount()));
+    return false;
+  }
+  return !b.ReadError();
+}
+
+bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count) {
+  return Decode(msg, octets, count, nullptr, nullptr, nullptr);
+}
+
+bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallIdHook hook) {
+  return Decode(msg, octets, count, hook, nullptr, nullptr);
+}
+
+bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, std::ostream* errText,
+                     std::size_t* consumed) {
+  return Decode(msg, octets, count, nullptr, errText, consumed);
+}
+
+void CSTAMsg::PrintText(std::ostream& target, bool markup, int indentStep) const {
+  char text[kPrintTextSize];
+  obgstream os(text, sizeof text);
+  os.markup = markup;
+  os.indentStep = static_cast<std::int16_t>(indentStep);
+  os.indent = 0;
+  os.indented = true;
+  Print(os);
+  target.write(os.str(), static_cast<std::streamsize>(os.pcount()));
+}
+
+void GetLibraryVersion(char* version, char* date, char* time) {
+  static constexpr char kVersion[] = "1, 2, 9, 12";
+  static constexpr char kDate[] = "Sep 24 2014";
+  static constexpr char kTime[] = "15:01:12";
+  if (version) std::memcpy(version, kVersion, sizeof kVersion);
+  if (date) std::memcpy(date, kDate, sizeof kDate);
+  if (time) std::memcpy(time, kTime, sizeof kTime);
+}
+
+}  // namespace CSTA3V6

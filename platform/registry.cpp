@@ -1,0 +1,437 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/state_root.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+constexpr std::int64_t kMachineKey = 1;
+constexpr DWORD kErrorBadPathname = 161;
+
+// One connection per process, re-opened in a child after fork (a connection must not cross a
+// fork) and when the state root changes. Every call is serialised by the mutex.
+struct Store {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  pid_t pid = 0;
+  std::string path;
+  std::int64_t classes_key = 0;  // HKEY_CLASSES_ROOT
+  std::uintptr_t next_handle = 0x1000;
+  struct Open {
+    std::int64_t key;
+    REGSAM access;
+  };
+  std::unordered_map<std::uintptr_t, Open> handles;
+};
+
+Store& TheStore() {
+  static auto* store = new Store;
+  return *store;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, std::int64_t v) {
+    ok_ = ok_ && sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int i, const std::string& v) {
+    ok_ = ok_ && sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    return *this;
+  }
+  Statement& BindBlob(int i, const BYTE* data, DWORD size) {
+    static const char empty = 0;
+    const void* p = size == 0 ? static_cast<const void*>(&empty) : data;
+    ok_ = ok_ && sqlite3_bind_blob(stmt_, i, p, static_cast<int>(size), SQLITE_TRANSIENT) ==
+                     SQLITE_OK;
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  bool Run() { return Step() == SQLITE_DONE; }
+  std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string Text(int col) {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p == nullptr ? std::string() : std::string(p, sqlite3_column_bytes(stmt_, col));
+  }
+  std::vector<BYTE> Blob(int col) {
+    auto p = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, col));
+    return p == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(p, p + sqlite3_column_bytes(stmt_, col));
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool ok_ = false;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A write transaction; rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) { active_ = Exec(db, "BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (active_) Exec(db_, "ROLLBACK");
+  }
+  bool active() const { return active_; }
+  bool Commit() {
+    if (!active_) return false;
+    active_ = false;
+    return Exec(db_, "COMMIT");
+  }
+
+ private:
+  sqlite3* db_;
+  bool active_;
+};
+
+std::string Fold(std::string_view ansi) { return WideToUtf8(FoldCase(AnsiToWide(ansi))); }
+
+std::optional<std::int64_t> FindChild(sqlite3* db, std::int64_t parent, std::string_view name) {
+  Statement st(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND fold = ?2");
+  st.Bind(1, parent).Bind(2, Fold(name));
+  if (st.Step() != SQLITE_ROW) return std::nullopt;
+  return st.Int(0);
+}
+
+std::optional<std::int64_t> AddChild(sqlite3* db, std::int64_t parent, std::string_view name) {
+  Statement st(db, "INSERT INTO reg_keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+  if (!st.Bind(1, parent).Bind(2, AnsiToUtf8(name)).Bind(3, Fold(name)).Run()) return std::nullopt;
+  return sqlite3_last_insert_rowid(db);
+}
+
+bool KeyExists(sqlite3* db, std::int64_t key) {
+  Statement st(db, "SELECT 1 FROM reg_keys WHERE id = ?1");
+  return st.Bind(1, key).Step() == SQLITE_ROW;
+}
+
+bool Initialise(sqlite3* db, std::int64_t* classes_key) {
+  sqlite3_busy_timeout(db, 10000);
+  // Switching to WAL needs a moment without other writers; the busy handler covers it.
+  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL")) return false;
+  Transaction tx(db);
+  if (!tx.active()) return false;
+  if (!Exec(db,
+            "CREATE TABLE IF NOT EXISTS reg_keys("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+            " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
+            "CREATE TABLE IF NOT EXISTS reg_values("
+            " key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+            " type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, fold));"
+            "INSERT OR IGNORE INTO reg_keys(id, parent, name, fold)"
+            " VALUES(1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');")) {
+    return false;
+  }
+  std::int64_t key = kMachineKey;
+  for (const char* part : {"SOFTWARE", "Classes"}) {
+    auto child = FindChild(db, key, part);
+    if (!child) child = AddChild(db, key, part);
+    if (!child) return false;
+    key = *child;
+  }
+  *classes_key = key;
+  return tx.Commit();
+}
+
+// Opens the store when needed; false when it cannot be opened.
+bool Ready(Store& s) {
+  const std::string path = RegistryFile();
+  if (s.db != nullptr && s.pid == getpid() && s.path == path) return true;
+  if (s.db != nullptr && s.pid == getpid()) sqlite3_close(s.db);
+  // After a fork the inherited connection is abandoned, never used or closed.
+  s.db = nullptr;
+  s.handles.clear();
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+          SQLITE_OK ||
+      !Initialise(db, &s.classes_key)) {
+    sqlite3_close(db);
+    return false;
+  }
+  s.db = db;
+  s.pid = getpid();
+  s.path = path;
+  return true;
+}
+
+// The key and the rights behind a handle.
+LSTATUS Resolve(Store& s, HKEY key, std::int64_t* id, REGSAM* access) {
+  if (key == HKEY_LOCAL_MACHINE) {
+    *id = kMachineKey;
+    *access = KEY_ALL_ACCESS;
+  } else if (key == HKEY_CLASSES_ROOT) {
+    *id = s.classes_key;
+    *access = KEY_ALL_ACCESS;
+  } else {
+    auto it = s.handles.find(reinterpret_cast<std::uintptr_t>(key));
+    if (it == s.handles.end()) return ERROR_INVALID_HANDLE;
+    *id = it->second.key;
+    *access = it->second.access;
+  }
+  if (!KeyExists(s.db, *id)) return ERROR_KEY_DELETED;
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::string_view> Split(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+HKEY NewHandle(Store& s, std::int64_t key, REGSAM access) {
+  std::uintptr_t value = s.next_handle;
+  s.next_handle += 4;
+  s.handles[value] = Store::Open{key, access};
+  return reinterpret_cast<HKEY>(value);
+}
+
+// Copies `bytes` out with the size conventions of RegQueryValueEx.
+LSTATUS CopyOut(const std::vector<BYTE>& bytes, LPBYTE data, LPDWORD size) {
+  const auto needed = static_cast<DWORD>(bytes.size());
+  if (data == nullptr) {
+    if (size != nullptr) *size = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (needed > 0) std::memcpy(data, bytes.data(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+// Copies a name out with the size conventions of the enumerations (characters; the zero counted
+// going in, not coming out).
+LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
+  if (buffer == nullptr || size == nullptr) return ERROR_INVALID_PARAMETER;
+  if (*size <= name.size()) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  *size = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+#define REGISTRY_CALL                   \
+  Store& s = platform::TheStore();      \
+  std::lock_guard lock(s.mutex);        \
+  if (!platform::Ready(s)) return ERROR_CANTOPEN
+
+}  // namespace
+
+std::string RegistryFile() { return StateRoot() + "/registry.db"; }
+
+}  // namespace platform
+
+using platform::Store;
+
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD, LPSTR, DWORD, REGSAM access, void*,
+                        PHKEY result, LPDWORD disposition) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  const std::string_view path = sub_key == nullptr ? std::string_view() : sub_key;
+  if (!path.empty() && path.front() == '\\') return platform::kErrorBadPathname;
+  const auto parts = platform::Split(path);
+  if (!parts.empty() && (rights & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+  platform::Transaction tx(s.db);
+  if (!tx.active()) return ERROR_CANTWRITE;
+  DWORD how = REG_OPENED_EXISTING_KEY;
+  for (std::string_view part : parts) {
+    auto child = platform::FindChild(s.db, id, part);
+    if (!child) {
+      child = platform::AddChild(s.db, id, part);
+      if (!child) return ERROR_CANTWRITE;
+      how = REG_CREATED_NEW_KEY;
+    }
+    id = *child;
+  }
+  if (!tx.Commit()) return ERROR_CANTWRITE;
+  *result = platform::NewHandle(s, id, access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
+  if (disposition != nullptr) *disposition = how;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM access, PHKEY result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  const std::string_view path = sub_key == nullptr ? std::string_view() : sub_key;
+  if (!path.empty() && path.front() == '\\') return platform::kErrorBadPathname;
+  for (std::string_view part : platform::Split(path)) {
+    auto child = platform::FindChild(s.db, id, part);
+    if (!child) return ERROR_FILE_NOT_FOUND;
+    id = *child;
+  }
+  *result = platform::NewHandle(s, id, access & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
+  Store& s = platform::TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.handles.erase(reinterpret_cast<std::uintptr_t>(key)) == 1 ? ERROR_SUCCESS
+                                                                      : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD, LPDWORD type, LPBYTE data,
+                         LPDWORD data_size) {
+  if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  if ((rights & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  platform::Statement st(s.db, "SELECT type, data FROM reg_values WHERE key = ?1 AND fold = ?2");
+  st.Bind(1, id).Bind(2, platform::Fold(value_name == nullptr ? "" : value_name));
+  const int step = st.Step();
+  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (step != SQLITE_ROW) return ERROR_CANTREAD;
+  if (type != nullptr) *type = static_cast<DWORD>(st.Int(0));
+  return platform::CopyOut(st.Blob(1), data, data_size);
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR value_name, DWORD, DWORD type, const BYTE* data,
+                       DWORD data_size) {
+  if (data == nullptr && data_size != 0) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  if ((rights & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  const std::string name = value_name == nullptr ? "" : value_name;
+  platform::Statement st(s.db,
+                         "INSERT INTO reg_values(key, name, fold, type, data)"
+                         " VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key, fold)"
+                         " DO UPDATE SET type = excluded.type, data = excluded.data");
+  st.Bind(1, id).Bind(2, platform::AnsiToUtf8(name)).Bind(3, platform::Fold(name)).Bind(4, type);
+  st.BindBlob(5, data, data_size);
+  return st.Run() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+LSTATUS RegDeleteValueA(HKEY key, LPCSTR value_name) {
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  if ((rights & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  platform::Statement st(s.db, "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2");
+  if (!st.Bind(1, id).Bind(2, platform::Fold(value_name == nullptr ? "" : value_name)).Run()) {
+    return ERROR_CANTWRITE;
+  }
+  return sqlite3_changes(s.db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
+  if (sub_key == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  platform::Transaction tx(s.db);
+  if (!tx.active()) return ERROR_CANTWRITE;
+  for (std::string_view part : platform::Split(sub_key)) {
+    auto child = platform::FindChild(s.db, id, part);
+    if (!child) return ERROR_FILE_NOT_FOUND;
+    id = *child;
+  }
+  if (id == platform::kMachineKey || id == s.classes_key) return ERROR_ACCESS_DENIED;
+  platform::Statement children(s.db, "SELECT 1 FROM reg_keys WHERE parent = ?1 LIMIT 1");
+  if (children.Bind(1, id).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+  platform::Statement values(s.db, "DELETE FROM reg_values WHERE key = ?1");
+  platform::Statement self(s.db, "DELETE FROM reg_keys WHERE id = ?1");
+  if (!values.Bind(1, id).Run() || !self.Bind(1, id).Run() || !tx.Commit()) return ERROR_CANTWRITE;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD,
+                      LPSTR key_class, LPDWORD class_size, PFILETIME last_write_time) {
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  if ((rights & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+  platform::Statement st(s.db,
+                         "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY fold"
+                         " LIMIT 1 OFFSET ?2");
+  st.Bind(1, id).Bind(2, index);
+  const int step = st.Step();
+  if (step == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (step != SQLITE_ROW) return ERROR_CANTREAD;
+  if (LSTATUS rc = platform::CopyName(platform::Utf8ToAnsi(st.Text(0)), name, name_size);
+      rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  if (key_class != nullptr && class_size != nullptr && *class_size > 0) *key_class = '\0';
+  if (class_size != nullptr) *class_size = 0;
+  if (last_write_time != nullptr) *last_write_time = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size, LPDWORD,
+                      LPDWORD type, LPBYTE data, LPDWORD data_size) {
+  if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  if ((rights & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  platform::Statement st(s.db,
+                         "SELECT name, type, data FROM reg_values WHERE key = ?1"
+                         " ORDER BY rowid LIMIT 1 OFFSET ?2");
+  st.Bind(1, id).Bind(2, index);
+  const int step = st.Step();
+  if (step == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (step != SQLITE_ROW) return ERROR_CANTREAD;
+  if (LSTATUS rc = platform::CopyName(platform::Utf8ToAnsi(st.Text(0)), value_name,
+                                      value_name_size);
+      rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  if (type != nullptr) *type = static_cast<DWORD>(st.Int(1));
+  return platform::CopyOut(st.Blob(2), data, data_size);
+}
+
+// Every change is on disk when its call returns; flushing only keeps the log file short.
+LSTATUS RegFlushKey(HKEY key) {
+  REGISTRY_CALL;
+  std::int64_t id;
+  REGSAM rights;
+  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
+  sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,182 @@
+#include "platform/event_log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/accounts.h"
+
+namespace {
+
+// A table in the form the programs compile in: categories by number, messages by full id.
+const platform::MessageTableEntry kServiceTable[] = {
+    {1, "Service\r\n"},
+    {6, "Configuration\r\n"},
+    {0xC0000FA1, "Configuration-Data: %1\r\n"},
+    {0x400007D1, " %1 All clients disconnected\r\n"},
+    {0x000003E8, "%1\r\n"},
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+  return fields;
+}
+
+// The security identifier of the account that runs the test, as the writers look it up.
+std::vector<BYTE> OwnSid(std::string* name) {
+  char user[64];
+  DWORD user_size = sizeof user;
+  EXPECT_TRUE(GetUserNameA(user, &user_size));
+  *name = user;
+  DWORD sid_size = 0;
+  DWORD domain_size = 0;
+  SID_NAME_USE use;
+  EXPECT_FALSE(LookupAccountNameA(nullptr, user, nullptr, &sid_size, nullptr, &domain_size, &use));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> sid(sid_size);
+  std::vector<char> domain(domain_size);
+  EXPECT_TRUE(LookupAccountNameA(nullptr, user, sid.data(), &sid_size, domain.data(), &domain_size,
+                                 &use));
+  EXPECT_EQ(use, SidTypeUser);
+  return sid;
+}
+
+TEST(EventLog, RecordsCarrySourceIdCategoryTypeUserAndText) {
+  platform::RegisterMessageTable("ZaroVuduvov", kServiceTable);
+  std::string user;
+  std::vector<BYTE> sid = OwnSid(&user);
+  const std::size_t before = Lines(platform::EventLogFile("ZaroVuduvov")).size();
+  platform::EventLogCapture capture;
+  HANDLE log = RegisterEventSourceA(nullptr, "ZaroVuduvov");
+  ASSERT_NE(log, nullptr);
+  LPCSTR strings[] = {"Unknown error loading data"};
+  ASSERT_TRUE(ReportEventA(log, EVENTLOG_ERROR_TYPE, 6, 0xC0000FA1, sid.data(), 1, 0, strings,
+                           nullptr));
+  LPCSTR node[] = {"Node 2"};
+  ASSERT_TRUE(ReportEventA(log, EVENTLOG_INFORMATION_TYPE, 1, 0x400007D1, nullptr, 1, 0, node,
+                           nullptr));
+  EXPECT_TRUE(DeregisterEventSource(log));
+  EXPECT_FALSE(DeregisterEventSource(log));
+
+  const auto records = capture.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].source, "ZaroVuduvov");
+  EXPECT_EQ(records[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(records[0].category, 6);
+  EXPECT_EQ(records[0].category_text, "Configuration");
+  EXPECT_EQ(records[0].id, 0xC0000FA1u);
+  EXPECT_EQ(records[0].user, user);
+  EXPECT_EQ(records[0].text, "Configuration-Data: Unknown error loading data");
+  EXPECT_EQ(records[1].text, " Node 2 All clients disconnected");
+  EXPECT_EQ(records[1].user, "N/A");
+
+  auto lines = Lines(platform::EventLogFile("ZaroVuduvov"));
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+  ASSERT_EQ(lines.size(), 2u);
+  const auto f = Fields(lines[0]);
+  ASSERT_EQ(f.size(), 9u);
+  EXPECT_EQ(f[1], "Error");
+  EXPECT_EQ(f[2], "ZaroVuduvov");
+  EXPECT_EQ(f[3], "4001");
+  EXPECT_EQ(f[4], "0xC0000FA1");
+  EXPECT_EQ(f[5], "6");
+  EXPECT_EQ(f[6], "Configuration");
+  EXPECT_EQ(f[7], user);
+  EXPECT_EQ(f[8], "Configuration-Data: Unknown error loading data");
+  EXPECT_EQ(Fields(lines[1])[1], "Information");
+}
+
+TEST(EventLog, EachRecordIsOneLineAndRawDataIsKept) {
+  platform::RegisterMessageTable("Asn1", {{1, "ASN.1"}, {0xC00003E9, "text %1"}});
+  const std::size_t before = Lines(platform::EventLogFile("Asn1")).size();
+  HANDLE log = RegisterEventSourceA("", "Asn1");
+  ASSERT_NE(log, nullptr);
+  LPCSTR strings[] = {"two\nlines\tand a tab"};
+  BYTE data[] = {0x26, 0x80, 0x05};
+  ASSERT_TRUE(ReportEventA(log, EVENTLOG_WARNING_TYPE, 1, 0xC00003E9, nullptr, 1, sizeof data,
+                           strings, data));
+  DeregisterEventSource(log);
+  const auto lines = Lines(platform::EventLogFile("Asn1"));
+  ASSERT_EQ(lines.size(), before + 1);
+  const auto f = Fields(lines.back());
+  ASSERT_EQ(f.size(), 10u);
+  EXPECT_EQ(f[8], "text two\\nlines\\tand a tab");
+  EXPECT_EQ(f[9], "data=268005");
+}
+
+TEST(EventLog, UnknownMessagesKeepTheirStringsAndRemoteServersAreRefused) {
+  const std::size_t before = Lines(platform::EventLogFile("../NoTable")).size();
+  platform::EventLogCapture capture;
+  HANDLE log = RegisterEventSourceA(nullptr, "../NoTable");
+  ASSERT_NE(log, nullptr);
+  LPCSTR strings[] = {"a", "b"};
+  ASSERT_TRUE(ReportEventA(log, EVENTLOG_SUCCESS, 0, 77, nullptr, 2, 0, strings, nullptr));
+  DeregisterEventSource(log);
+  ASSERT_EQ(capture.Records().size(), 1u);
+  EXPECT_EQ(capture.Records()[0].text,
+            "The description for event 77 from source ../NoTable cannot be found. a b");
+  // The source name never leaves the log directory.
+  EXPECT_EQ(platform::EventLogFile("../NoTable").find("/../"), std::string::npos);
+  EXPECT_EQ(Lines(platform::EventLogFile("../NoTable")).size(), before + 1);
+
+  EXPECT_EQ(RegisterEventSourceA("\\\\elsewhere", "Asn1"), nullptr);
+  EXPECT_EQ(ReportEventA(reinterpret_cast<HANDLE>(0x8888), 0, 0, 1, nullptr, 0, 0, nullptr, nullptr),
+            FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(EventLog, MessageInsertionsFollowTheMessageCompilerRules) {
+  const std::vector<std::string> two = {"first", "second"};
+  const std::pair<std::string, std::string> cases[] = {
+      {"%1", "first"},
+      {"CSTA-Link interrupted %1", "CSTA-Link interrupted first"},
+      {"%2 before %1", "second before first"},
+      {"%1!s! with format", "first with format"},
+      {"%3 is missing", "%3 is missing"},
+      {"100%% sure", "100% sure"},
+      {"a%nb%tc", "a\nb\tc"},
+      {"stop%0here", "stop"},
+      {"trailing line end\r\n", "trailing line end"},
+      {"ends with %", "ends with %"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(platform::FormatEventMessage(text, two), expected) << text;
+  }
+}
+
+TEST(Accounts, UserNameNeedsRoomForTheNameAndItsZero) {
+  DWORD size = 0;
+  EXPECT_FALSE(GetUserNameA(nullptr, &size));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_GT(size, 1u);
+  std::vector<char> name(size);
+  DWORD exact = size;
+  EXPECT_TRUE(GetUserNameA(name.data(), &exact));
+  EXPECT_EQ(exact, size);
+  DWORD short_by_one = size - 1;
+  EXPECT_FALSE(GetUserNameA(name.data(), &short_by_one));
+  EXPECT_EQ(short_by_one, size);
+
+  DWORD sid_size = 64;
+  DWORD domain_size = 64;
+  BYTE sid[64];
+  char domain[64];
+  SID_NAME_USE use;
+  EXPECT_FALSE(LookupAccountNameA(nullptr, "no-such-account-here", sid, &sid_size, domain,
+                                  &domain_size, &use));
+  EXPECT_EQ(GetLastError(), ERROR_NONE_MAPPED);
+}
+
+}  // namespace

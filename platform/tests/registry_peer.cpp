@@ -1,0 +1,37 @@
+// A second process for the registry tests: registry_peer <state root> <action> [count].
+//   write   writes the typed sample values under HKLM\Software\Zudazad\Peer
+//   check   exits 0 when the sample values are there with their types and bytes
+//   hammer  writes <count> values under HKLM\Software\Zudazad\Hammer\Peer, one call each
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/tests/registry_samples.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  setenv("ZUDAZAD_ROOT", argv[1], 1);
+  const std::string action = argv[2];
+  if (action == "write") return platform::testing::WriteSamples("Software\\Zudazad\\Peer") ? 0 : 1;
+  if (action == "check") return platform::testing::CheckSamples("Software\\Zudazad\\Parent") ? 0 : 1;
+  if (action == "hammer" && argc == 4) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Hammer\\Peer", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return 1;
+    }
+    const int count = std::atoi(argv[3]);
+    for (int i = 0; i < count; ++i) {
+      const DWORD value = static_cast<DWORD>(i);
+      const std::string name = "v" + std::to_string(i);
+      if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                         sizeof value) != ERROR_SUCCESS) {
+        return 1;
+      }
+    }
+    RegCloseKey(key);
+    return 0;
+  }
+  return 2;
+}
