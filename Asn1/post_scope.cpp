@@ -1,7 +1,5 @@
 #include "Asn1/post_scope.h"
 
-#include <vector>
-
 namespace {
 
 struct KeptPost {
@@ -12,34 +10,44 @@ struct KeptPost {
   LPARAM lParam;
 };
 
+// A scope keeps a handful of posts (a drain, a timer, a block); should more come, the earlier
+// ones go out at once, in order, to make room. Plain data: the module stays unloadable.
+constexpr int kKept = 8;
 thread_local int t_nDepth = 0;
-thread_local std::vector<KeptPost> t_Posts;
+thread_local int t_nKept = 0;
+thread_local KeptPost t_Kept[kKept];
+
+BOOL Deliver(const KeptPost& p) {
+  return p.hWnd ? PostMessageA(p.hWnd, p.uMsg, p.wParam, p.lParam)
+                : PostThreadMessageA(p.dwThreadId, p.uMsg, p.wParam, p.lParam);
+}
+
+void Flush() {
+  const int n = t_nKept;
+  t_nKept = 0;
+  for (int i = 0; i < n; ++i) Deliver(t_Kept[i]);
+}
+
+BOOL Keep(const KeptPost& p) {
+  if (t_nDepth == 0) return Deliver(p);
+  if (t_nKept == kKept) Flush();
+  t_Kept[t_nKept++] = p;
+  return TRUE;
+}
 
 }  // namespace
 
 CCstaPostScope::CCstaPostScope() { ++t_nDepth; }
 
 CCstaPostScope::~CCstaPostScope() {
-  if (--t_nDepth > 0 || t_Posts.empty()) return;
-  std::vector<KeptPost> posts;
-  posts.swap(t_Posts);
-  for (const KeptPost& p : posts) {
-    if (p.hWnd) {
-      PostMessageA(p.hWnd, p.uMsg, p.wParam, p.lParam);
-    } else {
-      PostThreadMessageA(p.dwThreadId, p.uMsg, p.wParam, p.lParam);
-    }
-  }
+  if (--t_nDepth == 0) Flush();
 }
 
 BOOL CCstaPostScope::PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (t_nDepth == 0 || !hWnd) return PostMessageA(hWnd, uMsg, wParam, lParam);
-  t_Posts.push_back({hWnd, 0, uMsg, wParam, lParam});
-  return TRUE;
+  if (!hWnd) return PostMessageA(hWnd, uMsg, wParam, lParam);
+  return Keep({hWnd, 0, uMsg, wParam, lParam});
 }
 
 BOOL CCstaPostScope::PostThreadMessage(DWORD dwThreadId, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (t_nDepth == 0) return PostThreadMessageA(dwThreadId, uMsg, wParam, lParam);
-  t_Posts.push_back({nullptr, dwThreadId, uMsg, wParam, lParam});
-  return TRUE;
+  return Keep({nullptr, dwThreadId, uMsg, wParam, lParam});
 }

@@ -32,6 +32,11 @@ void CCstaWndMsgTarget::DropClassRef() {
   if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, nullptr);
 }
 
+int CCstaWndMsgTarget::LiveWindows() {
+  std::lock_guard lock(g_classLock);
+  return g_nWindows;
+}
+
 CCstaWndMsgTarget::~CCstaWndMsgTarget() { Destroy(); }
 
 LRESULT CCstaWndMsgTarget::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
