@@ -3,6 +3,7 @@
 #include <array>
 #include <typeinfo>
 
+#include "csta/msg/operation_types.h"
 #include "csta/runtime/asn.h"
 
 namespace CSTA3V6 {
@@ -46,6 +47,11 @@ constexpr void Bind(Table& t, std::int32_t value, const OpenTypeOps* ops) {
   t[static_cast<std::size_t>(value)] = ops;
 }
 
+// Rows whose type is not built yet, and operations without a result, bind nothing.
+#define CSTA_ARGUMENT_PENDING(value, Type)
+#define CSTA_RESULT_PENDING(value, Type)
+#define CSTA_NO_RESULT(value)
+
 constexpr Table MakeArgumentTable() {
   Table t{};
 #define CSTA_ARGUMENT(value, Type) Bind(t, value, &kOps<Type>);
@@ -65,6 +71,10 @@ constexpr Table MakeResultTable() {
 #undef CSTA_RESULT
   return t;
 }
+
+#undef CSTA_ARGUMENT_PENDING
+#undef CSTA_RESULT_PENDING
+#undef CSTA_NO_RESULT
 
 constexpr Table kArguments = MakeArgumentTable();
 constexpr Table kResults = MakeResultTable();

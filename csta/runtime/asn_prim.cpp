@@ -26,6 +26,18 @@ bool RunsPastEnd(const AsnBuf& b, AsnLen len) {
   return len == AsnIndefiniteLength || len > b.Remaining();
 }
 
+// The unused-bits octet that opens the content of a primitive BIT STRING (or segment) of len
+// octets, len > 0: a count of 8 or more, or more than the octets after it hold, fails with
+// kBitsContent; octets after it that are not all there fail with shortCode.
+unsigned char ReadUnusedBits(AsnBuf& b, AsnLen len, DecodeEnv& env, int shortCode) {
+  const unsigned char unused = b.GetByte();
+  if (unused >= 8 || (len - 1) * 8 < unused) DecodeFail(env, kBitsContent);
+  if (b.ReadError() || len == AsnIndefiniteLength || len - 1 > b.Remaining()) {
+    FailShort(b, env, shortCode);
+  }
+  return unused;
+}
+
 unsigned char* CopyOctets(const void* src, AsnLen n, AsnLen extra) {
   if (n + extra == 0) return nullptr;
   auto* dst = new unsigned char[n + extra]();
@@ -73,10 +85,7 @@ void GatherBits(AsnBuf& b, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env, int
     if (tag == kTagBits) {
       if (env.bitsUnused != 0) DecodeFail(env, kBitsSegmentUnused);
       if (segLen == 0) DecodeFail(env, kBitsSegmentShort);
-      if (RunsPastEnd(b, segLen)) FailShort(b, env, kBitsSegmentShort);
-      const unsigned char unused = b.GetByte();
-      if (unused >= 8 || unused > (segLen - 1) * 8) DecodeFail(env, kBitsContent);
-      env.bitsUnused = unused;
+      env.bitsUnused = ReadUnusedBits(b, segLen, env, kBitsSegmentShort);
       AsnLen n = segLen - 1;
       const unsigned char* octets = b.GetSegment(n);
       if (n != 0) env.strings.Push(octets, n);
@@ -115,8 +124,7 @@ AsnLen AsnInt::BEnc(AsnBuf& b) const {
 }
 
 void AsnInt::BDecContent(AsnBuf& b, AsnTag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
-  if (len == AsnIndefiniteLength) FailShort(b, env, kIntShort);
-  if (len > 4) DecodeFail(env, kIntTooLong);
+  if (len > 4) DecodeFail(env, kIntTooLong);  // also the indefinite form
   if (len == 0) DecodeFail(env, kIntShort);
   // The first octet carries the sign.
   auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(b.GetByte())));
@@ -355,10 +363,8 @@ void AsnBits::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecode
                           DecodeEnv& env) {
   if ((tag & kTagConstructed) == 0) {
     if (len == 0) DecodeFail(env, kBitsContent);
-    if (RunsPastEnd(b, len)) FailShort(b, env, kBitsContent);
     bytesDecoded += len;
-    const unsigned char unused = b.GetByte();
-    if (unused >= 8 || (len - 1) * 8 < unused) DecodeFail(env, kBitsContent);
+    const unsigned char unused = ReadUnusedBits(b, len, env, kBitsContent);
     const AsnLen octets = len - 1;
     unsigned char* fresh = octets ? new unsigned char[octets] : nullptr;
     b.CopyOut(fresh, octets);

@@ -643,21 +643,35 @@ bool CRecordset::Update() {
   return written;
 }
 
-void CRecordset::Insert() {
-  auto& st = *m_state;
+namespace {
+
+// The columns changed or marked since Edit or AddNew, their values added to params in the
+// same order. A text longer than its column fails the write.
+std::vector<const Field*> ChangedColumns(const odbc::internal::RecordsetState& st, Params& params) {
+  std::vector<const Field*> changed;
   const auto& fields = st.bound.fields;
-  Params params;
-  std::string names, marks;
   for (size_t i = 0; i < fields.size(); ++i) {
     const Value v = Get(fields[i]);
-    const bool changed = st.marks[i] != Mark::none || !(v == st.base[i]);
-    if (!changed) continue;
+    if (st.marks[i] == Mark::none && v == st.base[i]) continue;
     if (fields[i].kind == Kind::Text && v.s.size() > static_cast<size_t>(fields[i].maxLength)) {
       ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
     }
-    const bool null = st.marks[i] == Mark::null || (st.marks[i] == Mark::none && WritesNull(fields[i], v));
+    const bool null =
+        st.marks[i] == Mark::null || (st.marks[i] == Mark::none && WritesNull(fields[i], v));
     params.Add(fields[i], v, null);
-    names += (names.empty() ? "" : ",") + fields[i].name;
+    changed.push_back(&fields[i]);
+  }
+  return changed;
+}
+
+}  // namespace
+
+void CRecordset::Insert() {
+  auto& st = *m_state;
+  Params params;
+  std::string names, marks;
+  for (const Field* f : ChangedColumns(st, params)) {
+    names += (names.empty() ? "" : ",") + f->name;
     marks += marks.empty() ? "?" : ",?";
   }
   Statement ins(m_pDatabase);
@@ -679,18 +693,10 @@ void CRecordset::Insert() {
 
 bool CRecordset::WriteChanges() {
   auto& st = *m_state;
-  const auto& fields = st.bound.fields;
   Params params;
   std::string sets;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const Value v = Get(fields[i]);
-    if (st.marks[i] == Mark::none && v == st.base[i]) continue;
-    if (fields[i].kind == Kind::Text && v.s.size() > static_cast<size_t>(fields[i].maxLength)) {
-      ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
-    }
-    const bool null = st.marks[i] == Mark::null || (st.marks[i] == Mark::none && WritesNull(fields[i], v));
-    params.Add(fields[i], v, null);
-    sets += (sets.empty() ? "" : ",") + fields[i].name + "=?";
+  for (const Field* f : ChangedColumns(st, params)) {
+    sets += (sets.empty() ? "" : ",") + f->name + "=?";
   }
   if (sets.empty()) return false;
   params.AddKey(st.keys[static_cast<size_t>(st.pos)]);

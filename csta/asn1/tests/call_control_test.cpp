@@ -1,11 +1,10 @@
 // Call characteristics, network capability, progress indicator, the services a call permits,
 // and the call linkage data.
-#include "csta/asn1/csta_call_control.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "csta/asn1/csta_call_control.h"
 #include "csta/asn1/tests/codec_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
 #include "csta/runtime/asn.h"
@@ -40,7 +39,7 @@ TEST(ServicesPermitted, DecodesByPositionAndTakesTheConstructedForm) {
   const Decoded d = Decode(sp, Hex("30 1B 03 05 07 00 00 00 80 03 02 03 08 03 02 06 40"
                                    " 03 03 07 00 80 23 05 03 03 04 00 10"));
   ASSERT_TRUE(d.ok) << d.error;
-  EXPECT_TRUE(sp.callControlServices.GetBit(24));   // transferCall
+  EXPECT_TRUE(sp.callControlServices.GetBit(24));  // transferCall
   EXPECT_TRUE(sp.callAssociatedServices.GetBit(4));
   EXPECT_TRUE(sp.mediaAttachmentServices.GetBit(1));
   EXPECT_TRUE(sp.routeingServices.GetBit(8));
@@ -56,7 +55,8 @@ TEST(ServicesPermitted, RefusesMissingMapsAndAWrongTag) {
       {"30 0B 03 02 07 00 03 02 03 00 0A 01 00",
        "ERROR - SEQUENCE is missing non-optional elmt 'mediaAttachmentServices'."},
       {"30 03 0A 01 00", "ERROR - SEQUENCE is missing non-optional elmt 'callControlServices'."},
-      {"30 06 03 02 07 00 05 00", "ERROR - SEQUENCE is missing non-optional elmt 'callAssociatedServices'."},
+      {"30 06 03 02 07 00 05 00",
+       "ERROR - SEQUENCE is missing non-optional elmt 'callAssociatedServices'."},
       {"30 0E 03 02 07 00 03 02 03 00 03 02 06 00 05 00",
        "ERROR - SEQUENCE is missing non-optional elmt 'routeingServices'."},
       {"30 12 03 02 07 00 03 02 03 00 03 02 06 00 03 02 07 00 05 00",
@@ -203,8 +203,9 @@ TEST(GlobalCallData, DecodesNameLinkageIdAndTimeStamp) {
   ASSERT_TRUE(Decode(gcd, Hex("30 0A 16 02 41 42 81 04 31 32 33 34")).ok);
   ASSERT_NE(gcd.globalCallSwitchingSubDomainName, nullptr);
   EXPECT_EQ(OctetsHex(*gcd.globalCallSwitchingSubDomainName), "41 42");
-  EXPECT_EQ(LinkageOctets(gcd.globalCallLinkageID, GlobalCallLinkageID::globallyUniqueCallLinkageIDCid),
-            "31 32 33 34");
+  EXPECT_EQ(
+      LinkageOctets(gcd.globalCallLinkageID, GlobalCallLinkageID::globallyUniqueCallLinkageIDCid),
+      "31 32 33 34");
   EXPECT_EQ(gcd.callLinkageIDTimestamp, nullptr);
 
   // Constructed forms of the name, the linkage ID and the time stamp, all of indefinite length.
@@ -226,7 +227,8 @@ TEST(LinkageData, RefusesMissingAndUnknownElements) {
     const char* text;
   } gcdCases[] = {
       {"30 04 82 02 12 34", "ERROR - SEQUENCE is missing non-optional elmt 'globalCallLinkageID'."},
-      {"30 06 16 02 41 42 04 00", "ERROR - SEQUENCE is missing non-optional elmt 'globalCallLinkageID'."},
+      {"30 06 16 02 41 42 04 00",
+       "ERROR - SEQUENCE is missing non-optional elmt 'globalCallLinkageID'."},
       {"30 09 80 02 12 34 18 02 32 30 00", "ERROR - Length discrepancy on sequence."},
       {"30 07 80 02 12 34 04 01 00", "ERROR - Length discrepancy on sequence."},
       {"31 04 80 02 12 34", "GlobalCallData::BDec: ERROR - wrong tag"},
@@ -241,8 +243,9 @@ TEST(LinkageData, RefusesMissingAndUnknownElements) {
 
   ExpectRefused<CallLinkageData>("30 06 31 04 80 02 12 34",
                                  "ERROR - SEQUENCE is missing non-optional elmt 'globalCallData'.");
-  ExpectRefused<CallLinkageData>("30 0C 30 04 80 02 12 34 30 04 82 02 56 78",
-                                 "ERROR - SEQUENCE is missing non-optional elmt 'threadLinkageID'.");
+  ExpectRefused<CallLinkageData>(
+      "30 0C 30 04 80 02 12 34 30 04 82 02 56 78",
+      "ERROR - SEQUENCE is missing non-optional elmt 'threadLinkageID'.");
   ExpectRefused<CallLinkageData>("A0 06 30 04 80 02 12 34",
                                  "CallLinkageData::BDec: ERROR - wrong tag");
   ExpectRefused<CallLinkageDataList>(
@@ -294,18 +297,36 @@ TEST(CallLinkageData, PrintsNestedSequencesAndChoices) {
             "    threadLinkageID.globallyUniqueThreadID = \"Vx\" '56 78'H\n"
             "  }\n"
             "}");
-  EXPECT_EQ(PrintText(cld, true),
-            "{ <REM>-- SEQUENCE -- </REM>\n"
-            "  globalCallData\n"
-            "  { <REM>-- SEQUENCE -- </REM>\n"
-            "    globalCallSwitchingSubDomainName = <OCTA>\"AB\" </OCTA><OCTH>'41 42'H</OCTH>,\n"
-            "    globalCallLinkageID.subDomainCallLinkageID = <OCTH>'12 34'H</OCTH>\n"
-            "  },\n"
-            "  threadData\n"
-            "  { <REM>-- SEQUENCE -- </REM>\n"
-            "    threadLinkageID.globallyUniqueThreadID = <OCTA>\"Vx\" </OCTA><OCTH>'56 78'H</OCTH>\n"
-            "  }\n"
-            "}");
+  EXPECT_EQ(
+      PrintText(cld, true),
+      "{ <REM>-- SEQUENCE -- </REM>\n"
+      "  globalCallData\n"
+      "  { <REM>-- SEQUENCE -- </REM>\n"
+      "    globalCallSwitchingSubDomainName = <OCTA>\"AB\" </OCTA><OCTH>'41 42'H</OCTH>,\n"
+      "    globalCallLinkageID.subDomainCallLinkageID = <OCTH>'12 34'H</OCTH>\n"
+      "  },\n"
+      "  threadData\n"
+      "  { <REM>-- SEQUENCE -- </REM>\n"
+      "    threadLinkageID.globallyUniqueThreadID = <OCTA>\"Vx\" </OCTA><OCTH>'56 78'H</OCTH>\n"
+      "  }\n"
+      "}");
+}
+
+// A value whose mandatory element is absent is never sent: the encode fails instead.
+TEST(CallControlTypes, MissingMandatoryElementsFailTheEncode) {
+  GlobalCallData gcd;
+  ThreadData td;
+  CallLinkageData cld;
+  CallLinkageDataList list;
+  list.newCallLinkageData = Make<CallLinkageData>("30 05 30 03 80 01 01");
+  const struct {
+    const char* name;
+    Encoded encoded;
+  } cases[] = {{"GlobalCallData", Encode(gcd)},
+               {"ThreadData", Encode(td)},
+               {"CallLinkageData", Encode(cld)},
+               {"CallLinkageDataList", Encode(list)}};
+  for (const auto& c : cases) EXPECT_TRUE(c.encoded.writeError) << c.name;
 }
 
 TEST(CallControlTypes, DeepCopiesOutliveTheirSource) {

@@ -1,11 +1,10 @@
 // The small types shared by the device feature, routeing, system status, voice unit, data
 // collection and I/O services.
-#include "csta/asn1/csta_device_feature_types.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/tests/codec_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
@@ -26,7 +25,8 @@ TEST(NamedEnumerations, PrintTheNamesOfTheirOwnType) {
       {PendingAgentState(3), " = 3 (agentWorkingAfterCall)",
        " = <INT>3</INT><CNST> (agentWorkingAfterCall)</CNST>"},
       {PendingAgentState(4), " = 4", " = <INT>4</INT><CNST></CNST>"},
-      {ForwardingType(11), " = 11 (forwardDNDExt)", " = <INT>11</INT><CNST> (forwardDNDExt)</CNST>"},
+      {ForwardingType(11), " = 11 (forwardDNDExt)",
+       " = <INT>11</INT><CNST> (forwardDNDExt)</CNST>"},
       {ForwardDefault(2), " = 2 (forwardDN)", " = <INT>2</INT><CNST> (forwardDN)</CNST>"},
       {SelectValue(3), " = 3 (aCD)", " = <INT>3</INT><CNST> (aCD)</CNST>"},
       {SystemStatus(8), " = 8 (partiallyDisabled)",
@@ -56,8 +56,7 @@ TEST(DeviceFeatureBitStrings, StartClearAndEncodeAlone) {
   EXPECT_EQ(EncodeHex(origination), "03 02 06 00");
   origination.SetBit(1);  // external
   EXPECT_EQ(EncodeHex(origination), "03 02 06 40");
-  EXPECT_EQ(PrintText(origination),
-            " = '01'B -- NrBits = 2 --\n{ -- true bits -- \n  external\n}");
+  EXPECT_EQ(PrintText(origination), " = '01'B -- NrBits = 2 --\n{ -- true bits -- \n  external\n}");
 
   TerminatingConditions conditions;
   EXPECT_EQ(EncodeHex(conditions), "03 02 04 00");
@@ -251,7 +250,8 @@ TEST(ForwardListSeq, PrintsWithoutALeadingComma) {
             "  ringCount = 3\n"
             "}");
   ForwardListSeq full;
-  ASSERT_TRUE(Decode(full, Hex("30 13 0A 01 01 01 01 FF 30 05 80 03 31 32 33 0A 01 02 02 01 04")).ok);
+  ASSERT_TRUE(
+      Decode(full, Hex("30 13 0A 01 01 01 01 FF 30 05 80 03 31 32 33 0A 01 02 02 01 04")).ok);
   EXPECT_EQ(PrintText(full, true),
             "{ <REM>-- SEQUENCE -- </REM>\n"
             "  forwardingType = <INT>1</INT><CNST> (forwardBusy)</CNST>,\n"

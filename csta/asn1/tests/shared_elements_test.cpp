@@ -1,11 +1,10 @@
 // Charging information, auditory apparatus, display, lamp and ringer attributes, volume and
 // microphone gain.
-#include "csta/asn1/csta_shared_elements.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "csta/asn1/csta_shared_elements.h"
 #include "csta/asn1/tests/codec_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
 #include "csta/runtime/asn.h"
@@ -73,7 +72,8 @@ TEST(ChargingInfo, RefusesMissingElements) {
     const char* hex;
     const char* text;
   } cases[] = {
-      {"30 08 80 03 02 01 05 0A 01 01", "ERROR - SEQUENCE is missing non-optional elmt 'numberUnits'."},
+      {"30 08 80 03 02 01 05 0A 01 01",
+       "ERROR - SEQUENCE is missing non-optional elmt 'numberUnits'."},
       {"30 0A A0 05 30 03 02 01 05 02 01 01",
        "ERROR - SEQUENCE is missing non-optional elmt 'typeOfChargingInfo'."},
       {"30 0A A0 05 30 03 04 01 05 0A 01 01",
@@ -121,7 +121,9 @@ TEST(AuditoryApparatusListSeq, EncodesItsSixElements) {
   ExpectRoundTrip<AuditoryApparatusListSeq>(hex);
 
   AuditoryApparatusListSeq decoded;
-  ASSERT_TRUE(Decode(decoded, Hex("30 15 04 01 01 0A 01 07 03 02 03 00 03 02 03 A0 03 02 06 80 04 01 02")).ok);
+  ASSERT_TRUE(
+      Decode(decoded, Hex("30 15 04 01 01 0A 01 07 03 02 03 00 03 02 03 A0 03 02 06 80 04 01 02"))
+          .ok);
   EXPECT_FALSE(decoded.speaker.GetBit(0));
   EXPECT_TRUE(decoded.microphone.GetBit(0));
   EXPECT_TRUE(decoded.microphone.GetBit(2));
@@ -245,12 +247,19 @@ TEST(VolumeAndGain, SelectAbsoluteOrStepByTag) {
   }
 }
 
+TEST(ChargingInfo, WithoutUnitsFailsTheEncode) {
+  ChargingInfo info;
+  info.typeOfChargingInfo = 1;
+  EXPECT_TRUE(Encode(info).writeError);
+}
+
 TEST(SharedElementTypes, DeepCopiesOutliveTheirSource) {
   ExpectDeepCopy<ChargingInfo>("30 0F A0 0A 30 08 02 01 05 04 03 41 42 43 0A 01 01",
                                "30 11 A1 0C 04 03 45 55 52 02 02 00 FA 0A 01 01 0A 01 00");
   ExpectDeepCopy<ChargingInfo>("30 11 A1 0C 04 03 45 55 52 02 02 00 FA 0A 01 01 0A 01 00",
                                "30 05 A0 00 0A 01 00");
-  ExpectDeepCopy<NumberUnits>("A0 0D 30 03 02 01 05 30 06 02 01 06 04 01 41", "A1 08 04 00 02 01 01 0A 01 00");
+  ExpectDeepCopy<NumberUnits>("A0 0D 30 03 02 01 05 30 06 02 01 06 04 01 41",
+                              "A1 08 04 00 02 01 01 0A 01 00");
   ExpectDeepCopy<NumberOfChargingUnitsSeq>("30 07 02 01 05 04 02 41 42", "30 03 02 01 01");
   ExpectDeepCopy<NumberOfCurrencyUnits>("30 0C 04 03 45 55 52 02 02 00 FA 0A 01 01",
                                         "30 08 04 00 02 01 01 0A 01 00");

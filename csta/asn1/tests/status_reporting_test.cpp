@@ -1,6 +1,4 @@
 // Monitor cross-reference IDs, monitor filters, call states and the snapshot entries.
-#include "csta/asn1/csta_status_reporting.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "csta/asn1/csta_connection_states.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_media_services.h"
+#include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/tests/codec_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
 #include "csta/runtime/asn.h"
@@ -38,7 +37,7 @@ TEST(MonitorFilter, EncodesPresentFiltersInWireOrder) {
   EXPECT_EQ(EncodeHex(f), "30 06 80 04 06 00 00 00");
   f.callControl->SetBit(5);  // established
   f.voiceUnit = new VoiceUnitEvents;
-  f.voiceUnit->SetBit(0);    // stop
+  f.voiceUnit->SetBit(0);  // stop
   EXPECT_EQ(EncodeHex(f), "30 0A 80 04 06 04 00 00 85 02 01 80");
 
   MonitorFilter m;
@@ -113,14 +112,15 @@ TEST(MonitorFilter, PrintsOnlyPresentFiltersWithoutALeadingComma) {
             "  }\n"
             "}");
   f.logicalDeviceFeature = new LogicalDeviceFeatureEvents;
-  EXPECT_EQ(PrintText(f, true),
-            "{ <REM>-- SEQUENCE -- </REM>\n"
-            "  logicalDeviceFeature = <BITS>'00000000000000'B</BITS><REM> -- NrBits = 14 --</REM>,\n"
-            "  voiceUnit = <BITS>'1000000'B</BITS><REM> -- NrBits = 7 --</REM>\n"
-            "  { <REM>-- true bits -- </REM>\n"
-            "    <TBIT>stop</TBIT>\n"
-            "  }\n"
-            "}");
+  EXPECT_EQ(
+      PrintText(f, true),
+      "{ <REM>-- SEQUENCE -- </REM>\n"
+      "  logicalDeviceFeature = <BITS>'00000000000000'B</BITS><REM> -- NrBits = 14 --</REM>,\n"
+      "  voiceUnit = <BITS>'1000000'B</BITS><REM> -- NrBits = 7 --</REM>\n"
+      "  { <REM>-- true bits -- </REM>\n"
+      "    <TBIT>stop</TBIT>\n"
+      "  }\n"
+      "}");
 }
 
 TEST(EventBitStrings, PrintNamesInDeclarationOrder) {
@@ -139,10 +139,12 @@ TEST(EventBitStrings, PrintNamesInDeclarationOrder) {
     const AsnType& value;
     const char* text;
   } cases[] = {
-      {cc, " = '100000000000000100'B -- NrBits = 18 --\n{ -- true bits -- \n"
-           "  bridged,\n  callCleared\n}"},
-      {dm, " = '111'B -- NrBits = 3 --\n{ -- true bits -- \n"
-           "  backInService,\n  deviceCapabilityChanged,\n  outOfService\n}"},
+      {cc,
+       " = '100000000000000100'B -- NrBits = 18 --\n{ -- true bits -- \n"
+       "  bridged,\n  callCleared\n}"},
+      {dm,
+       " = '111'B -- NrBits = 3 --\n{ -- true bits -- \n"
+       "  backInService,\n  deviceCapabilityChanged,\n  outOfService\n}"},
       {mc, " = '00011'B -- NrBits = 5 --\n{ -- true bits -- \n  audio,\n  other\n}"},
   };
   for (const auto& c : cases) EXPECT_EQ(PrintText(c.value), c.text);
@@ -245,7 +247,8 @@ TEST(SnapshotDeviceResponseInfo, RefusesMissingMandatoryElements) {
       {"30 09 6B 04 80 02 01 02 A1 01 23",
        "ERROR - SEQUENCE is missing non-optional elmt 'localCallState'."},
       {"30 0B 6B 04 80 02 01 02 81 01 23 A3 00", "ERROR - Length discrepancy on sequence."},
-      {"30 11 6B 04 80 02 01 02 81 01 23 A2 04 03 02 07 80 A1 00", "ERROR - Length discrepancy on sequence."},
+      {"30 11 6B 04 80 02 01 02 81 01 23 A2 04 03 02 07 80 A1 00",
+       "ERROR - Length discrepancy on sequence."},
       {"31 00", "SnapshotDeviceResponseInfo::BDec: ERROR - wrong tag"},
   };
   for (const auto& c : cases) ExpectRefused<SnapshotDeviceResponseInfo>(c.hex, c.text);
@@ -356,7 +359,21 @@ TEST(SnapshotLists, EncodeAndDecodeEmptyAndFilled) {
   ExpectRefused<AsnList<SnapshotDeviceResponseInfo>>("A0 00", "");
 }
 
+// A snapshot entry whose mandatory element is absent is never sent: the encode fails instead.
+TEST(StatusReportingTypes, MissingMandatoryElementsFailTheEncode) {
+  SnapshotDeviceResponseInfo noState;
+  noState.connectionIdentifier = Make<ConnectionID>("6B 04 80 02 01 02");
+  SnapshotDeviceResponseInfo noConnection;
+  noConnection.localCallState = Make<CallState>("82 00");
+  SnapshotCallResponseInfo noDevice;
+  noDevice.localConnectionState = new LocalConnectionState(3);
+  EXPECT_TRUE(Encode(noState).writeError);
+  EXPECT_TRUE(Encode(noConnection).writeError);
+  EXPECT_TRUE(Encode(noDevice).writeError);
+}
+
 TEST(StatusReportingTypes, DeepCopiesOutliveTheirSource) {
+  ExpectDeepCopy<MonitorCrossRefID>("55 04 00 00 00 01", "55 00");
   ExpectDeepCopy<MonitorFilter>(
       "30 24 80 04 06 00 00 40 86 02 03 08 87 02 06 40 88 03 05 00 20 89 03 02 00 04"
       " 83 02 05 20 85 02 01 02 84 02 07 80",
@@ -377,8 +394,8 @@ TEST(StatusReportingTypes, DeepCopiesOutliveTheirSource) {
       "30 09 63 07 30 05 80 03 34 35 36");
   ExpectDeepCopy<AsnList<SnapshotDeviceResponseInfo>>(
       "30 15 30 09 6B 04 80 02 01 02 81 01 23 30 08 6B 04 80 02 01 03 82 00", "30 00");
-  ExpectDeepCopy<AsnList<SnapshotCallResponseInfo>>(
-      "30 0B 30 09 63 07 30 05 80 03 31 32 33", "30 00");
+  ExpectDeepCopy<AsnList<SnapshotCallResponseInfo>>("30 0B 30 09 63 07 30 05 80 03 31 32 33",
+                                                    "30 00");
 }
 
 TEST(SnapshotDeviceResponseInfo, CopyOwnsItsCompoundCallState) {
@@ -386,7 +403,8 @@ TEST(SnapshotDeviceResponseInfo, CopyOwnsItsCompoundCallState) {
   auto* target = new SnapshotDeviceResponseInfo(*source);
   ASSERT_NE(target->localCallState->value, source->localCallState->value);
   delete target;
-  const auto* states = static_cast<const AsnList<LocalConnectionState>*>(source->localCallState->value);
+  const auto* states =
+      static_cast<const AsnList<LocalConnectionState>*>(source->localCallState->value);
   ASSERT_EQ(states->Count(), 1);
   EXPECT_EQ(states->At(0)->value, 3);
   EXPECT_EQ(EncodeHex(*source), "30 0B 6B 04 80 02 01 02 A0 03 4E 01 03");

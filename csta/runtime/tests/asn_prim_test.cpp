@@ -83,7 +83,7 @@ TEST(AsnIntCoding, DecodingChecksTagAndLength) {
       {{0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01}, kIntTooLong, 0},
       {{0x02, 0x00}, kIntShort, 0},
       {{0x02, 0x02, 0x01}, kIntShort, 0},
-      {{0x02, 0x80, 0x01, 0x00, 0x00}, kIntShort, 0},     // indefinite on a primitive
+      {{0x02, 0x80, 0x01, 0x00, 0x00}, kIntTooLong, 0},   // indefinite on a primitive
       {{0x02}, kLengthMissing, 0},
       {{0x0A, 0x01, 0x01}, kIntTag, 0},
       {{}, kTagShort, 0},
@@ -411,6 +411,10 @@ TEST(AsnBitsCoding, DecodesPrimitiveAndConstructedForms) {
        kBitsContent, 0, ""},
       {"segment with more unused bits than bits", {0x23, 0x80, 0x03, 0x01, 0x01, 0x00, 0x00},
        kBitsContent, 0, ""},
+      {"short segment with unused bits 8", {0x23, 0x80, 0x03, 0x05, 0x08, 0x01},
+       kBitsContent, 0, ""},
+      {"segment without its unused-bits octet", {0x23, 0x80, 0x03, 0x01}, kBitsSegmentShort, 0,
+       ""},
       {"wrong tag", {0x04, 0x01, 0x00}, kBitsTag, 0, ""},
   };
   for (const auto& c : cases) {
@@ -432,6 +436,51 @@ TEST(AsnBitsCoding, NestingIsBoundedAtSixtyFourLevels) {
   AsnBits tooDeep;
   EXPECT_EQ(DecodeValue(Nest(0x23, segment, kMaxStringNesting + 1), tooDeep).code,
             kBitsSegmentTag);
+}
+
+// Where a failing decode stops matters: the decode entry point reports the octets read up to
+// the failure. Checks of the content length come before any content octet is read; a copy that
+// runs past the end reads up to the end.
+template <class T>
+DecodeOutcome DecodeAs(const Bytes& in) {
+  T value;
+  return DecodeValue(in, value);
+}
+
+TEST(AsnPrimFailures, StopReadingWhereTheCheckThatFailsStands) {
+  const struct {
+    const char* what;
+    DecodeOutcome (*decode)(const Bytes&);
+    Bytes in;
+    int code;
+    std::size_t read;
+  } cases[] = {
+      {"integer too long", DecodeAs<AsnInt>, {0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01},
+       kIntTooLong, 2},
+      {"integer of indefinite length", DecodeAs<AsnInt>, {0x02, 0x80, 0x01, 0x00, 0x00},
+       kIntTooLong, 2},
+      {"integer cut off", DecodeAs<AsnInt>, {0x02, 0x03, 0x01}, kIntShort, 3},
+      {"boolean of length 2", DecodeAs<AsnBool>, {0x01, 0x02, 0xFF, 0xFF}, kBoolLength, 2},
+      {"octets cut off", DecodeAs<AsnOcts>, {0x04, 0x05, 0x41, 0x42}, kOctsShort, 4},
+      {"octets of indefinite length", DecodeAs<AsnOcts>, {0x04, 0x80, 0x41, 0x00, 0x00},
+       kOctsShort, 5},
+      {"bits of length 0", DecodeAs<AsnBits>, {0x03, 0x00, 0x00}, kBitsContent, 2},
+      {"bits with unused bits 8, cut off", DecodeAs<AsnBits>, {0x03, 0x05, 0x08, 0x01},
+       kBitsContent, 3},
+      {"bits cut off", DecodeAs<AsnBits>, {0x03, 0x05, 0x00, 0x01}, kBitsContent, 4},
+      {"bits of indefinite length", DecodeAs<AsnBits>, {0x03, 0x80, 0x00, 0x01, 0x00, 0x00},
+       kBitsContent, 6},
+      {"segment with unused bits 8, cut off", DecodeAs<AsnBits>,
+       {0x23, 0x80, 0x03, 0x05, 0x08, 0x01}, kBitsContent, 5},
+      {"segment cut off", DecodeAs<AsnBits>, {0x23, 0x80, 0x03, 0x05, 0x00, 0x01},
+       kBitsSegmentShort, 6},
+      {"identifier cut off", DecodeAs<AsnOid>, {0x06, 0x05, 0x2B, 0x0C}, kOidShort, 4},
+  };
+  for (const auto& c : cases) {
+    const DecodeOutcome d = c.decode(c.in);
+    EXPECT_EQ(d.code, c.code) << c.what;
+    EXPECT_EQ(d.read, c.read) << c.what;
+  }
 }
 
 // ---- OBJECT IDENTIFIER -----------------------------------------------------------------------

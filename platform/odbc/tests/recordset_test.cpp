@@ -167,6 +167,21 @@ TEST_F(RecordsetTest, LongTextIsCutTo255OnReadAndRefusedOnWrite) {
   }
   rs.CancelUpdate();
   EXPECT_EQ(SqliteProbe(path_).Int("SELECT length(sName) FROM Item"), 300);
+
+  rs.AddNew();
+  rs.m_sName = std::string(256, 'z');
+  try {
+    rs.Update();
+    FAIL() << "a row with a text longer than its column was inserted";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_DATA_TRUNCATED);
+  }
+  rs.CancelUpdate();
+  rs.AddNew();
+  rs.m_sName = std::string(255, 'z');
+  EXPECT_TRUE(rs.Update());
+  EXPECT_EQ(SqliteProbe(path_).Rows("SELECT length(sName) FROM Item ORDER BY cntItem"),
+            (std::vector<std::vector<std::string>>{{"300"}, {"255"}}));
 }
 
 TEST_F(RecordsetTest, NullColumnsAreReportedAndReadAsZeroValues) {

@@ -1,0 +1,5 @@
+// Declares every type that csta/msg/operation_bindings.inc binds to an operation value. A type
+// bound there needs its header here.
+#pragma once
+
+#include "csta/runtime/asn_prim.h"  // AsnInt, the argument of privateDataVersionSelection
