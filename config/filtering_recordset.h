@@ -47,6 +47,11 @@ class CFilteringRecordSet : public CRecordset {
   template <class T>
   static bool StampedUpdate(T& row);
 
+  // Opens Dep on this recordset's database with the filter (and the delete filter) and calls
+  // visit on every row of the set that is still there.
+  template <class Dep, class Visit>
+  void ForEachRow(const std::string& filter, Visit visit);
+
   // Deletes (each with its own cascade) every live row of Dep that the filter selects.
   template <class Dep>
   void DeleteEach(const std::string& filter);
@@ -128,27 +133,28 @@ bool CFilteringRecordSet::StampedUpdate(T& row) {
   return revived || row.CRecordset::Update();
 }
 
-template <class Dep>
-void CFilteringRecordSet::DeleteEach(const std::string& filter) {
+template <class Dep, class Visit>
+void CFilteringRecordSet::ForEachRow(const std::string& filter, Visit visit) {
   Dep rs(m_pDatabase);
   rs.m_strFilter = filter;
   rs.Open();
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    if (!rs.IsDeleted()) rs.Delete();
+    if (!rs.IsDeleted()) visit(rs);
   }
+}
+
+template <class Dep>
+void CFilteringRecordSet::DeleteEach(const std::string& filter) {
+  ForEachRow<Dep>(filter, [](Dep& rs) { rs.Delete(); });
 }
 
 template <class Dep, class Change>
 void CFilteringRecordSet::EditEach(const std::string& filter, Change change) {
-  Dep rs(m_pDatabase);
-  rs.m_strFilter = filter;
-  rs.Open();
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    if (rs.IsDeleted()) continue;
+  ForEachRow<Dep>(filter, [&change](Dep& rs) {
     rs.Edit();
     change(rs);
     rs.Update();
-  }
+  });
 }
 
 template <class T, class Change>
