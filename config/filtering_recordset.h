@@ -29,8 +29,13 @@ class CFilteringRecordSet : public CRecordset {
   // Adds the delete filter unless bNoDeleteFilter is set. Without a database the recordset
   // creates its own; a database that is not open yet is opened with GetDefaultConnect (its
   // "ODBC;" dropped), writing "Opening Database: connection string = %s\n".
+  // Not virtual, and meant to hide the framework's Open: a call through CRecordset opens without
+  // the delete filter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   bool Open(uint32_t nOpenType = useDefaultType, const char* lpszSQL = nullptr,
             uint32_t dwOptions = none, bool bNoDeleteFilter = false);
+#pragma GCC diagnostic pop
   // Adds the delete filter again on every call, then requeries.
   bool Requery() override;
   // The framework's update, without stamps.
