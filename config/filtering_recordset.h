@@ -29,8 +29,13 @@ class CFilteringRecordSet : public CRecordset {
   // Adds the delete filter unless bNoDeleteFilter is set. Without a database the recordset
   // creates its own; a database that is not open yet is opened with GetDefaultConnect (its
   // "ODBC;" dropped), writing "Opening Database: connection string = %s\n".
+  // Not virtual, and meant to hide the framework's Open: a call through CRecordset opens without
+  // the delete filter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   bool Open(uint32_t nOpenType = useDefaultType, const char* lpszSQL = nullptr,
             uint32_t dwOptions = none, bool bNoDeleteFilter = false);
+#pragma GCC diagnostic pop
   // Adds the delete filter again on every call, then requeries.
   bool Requery() override;
   // The framework's update, without stamps.
@@ -46,6 +51,11 @@ class CFilteringRecordSet : public CRecordset {
   // m_dtLastLocalModified, m_iSyncCounter and m_bFlagDelete.
   template <class T>
   static bool StampedUpdate(T& row);
+
+  // Opens Dep on this recordset's database with the filter (and the delete filter) and calls
+  // visit on every row of the set that is still there.
+  template <class Dep, class Visit>
+  void ForEachRow(const std::string& filter, Visit visit);
 
   // Deletes (each with its own cascade) every live row of Dep that the filter selects.
   template <class Dep>
@@ -128,27 +138,28 @@ bool CFilteringRecordSet::StampedUpdate(T& row) {
   return revived || row.CRecordset::Update();
 }
 
-template <class Dep>
-void CFilteringRecordSet::DeleteEach(const std::string& filter) {
+template <class Dep, class Visit>
+void CFilteringRecordSet::ForEachRow(const std::string& filter, Visit visit) {
   Dep rs(m_pDatabase);
   rs.m_strFilter = filter;
   rs.Open();
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    if (!rs.IsDeleted()) rs.Delete();
+    if (!rs.IsDeleted()) visit(rs);
   }
+}
+
+template <class Dep>
+void CFilteringRecordSet::DeleteEach(const std::string& filter) {
+  ForEachRow<Dep>(filter, [](Dep& rs) { rs.Delete(); });
 }
 
 template <class Dep, class Change>
 void CFilteringRecordSet::EditEach(const std::string& filter, Change change) {
-  Dep rs(m_pDatabase);
-  rs.m_strFilter = filter;
-  rs.Open();
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    if (rs.IsDeleted()) continue;
+  ForEachRow<Dep>(filter, [&change](Dep& rs) {
     rs.Edit();
     change(rs);
     rs.Update();
-  }
+  });
 }
 
 template <class T, class Change>

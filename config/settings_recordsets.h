@@ -76,9 +76,13 @@ class CTSP1LJoinRecordSet : public CRecordset {
   ~CTSP1LJoinRecordSet() override;
 
   // Unless bNoDeleteFilter is set, appends " AND " (to a non-empty filter) and
-  // "Extension.bFlagDelete = 0 AND TSP1Line.bFlagDelete = 0".
+  // "Extension.bFlagDelete = 0 AND TSP1Line.bFlagDelete = 0". Hides the framework's Open, as
+  // CFilteringRecordSet::Open does.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   bool Open(uint32_t nOpenType = useDefaultType, const char* lpszSQL = nullptr,
             uint32_t dwOptions = none, bool bNoDeleteFilter = false);
+#pragma GCC diagnostic pop
   std::string GetDefaultConnect() override { return config::DefaultConnect(); }
   std::string GetDefaultSQL() override { return "[Extension],[TSP1Line]"; }
   void DoFieldExchange(CFieldExchange* pFX) override;

@@ -115,38 +115,24 @@ std::string CRodoLinkRecordSet::TwinFilter() const {
 }
 bool CRodoLinkRecordSet::Update() { return StampedUpdate(*this); }
 
-namespace {
-
-// Deletes the provider links (of every provider) of each device of one kind on the node.
-template <class Device>
-void DeleteDeviceLinks(CDatabase* db, const std::string& node, int type) {
-  Device device(db);
-  device.m_strFilter = node;
-  device.Open();
-  for (; !device.IsEOF(); device.MoveNext()) {
-    if (device.IsDeleted()) continue;
-    CExtLinkRecordSet link(db);
-    link.m_strFilter = "cntLink = " + SqlInteger(device.Key()) + " AND iType = " + SqlInteger(type);
-    link.Open();
-    for (; !link.IsEOF(); link.MoveNext()) {
-      if (!link.IsDeleted()) link.Delete();
-    }
-  }
-}
-
-}  // namespace
-
 void CRodoLinkRecordSet::Delete() {
   RequireRow();
   CRodoRecordSet rodo(m_pDatabase);
   rodo.m_strFilter = "cntRodo = " + SqlInteger(m_cntRodo);
   rodo.Open();
   if (!rodo.IsEOF()) {
+    // The provider links (of every provider) of each device of the service's node.
+    const auto deleteLinks = [this](int type) {
+      return [this, type](auto& device) {
+        DeleteEach<CExtLinkRecordSet>("cntLink = " + SqlInteger(device.Key()) +
+                                      " AND iType = " + SqlInteger(type));
+      };
+    };
     const std::string node = "cntBox = " + SqlInteger(rodo.m_cntBox);
-    DeleteDeviceLinks<CExtRecordSet>(m_pDatabase, node, 0);
-    DeleteDeviceLinks<CGroupRecordSet>(m_pDatabase, node, 3);
-    DeleteDeviceLinks<CTrunkRecordSet>(m_pDatabase, node, 1);
-    DeleteDeviceLinks<CAcdGroupRecordSet>(m_pDatabase, node, 2);
+    ForEachRow<CExtRecordSet>(node, deleteLinks(0));
+    ForEachRow<CGroupRecordSet>(node, deleteLinks(3));
+    ForEachRow<CTrunkRecordSet>(node, deleteLinks(1));
+    ForEachRow<CAcdGroupRecordSet>(node, deleteLinks(2));
   }
   rodo.Close();
   MarkDeleted(*this, NoChange);

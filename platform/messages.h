@@ -81,7 +81,7 @@ inline constexpr DWORD QS_INPUT = 0x0407;
 inline constexpr DWORD QS_ALLEVENTS = 0x04BF;
 inline constexpr DWORD QS_ALLINPUT = 0x04FF;
 
-inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
+const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance);

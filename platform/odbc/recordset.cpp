@@ -410,7 +410,8 @@ void CRecordset::Query() {
   st.rowNulls.clear();
   Statement q(m_pDatabase);
   if (st.single) {
-    q.Execute("SELECT rowid," + st.sql.substr(7));
+    // The set holds only the keys; every move reads its row's values by key.
+    q.Execute("SELECT rowid FROM " + st.table + tail);
     while (Check(SQLFetch(q.get()), SQL_HANDLE_STMT, q.get()) != SQL_NO_DATA) {
       SQLBIGINT key = 0;
       SQLLEN ind = 0;

@@ -82,6 +82,20 @@ class CItemPartSet : public CRecordset {
   }
 };
 
+// Binds a column that the table lacks.
+class CMisboundItemSet : public CRecordset {
+ public:
+  explicit CMisboundItemSet(CDatabase* db) : CRecordset(db) { m_nFields = 2; }
+  int32_t m_cntItem = 0;
+  int32_t m_iMissing = 0;
+  std::string GetDefaultSQL() override { return "[Item]"; }
+  void DoFieldExchange(CFieldExchange* pFX) override {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, "[cntItem]", m_cntItem);
+    RFX_Long(pFX, "[iMissing]", m_iMissing);
+  }
+};
+
 class RecordsetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -420,6 +434,19 @@ TEST_F(RecordsetTest, FailuresRaiseDatabaseExceptionsWithTheirTexts) {
     EXPECT_NE(e.m_strStateNativeOrigin.find("State:"), std::string::npos);
   }
   EXPECT_FALSE(bad.IsOpen());
+
+  for (bool seeded : {true, false}) {
+    if (!seeded) SqliteProbe(path_).Exec("DELETE FROM Item");
+    CMisboundItemSet misbound(&db_);
+    try {
+      misbound.Open();
+      FAIL() << "a recordset binding a missing column opened" << (seeded ? "" : " on an empty set");
+    } catch (const CDBException& e) {
+      EXPECT_NE(e.m_strError.find("iMissing"), std::string::npos) << e.m_strError;
+    }
+    EXPECT_FALSE(misbound.IsOpen());
+  }
+  Seed({"a"});
 
   CItemSet rs(&db_);
   rs.Open();
