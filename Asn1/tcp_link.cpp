@@ -52,7 +52,10 @@ CCstaTcpThread* CCstaTcpThread::Start(LONG lPort, const char* pszHost, ICstaLink
   WaitForSingleObject(params.hStarted, INFINITE);
   CloseHandle(params.hStarted);
   if (params.dwError) {
-    CloseHandle(params.hThread);  // the worker ends by itself
+    // The worker ends by itself; it is waited for, so that none of its code runs once the
+    // caller (and the module with it) may be gone.
+    WaitForSingleObject(params.hThread, 5000);
+    CloseHandle(params.hThread);
     SetLastError(params.dwError);
     return nullptr;
   }
