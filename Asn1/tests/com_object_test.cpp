@@ -12,6 +12,7 @@
 
 #include "Asn1/asn1_connection.h"
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/tests/plugin_files.h"
@@ -456,6 +457,22 @@ TEST_F(Asn1Server, ReleasingTheLastReferenceClosesTheLinkAndSilencesIt) {
   }
   EXPECT_TRUE(sink.log.empty());
   EXPECT_EQ(sink.refs, 0) << "the sink was not let go";
+}
+
+TEST_F(Asn1Server, AFrameWithABadHeaderIsLoggedAsEvent1001AndFiresNothing) {
+  platform::EventLogCapture capture;
+  pbxsim::PbxSimulator sim;
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  peer->SendRaw({0x20, 0x80, 0x01, 0x41});
+  peer->SendMessage({0xA1, 0x03, 0x02, 0x01, 0x09});
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  EXPECT_EQ(sink.Take(), Log{"Receive 00000000 5"});
+  const auto records = capture.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source, "Asn1");
+  EXPECT_EQ(records[0].id, 0xC00003E9u);
+  EXPECT_EQ(records[0].category, 1);
+  EXPECT_EQ(records[0].type, EVENTLOG_ERROR_TYPE);
 }
 
 TEST_F(Asn1Server, VersionIsTheModulesFileVersionInFourBytes) {
