@@ -308,29 +308,11 @@ obgstream& AMHOST_Element::Print(obgstream& os) const {
 }
 
 void AMHOST::Decode(const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t used = 0;
-    if (n >= kHeaderSize && p[0] == kHeaderId) {
-      nounNr = p[2];
-      verbNr = p[3];
-      messageType = p[6];
-      p += kHeaderSize;
-      n -= kHeaderSize;
-      used += kHeaderSize;
-    }
-    if (n > 1) {
-      AMHOST_Element* e = elements.Append();
-      const std::optional<std::size_t> r = e->Decode(p, n);
-      if (!r) {  // runs past the payload: not kept, and nothing after it is read
-        elements.RemoveAt(elements.Count() - 1);
-        return;
-      }
-      p += *r;
-      n -= *r;
-      used += *r;
-    }
-    if (used == 0) return;
-  }
+  priv::DecodeElements(p, n, kHeaderId, kHeaderSize, [this](const unsigned char* h) {
+    nounNr = h[2];
+    verbNr = h[3];
+    messageType = h[6];
+  }, elements);
 }
 
 std::size_t AMHOST::Encode(PrivBytes& out) const {

@@ -173,27 +173,8 @@ obgstream& MR_Element::Print(obgstream& os) const {
 }
 
 void MR::Decode(const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t used = 0;
-    if (n > 5 && p[0] == kHeaderId) {
-      messageType = p[4];
-      p += kHeaderSize;
-      n -= kHeaderSize;
-      used += kHeaderSize;
-    }
-    if (n > 1) {
-      MR_Element* e = elements.Append();
-      const std::optional<std::size_t> r = e->Decode(p, n);
-      if (!r) {  // runs past the payload: not kept, and nothing after it is read
-        elements.RemoveAt(elements.Count() - 1);
-        return;
-      }
-      p += *r;
-      n -= *r;
-      used += *r;
-    }
-    if (used == 0) return;
-  }
+  priv::DecodeElements(p, n, kHeaderId, kHeaderSize,
+                       [this](const unsigned char* h) { messageType = h[4]; }, elements);
 }
 
 std::size_t MR::Encode(PrivBytes& out) const {

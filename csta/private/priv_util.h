@@ -1,8 +1,9 @@
-// The few runtime operations the private codecs use, in one place: octet strings and the
-// printer's layout steps.
+// The few runtime operations the private codecs use, in one place: octet strings, the
+// printer's layout steps and the decoding loop of the records of typed elements.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "csta/private/priv_bytes.h"
 #include "csta/runtime/asn.h"
@@ -110,6 +111,33 @@ template <std::size_t N>
 void NumberAndName(obgstream& os, const NumName (&table)[N], int value) {
   Number(os, value);
   if (const char* n = NameOf(table, value)) os << n;
+}
+
+// Records of a header and typed elements (AMHOST, MR) ------------------------------------------
+
+// Reads a payload of headers and elements. Each pass takes a header when at least `headerSize`
+// octets remain and the first is `headerId` (`readHeader` gets a pointer to it), then one element
+// when more than one octet remains. Decoding stops after an element that consumes nothing (a
+// count byte of 0) and before an element whose bytes run past the payload, which is not kept.
+template <class Element, class ReadHeader>
+void DecodeElements(const unsigned char* p, std::size_t n, unsigned char headerId,
+                    std::size_t headerSize, ReadHeader&& readHeader, AsnList<Element>& elements) {
+  for (;;) {
+    if (n >= headerSize && p[0] == headerId) {
+      readHeader(p);
+      p += headerSize;
+      n -= headerSize;
+    }
+    if (n < 2) return;
+    const std::optional<std::size_t> used = elements.Append()->Decode(p, n);
+    if (!used) {
+      elements.RemoveAt(elements.Count() - 1);
+      return;
+    }
+    if (*used == 0) return;
+    p += *used;
+    n -= *used;
+  }
 }
 
 }  // namespace CSTA3V6::priv
