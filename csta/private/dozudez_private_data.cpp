@@ -341,12 +341,8 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       }
       break;
     case PrivCallQLenCid:
-      if (const AsnInt* v = callQLen()) {
-        priv::Put8(out, 0xEE);
-        priv::Put8(out, 0x04);
-        priv::Put8(out, static_cast<unsigned>(int(*v)));
-        priv::Put8(out, 0x00);  // filler
-      }
+      if (const AsnInt* v = callQLen())
+        priv::PutByteElement(out, 0xEE, static_cast<unsigned>(int(*v)));  // value, filler
       break;
     case PrivVivoCid:
       if (const PrivVivo* v = vivo()) {
