@@ -475,26 +475,23 @@ obgstream& DozudezPrivateDataElement::Print(obgstream& os) const {
 DozudezPrivateData::DozudezPrivateData() = default;
 
 DozudezPrivateData::DozudezPrivateData(const DozudezPrivateData& other) : AsnOcts(other) {
-  choiceId = other.choiceId;
-  if (other.aclMessage) aclMessage = std::make_unique<ACL2>(*other.aclMessage);
-  if (other.dozudezPrivateDataElementList) {
-    dozudezPrivateDataElementList = std::make_unique<DozudezPrivateDataElementList>();
-    *dozudezPrivateDataElementList = *other.dozudezPrivateDataElementList;
-  }
+  CopyDecoded(other);
 }
 
 DozudezPrivateData& DozudezPrivateData::operator=(const DozudezPrivateData& other) {
   if (this == &other) return *this;
   AsnOcts::operator=(other);
-  choiceId = other.choiceId;
-  aclMessage.reset();
-  dozudezPrivateDataElementList.reset();
-  if (other.aclMessage) aclMessage = std::make_unique<ACL2>(*other.aclMessage);
-  if (other.dozudezPrivateDataElementList) {
-    dozudezPrivateDataElementList = std::make_unique<DozudezPrivateDataElementList>();
-    *dozudezPrivateDataElementList = *other.dozudezPrivateDataElementList;
-  }
+  CopyDecoded(other);
   return *this;
+}
+
+void DozudezPrivateData::CopyDecoded(const DozudezPrivateData& other) {
+  choiceId = other.choiceId;
+  aclMessage = other.aclMessage ? std::make_unique<ACL2>(*other.aclMessage) : nullptr;
+  dozudezPrivateDataElementList =
+      other.dozudezPrivateDataElementList
+          ? std::make_unique<DozudezPrivateDataElementList>(*other.dozudezPrivateDataElementList)
+          : nullptr;
 }
 
 DozudezPrivateData::~DozudezPrivateData() = default;
