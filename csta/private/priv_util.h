@@ -51,13 +51,6 @@ inline void OpenBrace(obgstream& os, const char* banner) {
   if (Markup(os)) os << "</REM>";
 }
 
-inline void ConstOpen(obgstream& os) {
-  if (Markup(os)) os << "<CNST>";
-}
-inline void ConstClose(obgstream& os) {
-  if (Markup(os)) os << "</CNST>";
-}
-
 // Prints the members of a record between "{ <banner>" and "}", with "," and a line end only
 // between the members actually printed.
 class BannerPrint {
