@@ -6,6 +6,7 @@
 #include "Asn1/asn1_eventlog.h"
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/phase2_login.h"
+#include "Asn1/post_scope.h"
 #include "Asn1/tcp_link.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
@@ -58,6 +59,17 @@ class CLock {
 
  private:
   CRITICAL_SECTION* m_cs;
+};
+
+// The core's main lock. What it posts while held goes out once it has been left, so that the
+// woken thread (the worker, the window's thread) does not run into it.
+class CMainLock {
+ public:
+  explicit CMainLock(CRITICAL_SECTION* cs) : m_lock(cs) {}
+
+ private:
+  CCstaPostScope m_scope;  // ends after the lock
+  CLock m_lock;
 };
 
 BOOL Fail(DWORD code) {
@@ -121,25 +133,25 @@ void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
 // ---------------------------------------------------------------------------------------------
 // Configuration
 
-void CCstaAsn1Impl::SetPhase(LONG nPhase) { CLock l(&m_csMain); m_nPhase = nPhase; }
-LONG CCstaAsn1Impl::GetPhase() { CLock l(&m_csMain); return m_nPhase; }
-LONG CCstaAsn1Impl::GetActivePhase() { CLock l(&m_csMain); return m_nActivePhase; }
-void CCstaAsn1Impl::SetOutputQueueSize(LONG n) { CLock l(&m_csMain); m_nOutputQueueSize = n; }
-LONG CCstaAsn1Impl::GetOutputQueueSize() { CLock l(&m_csMain); return m_nOutputQueueSize; }
-void CCstaAsn1Impl::SetRawDataEvent(bool bOn) { CLock l(&m_csMain); m_bRawDataEvent = bOn; }
-bool CCstaAsn1Impl::GetRawDataEvent() { CLock l(&m_csMain); return m_bRawDataEvent != 0; }
-void CCstaAsn1Impl::SetTransmissionInterval(LONG n) { CLock l(&m_csMain); m_nTransmissionInterval = n; }
-LONG CCstaAsn1Impl::GetTransmissionInterval() { CLock l(&m_csMain); return m_nTransmissionInterval; }
-LONG CCstaAsn1Impl::GetHighWaterMark() { CLock l(&m_csMain); return m_nHighWaterMark; }
-void CCstaAsn1Impl::ResetHighWaterMark() { CLock l(&m_csMain); m_nHighWaterMark = 0; }
-LONG CCstaAsn1Impl::GetQueued() { CLock l(&m_csMain); return m_nQueued; }
-bool CCstaAsn1Impl::IsConnected() { CLock l(&m_csMain); return m_bConnected != 0; }
+void CCstaAsn1Impl::SetPhase(LONG nPhase) { CMainLock l(&m_csMain); m_nPhase = nPhase; }
+LONG CCstaAsn1Impl::GetPhase() { CMainLock l(&m_csMain); return m_nPhase; }
+LONG CCstaAsn1Impl::GetActivePhase() { CMainLock l(&m_csMain); return m_nActivePhase; }
+void CCstaAsn1Impl::SetOutputQueueSize(LONG n) { CMainLock l(&m_csMain); m_nOutputQueueSize = n; }
+LONG CCstaAsn1Impl::GetOutputQueueSize() { CMainLock l(&m_csMain); return m_nOutputQueueSize; }
+void CCstaAsn1Impl::SetRawDataEvent(bool bOn) { CMainLock l(&m_csMain); m_bRawDataEvent = bOn; }
+bool CCstaAsn1Impl::GetRawDataEvent() { CMainLock l(&m_csMain); return m_bRawDataEvent != 0; }
+void CCstaAsn1Impl::SetTransmissionInterval(LONG n) { CMainLock l(&m_csMain); m_nTransmissionInterval = n; }
+LONG CCstaAsn1Impl::GetTransmissionInterval() { CMainLock l(&m_csMain); return m_nTransmissionInterval; }
+LONG CCstaAsn1Impl::GetHighWaterMark() { CMainLock l(&m_csMain); return m_nHighWaterMark; }
+void CCstaAsn1Impl::ResetHighWaterMark() { CMainLock l(&m_csMain); m_nHighWaterMark = 0; }
+LONG CCstaAsn1Impl::GetQueued() { CMainLock l(&m_csMain); return m_nQueued; }
+bool CCstaAsn1Impl::IsConnected() { CMainLock l(&m_csMain); return m_bConnected != 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Message window
 
 bool CCstaAsn1Impl::CreateWindow() {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   Destroy();  // the old window's timer goes with it
   const bool created = Create();
   m_dwWindowThread = created ? GetCurrentThreadId() : 0;
@@ -157,7 +169,7 @@ bool CCstaAsn1Impl::CreateWindow() {
 }
 
 void CCstaAsn1Impl::DestroyWindowLocked() {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   Destroy();
   m_dwWindowThread = 0;
 }
@@ -171,7 +183,7 @@ LRESULT CCstaAsn1Impl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       OnPacingTimer();
       return 0;
     case WM_CSTA_ARM_TIMER: {
-      CLock lock(&m_csMain);
+      CMainLock lock(&m_csMain);
       if (m_bTimerRunning && HasWindow()) {
         if (!SetTimer(Handle(), CSTA_PACING_TIMER, m_uTimerPeriod, nullptr)) {
           m_bTimerRunning = 0;
@@ -192,7 +204,7 @@ BOOL CCstaAsn1Impl::BeginConnect() {
   ICstaLayer* old_layer;
   bool started;
   {
-    CLock lock(&m_csMain);
+    CMainLock lock(&m_csMain);
     if (m_bConnecting) return Fail(ASN1_E_CONNECTING);
     old_layer = m_pLayer;
     m_pLayer = nullptr;
@@ -219,7 +231,7 @@ BOOL CCstaAsn1Impl::BeginConnect() {
 void CCstaAsn1Impl::EndConnect(BOOL bResult) {
   ICstaLayer* failed = nullptr;
   {
-    CLock lock(&m_csMain);
+    CMainLock lock(&m_csMain);
     m_bConnecting = 0;
     if (bResult) {
       m_nActivePhase = m_nPhase;
@@ -240,7 +252,7 @@ BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, cons
   LONG phase;
   bool raw;
   {
-    CLock lock(&m_csMain);
+    CMainLock lock(&m_csMain);
     gen = m_dwGeneration;
     phase = m_nPhase;
     raw = m_bRawDataEvent != 0;
@@ -259,7 +271,7 @@ BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, cons
   BOOL result = setSink(layer->LinkSink(), raw ? sink : nullptr, CCstaStrategyPhase3::Instance());
   DWORD code = GetLastError();
   {
-    CLock lock(&m_csMain);
+    CMainLock lock(&m_csMain);
     m_pLayer = layer;
   }
   if (result) {
@@ -286,7 +298,7 @@ BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
 void CCstaAsn1Impl::CloseConnection() {
   ICstaLayer* layer;
   {
-    CLock lock(&m_csMain);
+    CMainLock lock(&m_csMain);
     layer = m_pLayer;
     m_pLayer = nullptr;
     ++m_dwGeneration;
@@ -316,7 +328,7 @@ void CCstaAsn1Impl::DropQueues() {
 BOOL CCstaAsn1Impl::SendData(const BYTE* pData, LONG lSize, DWORD dwReqId) {
   if (lSize < 0 || (lSize > 0 && !pData)) return Fail(E_INVALIDARG);
   if (lSize > CCstaByteBuffer::kMaxLength) return Fail(ASN1_E_TOO_LONG);
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   CCstaByteBuffer* buffer = AllocBuffer();
   if (lSize > 0) std::memcpy(buffer->SetLength(lSize), pData, static_cast<size_t>(lSize));
   return Send(CSTA_MSG_DATA, buffer, dwReqId);
@@ -326,7 +338,7 @@ BOOL CCstaAsn1Impl::SendSysLogin(const BYTE* pPassword, LONG lSize, DWORD dwReqI
   if (lSize > PHASE2_MAX_SYS_PASSWORD) return Fail(ASN1_E_LOGIN_TOO_LONG);
   if (lSize < 0 || (lSize > 0 && !pPassword)) return Fail(E_INVALIDARG);
   const int length = BuildPhase2SysLogin(pPassword, lSize, nullptr);
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   CCstaByteBuffer* buffer = AllocBuffer();
   BuildPhase2SysLogin(pPassword, lSize, buffer->SetLength(length));
   return Send(CSTA_MSG_PHASE2_LOGIN, buffer, dwReqId);
@@ -339,14 +351,14 @@ BOOL CCstaAsn1Impl::SendUserLogin(const char* pszUserId, const char* pszPassword
     return Fail(ASN1_E_LOGIN_TOO_LONG);
   }
   const int length = BuildPhase2UserLogin(user, password, nullptr);
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   CCstaByteBuffer* buffer = AllocBuffer();
   BuildPhase2UserLogin(user, password, buffer->SetLength(length));
   return Send(CSTA_MSG_PHASE2_LOGIN, buffer, dwReqId);
 }
 
 BOOL CCstaAsn1Impl::SendLogoff(DWORD dwReqId) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   return Send(CSTA_MSG_PHASE2_LOGOFF, nullptr, dwReqId);
 }
 
@@ -451,7 +463,7 @@ void CCstaAsn1Impl::ResumeQueue() {
 }
 
 void CCstaAsn1Impl::OnPacingTimer() {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   KillPacingTimer();
   if (!BudgetUsedUp(false)) {
     while (m_bReady && m_nQueued > 0) SendHead();
@@ -465,14 +477,14 @@ void CCstaAsn1Impl::OnPacingTimer() {
 // Reports from the layer
 
 void CCstaAsn1Impl::OnLayerConnect(DWORD dwGen) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   m_bReady = m_bConnected = 1;
   QueueEvent(EV_CONNECT, 0, 0, nullptr);
 }
 
 void CCstaAsn1Impl::OnLayerDisconnect(DWORD dwGen, DWORD dwCause) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   m_bReady = m_bConnected = 0;
   QueueEvent(EV_DISCONNECT, dwCause, 0, nullptr);
@@ -482,7 +494,7 @@ void CCstaAsn1Impl::OnLayerDisconnect(DWORD dwGen, DWORD dwCause) {
 }
 
 void CCstaAsn1Impl::OnLayerSendDone(DWORD dwGen) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   m_bReady = 1;
   QueueEvent(EV_SEND, S_OK, m_dwReqIdInFlight, nullptr);
@@ -493,7 +505,7 @@ void CCstaAsn1Impl::OnLayerSendDone(DWORD dwGen) {
 }
 
 void CCstaAsn1Impl::OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pBuffer) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) {
     FreeBuffer(pBuffer);
     return;
@@ -508,7 +520,7 @@ void CCstaAsn1Impl::OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pB
 }
 
 void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   if (Asn1IsSendFailure(dwCode)) {
     m_bReady = m_bConnected;
@@ -523,7 +535,7 @@ void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
 }
 
 void CCstaAsn1Impl::TraceRaw(DWORD dwGen, BYTE byEvent, const BYTE* pData, DWORD dwLength) {
-  CLock lock(&m_csMain);
+  CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   CCstaByteBuffer* buffer = AllocBuffer();
   const int length = dwLength > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)
@@ -546,7 +558,7 @@ void CCstaAsn1Impl::DrainEvents() {
     EventRecord e;
     bool connected;
     {
-      CLock lock(&m_csMain);
+      CMainLock lock(&m_csMain);
       if (m_Events.empty()) return;
       e = m_Events.front();
       m_Events.pop_front();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "Asn1/post_scope.h"
+
 struct CCstaTcpThread::TcpStartParams {
   HANDLE hThread;
   HANDLE hStarted;
@@ -50,7 +52,10 @@ CCstaTcpThread* CCstaTcpThread::Start(LONG lPort, const char* pszHost, ICstaLink
   WaitForSingleObject(params.hStarted, INFINITE);
   CloseHandle(params.hStarted);
   if (params.dwError) {
-    CloseHandle(params.hThread);  // the worker ends by itself
+    // The worker ends by itself; it is waited for, so that none of its code runs once the
+    // caller (and the module with it) may be gone.
+    WaitForSingleObject(params.hThread, 5000);
+    CloseHandle(params.hThread);
     SetLastError(params.dwError);
     return nullptr;
   }
@@ -123,7 +128,8 @@ BOOL CCstaTcpThread::Send(const BYTE* pData, DWORD dwLength) {
   if (length) std::memcpy(data, pData, dwLength);
   m_nTxLength = length;
   LeaveCriticalSection(&m_csLock);
-  PostThreadMessageA(m_dwThreadId, WM_TCP_SEND, 0, 0);
+  // Called under the locks of the layer and the core: the worker is woken once they are left.
+  CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_TCP_SEND, 0, 0);
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Asn1/post_scope.h"
+
 namespace {
 
 constexpr char kClassName[] = "CCstaWndMsgTarget";
@@ -28,6 +30,11 @@ bool CCstaWndMsgTarget::AddClassRef() {
 void CCstaWndMsgTarget::DropClassRef() {
   std::lock_guard lock(g_classLock);
   if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, nullptr);
+}
+
+int CCstaWndMsgTarget::LiveWindows() {
+  std::lock_guard lock(g_classLock);
+  return g_nWindows;
 }
 
 CCstaWndMsgTarget::~CCstaWndMsgTarget() { Destroy(); }
@@ -57,7 +64,7 @@ void CCstaWndMsgTarget::Destroy() {
 }
 
 BOOL CCstaWndMsgTarget::Post(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return m_hWnd ? PostMessageA(m_hWnd, uMsg, wParam, lParam) : FALSE;
+  return m_hWnd ? CCstaPostScope::PostMessage(m_hWnd, uMsg, wParam, lParam) : FALSE;
 }
 
 LRESULT CALLBACK CCstaWndMsgTarget::StaticWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,

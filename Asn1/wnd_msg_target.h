@@ -17,6 +17,8 @@ class CCstaWndMsgTarget {
   bool HasWindow() const { return m_hWnd != nullptr; }
   BOOL Post(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   HWND Handle() const { return m_hWnd; }
+  // Windows of the class that are still open (a closed target's window goes at its WM_CLOSE).
+  static int LiveWindows();
 
  private:
   static LRESULT CALLBACK StaticWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

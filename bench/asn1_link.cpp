@@ -6,9 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Asn1/asn1_impl.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -17,6 +26,52 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Voluntary context switches of every thread of the process so far: each is one sleep, so the
+// difference over a run counts the thread wake-ups a message costs, whatever the machine's load.
+long long ProcessSleeps() {
+  long long total = 0;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/status", entry->d_name);
+    if (FILE* f = std::fopen(path, "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) total += std::atoll(line + 24);
+      }
+      std::fclose(f);
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+// Per-iteration times: the benchmark's own figure is their mean, which a few descheduled
+// iterations dominate; the median and the 90th percentile say what the path costs.
+class Samples {
+ public:
+  explicit Samples(size_t n) : sleeps_(ProcessSleeps()) { ns_.reserve(n); }
+  void Add(benchmark::State& state, Clock::duration d) {
+    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    ns_.push_back(ns);
+    state.SetIterationTime(ns / 1e9);
+  }
+  void Report(benchmark::State& state) {
+    if (ns_.empty()) return;
+    std::sort(ns_.begin(), ns_.end());
+    state.counters["median_us"] = ns_[ns_.size() / 2] / 1000.0;
+    state.counters["p90_us"] = ns_[ns_.size() * 9 / 10] / 1000.0;
+    state.counters["sleeps_per_msg"] =
+        static_cast<double>(ProcessSleeps() - sleeps_) / static_cast<double>(ns_.size());
+  }
+
+ private:
+  long long sleeps_;
+  std::vector<double> ns_;
+};
+
 class BenchCore : public CCstaAsn1Impl {
  public:
   ~BenchCore() override { CloseConnection(); }
@@ -24,7 +79,7 @@ class BenchCore : public CCstaAsn1Impl {
   void FireDisconnect(DWORD) override { connected = false; }
   void FireSend(HRESULT, DWORD) override { ++sent; }
   void FireReceive(HRESULT, const BYTE*, LONG) override {
-    received_at = Clock::now();
+    received_ns = Clock::now().time_since_epoch().count();
     ++received;
   }
   void FirePhase2Login(const char*, const char*, double, double) override {}
@@ -35,50 +90,88 @@ class BenchCore : public CCstaAsn1Impl {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
-  bool connected = false;
-  int sent = 0;
-  int received = 0;
-  Clock::time_point received_at;
+  Clock::time_point ReceivedAt() const { return Clock::time_point(Clock::duration(received_ns.load())); }
+  std::atomic<bool> connected{false};
+  std::atomic<int> sent{0};
+  std::atomic<int> received{0};
+  std::atomic<int64_t> received_ns{0};
 };
 
+// The simulated PBX and a core connected to it. The sink is the benchmark's thread, which polls
+// its queue, or a thread of its own that sleeps in its message loop as a client's does.
 struct Setup {
   pbxsim::PbxSimulator sim;
   BenchCore core;
   std::shared_ptr<pbxsim::SimConnection> peer;
   std::atomic<int64_t> arrived_ns{0};
-  bool Open() {
+  std::thread sink;
+  std::atomic<DWORD> sink_thread{0};
+
+  ~Setup() {
+    if (sink.joinable()) {
+      PostThreadMessageA(sink_thread, WM_QUIT, 0, 0);
+      sink.join();
+    }
+  }
+  bool Open(bool sleeping_sink = false) {
     sim.SetMessageObserver([this](const pbxsim::Bytes&) {
       arrived_ns = Clock::now().time_since_epoch().count();
     });
-    if (!sim.Start() || !core.CreateWindow()) return false;
+    if (!sim.Start()) return false;
+    if (sleeping_sink) {
+      std::atomic<int> created{0};
+      sink = std::thread([this, &created] {
+        const bool ok = core.CreateWindow();
+        sink_thread = GetCurrentThreadId();
+        created = ok ? 1 : -1;
+        MSG m;
+        while (GetMessageA(&m, nullptr, 0, 0)) DispatchMessageA(&m);
+        core.DestroyWindowLocked();
+      });
+      while (created == 0) std::this_thread::yield();
+      if (created < 0) return false;
+    } else if (!core.CreateWindow()) {
+      return false;
+    }
     core.SetOutputQueueSize(-1);
     core.SetTransmissionInterval(0);
     if (!core.ConnectTcp(sim.Port(), "127.0.0.1")) return false;
     const auto limit = Clock::now() + std::chrono::seconds(10);
-    while (!core.connected && Clock::now() < limit) core.PumpOnce();
+    while (!core.connected && Clock::now() < limit) Pump();
     peer = sim.WaitForConnection(0, pbxsim::Millis(10000));
     return core.connected && peer;
+  }
+  void Pump() {
+    if (!sink.joinable()) core.PumpOnce();
   }
 };
 
 const pbxsim::Bytes kMessage = {0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00,
                                 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
 
-void BM_LinkReceive(benchmark::State& state) {
+void LinkReceive(benchmark::State& state, bool sleeping_sink) {
   Setup s;
-  if (!s.Open()) {
+  if (!s.Open(sleeping_sink)) {
     state.SkipWithError("no connection");
     return;
   }
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     const int before = s.core.received;
     const auto start = Clock::now();
     s.peer->SendMessage(kMessage);
-    while (s.core.received == before) s.core.PumpOnce();
-    state.SetIterationTime(std::chrono::duration<double>(s.core.received_at - start).count());
+    while (s.core.received == before) s.Pump();
+    samples.Add(state, s.core.ReceivedAt() - start);
   }
+  samples.Report(state);
 }
+
+void BM_LinkReceive(benchmark::State& state) { LinkReceive(state, false); }
 BENCHMARK(BM_LinkReceive)->UseManualTime()->Iterations(2000);
+
+// With the sink asleep the event costs one wake-up more than the plain pair: the sink's.
+void BM_LinkReceiveSleepingSink(benchmark::State& state) { LinkReceive(state, true); }
+BENCHMARK(BM_LinkReceiveSleepingSink)->UseManualTime()->Iterations(2000);
 
 void BM_LinkSend(benchmark::State& state) {
   Setup s;
@@ -86,25 +179,46 @@ void BM_LinkSend(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     s.arrived_ns = 0;
     const auto start = Clock::now();
     s.core.SendData(kMessage.data(), static_cast<LONG>(kMessage.size()), 1);
     while (s.arrived_ns == 0) {
     }
-    const auto arrived = Clock::time_point(Clock::duration(s.arrived_ns.load()));
-    state.SetIterationTime(std::chrono::duration<double>(arrived - start).count());
+    samples.Add(state, Clock::time_point(Clock::duration(s.arrived_ns.load())) - start);
     const int before = s.core.sent;
-    while (s.core.sent == before) s.core.PumpOnce();  // confirmed before the next one
+    while (s.core.sent == before) s.Pump();  // confirmed before the next one
   }
+  samples.Report(state);
 }
 BENCHMARK(BM_LinkSend)->UseManualTime()->Iterations(2000);
 
-// The same block over a plain socket pair: one thread writes, the other reads it whole.
-void BM_PlainSocketPair(benchmark::State& state) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair");
+// The same block over a plain socket pair: one thread writes, the other, blocked in read,
+// reads it whole. Over a local stream pair and over TCP on loopback like the link.
+bool TcpPair(int fds[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return false;
+  }
+  fds[0] = ::socket(AF_INET, SOCK_STREAM, 0);
+  const bool ok = fds[0] >= 0 && ::connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  (fds[1] = ::accept(listener, nullptr, nullptr)) >= 0;
+  ::close(listener);
+  return ok;
+}
+
+void PlainPair(benchmark::State& state, bool tcp) {
+  int fds[2] = {-1, -1};
+  if (tcp ? !TcpPair(fds) : ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    state.SkipWithError("socket pair");
     return;
   }
   const pbxsim::Bytes block = pbxsim::SingleBlock(kMessage);
@@ -122,21 +236,27 @@ void BM_PlainSocketPair(benchmark::State& state) {
       got_ns = Clock::now().time_since_epoch().count();
     }
   });
+  Samples samples(state.max_iterations);
   for (auto _ : state) {
     got_ns = 0;
     const auto start = Clock::now();
     [[maybe_unused]] ssize_t n = ::write(fds[0], block.data(), block.size());
     while (got_ns == 0) {
     }
-    const auto got = Clock::time_point(Clock::duration(got_ns.load()));
-    state.SetIterationTime(std::chrono::duration<double>(got - start).count());
+    samples.Add(state, Clock::time_point(Clock::duration(got_ns.load())) - start);
   }
+  samples.Report(state);
   stop = true;
   ::close(fds[0]);
   reader.join();
   ::close(fds[1]);
 }
+
+void BM_PlainSocketPair(benchmark::State& state) { PlainPair(state, false); }
 BENCHMARK(BM_PlainSocketPair)->UseManualTime()->Iterations(2000);
+
+void BM_PlainTcpPair(benchmark::State& state) { PlainPair(state, true); }
+BENCHMARK(BM_PlainTcpPair)->UseManualTime()->Iterations(2000);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.

@@ -13,7 +13,7 @@ namespace asn1test {
 using Bytes = std::vector<BYTE>;
 
 // A link that records the blocks it is given; the test plays its worker.
-class ScriptedLink : public ICstaLink {
+class ScriptedLink final : public ICstaLink {
  public:
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override {

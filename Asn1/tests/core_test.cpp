@@ -113,7 +113,9 @@ TEST_F(Core, PacingCapsEachSecondAtTheBudgetAndNeverStalls) {
     ASSERT_EQ(link->blocks.size(), static_cast<size_t>(total)) << "interval " << c.interval;
     for (size_t i = 0; i < per_second.size(); ++i) {
       EXPECT_LE(per_second[i], c.budget) << "interval " << c.interval << ": " << counts;
-      if (c.exact && i < 3) EXPECT_EQ(per_second[i], c.budget) << "interval " << c.interval << ": " << counts;
+      if (c.exact && i < 3) {
+        EXPECT_EQ(per_second[i], c.budget) << "interval " << c.interval << ": " << counts;
+      }
     }
     core.CloseConnection();
     clock.Advance(3000);  // the pacing timer outlives the connection: let it run down
