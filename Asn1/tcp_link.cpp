@@ -91,10 +91,23 @@ DWORD CCstaTcpThread::ThreadProc(void* pParams) {
   return 0;
 }
 
+// A message that follows closely on the last one (the PBX's answer, the next block of a burst)
+// is taken without the thread going to sleep: waking a sleeping thread costs many times the
+// link's own work on a message. So the queue, and with it the socket, is polled for a short
+// while (some 50 microseconds) before the thread blocks.
+constexpr int kPollRounds = 160;
+
+bool CCstaTcpThread::NextMessage(MSG* pMsg) {
+  for (int i = 0; i < kPollRounds; ++i) {
+    if (PeekMessageA(pMsg, nullptr, 0, 0, PM_REMOVE)) return pMsg->message != WM_QUIT;
+  }
+  return GetMessageA(pMsg, nullptr, 0, 0) != FALSE;
+}
+
 void CCstaTcpThread::Run() {
   MSG msg;
   while (m_nRunning) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    if (!NextMessage(&msg)) break;
     switch (msg.message) {
       case WM_TCP_SEND: OnFdWrite(0); break;
       case WM_TCP_STOP: break;

@@ -26,6 +26,7 @@ class CCstaTcpThread : public CCstaStreamSocket {
                  ICstaPhaseStrategy* pStrategy);
   static DWORD ThreadProc(void* pParams);
   void Run();
+  bool NextMessage(MSG* pMsg);  // false at WM_QUIT
   void OnFdRead(int nError) override;
   void OnFdWrite(int nError) override;
   void OnFdOob(int nError) override;

@@ -34,7 +34,7 @@ long long ProcessSleeps() {
   if (!dir) return 0;
   while (dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    char path[64];
+    char path[300];
     std::snprintf(path, sizeof path, "/proc/self/task/%s/status", entry->d_name);
     if (FILE* f = std::fopen(path, "r")) {
       char line[128];
@@ -257,6 +257,87 @@ BENCHMARK(BM_PlainSocketPair)->UseManualTime()->Iterations(2000);
 
 void BM_PlainTcpPair(benchmark::State& state) { PlainPair(state, true); }
 BENCHMARK(BM_PlainTcpPair)->UseManualTime()->Iterations(2000);
+
+// The link's own paths again, with a plain blocking socket in place of the link: the same
+// simulated PBX writes and reads on the other side, so what the link adds is the difference.
+struct PlainToSimulator {
+  pbxsim::PbxSimulator sim;
+  std::shared_ptr<pbxsim::SimConnection> peer;
+  std::atomic<int64_t> arrived_ns{0};
+  int fd = -1;
+  bool Open() {
+    sim.SetMessageObserver([this](const pbxsim::Bytes&) {
+      arrived_ns = Clock::now().time_since_epoch().count();
+    });
+    if (!sim.Start()) return false;
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(sim.Port());
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+    peer = sim.WaitForConnection(0, pbxsim::Millis(10000));
+    return peer != nullptr;
+  }
+  ~PlainToSimulator() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void BM_PlainReceiveFromSimulator(benchmark::State& state) {
+  PlainToSimulator s;
+  if (!s.Open()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const size_t block = pbxsim::SingleBlock(kMessage).size();
+  std::atomic<int64_t> got_ns{0};
+  std::thread reader([&] {
+    uint8_t buffer[64];
+    for (;;) {
+      size_t have = 0;
+      while (have < block) {
+        const ssize_t n = ::read(s.fd, buffer + have, block - have);
+        if (n <= 0) return;
+        have += static_cast<size_t>(n);
+      }
+      got_ns = Clock::now().time_since_epoch().count();
+    }
+  });
+  Samples samples(state.max_iterations);
+  for (auto _ : state) {
+    got_ns = 0;
+    const auto start = Clock::now();
+    s.peer->SendMessage(kMessage);
+    while (got_ns == 0) {
+    }
+    samples.Add(state, Clock::time_point(Clock::duration(got_ns.load())) - start);
+  }
+  samples.Report(state);
+  ::shutdown(s.fd, SHUT_RDWR);
+  reader.join();
+}
+BENCHMARK(BM_PlainReceiveFromSimulator)->UseManualTime()->Iterations(2000);
+
+void BM_PlainSendToSimulator(benchmark::State& state) {
+  PlainToSimulator s;
+  if (!s.Open()) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const pbxsim::Bytes block = pbxsim::SingleBlock(kMessage);
+  Samples samples(state.max_iterations);
+  for (auto _ : state) {
+    s.arrived_ns = 0;
+    const auto start = Clock::now();
+    [[maybe_unused]] ssize_t n = ::write(s.fd, block.data(), block.size());
+    while (s.arrived_ns == 0) {
+    }
+    samples.Add(state, Clock::time_point(Clock::duration(s.arrived_ns.load())) - start);
+  }
+  samples.Report(state);
+}
+BENCHMARK(BM_PlainSendToSimulator)->UseManualTime()->Iterations(2000);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.
