@@ -3,6 +3,7 @@
 // type, and a ROSE reject. Each reports messages per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <streambuf>
 
@@ -12,6 +13,11 @@
 namespace CSTA3V6::testing {
 namespace {
 
+// Decodes one of the fixed messages below; they are all valid, so a failure is a codec fault.
+void MustDecode(CSTAMsg& msg, const Bytes& octets) {
+  if (!CSTAMsg::Decode(msg, octets.data(), octets.size())) std::abort();
+}
+
 CSTAMsg Message(int which) {
   CSTAMsg msg;
   switch (which) {
@@ -20,12 +26,12 @@ CSTAMsg Message(int which) {
     case 2: {
       // makeCall, whose argument type is not bound: the argument is a bare value, which is
       // printed but not sent.
-      CSTAMsg::Decode(msg, Hex("A1 06 02 01 05 02 01 0A").data(), 8);
+      MustDecode(msg, Hex("A1 06 02 01 05 02 01 0A"));
       auto& iv = *static_cast<ROIVapdu*>(static_cast<ROSEapdus*>(msg.value)->value);
       iv.argument = iv.CreateArgument();
       return msg;
     }
-    default: CSTAMsg::Decode(msg, Hex("A4 05 05 00 81 01 01").data(), 7); return msg;
+    default: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
   }
 }
 

@@ -58,6 +58,13 @@ std::unique_ptr<AsnType> ClonePayload(const AsnType* payload) {
   return copy;
 }
 
+template <class T>
+std::unique_ptr<AsnType> DecodedPayload(const unsigned char* p, std::size_t n) {
+  auto m = std::make_unique<T>();
+  m->Decode(p, n);
+  return m;
+}
+
 }  // namespace
 
 ACL2::ACL2(const ACL2& other)
@@ -84,44 +91,13 @@ void ACL2::Decode(const unsigned char* p, std::size_t n) {
   const unsigned char* body = p + kHeaderSize;
   const std::size_t bodyLen = n - kHeaderSize;
   switch (application) {
-    case AmhostApplication: {
-      auto m = std::make_unique<AMHOST>();
-      AMHOST* raw = m.get();
-      payload = std::move(m);
-      raw->Decode(body, bodyLen);
-      break;
-    }
-    case MrApplication: {
-      auto m = std::make_unique<MR>();
-      MR* raw = m.get();
-      payload = std::move(m);
-      raw->Decode(body, bodyLen);
-      break;
-    }
-    case MaintApplication: {
-      auto m = std::make_unique<MAINT>();
-      MAINT* raw = m.get();
-      payload = std::move(m);
-      raw->Decode(body, bodyLen);
-      break;
-    }
-    case CpstreqApplication: {
-      auto m = std::make_unique<CPSTREQ>();
-      CPSTREQ* raw = m.get();
-      payload = std::move(m);
-      raw->Decode(body, bodyLen);
-      break;
-    }
-    case SysTraceApplication: {
-      auto m = std::make_unique<SysTRACE>();
-      SysTRACE* raw = m.get();
-      payload = std::move(m);
-      raw->Decode(p, n);  // reads the ACL header as its first group
-      break;
-    }
-    default:
-      payload.reset();
-      break;
+    case AmhostApplication: payload = DecodedPayload<AMHOST>(body, bodyLen); break;
+    case MrApplication: payload = DecodedPayload<MR>(body, bodyLen); break;
+    case MaintApplication: payload = DecodedPayload<MAINT>(body, bodyLen); break;
+    case CpstreqApplication: payload = DecodedPayload<CPSTREQ>(body, bodyLen); break;
+    // SysTRACE reads the ACL header as its first group.
+    case SysTraceApplication: payload = DecodedPayload<SysTRACE>(p, n); break;
+    default: payload.reset(); break;
   }
 }
 

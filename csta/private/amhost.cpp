@@ -1,7 +1,5 @@
 #include "csta/private/amhost.h"
 
-#include <cstdio>
-
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
@@ -118,8 +116,7 @@ std::optional<std::size_t> AMHOST_Element::Decode(const unsigned char* p, std::s
       if (n >= needed) value = p[2];
       break;
     case AmhostFramedText:
-      needed = n >= 3 ? 3 + std::size_t{p[2]} : 3;
-      if (n >= needed) priv::SetOcts(octets, p + 3, p[2], true);
+      needed = priv::ReadFramedText(p, n, octets);
       break;
     case AmhostWord:
       needed = 4;
@@ -171,20 +168,11 @@ std::size_t AMHOST_Element::Encode(PrivBytes& out) const {
   const unsigned t = static_cast<unsigned char>(type);
   switch (KindOf(type)) {
     case AmhostByte:
-      priv::Put8(out, t);
-      priv::Put8(out, 0x04);
-      priv::Put8(out, static_cast<unsigned>(int(value)) & 0xFF);
-      priv::Put8(out, 0x00);
+      priv::PutByteElement(out, t, static_cast<unsigned>(int(value)));
       break;
-    case AmhostFramedText: {
-      const std::size_t len = priv::CountFit(priv::Len(octets), 4);
-      priv::Put8(out, t);
-      priv::Put8(out, len + 4);
-      priv::Put8(out, len);
-      priv::PutOcts(out, octets, len);
-      priv::Put8(out, 0x00);
+    case AmhostFramedText:
+      priv::PutFramedText(out, t, octets);
       break;
-    }
     case AmhostWord:
       priv::Put8(out, t);
       priv::Put8(out, 0x04);
@@ -237,12 +225,10 @@ obgstream& AMHOST_Element::Print(obgstream& os) const {
     case AmhostCountedText:
       priv::Value(os, octets);
       break;
-    case AmhostTime: {
-      char text[16];
-      std::snprintf(text, sizeof text, "%02d:%02d:%02d", time[0], time[1], time[2]);
-      os << " = " << text;
+    case AmhostTime:
+      os << " = ";
+      priv::ThreeNumbers(os, time, ':');
       break;
-    }
     case AmhostLedBroadcast:
       WriteIndent(os);
       WriteIndent(os);
@@ -308,29 +294,11 @@ obgstream& AMHOST_Element::Print(obgstream& os) const {
 }
 
 void AMHOST::Decode(const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t used = 0;
-    if (n >= kHeaderSize && p[0] == kHeaderId) {
-      nounNr = p[2];
-      verbNr = p[3];
-      messageType = p[6];
-      p += kHeaderSize;
-      n -= kHeaderSize;
-      used += kHeaderSize;
-    }
-    if (n > 1) {
-      AMHOST_Element* e = elements.Append();
-      const std::optional<std::size_t> r = e->Decode(p, n);
-      if (!r) {  // runs past the payload: not kept, and nothing after it is read
-        elements.RemoveAt(elements.Count() - 1);
-        return;
-      }
-      p += *r;
-      n -= *r;
-      used += *r;
-    }
-    if (used == 0) return;
-  }
+  priv::DecodeElements(p, n, kHeaderId, kHeaderSize, [this](const unsigned char* h) {
+    nounNr = h[2];
+    verbNr = h[3];
+    messageType = h[6];
+  }, elements);
 }
 
 std::size_t AMHOST::Encode(PrivBytes& out) const {

@@ -99,12 +99,8 @@ std::size_t CPSTREQ::Encode(PrivBytes& out) const {
     priv::Put8(out, flen);
     priv::PutOcts(out, *forwardingDestination, flen);
   }
-  if (redirectionReason) {
-    priv::Put8(out, kReasonId);
-    priv::Put8(out, 0x04);
-    priv::Put8(out, static_cast<unsigned>(*redirectionReason));
-    priv::Put8(out, 0x00);
-  }
+  if (redirectionReason)
+    priv::PutByteElement(out, kReasonId, static_cast<unsigned>(*redirectionReason));
   return out.size() - start;
 }
 

@@ -1,5 +1,6 @@
 #include "csta/private/dozudez_private_data.h"
 
+#include "csta/asn1/gen_support.h"
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
@@ -40,14 +41,15 @@ constexpr NumName kRoutingModeNames[] = {
     {3, " (prevent ServerRouting if service applies)"},
 };
 
-constexpr NumName kTracerActionNames[] = {
-    {162, " (Tracer Start)"},
-    {163, " (Tracer Stop)"},
-    {164, " (Get Status Info)"},
-    {165, " (Reset Status Info)"},
+// Printed in parentheses after the number.
+constexpr AsnNamedNumber kTracerActionNames[] = {
+    {162, "Tracer Start"},
+    {163, "Tracer Stop"},
+    {164, "Get Status Info"},
+    {165, "Reset Status Info"},
 };
 
-constexpr NumName kRouteNames[] = {{0, " (incoming)"}, {1, " (outgoing)"}};
+constexpr AsnNamedNumber kRouteNames[] = {{0, "incoming"}, {1, "outgoing"}};
 
 constexpr unsigned char kAclId = 0x1A;
 
@@ -62,34 +64,16 @@ unsigned ByteFromBits(const AsnBits& bits) {
   return byte;
 }
 
-// A named INTEGER or ENUMERATED print: the number, then the name inside the constant tags.
+// A named INTEGER or ENUMERATED print, as the generated types print theirs.
 template <std::size_t N>
-void NamedNumber(obgstream& os, const AsnInt& v, const NumName (&names)[N]) {
-  v.AsnInt::Print(os);
-  priv::ConstOpen(os);
-  if (const char* name = priv::NameOf(names, int(v))) os << name;
-  priv::ConstClose(os);
+void NamedNumber(obgstream& os, const AsnInt& v, const AsnNamedNumber (&names)[N]) {
+  AsnPrintNamedNumber(os, v, names, N);
 }
 
-// A named BIT STRING print with one named bit (bit 0).
+// A named BIT STRING print with one named bit (bit 0), as the generated types print theirs.
 void NamedBits(obgstream& os, const AsnBits& bits, const char* bit0Name) {
-  bits.AsnBits::Print(os);
-  if (bits.AllZero()) return;
-  EndLine(os);
-  WriteIndent(os);
-  os << "{ " << (priv::Markup(os) ? "<REM>-- true bits -- </REM>" : "-- true bits -- ");
-  EndLine(os);
-  IndentIn(os);
-  if (bits.GetBit(0)) {
-    WriteIndent(os);
-    if (priv::Markup(os)) os << "<TBIT>";
-    os << bit0Name;
-    if (priv::Markup(os)) os << "</TBIT>";
-  }
-  IndentOut(os);
-  EndLine(os);
-  WriteIndent(os);
-  os << "}";
+  const AsnNamedBit names[] = {{0, bit0Name}};
+  AsnPrintNamedBits(os, bits, names, 1);
 }
 
 // A one-byte-count octets element (kinds 0, 5, 7, 9 and 19): id, n, n octets.
@@ -341,12 +325,8 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       }
       break;
     case PrivCallQLenCid:
-      if (const AsnInt* v = callQLen()) {
-        priv::Put8(out, 0xEE);
-        priv::Put8(out, 0x04);
-        priv::Put8(out, static_cast<unsigned>(int(*v)));
-        priv::Put8(out, 0x00);  // filler
-      }
+      if (const AsnInt* v = callQLen())
+        priv::PutByteElement(out, 0xEE, static_cast<unsigned>(int(*v)));  // value, filler
       break;
     case PrivVivoCid:
       if (const PrivVivo* v = vivo()) {
@@ -479,26 +459,23 @@ obgstream& DozudezPrivateDataElement::Print(obgstream& os) const {
 DozudezPrivateData::DozudezPrivateData() = default;
 
 DozudezPrivateData::DozudezPrivateData(const DozudezPrivateData& other) : AsnOcts(other) {
-  choiceId = other.choiceId;
-  if (other.aclMessage) aclMessage = std::make_unique<ACL2>(*other.aclMessage);
-  if (other.dozudezPrivateDataElementList) {
-    dozudezPrivateDataElementList = std::make_unique<DozudezPrivateDataElementList>();
-    *dozudezPrivateDataElementList = *other.dozudezPrivateDataElementList;
-  }
+  CopyDecoded(other);
 }
 
 DozudezPrivateData& DozudezPrivateData::operator=(const DozudezPrivateData& other) {
   if (this == &other) return *this;
   AsnOcts::operator=(other);
-  choiceId = other.choiceId;
-  aclMessage.reset();
-  dozudezPrivateDataElementList.reset();
-  if (other.aclMessage) aclMessage = std::make_unique<ACL2>(*other.aclMessage);
-  if (other.dozudezPrivateDataElementList) {
-    dozudezPrivateDataElementList = std::make_unique<DozudezPrivateDataElementList>();
-    *dozudezPrivateDataElementList = *other.dozudezPrivateDataElementList;
-  }
+  CopyDecoded(other);
   return *this;
+}
+
+void DozudezPrivateData::CopyDecoded(const DozudezPrivateData& other) {
+  choiceId = other.choiceId;
+  aclMessage = other.aclMessage ? std::make_unique<ACL2>(*other.aclMessage) : nullptr;
+  dozudezPrivateDataElementList =
+      other.dozudezPrivateDataElementList
+          ? std::make_unique<DozudezPrivateDataElementList>(*other.dozudezPrivateDataElementList)
+          : nullptr;
 }
 
 DozudezPrivateData::~DozudezPrivateData() = default;

@@ -220,6 +220,10 @@ class DozudezPrivateData : public AsnOcts {
   void DecodePrivate(const unsigned char* p, std::size_t n);
   // Appends the encoding of the decoded content (nothing for plain octets).
   std::size_t EncodePrivate(PrivBytes& out) const;
+
+ private:
+  // Takes the kind of other and its own copies of other's message or list.
+  void CopyDecoded(const DozudezPrivateData& other);
 };
 
 }  // namespace CSTA3V6

@@ -1,7 +1,5 @@
 #include "csta/private/maint.h"
 
-#include <cstdio>
-
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
@@ -90,14 +88,13 @@ obgstream& MAINT::Print(obgstream& os) const {
   if (const char* name = priv::NameOf(kMessageTypeNames, messageType)) os << name;
   b.Member() << "CrossRef";
   priv::Value(os, crossRef);
-  char text[16];
   if (date) {
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d", (*date)[0], (*date)[1], (*date)[2]);
-    b.Member() << "Date = " << text;
+    b.Member() << "Date = ";
+    priv::ThreeNumbers(os, date->data(), '.');
   }
   if (time) {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", (*time)[0], (*time)[1], (*time)[2]);
-    b.Member() << "Time = " << text;
+    b.Member() << "Time = ";
+    priv::ThreeNumbers(os, time->data(), ':');
   }
   if (repetitionTime) {
     b.Member() << "RepetitionTime";

@@ -1,7 +1,5 @@
 #include "csta/private/mr.h"
 
-#include <cstdio>
-
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
@@ -70,8 +68,7 @@ std::optional<std::size_t> MR_Element::Decode(const unsigned char* p, std::size_
       if (n >= needed) value = p[2];
       break;
     case MrText:
-      needed = n >= 3 ? 3 + std::size_t{p[2]} : 3;
-      if (n >= needed) priv::SetOcts(octets, p + 3, p[2], true);
+      needed = priv::ReadFramedText(p, n, octets);
       break;
     case MrTime:
       needed = 7;
@@ -107,20 +104,11 @@ std::size_t MR_Element::Encode(PrivBytes& out) const {
   const unsigned t = static_cast<unsigned char>(type);
   switch (KindOf(type)) {
     case MrByte:
-      priv::Put8(out, t);
-      priv::Put8(out, 0x04);
-      priv::Put8(out, static_cast<unsigned>(int(value)) & 0xFF);
-      priv::Put8(out, 0x00);
+      priv::PutByteElement(out, t, static_cast<unsigned>(int(value)));
       break;
-    case MrText: {
-      const std::size_t len = priv::CountFit(priv::Len(octets), 4);
-      priv::Put8(out, t);
-      priv::Put8(out, len + 4);
-      priv::Put8(out, len);
-      priv::PutOcts(out, octets, len);
-      priv::Put8(out, 0x00);
+    case MrText:
+      priv::PutFramedText(out, t, octets);
       break;
-    }
     case MrTime:
       PutThree(out, t, time);
       break;
@@ -146,7 +134,6 @@ std::size_t MR_Element::Encode(PrivBytes& out) const {
 obgstream& MR_Element::Print(obgstream& os) const {
   const char* name = priv::NameOf(kElementNames, type);
   os << (name ? name : "???");
-  char text[16];
   switch (KindOf(type)) {
     case MrByte:
     case MrNumber:
@@ -156,12 +143,12 @@ obgstream& MR_Element::Print(obgstream& os) const {
       priv::Value(os, octets);
       break;
     case MrTime:
-      std::snprintf(text, sizeof text, "%02d:%02d:%02d", time[0], time[1], time[2]);
-      os << " = " << text;
+      os << " = ";
+      priv::ThreeNumbers(os, time, ':');
       break;
     case MrDate:
-      std::snprintf(text, sizeof text, "%02d.%02d.%02d", date[0], date[1], date[2]);
-      os << " = " << text;
+      os << " = ";
+      priv::ThreeNumbers(os, date, '.');
       break;
     default:
       break;
@@ -173,27 +160,8 @@ obgstream& MR_Element::Print(obgstream& os) const {
 }
 
 void MR::Decode(const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t used = 0;
-    if (n > 5 && p[0] == kHeaderId) {
-      messageType = p[4];
-      p += kHeaderSize;
-      n -= kHeaderSize;
-      used += kHeaderSize;
-    }
-    if (n > 1) {
-      MR_Element* e = elements.Append();
-      const std::optional<std::size_t> r = e->Decode(p, n);
-      if (!r) {  // runs past the payload: not kept, and nothing after it is read
-        elements.RemoveAt(elements.Count() - 1);
-        return;
-      }
-      p += *r;
-      n -= *r;
-      used += *r;
-    }
-    if (used == 0) return;
-  }
+  priv::DecodeElements(p, n, kHeaderId, kHeaderSize,
+                       [this](const unsigned char* h) { messageType = h[4]; }, elements);
 }
 
 std::size_t MR::Encode(PrivBytes& out) const {
