@@ -1,14 +1,14 @@
 // Latency the link adds on loopback, against the simulated PBX: from the PBX writing a block to
 // the Receive event on the sink thread, and from a send request to the block arriving at the
-// PBX, each beside the same path over a plain socket pair. And the pacing cap: with every block
+// PBX, each beside the same path with a plain blocking socket against the same simulated PBX,
+// and beside bare socket pairs. Each reports the median and the 90th percentile of its
+// iterations and the thread sleeps (wake-ups) per message. And the pacing cap: with every block
 // confirmed at once, exactly the budget leaves within a second.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <netinet/in.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
