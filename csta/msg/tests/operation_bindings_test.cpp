@@ -149,10 +149,14 @@ TEST(OperationBindings, DispatchCreatesWhatTheRowsBind) {
         argRow && argRow->bound ? *argRow->bound : typeid(AsnType);
     const std::type_info& expectedResult =
         resRow && resRow->bound ? *resRow->bound : typeid(AsnType);
-    EXPECT_EQ(typeid(*argument), expectedArgument);
-    EXPECT_EQ(typeid(*result), expectedResult);
+    const AsnType& argumentObject = *argument;
+    const AsnType& resultObject = *result;
+    EXPECT_EQ(typeid(argumentObject), expectedArgument);
+    EXPECT_EQ(typeid(resultObject), expectedResult);
     if (argRow && argRow->bound) ++boundArguments;
-    if (resRow && resRow->bound) EXPECT_EQ(resRow->kind, Row::kResult);
+    if (resRow && resRow->bound) {
+      EXPECT_EQ(resRow->kind, Row::kResult);
+    }
   }
   // Only the INTEGER argument of privateDataVersionSelection exists so far.
   EXPECT_GE(boundArguments, 1);
@@ -163,8 +167,10 @@ TEST(OperationBindings, DispatchCreatesWhatTheRowsBind) {
     rs.operation_value = v;
     std::unique_ptr<AsnType> argument(iv.CreateArgument());
     std::unique_ptr<AsnType> result(rs.CreateResult());
-    EXPECT_EQ(typeid(*argument), typeid(AsnType)) << v;
-    EXPECT_EQ(typeid(*result), typeid(AsnType)) << v;
+    const AsnType& argumentObject = *argument;
+    const AsnType& resultObject = *result;
+    EXPECT_EQ(typeid(argumentObject), typeid(AsnType)) << v;
+    EXPECT_EQ(typeid(resultObject), typeid(AsnType)) << v;
   }
 }
 

@@ -308,7 +308,8 @@ TEST(GeneratedCopy, CopiesAreDeepAndIndependent) {
   Holder copy(*source);
   Holder assigned;
   assigned = *source;
-  assigned = assigned;  // self-assignment changes nothing
+  Holder& alias = assigned;
+  assigned = alias;  // self-assignment changes nothing
   static_cast<Pair*>(source->choice->value)->count = 99;
   source->list->RemoveAll();
   delete source;
