@@ -343,11 +343,13 @@ BOOL CCstaTcpLink::Send(const BYTE* pData, DWORD dwLength) {
   return result;
 }
 
+// The worker is forgotten under the lock and stopped after it: a worker that is handing the link
+// its next block from a sink call needs the lock to hear that the link is closing, and the stop
+// waits for that worker to end.
 void CCstaTcpLink::Close() {
   EnterCriticalSection(&m_csLock);
-  if (m_pWorker) {
-    m_pWorker->Stop();
-    m_pWorker = nullptr;
-  }
+  CCstaTcpThread* worker = m_pWorker;
+  m_pWorker = nullptr;
   LeaveCriticalSection(&m_csLock);
+  if (worker) worker->Stop();
 }

@@ -3,12 +3,14 @@
 #include <mutex>
 
 #include "Asn1/post_scope.h"
+#include "platform/modules.h"
 
 namespace {
 
 constexpr char kClassName[] = "CCstaWndMsgTarget";
 
-// Live windows of the class: it is registered while there is at least one.
+// Live windows of the class: it is registered while there is at least one, in the name of the
+// module this code is linked into, which may share the process with another copy of it.
 std::mutex g_classLock;
 int g_nWindows = 0;
 
@@ -19,7 +21,7 @@ bool CCstaWndMsgTarget::AddClassRef() {
   if (g_nWindows == 0) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CCstaWndMsgTarget::StaticWindowProc;
-    wc.hInstance = nullptr;
+    wc.hInstance = platform::ThisModule();
     wc.lpszClassName = kClassName;
     if (!RegisterClassA(&wc)) return false;
   }
@@ -29,7 +31,7 @@ bool CCstaWndMsgTarget::AddClassRef() {
 
 void CCstaWndMsgTarget::DropClassRef() {
   std::lock_guard lock(g_classLock);
-  if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, nullptr);
+  if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, platform::ThisModule());
 }
 
 int CCstaWndMsgTarget::LiveWindows() {
@@ -46,7 +48,7 @@ LRESULT CCstaWndMsgTarget::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 bool CCstaWndMsgTarget::Create() {
   if (!AddClassRef()) return false;
   HWND hwnd = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                              nullptr, this);
+                              platform::ThisModule(), this);
   if (!hwnd) {
     const DWORD code = GetLastError();
     DropClassRef();

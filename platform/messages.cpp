@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,13 +19,20 @@ using detail::ThreadContext;
 
 struct WindowClass {
   WNDPROC proc;
-  HINSTANCE instance;
   int windows = 0;
 };
 
+// A class belongs to the module that registered it, so two modules may each have a class of
+// the same name; names compare without regard to case.
+using ClassKey = std::pair<HINSTANCE, std::u16string>;
+
+ClassKey MakeClassKey(HINSTANCE instance, LPCSTR name) {
+  return {instance, FoldCase(AnsiToWide(name))};
+}
+
 struct Window {
   HWND hwnd;
-  std::u16string class_key;
+  ClassKey class_key;
   WNDPROC proc;
   DWORD thread_id;
   std::shared_ptr<ThreadContext> owner;
@@ -38,7 +46,7 @@ struct WindowRegistry {
   std::mutex mutex;
   std::uintptr_t next = 0x10000;
   ATOM next_atom = 0xC000;
-  std::unordered_map<std::u16string, WindowClass> classes;
+  std::map<ClassKey, WindowClass> classes;
   std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
 };
 
@@ -46,8 +54,6 @@ WindowRegistry& Registry() {
   static auto* registry = new WindowRegistry;
   return *registry;
 }
-
-std::u16string ClassKey(LPCSTR name) { return FoldCase(AnsiToWide(name)); }
 
 std::shared_ptr<Window> LookupWindow(HWND hwnd) {
   WindowRegistry& registry = Registry();
@@ -139,8 +145,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   WindowRegistry& registry = Registry();
   std::lock_guard lock(registry.mutex);
   auto [it, inserted] =
-      registry.classes.try_emplace(platform::ClassKey(wc->lpszClassName),
-                                   platform::WindowClass{wc->lpfnWndProc, wc->hInstance, 0});
+      registry.classes.try_emplace(platform::MakeClassKey(wc->hInstance, wc->lpszClassName),
+                                   platform::WindowClass{wc->lpfnWndProc, 0});
   if (!inserted) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
@@ -148,14 +154,14 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   return registry.next_atom++;
 }
 
-BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
+BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance) {
   if (class_name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   WindowRegistry& registry = Registry();
   std::lock_guard lock(registry.mutex);
-  auto it = registry.classes.find(platform::ClassKey(class_name));
+  auto it = registry.classes.find(platform::MakeClassKey(instance, class_name));
   if (it == registry.classes.end()) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
@@ -178,7 +184,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
   auto owner = ThreadContext::CurrentShared();
   owner->EnsureQueue();
   auto window = std::make_shared<Window>();
-  window->class_key = platform::ClassKey(class_name);
+  window->class_key = platform::MakeClassKey(instance, class_name);
   window->thread_id = GetCurrentThreadId();
   window->owner = owner;
   {

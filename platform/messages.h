@@ -83,6 +83,8 @@ inline constexpr DWORD QS_ALLINPUT = 0x04FF;
 
 const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
 
+// A class is known by its name together with the module (hInstance) that registers it; windows
+// are created, and classes unregistered, with the same module.
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
 

@@ -551,7 +551,9 @@ void HandleSocketEvent(std::uint64_t key, std::uint32_t events) {
     Unregister(a);
     return;
   }
-  Arm(a);
+  // With nothing to watch for the socket stays in the set, disabled by its one-shot report, and
+  // the call that re-enables a notification arms it again.
+  if (Interest(a) != 0) Arm(a);
 }
 
 }  // namespace detail

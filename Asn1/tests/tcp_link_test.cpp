@@ -12,6 +12,7 @@
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/tcp_link.h"
 #include "Asn1/tests/core_fixture.h"
+#include "platform/clock.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 namespace asn1test {
@@ -263,6 +264,59 @@ TEST_F(TcpLink, AHeaderAnnouncingLessThanItselfIsABadFrame) {
   ASSERT_TRUE(sink.WaitFor(3));
   EXPECT_EQ(sink.log, (Log{"up", "error 8004101A", "frame 4"}));
   link->Release();
+}
+
+// Hands the next block to the link from inside its send confirmation, as the core does with its
+// queue, until the link says it has no worker any more.
+class SendingOnLinkSink : public RecordingLinkSink {
+ public:
+  void OnLinkSendDone() override {
+    Add("sent");
+    if (!link) return;
+    const BYTE block[] = {0x26, 0x80, 0x01, 0x43};
+    const auto limit = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < limit) {
+      if (!link->Send(block, 4) && GetLastError() == 0x80041002u) {
+        Add("no worker");
+        return;
+      }
+    }
+  }
+  CCstaTcpLink* link = nullptr;
+};
+
+TEST_F(TcpLink, CloseDoesNotWaitForAWorkerThatHandsTheLinkABlock) {
+  platform::ManualClock clock;  // the stop's time-out passes only when the test moves it
+  platform::ScopedClock use(clock);
+  SendingOnLinkSink sink;
+  auto* link = new CCstaTcpLink;
+  ASSERT_TRUE(link->SetSink(&sink, nullptr, CCstaStrategyPhase3::Instance()));
+  ASSERT_TRUE(link->Connect(sim.Port(), "127.0.0.1"));
+  ASSERT_TRUE(sink.WaitFor(1));
+  sink.link = link;
+  const BYTE block[] = {0x26, 0x80, 0x01, 0x41};
+  ASSERT_TRUE(link->Send(block, 4));
+  ASSERT_TRUE(sink.WaitFor(2));  // the worker is in the confirmation, sending
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool closed = false;
+  std::thread closer([&] {
+    link->Close();
+    std::lock_guard lock(mutex);
+    closed = true;
+    cv.notify_all();
+  });
+  bool in_time;
+  {
+    std::unique_lock lock(mutex);
+    in_time = cv.wait_for(lock, kWait, [&] { return closed; });
+  }
+  if (!in_time) clock.Advance(5000);  // frees a stop that waits under the link's lock
+  closer.join();
+  EXPECT_TRUE(in_time) << "Close waited for the worker while it held the lock the worker needs";
+  link->Release();
+  EXPECT_EQ(sink.refs, 1);
+  EXPECT_EQ(sink.log, (Log{"up", "sent", "no worker"}));
 }
 
 }  // namespace

@@ -183,15 +183,19 @@ void ThreadContext::Wake() {
   [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
 }
 
+// A thread that adds to its own queue is not blocked, and looks at the queue before it blocks.
+void ThreadContext::WakeFromOtherThread() {
+  if (holder.context.get() != this) Wake();
+}
+
 void ThreadContext::Block(int timeout_ms) {
   epoll_event events[16];
   int n = epoll_wait(epoll_fd_, events, 16, timeout_ms);
   for (int i = 0; i < n; ++i) {
     std::uint64_t tag = events[i].data.u64;
     if (tag == kTagWake) {
-      std::uint64_t count;
-      while (read(wake_fd_, &count, sizeof count) > 0) {
-      }
+      std::uint64_t count;  // one read takes every wake-up and clears the descriptor
+      [[maybe_unused]] ssize_t r = read(wake_fd_, &count, sizeof count);
     } else if ((tag & kTagMask) == kTagSocket) {
       HandleSocketEvent(tag & ~kTagMask, events[i].events);
     }
@@ -210,7 +214,7 @@ bool ThreadContext::Post(const MSG& msg) {
     if (!alive_ || !has_queue_) return false;
     posted_.push_back(msg);
   }
-  Wake();
+  WakeFromOtherThread();
   return true;
 }
 
@@ -220,7 +224,7 @@ bool ThreadContext::PostSent(const MSG& msg) {
     if (!alive_ || !has_queue_) return false;
     sent_.push_back(msg);
   }
-  Wake();
+  WakeFromOtherThread();
   return true;
 }
 
@@ -290,7 +294,7 @@ void ThreadContext::SetTimer(const Timer& timer) {
       timers_.push_back(timer);
     }
   }
-  Wake();
+  WakeFromOtherThread();
 }
 
 bool ThreadContext::KillTimer(HWND hwnd, UINT_PTR id) {

@@ -98,6 +98,8 @@ class ThreadContext {
   DWORD thread_id() const { return thread_id_; }
   int epoll_fd() const { return epoll_fd_; }
   void Wake();
+  // Wakes the thread unless the caller is that thread itself.
+  void WakeFromOtherThread();
   // Blocks until a wake-up, a registered descriptor or `timeout_ms` (-1: none); socket readiness
   // is turned into notifications on the way.
   void Block(int timeout_ms);

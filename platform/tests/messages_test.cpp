@@ -205,6 +205,49 @@ TEST_F(Messages, ClassRegistrationIsSharedAndOutlivesItsWindows) {
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
 
+LRESULT OtherModuleProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER) return 7;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Messages, EachModuleHasItsOwnClassOfAName) {
+  const auto other = reinterpret_cast<HINSTANCE>(0x5000);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OtherModuleProc;
+  wc.hInstance = other;
+  wc.lpszClassName = kClass;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  EXPECT_EQ(RegisterClassA(&wc), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  HWND theirs = CreateWindowExA(0, "recordingtarget", "", 0, 0, 0, 0, 0, nullptr, nullptr, other,
+                                nullptr);
+  HWND mine = Create();
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_NE(mine, nullptr);
+  MSG msg{theirs, WM_USER, 0, 0, 0, {}};
+  EXPECT_EQ(DispatchMessageA(&msg), 7);
+  EXPECT_FALSE(SawMessage(WM_USER));
+  msg.hwnd = mine;
+  EXPECT_EQ(DispatchMessageA(&msg), 0);
+  EXPECT_TRUE(SawMessage(WM_USER));
+
+  // Each registration counts only its own windows.
+  EXPECT_TRUE(DestroyWindow(mine));
+  EXPECT_FALSE(UnregisterClassA(kClass, other));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  EXPECT_TRUE(DestroyWindow(theirs));
+  EXPECT_TRUE(UnregisterClassA(kClass, other));
+  EXPECT_FALSE(UnregisterClassA(kClass, other));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+  EXPECT_EQ(CreateWindowExA(0, kClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, other, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+  HWND again = Create();
+  EXPECT_NE(again, nullptr) << "the class of the program itself stays";
+  EXPECT_TRUE(DestroyWindow(again));
+}
+
 TEST_F(Messages, ThreadMessagesFiltersAndQuit) {
   ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 1, 1, 2));  // to the calling thread
   ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER + 2, 3, 4));
