@@ -21,10 +21,9 @@ CCstaTcpThread::CCstaTcpThread(HANDLE hThread, ICstaLinkSink* pSink, ICstaRawBuf
                                ICstaPhaseStrategy* pStrategy)
     : m_hThread(hThread),
       m_dwThreadId(GetCurrentThreadId()),
-      m_dwHeaderSize(pStrategy->GetHeaderSize()),
+      m_Reader(pStrategy),
       m_pSink(pSink),
-      m_pTracer(pTracer),
-      m_pStrategy(pStrategy) {
+      m_pTracer(pTracer) {
   m_pSink->AddRef();
   InitializeCriticalSection(&m_csLock);
 }
@@ -170,49 +169,12 @@ void CCstaTcpThread::OnFdRead(int nError) {
   ReadFrame();
 }
 
-// Reads what the current frame still lacks, the header first, then the rest; delivers at most
-// one frame. False when the socket has nothing more for now.
-bool CCstaTcpThread::ReadFrame() {
-  const DWORD header = m_dwHeaderSize;
-  while (true) {
-    // A refused frame is skipped by its announced length, so the stream stays in step.
-    while (m_dwDiscard > 0) {
-      BYTE scratch[4096];
-      const int want = static_cast<int>(m_dwDiscard < sizeof scratch ? m_dwDiscard : sizeof scratch);
-      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(scratch), want, 0);
-      if (got <= 0) return false;
-      m_dwDiscard -= static_cast<DWORD>(got);
-    }
-    if (static_cast<DWORD>(m_nBytesRead) < header) {
-      BYTE* data = m_RxBuffer.SetLength(static_cast<int>(header));
-      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(data + m_nBytesRead),
-                                static_cast<int>(header) - m_nBytesRead, 0);
-      if (got <= 0) return false;
-      m_nBytesRead += got;
-      if (static_cast<DWORD>(m_nBytesRead) < header) return false;
-    }
-    const DWORD need = m_pStrategy->GetFrameLength(m_RxBuffer.Data(), static_cast<DWORD>(m_nBytesRead));
-    // A header that announces less than itself, or more than a buffer holds, is a bad frame.
-    if (need < header || need > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)) {
-      m_dwDiscard = need > header ? need - header : 0;
-      m_nBytesRead = 0;
-      m_pSink->OnLinkError(ASN1_E_BAD_FRAME);
-      continue;
-    }
-    BYTE* data = m_RxBuffer.SetLength(static_cast<int>(need));
-    if (static_cast<DWORD>(m_nBytesRead) < need) {
-      const int got = m_pfnRecv(m_hSocket, reinterpret_cast<char*>(data + m_nBytesRead),
-                                static_cast<int>(need) - m_nBytesRead, 0);
-      if (got <= 0) return false;
-      m_nBytesRead += got;
-      if (static_cast<DWORD>(m_nBytesRead) < need) return false;
-    }
-    // Whole, header included; a frame that is only its header (an empty block) too.
-    m_nBytesRead = 0;
-    if (m_pTracer) m_pTracer->TraceRawRx(data, need);
-    m_pSink->OnLinkReceive(data, need);
-    return true;
-  }
+// Delivers at most one frame. False when the socket has nothing more for now.
+bool CCstaTcpThread::ReadFrame() { return m_Reader.ReadFrame(&CCstaTcpThread::Recv, this, m_pSink, m_pTracer); }
+
+int CCstaTcpThread::Recv(void* pContext, BYTE* pDest, int nWant) {
+  auto* self = static_cast<CCstaTcpThread*>(pContext);
+  return self->m_pfnRecv(self->m_hSocket, reinterpret_cast<char*>(pDest), nWant, 0);
 }
 
 void CCstaTcpThread::OnFdWrite(int nError) {

@@ -3,6 +3,7 @@
 // callers reach it through one lock and posted thread messages.
 #include <atomic>
 
+#include "Asn1/frame_reader.h"
 #include "Asn1/link_interfaces.h"
 #include "Asn1/stream_socket.h"
 
@@ -34,20 +35,17 @@ class CCstaTcpThread : public CCstaStreamSocket {
   void OnFdConnect(int nError) override;
   void OnFdClose(int nError) override;
   bool ReadFrame();
+  static int Recv(void* pContext, BYTE* pDest, int nWant);  // the reader's source: the socket
 
   HANDLE m_hThread;
   DWORD m_dwThreadId;
   BYTE m_bConnected = 0;
-  CCstaByteBuffer m_RxBuffer;
-  DWORD m_dwHeaderSize;
-  LONG m_nBytesRead = 0;
-  DWORD m_dwDiscard = 0;  // bytes of a refused frame still to be skipped
+  CCstaFrameReader m_Reader;  // holds the strategy
   CCstaByteBuffer m_TxBuffer;
   LONG m_nTxLength = 0;   // bytes of the transmit buffer to be written, 0 when none
   LONG m_nBytesSent = 0;
   ICstaLinkSink* m_pSink;
   ICstaRawBufferTracer* m_pTracer;
-  ICstaPhaseStrategy* m_pStrategy;
   std::atomic<LONG> m_nRunning{1};
   CRITICAL_SECTION m_csLock;
   BYTE m_bSendReady = 0;
