@@ -196,6 +196,13 @@ LSTATUS Resolve(Store& s, HKEY key, std::int64_t* id, REGSAM* access) {
   return ERROR_SUCCESS;
 }
 
+// Resolve for a call that needs the given rights on the handle it was passed.
+LSTATUS ResolveFor(Store& s, HKEY key, REGSAM needed, std::int64_t* id) {
+  REGSAM rights;
+  if (LSTATUS rc = Resolve(s, key, id, &rights); rc != ERROR_SUCCESS) return rc;
+  return (rights & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 std::vector<std::string_view> Split(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -313,9 +320,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD, LPDWORD type, LPB
   if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
   REGISTRY_CALL;
   std::int64_t id;
-  REGSAM rights;
-  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
-  if ((rights & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (LSTATUS rc = platform::ResolveFor(s, key, KEY_QUERY_VALUE, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   platform::Statement st(s.db, "SELECT type, data FROM reg_values WHERE key = ?1 AND fold = ?2");
   st.Bind(1, id).Bind(2, platform::Fold(value_name == nullptr ? "" : value_name));
   const int step = st.Step();
@@ -330,9 +337,9 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR value_name, DWORD, DWORD type, const BYT
   if (data == nullptr && data_size != 0) return ERROR_INVALID_PARAMETER;
   REGISTRY_CALL;
   std::int64_t id;
-  REGSAM rights;
-  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
-  if ((rights & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (LSTATUS rc = platform::ResolveFor(s, key, KEY_SET_VALUE, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   const std::string name = value_name == nullptr ? "" : value_name;
   platform::Statement st(s.db,
                          "INSERT INTO reg_values(key, name, fold, type, data)"
@@ -346,9 +353,9 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR value_name, DWORD, DWORD type, const BYT
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR value_name) {
   REGISTRY_CALL;
   std::int64_t id;
-  REGSAM rights;
-  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
-  if ((rights & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (LSTATUS rc = platform::ResolveFor(s, key, KEY_SET_VALUE, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   platform::Statement st(s.db, "DELETE FROM reg_values WHERE key = ?1 AND fold = ?2");
   if (!st.Bind(1, id).Bind(2, platform::Fold(value_name == nullptr ? "" : value_name)).Run()) {
     return ERROR_CANTWRITE;
@@ -382,9 +389,9 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDW
                       LPSTR key_class, LPDWORD class_size, PFILETIME last_write_time) {
   REGISTRY_CALL;
   std::int64_t id;
-  REGSAM rights;
-  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
-  if ((rights & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+  if (LSTATUS rc = platform::ResolveFor(s, key, KEY_ENUMERATE_SUB_KEYS, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   platform::Statement st(s.db,
                          "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY fold"
                          " LIMIT 1 OFFSET ?2");
@@ -407,9 +414,9 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_nam
   if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
   REGISTRY_CALL;
   std::int64_t id;
-  REGSAM rights;
-  if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
-  if ((rights & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (LSTATUS rc = platform::ResolveFor(s, key, KEY_QUERY_VALUE, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   platform::Statement st(s.db,
                          "SELECT name, type, data FROM reg_values WHERE key = ?1"
                          " ORDER BY rowid LIMIT 1 OFFSET ?2");
