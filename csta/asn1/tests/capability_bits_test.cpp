@@ -146,6 +146,7 @@ TEST(NamedBitString, RefusesBadUnusedBitsAndForeignTags) {
 
 // The capability lists copy an element by assigning the received bits to a fresh value.
 TEST(NamedBitString, AssignmentTakesTheSourceCount) {
+  EXPECT_EQ(EncodeHex(AsnBits(16), true), "00 00 00");
   AsnBits received;
   ASSERT_TRUE(Decode(received, Hex("03 03 00 12 34")).ok);
   MonitorStart element;  // 14 bits
