@@ -623,6 +623,8 @@ class ModuleEmitter:
         c.close()
         c()
         c.open(f"AsnLen {name}::BEncContent(AsnBuf& b) const")
+        if not mems:
+            c("(void)b;  // no alternative yet")
         c("if (!value) return 0;")
         c("AsnLen l = 0;")
         c.open("switch (choiceId)")
@@ -651,6 +653,9 @@ class ModuleEmitter:
         c()
         c.open(f"void {name}::BDecContent(AsnBuf& b, AsnTag tag, AsnLen elmtLen, "
                "AsnLen& bytesDecoded, DecodeEnv& env)")
+        if not mems:
+            c("(void)elmtLen;  // no alternative yet: every tag is unexpected")
+            c("(void)bytesDecoded;")
         c("delete value;")
         c("value = nullptr;")
         c.open("switch (tag)")
