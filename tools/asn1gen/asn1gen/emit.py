@@ -203,8 +203,9 @@ class ModuleEmitter:
             c.depth += 1
             if k == "choice":
                 cids = ", ".join(f"{m.cid} = {i}" for i, m in enumerate(td.members()))
-                c(f"enum : int {{ {cids} }};")
-                c()
+                if cids:  # a CHOICE without alternatives yet has no enumerators
+                    c(f"enum : int {{ {cids} }};")
+                    c()
                 c("int choiceId = 0;           // the chosen alternative")
                 c("AsnType* value = nullptr;   // owned; its object, or null")
             else:
