@@ -45,7 +45,7 @@ std::string OctetsHex(const AsnOcts* o) {
   return o ? ToHex(Bytes(o->data, o->data + o->length)) : "(none)";
 }
 
-class StandardOnlyEvents : public ::testing::Test {
+class HeldToTransferredEvents : public ::testing::Test {
  protected:
   // Decodes hex as the family choice and checks that it encodes back to the same octets.
   void RoundTrip(const char* hex) {
@@ -55,7 +55,7 @@ class StandardOnlyEvents : public ::testing::Test {
   CallControlEvents1 family;
 };
 
-TEST_F(StandardOnlyEvents, Held) {
+TEST_F(HeldToTransferredEvents, Held) {
   // local state hold, correlator [0], cause, heldConnectionInfo [4], extensions.
   RoundTrip("A9 1F " CONN DEV100 "4E 01 04 80 01 AA 0A 01 16 A4 03 0A 01 02 7E 00");
   const auto* e = Held<HeldEvent>(family, CallControlEvents1::heldCid);
@@ -69,7 +69,7 @@ TEST_F(StandardOnlyEvents, Held) {
   EXPECT_EQ(e->callLinkageData, nullptr);
 }
 
-TEST_F(StandardOnlyEvents, NetworkCapabilitiesChanged) {
+TEST_F(HeldToTransferredEvents, NetworkCapabilitiesChanged) {
   // progress indicator, untagged correlator (0x04), networkCapability [0], cause.
   RoundTrip("AA 2B " CONN DEV100 CALLED "30 06 0A 01 03 0A 01 01 04 01 AA A0 03 0A 01 02"
             " 0A 01 16");
@@ -83,7 +83,7 @@ TEST_F(StandardOnlyEvents, NetworkCapabilitiesChanged) {
   EXPECT_EQ(e->networkCapability->networkType.value, 2);
 }
 
-TEST_F(StandardOnlyEvents, NetworkReached) {
+TEST_F(HeldToTransferredEvents, NetworkReached) {
   // originatingNIDConneciton, networkCapability [1], cause, outboundConnectionInfo [5],
   // associatedCallingDevice.
   RoundTrip("AB 3C " CONN DEV100 CALLING CALLED REDIRECTION "6B 04 80 02 03 04"
@@ -100,7 +100,7 @@ TEST_F(StandardOnlyEvents, NetworkReached) {
   EXPECT_EQ(e->networkCallingDevice, nullptr);
 }
 
-TEST_F(StandardOnlyEvents, Offered) {
+TEST_F(HeldToTransferredEvents, Offered) {
   // untagged correlator (0x04), cause, offeredConnectionInfo [3].
   RoundTrip("AC 31 " CONN DEV100 CALLING CALLED REDIRECTION "04 02 AA BB 0A 01 16"
             " A3 03 0A 01 01");
@@ -111,7 +111,7 @@ TEST_F(StandardOnlyEvents, Offered) {
   EXPECT_EQ(e->mediaCallCharacteristics, nullptr);
 }
 
-TEST_F(StandardOnlyEvents, Originated) {
+TEST_F(HeldToTransferredEvents, Originated) {
   // callingDevice is a subject device (0x63); originatingDevice, correlator [2], cause makeCall,
   // callCharacteristics [5].
   RoundTrip("AD 29 " CONN DEV100 CALLED "30 05 80 03 31 30 30 82 01 AA 0A 01 2C 85 02 02 10");
@@ -126,7 +126,7 @@ TEST_F(StandardOnlyEvents, Originated) {
   EXPECT_EQ(PrintText(e->cause), " = 44 (makeCall)");
 }
 
-TEST_F(StandardOnlyEvents, Queued) {
+TEST_F(HeldToTransferredEvents, Queued) {
   // numberQueued [0], callsInFront [1], cause remainsInQueue, queuedConnectionInfo [6],
   // extensions.
   RoundTrip("AE 32 " CONN DEV100 CALLING CALLED REDIRECTION "80 01 03 81 01 02 0A 01 53"
@@ -141,7 +141,7 @@ TEST_F(StandardOnlyEvents, Queued) {
   EXPECT_NE(e->extensions, nullptr);
 }
 
-TEST_F(StandardOnlyEvents, Retrieved) {
+TEST_F(HeldToTransferredEvents, Retrieved) {
   RoundTrip("AF 1A " CONN DEV100 "80 01 AA 0A 01 16 A4 03 0A 01 02");
   const auto* e = Held<RetrievedEvent>(family, CallControlEvents1::retrievedCid);
   ASSERT_NE(e, nullptr);
@@ -150,7 +150,7 @@ TEST_F(StandardOnlyEvents, Retrieved) {
   EXPECT_NE(e->retrievedConnectionInfo, nullptr);
 }
 
-TEST_F(StandardOnlyEvents, ServiceInitiated) {
+TEST_F(HeldToTransferredEvents, ServiceInitiated) {
   // calledDevice, local state initiated, cause, networkCallingDevice, callLinkageData [5].
   RoundTrip("B0 2A " CONN DEV100 CALLED "4E 01 01 0A 01 16 67 02 87 00 A5 06 30 04 80 02 00 07");
   const auto* e = Held<ServiceInitiatedEvent>(family, CallControlEvents1::serviceInitiatedCid);
@@ -161,7 +161,7 @@ TEST_F(StandardOnlyEvents, ServiceInitiated) {
   EXPECT_EQ(e->callLinkageData->globalCallData->globalCallLinkageID->choiceId, 0);
 }
 
-TEST_F(StandardOnlyEvents, Transferred) {
+TEST_F(HeldToTransferredEvents, Transferred) {
   // secondaryOldCall [0], transferredConnections [1] with one element, chargingInfo [3],
   // cause transfer, callLinkageDataList [7].
   RoundTrip("B1 54 " CONN "A0 04 80 02 03 04 " DEV100 DEV200
@@ -188,7 +188,7 @@ TEST_F(StandardOnlyEvents, Transferred) {
   EXPECT_EQ(bare->transferredConnections.Count(), 0u);
 }
 
-TEST(StandardOnlyEventErrors, MandatoryMembersAreNamed) {
+TEST(HeldToTransferredEventErrors, MandatoryMembersAreNamed) {
   const std::string missing = "ERROR - SEQUENCE is missing non-optional elmt '";
   ExpectRefused<HeldEvent>("30 09 " CONN "0A 01 16", missing + "holdingDevice'.");
   ExpectRefused<RetrievedEvent>("30 09 " CONN "0A 01 16", missing + "retrievingDevice'.");
