@@ -73,8 +73,8 @@ TEST_F(HeldToTransferredEvents, NetworkCapabilitiesChanged) {
   // progress indicator, untagged correlator (0x04), networkCapability [0], cause.
   RoundTrip("AA 2B " CONN DEV100 CALLED "30 06 0A 01 03 0A 01 01 04 01 AA A0 03 0A 01 02"
             " 0A 01 16");
-  const auto* e =
-      Held<NetworkCapabilitiesChangedEvent>(family, CallControlEvents1::networkCapabilitiesChangedCid);
+  const auto* e = Held<NetworkCapabilitiesChangedEvent>(
+      family, CallControlEvents1::networkCapabilitiesChangedCid);
   ASSERT_NE(e, nullptr);
   ASSERT_NE(e->progressIndicator, nullptr);
   EXPECT_EQ(e->progressIndicator->progressLocation.value, 3);
@@ -260,7 +260,8 @@ TEST(EventReport, TheArgumentCarriesTheCrossReferenceAndTheFamily) {
   ExpectRefused<CSTAEventReportArgument>(
       "30 08 55 04 00 00 00 01 05 00",
       "ERROR - SEQUENCE is missing non-optional elmt 'eventSpecificInfo'.");
-  ExpectRefused<CSTAEventReportArgument>("31 00", "CSTAEventReportArgument::BDec: ERROR - wrong tag");
+  ExpectRefused<CSTAEventReportArgument>("31 00",
+                                         "CSTAEventReportArgument::BDec: ERROR - wrong tag");
 }
 
 TEST(EventReport, APrintedFamilyNameKeepsItsSpelling) {

@@ -194,7 +194,8 @@ TEST(CallEstablishmentEvents, EveryMissingMandatoryElementAndWrongTagIsNamed) {
                                   missing + "answeringDevice'.");
   ExpectRefused<DeliveredEvent>("30 03 0A 01 16", missing + "connection'.");
   ExpectRefused<DeliveredEvent>("30 09 6B 04 80 02 01 02 0A 01 16", missing + "alertingDevice'.");
-  ExpectRefused<DeliveredEvent>("A4 28 " MANDATORY5 CAUSE, "DeliveredEvent::BDec: ERROR - wrong tag");
+  ExpectRefused<DeliveredEvent>("A4 28 " MANDATORY5 CAUSE,
+                                "DeliveredEvent::BDec: ERROR - wrong tag");
   ExpectRefused<DivertedEvent>("31 00", "DivertedEvent::BDec: ERROR - wrong tag");
   ExpectRefused<DigitsDialedEvent>("31 00", "DigitsDialedEvent::BDec: ERROR - wrong tag");
 }

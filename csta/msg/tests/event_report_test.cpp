@@ -117,7 +117,8 @@ TEST(EventReportMessage, ADeliveredEventOfAPbxPrintsEveryElement) {
   ASSERT_TRUE(d.ok) << d.errText;
   EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(wire));
 
-  const auto* invoke = static_cast<const ROIVapdu*>(static_cast<const ROSEapdus*>(msg.value)->value);
+  const auto* rose = static_cast<const ROSEapdus*>(msg.value);
+  const auto* invoke = static_cast<const ROIVapdu*>(rose->value);
   const auto& arg = static_cast<const CSTAEventReportArgument&>(*invoke->argument);
   const auto* family = static_cast<const CallControlEvents1*>(arg.eventSpecificInfo->value);
   ASSERT_EQ(family->choiceId, CallControlEvents1::deliveredCid);
