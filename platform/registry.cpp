@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -41,6 +42,7 @@ struct Store {
     REGSAM access;
   };
   std::unordered_map<std::uintptr_t, Open> handles;
+  std::string open_error;  // why the store last failed to open
 };
 
 Store& TheStore() {
@@ -335,15 +337,24 @@ bool Ready(Store& s) {
   s.db = nullptr;
   s.handles.clear();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int cause = errno;
+    const std::string root = StateRootProblem();
+    s.open_error = !root.empty() ? root
+                                 : "cannot open the registry " + path + ": " + std::strerror(cause);
+    return false;
+  }
   close(fd);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
           SQLITE_OK ||
       !Initialise(db, &s.classes_key)) {
+    s.open_error = "cannot open the registry " + path + ": " +
+                   (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return false;
   }
+  s.open_error.clear();
   s.db = db;
   s.pid = getpid();
   s.path = path;
@@ -438,6 +449,12 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
 }  // namespace
 
 std::string RegistryFile() { return StateRoot() + "/registry.db"; }
+
+std::string RegistryOpenError() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.open_error;
+}
 
 }  // namespace platform
 

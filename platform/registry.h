@@ -83,4 +83,8 @@ namespace platform {
 // The file that holds the registry of the current state root.
 std::string RegistryFile();
 
+// Why the last call failed with ERROR_CANTOPEN, with the path and the system's reason ("cannot
+// create /var/lib/zudazad: Permission denied"); empty while the store is open.
+std::string RegistryOpenError();
+
 }  // namespace platform
