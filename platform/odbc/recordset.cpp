@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -168,7 +169,9 @@ void ReadRow(SQLHSTMT stmt, const std::vector<Field>& fields, SQLUSMALLINT first
         if (ind != SQL_NULL_DATA) {
           size_t len = (ind == SQL_NO_TOTAL || ind > f.maxLength) ? static_cast<size_t>(f.maxLength)
                                                                   : static_cast<size_t>(ind);
-          v.s.assign(buf.data(), len);
+          // Text ends at a NUL, as the driver hands it on and as filters compare it; the layer
+          // never writes one.
+          v.s.assign(buf.data(), std::find(buf.data(), buf.data() + len, '\0'));
         }
         break;
       }
@@ -656,6 +659,17 @@ std::vector<const Field*> ChangedColumns(const odbc::internal::RecordsetState& s
     if (st.marks[i] == Mark::none && v == st.base[i]) continue;
     if (fields[i].kind == Kind::Text && v.s.size() > static_cast<size_t>(fields[i].maxLength)) {
       ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
+    }
+    // Read back and in filters such a text would end at the NUL and name another row.
+    if (fields[i].kind == Kind::Text && v.s.find('\0') != std::string::npos) {
+      throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                         "The text of column " + fields[i].name +
+                             " holds a NUL character, which the database cannot store.");
+    }
+    if (fields[i].kind == Kind::Double && !std::isfinite(v.d) && st.marks[i] != Mark::null) {
+      throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                         "The number of column " + fields[i].name +
+                             " is not finite (NaN or infinity), which the database cannot store.");
     }
     const bool null =
         st.marks[i] == Mark::null || (st.marks[i] == Mark::none && WritesNull(fields[i], v));
