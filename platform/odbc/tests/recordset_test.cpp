@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/sql_text.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/state_root.h"
 
 namespace {
 
@@ -615,6 +617,72 @@ TEST_F(RecordsetTest, NumbersThatAreNotFiniteAreRefused) {
     EXPECT_THROW(odbc::SqlFixed(bad), CDBException);
   }
   EXPECT_EQ(SqliteProbe(path_).Value("SELECT count(*) FROM Item"), "0");
+}
+
+TEST_F(RecordsetTest, AnUpdateOfAColumnChangedSinceItWasReadFailsAndKeepsTheOtherWrite) {
+  Seed({"counter"});
+  CDatabase other;
+  other.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+  // Two readers of one row, on two connections and on one.
+  for (CDatabase* second : {&other, &db_}) {
+    CItemSet first(&db_);
+    first.Open();
+    CItemSet later(second);
+    later.Open();
+    const int32_t start = first.m_iNumber;
+    later.Edit();
+    later.m_iNumber = start + 10;
+    ASSERT_TRUE(later.Update());
+    first.Edit();
+    first.m_iNumber = start + 1;  // from a value that is no longer there
+    try {
+      first.Update();
+      FAIL() << "the other write was overwritten";
+    } catch (const CDBException& e) {
+      EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_ROW_CHANGED);
+      EXPECT_NE(e.m_strError.find("changed by another user"), std::string::npos) << e.m_strError;
+    }
+    EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), start + 10);
+    // Read again, the same change goes through.
+    first.Requery();
+    EXPECT_EQ(first.m_iNumber, start + 10);
+    first.Edit();
+    ++first.m_iNumber;
+    EXPECT_TRUE(first.Update());
+    EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), start + 11);
+  }
+  // A row removed meanwhile is no row to update.
+  CItemSet stale(&db_);
+  stale.Open();
+  SqliteProbe(path_).Exec("DELETE FROM Item");
+  stale.Edit();
+  stale.m_iNumber = 5;
+  try {
+    stale.Update();
+    FAIL() << "a removed row was updated";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+  }
+}
+
+TEST_F(RecordsetTest, TwoProcessesCountingOnOneRowLoseNoIncrement) {
+  Seed({"counter"});
+  constexpr int kEach = 500;
+  odbc::testing::ProcessResult results[2];
+  {
+    std::thread a([&] {
+      results[0] = odbc::testing::RunProcess(
+          {ODBC_COUNTER_PEER, platform::StateRoot(), std::to_string(kEach)}, "");
+    });
+    std::thread b([&] {
+      results[1] = odbc::testing::RunProcess(
+          {ODBC_COUNTER_PEER, platform::StateRoot(), std::to_string(kEach)}, "");
+    });
+    a.join();
+    b.join();
+  }
+  for (const auto& r : results) EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), 2 * kEach);
 }
 
 }  // namespace
