@@ -742,8 +742,14 @@ bool CRecordset::WriteChanges() {
   // Optimistic concurrency, as a dynaset promises: under the write lock, every column that this
   // update writes must still hold what was read, or the update fails and the other writer's
   // change stays. Columns that it does not write keep whatever another writer put there.
-  Statement begin(m_pDatabase);
-  begin.Execute("BEGIN IMMEDIATE");
+  // Inside a transaction of the caller's, that transaction holds the lock and decides.
+  bool own = true;
+  try {
+    Statement(m_pDatabase).Execute("BEGIN IMMEDIATE");
+  } catch (const CDBException& e) {
+    if (e.m_strError.find("within a transaction") == std::string::npos) throw;
+    own = false;
+  }
   try {
     std::vector<Value> now;
     std::vector<char> nowNulls;
@@ -758,10 +764,10 @@ bool CRecordset::WriteChanges() {
     params.BindAll(upd.get());
     upd.Execute("UPDATE " + st.table + " SET " + sets + " WHERE rowid = ?");
     if (upd.RowCount() == 0) ThrowDBException(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
-    Statement(m_pDatabase).Execute("COMMIT");
+    if (own) Statement(m_pDatabase).Execute("COMMIT");
   } catch (...) {
     try {
-      Statement(m_pDatabase).Execute("ROLLBACK");
+      if (own) Statement(m_pDatabase).Execute("ROLLBACK");
     } catch (...) {
       // The failure that got here is the one to report.
     }

@@ -665,6 +665,18 @@ TEST_F(RecordsetTest, AnUpdateOfAColumnChangedSinceItWasReadFailsAndKeepsTheOthe
   }
 }
 
+TEST_F(RecordsetTest, AnUpdateInsideATransactionOfTheCallersIsPartOfIt) {
+  Seed({"a"});
+  CItemSet rs(&db_);
+  rs.Open();
+  db_.ExecuteSQL("BEGIN");
+  rs.Edit();
+  rs.m_iNumber = 3;
+  EXPECT_TRUE(rs.Update());
+  db_.ExecuteSQL("ROLLBACK");
+  EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), 0);
+}
+
 TEST_F(RecordsetTest, TwoProcessesCountingOnOneRowLoseNoIncrement) {
   Seed({"counter"});
   constexpr int kEach = 500;
