@@ -96,6 +96,7 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     DWORD dwValue;
     DWORD dwValue2;
     CCstaByteBuffer* pBuffer;
+    DWORD dwGen;  // the connection it belongs to
   };
   enum : BYTE {
     EV_CONNECT = 0,
@@ -129,6 +130,8 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   bool BudgetUsedUp(bool bCount);
   void QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCstaByteBuffer* pBuffer);
   void DropQueues();
+  void FailSends();
+  void Fire(EventRecord& e);
 
   // Reports of the connection of one generation; those of older connections are dropped.
   void OnLayerConnect(DWORD dwGen);
@@ -161,8 +164,10 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   CRITICAL_SECTION m_csPacing;
   DWORD m_dwCurrentSecond = 0;
   DWORD m_dwSentThisSecond = 0;
-  // Connection generation: raised by every connection request and every close.
-  DWORD m_dwGeneration = 0;
+  BYTE m_bInFlight = 0;  // a message handed to the layer has not been confirmed or failed yet
+  // Connection generation: raised by every connection request and every close. Written under the
+  // main lock; the drain reads it without.
+  std::atomic<DWORD> m_dwGeneration{0};
   UINT m_uTimerPeriod = 0;   // period of the armed pacing timer
   DWORD m_dwWindowThread = 0;
 };

@@ -459,14 +459,18 @@ TEST_F(Asn1Server, ReleasingTheLastReferenceClosesTheLinkAndSilencesIt) {
   EXPECT_EQ(sink.refs, 0) << "the sink was not let go";
 }
 
-TEST_F(Asn1Server, AFrameWithABadHeaderIsLoggedAsEvent1001AndFiresNothing) {
+// A block without its mark means the stream has lost its step: what follows cannot be told
+// apart from data, so the client hears of it and the line is closed.
+TEST_F(Asn1Server, AStreamOutOfStepIsAnErrorAndClosesTheLine) {
   platform::EventLogCapture capture;
   pbxsim::PbxSimulator sim;
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  peer->SendMessage({0xA1, 0x03, 0x02, 0x01, 0x08});
   peer->SendRaw({0x20, 0x80, 0x01, 0x41});
   peer->SendMessage({0xA1, 0x03, 0x02, 0x01, 0x09});
-  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
-  EXPECT_EQ(sink.Take(), Log{"Receive 00000000 5"});
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 3; }));
+  EXPECT_EQ(sink.Take(), (Log{"Receive 00000000 5", "Error 8004101A", "Disconnect 8004101A"}));
+  EXPECT_TRUE(peer->WaitForClosed(kWait));
   const auto records = capture.Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].source, "Asn1");

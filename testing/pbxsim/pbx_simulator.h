@@ -35,6 +35,13 @@ class SimConnection {
   bool SendRaw(const Bytes& bytes);                                  // bytes as they are
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
 
+  // Misbehaviour of hostile or abrupt peers.
+  // The blocks in one write, the connection closed (FIN) at once behind them; false when the
+  // write failed.
+  bool SendThenClose(const std::vector<Bytes>& messages);
+  // Octets from a generator seeded by seed (the same seed, the same octets), in one write.
+  bool SendGarbage(size_t count, uint32_t seed);
+
   void StopReading();
   void ResumeReading();
   void Reset();  // RST
