@@ -92,6 +92,7 @@ TEST_F(LinkFaults, TheLastMessageBeforeAPeerCloseIsAlwaysReceived) {
     ASSERT_TRUE(conn->SendThenClose({i % 2 ? abrt : rlre}));
     ASSERT_TRUE(PumpUntil(core, [&] { return Logged("Disconnect 00002746"); })) << i;
     EXPECT_EQ(core.Take(), (Log{"Receive 00000000 5", "Disconnect 00002746"})) << i;
+    ASSERT_FALSE(core.received.empty()) << i;
     EXPECT_EQ(core.received.back(), i % 2 ? abrt : rlre);
     core.CloseConnection();
   }
