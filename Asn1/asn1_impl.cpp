@@ -116,18 +116,60 @@ CCstaByteBuffer* CCstaAsn1Impl::AllocBuffer() {
   PoolSlot* slot = m_pFreeSlots;
   m_pFreeSlots = slot->pNext;
   slot->pNext = slot;  // in use
-  slot->buffer.Free();
+  slot->buffer.Empty();
   return &slot->buffer;
+}
+
+// A slot keeps the storage of a small message for the next one, so that steady traffic of
+// small messages allocates nothing; larger storage goes back at once.
+constexpr int kKeptStorage = 256;
+
+void CCstaAsn1Impl::FreeBufferLocked(CCstaByteBuffer* pBuffer) {
+  auto* slot = reinterpret_cast<PoolSlot*>(pBuffer);
+  if (slot->pNext != slot) return;  // not in use: freed twice
+  if (slot->buffer.Capacity() > kKeptStorage) {
+    slot->buffer.Free();
+  } else {
+    slot->buffer.Empty();
+  }
+  slot->pNext = m_pFreeSlots;
+  m_pFreeSlots = slot;
 }
 
 void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
   if (!pBuffer) return;
   CLock lock(&m_csPool);
-  auto* slot = reinterpret_cast<PoolSlot*>(pBuffer);
-  if (slot->pNext != slot) return;  // not in use: freed twice
-  slot->buffer.Free();
-  slot->pNext = m_pFreeSlots;
-  m_pFreeSlots = slot;
+  FreeBufferLocked(pBuffer);
+}
+
+// Gives the buffers of a drained batch back at once. The slots belong to the drain until they
+// are back, so they are emptied and chained outside the lock, which the link's worker needs for
+// every message it receives; under it the chain only joins the free list.
+void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
+  PoolSlot* head = nullptr;
+  PoolSlot* tail = nullptr;
+  for (EventRecord& e : batch) {
+    if (!e.pBuffer) continue;
+    auto* slot = reinterpret_cast<PoolSlot*>(e.pBuffer);
+    e.pBuffer = nullptr;
+    if (slot->pNext != slot) continue;  // not in use: freed twice
+    if (slot->buffer.Capacity() > kKeptStorage) {
+      slot->buffer.Free();
+    } else {
+      slot->buffer.Empty();
+    }
+    slot->pNext = nullptr;
+    if (tail) {
+      tail->pNext = slot;
+    } else {
+      head = slot;
+    }
+    tail = slot;
+  }
+  if (!head) return;
+  CLock lock(&m_csPool);
+  tail->pNext = m_pFreeSlots;
+  m_pFreeSlots = head;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,7 +357,7 @@ void CCstaAsn1Impl::CloseConnection() {
 // The events of a connection that is closed are not fired, except the Send results: every
 // request that was accepted ends with exactly one. What was not confirmed ends with a failure.
 void CCstaAsn1Impl::DropQueues() {
-  std::deque<EventRecord> kept;
+  std::vector<EventRecord> kept;
   for (EventRecord& e : m_Events) {
     if (e.byType == EV_SEND) {
       kept.push_back(e);
@@ -613,25 +655,28 @@ void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCsta
 // burst. A record of a connection that was closed meanwhile (by a request, or from a handler) is
 // dropped, except a Send result.
 void CCstaAsn1Impl::DrainEvents() {
-  std::deque<EventRecord> batch;
+  // A handler may drain again (a nested message loop); each level takes a batch of its own.
+  std::vector<EventRecord> batch;
+  batch.swap(m_Drained);
   while (true) {
     {
       CMainLock lock(&m_csMain);
-      if (m_Events.empty()) return;
+      if (m_Events.empty()) break;
       batch.swap(m_Events);
     }
     for (EventRecord& e : batch) {
       if (e.byType == EV_SEND || e.dwGen == m_dwGeneration.load()) Fire(e);
-      FreeBuffer(e.pBuffer);
     }
+    ReturnBuffers(batch);
     batch.clear();
   }
+  if (batch.capacity() > m_Drained.capacity()) batch.swap(m_Drained);
 }
 
 // Everything received before a disconnect is fired, before the disconnect itself.
 void CCstaAsn1Impl::Fire(EventRecord& e) {
-  const BYTE* data = e.pBuffer ? e.pBuffer->Data() : nullptr;
   const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
+  const BYTE* data = length > 0 ? e.pBuffer->Data() : nullptr;
   switch (e.byType) {
     case EV_CONNECT: FireConnect(); break;
     case EV_DISCONNECT: FireDisconnect(e.dwValue); break;

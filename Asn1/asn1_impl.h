@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "Asn1/link_interfaces.h"
 #include "Asn1/wnd_msg_target.h"
@@ -117,6 +118,9 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     PoolBlock* pNext;
   };
 
+  void FreeBufferLocked(CCstaByteBuffer* pBuffer);  // under the pool lock
+  void ReturnBuffers(std::vector<EventRecord>& batch);
+
   // Under the main lock.
   BOOL BeginConnect();
   void EndConnect(BOOL bResult);
@@ -146,7 +150,10 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   ICstaLayer* m_pLayer = nullptr;
   PoolBlock* m_pBlocks = nullptr;
   PoolSlot* m_pFreeSlots = nullptr;
-  std::deque<EventRecord> m_Events;
+  // Taken whole by each drain, which hands back an empty vector with its room: steady traffic
+  // allocates no nodes.
+  std::vector<EventRecord> m_Events;
+  std::vector<EventRecord> m_Drained;  // the drain's own; used only on the window's thread
   std::deque<SendRecord> m_SendQueue;
   BYTE m_bConnected = 0;
   BYTE m_bReady = 0;

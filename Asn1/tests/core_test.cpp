@@ -378,6 +378,23 @@ TEST_F(Core, LoginRequestsOnPhase3) {
   EXPECT_TRUE(link->blocks.empty());
 }
 
+// A pool buffer comes empty, also when its storage is kept from an earlier message.
+TEST(CorePool, BuffersComeEmptyAndAreReused) {
+  TestCore core;
+  CCstaByteBuffer* a = core.AllocBuffer();
+  ASSERT_NE(a->SetLength(40), nullptr);
+  core.FreeBuffer(a);
+  core.FreeBuffer(a);  // twice: ignored
+  CCstaByteBuffer* b = core.AllocBuffer();
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(b->Length(), 0);
+  CCstaByteBuffer* c = core.AllocBuffer();
+  EXPECT_NE(c, b);
+  ASSERT_NE(c->SetLength(1000), nullptr);
+  core.FreeBuffer(c);
+  core.FreeBuffer(b);
+}
+
 TEST_F(Core, SizesOutsideTheBufferAreRefused) {
   Connected(0, 0);
   BYTE byte = 0;
