@@ -203,7 +203,10 @@ void CCstaTcpThread::OnFdWrite(int nError) {
   }
   // Only a block that was handed over and not yet written goes out: a notification with
   // nothing pending writes nothing, and neither does a line that has been closed.
+  // The length is read under the lock: the link's caller sets it there, with the block.
+  EnterCriticalSection(&m_csLock);
   const LONG total = m_nTxLength;
+  LeaveCriticalSection(&m_csLock);
   if (total == 0 || m_hSocket == INVALID_SOCKET) return;
   while (m_nBytesSent < total) {
     const int sent = m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
@@ -217,11 +220,12 @@ void CCstaTcpThread::OnFdWrite(int nError) {
     return;
   }
   m_nBytesSent = 0;
-  m_nTxLength = 0;
+  // Traced while the block is still ours: once send-ready is set the next one may overwrite it.
+  if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
   EnterCriticalSection(&m_csLock);
+  m_nTxLength = 0;
   m_bSendReady = 1;
   LeaveCriticalSection(&m_csLock);
-  if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
   m_pSink->OnLinkSendDone();
 }
 

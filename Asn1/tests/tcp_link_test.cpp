@@ -201,7 +201,7 @@ class RecordingLinkSink : public ICstaLinkSink {
     cv.notify_all();
   }
   std::atomic<int> refs{1};
-  bool spurious_write = false;
+  std::atomic<bool> spurious_write{false};
   std::mutex mutex;
   std::condition_variable cv;
   Log log;
