@@ -113,7 +113,7 @@ void Asn1ReportReceiveWithoutData() {
       skipped ? std::to_string(skipped) + " more of this event were not written" : std::string();
   CAsn1EventLog log;
   if (log.RegisterAsn1EventSource(nullptr, "Asn1")) {
-    log.ReportAsn1Event(EVENTLOG_ERROR_TYPE, ASN1_CATEGORY, ASN1_MSG_RECEIVE_WITHOUT_DATA, note.c_str(),
-                        nullptr, 0);
+    log.ReportAsn1Event(EVENTLOG_ERROR_TYPE, ASN1_CATEGORY, ASN1_MSG_RECEIVE_WITHOUT_DATA,
+                        note.c_str(), nullptr, 0);
   }
 }

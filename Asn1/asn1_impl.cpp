@@ -483,9 +483,10 @@ void CCstaAsn1Impl::SendHead() {
     BudgetUsedUp(true);
   } else {
     // The request ends here, with the refusal as its result.
-    const DWORD code = m_pLayer ? GetLastError() : static_cast<DWORD>(ASN1_E_NOT_CONNECTED);
+    DWORD code = m_pLayer ? GetLastError() : static_cast<DWORD>(ASN1_E_NOT_CONNECTED);
     if (!m_pLayer) FreeBuffer(head.pBuffer);
-    QueueEvent(EV_SEND, code ? code : static_cast<DWORD>(ASN1_E_NOT_DELIVERED), head.dwReqId, nullptr);
+    if (!code) code = static_cast<DWORD>(ASN1_E_NOT_DELIVERED);
+    QueueEvent(EV_SEND, code, head.dwReqId, nullptr);
   }
 }
 

@@ -49,7 +49,8 @@ bool CCstaFrameReader::CutFrames(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTr
   }
 }
 
-CCstaFrameReader::Result CCstaFrameReader::Read(ReadFn pfnRead, void* pContext, ICstaLinkSink* pSink,
+CCstaFrameReader::Result CCstaFrameReader::Read(ReadFn pfnRead, void* pContext,
+                                                ICstaLinkSink* pSink,
                                                 ICstaRawBufferTracer* pTracer) {
   if (m_bOutOfStep) return kOutOfStep;
   if (m_Buffer.empty()) m_Buffer.resize(kChunk);
@@ -59,7 +60,8 @@ CCstaFrameReader::Result CCstaFrameReader::Read(ReadFn pfnRead, void* pContext, 
     // What is left of a frame moves to the front, so that the rest of it has room behind it.
     if (m_nBegin == m_nEnd) {
       m_nBegin = m_nEnd = 0;
-    } else if (m_nBegin > 0 && m_Buffer.size() - m_nEnd < static_cast<size_t>(CCstaByteBuffer::kMaxLength)) {
+    } else if (m_nBegin > 0 &&
+               m_Buffer.size() - m_nEnd < static_cast<size_t>(CCstaByteBuffer::kMaxLength)) {
       std::memmove(m_Buffer.data(), m_Buffer.data() + m_nBegin, m_nEnd - m_nBegin);
       m_nEnd -= m_nBegin;
       m_nBegin = 0;

@@ -176,7 +176,8 @@ void CCstaTcpThread::OnFdRead(int nError) {
 // so that the client hears why and connects anew.
 void CCstaTcpThread::ReadFrames() {
   if (m_hSocket == INVALID_SOCKET) return;
-  if (m_Reader.Read(&CCstaTcpThread::Recv, this, m_pSink, m_pTracer) != CCstaFrameReader::kOutOfStep) return;
+  const auto result = m_Reader.Read(&CCstaTcpThread::Recv, this, m_pSink, m_pTracer);
+  if (result != CCstaFrameReader::kOutOfStep) return;
   CloseSocket();
   PostLinkDown(static_cast<DWORD>(ASN1_E_BAD_FRAME));
 }

@@ -277,7 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // takes at least one byte.
     while (socket.taken < socket.arrived) {
       Check(++reads <= size);
-      const bool stopped = reader.Read(&Socket::Recv, &socket, &tap, &tap) == CCstaFrameReader::kOutOfStep;
+      const bool stopped =
+          reader.Read(&Socket::Recv, &socket, &tap, &tap) == CCstaFrameReader::kOutOfStep;
       Check(upper.delivered <= socket.taken);
       if (stopped) break;
     }

@@ -544,17 +544,21 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
       "Interface\\{860AE3C1-F8AF-44A9-BEBE-C49D83675C4F}",
       "Interface\\{24ECA939-8151-11D3-A392-00104B4DFB35}",
   };
-  for (const std::string& key : typelib_keys) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  for (const std::string& key : typelib_keys) {
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  }
   // ...also where an older registration left them.
   for (const std::string& key : typelib_keys) {
     HKEY h;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (key + "\\0").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &h, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (key + "\\0").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &h, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(h);
   }
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
-  for (const std::string& key : typelib_keys) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  for (const std::string& key : typelib_keys) {
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  }
 
   // Registration replaces the class key whole: what was left below it goes.
   HKEY stray;

@@ -53,7 +53,8 @@ TEST(Asn1EventLog, Event1001IsWrittenAFewTimesASecondAndCountsTheRest) {
   Asn1ReportReceiveWithoutData();
   const auto records = capture.Records();
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[3].strings, std::vector<std::string>{"998 more of this event were not written"});
+  EXPECT_EQ(records[3].strings,
+            std::vector<std::string>{"998 more of this event were not written"});
   EXPECT_EQ(records[3].text, records[0].text);
   EXPECT_EQ(records[4].strings, std::vector<std::string>{""});
 }

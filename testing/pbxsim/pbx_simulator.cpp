@@ -153,7 +153,9 @@ bool SimConnection::SendThenClose(const std::vector<Bytes>& messages) {
   return written;
 }
 
-bool SimConnection::SendGarbage(size_t count, uint32_t seed) { return SendRaw(Garbage(count, seed)); }
+bool SimConnection::SendGarbage(size_t count, uint32_t seed) {
+  return SendRaw(Garbage(count, seed));
+}
 
 void SimConnection::StopReading() {
   {
