@@ -213,6 +213,21 @@ TEST_F(Core, AReceiveDrainedAfterTheDisconnectIsFiredBeforeIt) {
   EXPECT_EQ(core.Take(), (Log{"Receive 00000000 1", "Disconnect 00002746"}));
 }
 
+// A handler that closes the connection: what was still waiting of it is not fired, except the
+// results of its requests.
+TEST_F(Core, AHandlerThatClosesStopsTheRestOfTheBurst) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));
+  link->Frame({0x26, 0x80, 0x01, 0x05});
+  link->Frame({0x26, 0x80, 0x01, 0x06});
+  link->Done();
+  core.on_receive = [&] {
+    core.on_receive = nullptr;
+    core.CloseConnection();
+  };
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 1", "Send 00000000 1"}));
+}
+
 TEST_F(Core, CloseConnectionEndsEveryRequestNotYetConfirmed) {
   ScriptedLink* link = Connected(-1, 0);
   for (DWORD id = 1; id <= 3; ++id) ASSERT_TRUE(core.Data(id));
