@@ -125,6 +125,12 @@ TEST(AsnListCoding, DecodesDefiniteAndIndefiniteContent) {
       {"set tag", {0x31, 0x00}, kListTag, {}},
       {"cut off before the marker", {0x30, 0x80, 0x02, 0x01, 0x01}, kTagShort, {}},
       {"element fails", {0x30, 0x03, 0x02, 0x00, 0x00}, kIntShort, {}},
+      {"long-form length", {0x30, 0x81, 0x03, 0x02, 0x01, 0x07}, 0, {7}},
+      // An element that ends past the list's length takes octets of what follows the list.
+      {"element ends past the length", {0x30, 0x01, 0x02, 0x01, 0x07, 0x05, 0x00}, kListLength,
+       {}},
+      {"second element ends past the length",
+       {0x30, 0x04, 0x02, 0x01, 0x01, 0x02, 0x02, 0x01, 0x02}, kListLength, {}},
   };
   for (const auto& c : cases) {
     IntList list;
