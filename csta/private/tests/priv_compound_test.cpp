@@ -134,23 +134,58 @@ TEST(CallLinkage, GlobalCallIdAndThreadId) {
   EXPECT_EQ(Encoded(back), eleven);
 }
 
-TEST(CallLinkage, RefusedOrStoppedWithoutReadingPast) {
+TEST(CallLinkage, PartsStayInsideTheElement) {
   const struct {
     const char* what;
     PrivBytes wire;
     std::size_t consumed;
+    int gid;  // lengths of the parts kept
+    int tid;
   } cases[] = {
-      {"zero count byte", Bytes({0xE7, 0x00, 0xC4, 0x00, 0x00}), 0},
-      {"count runs past", Bytes({0xE7, 0x09, 0xC4, 0x02, 0x11, 0x22}), 0},
-      {"global call id runs past", Bytes({0xE7, 0x03, 0xC4, 0x07, 0x11}), 0},
-      {"thread id runs past", Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x05, 0x01}), 0},
-      {"thread id beyond the count", Bytes({0xE7, 0x03, 0xC4, 0x01, 0x11, 0xC5, 0x01, 0x01}), 5},
+      {"zero count byte", Bytes({0xE7, 0x00, 0xC4, 0x00, 0x00}), 0, 0, 0},
+      {"count runs past", Bytes({0xE7, 0x09, 0xC4, 0x02, 0x11, 0x22}), 0, 0, 0},
+      // A part that runs past the element's count is left out; the element keeps its size.
+      {"global call id runs past", Bytes({0xE7, 0x03, 0xC4, 0x07, 0x11}), 5, 0, 0},
+      {"global call id runs past the count only",
+       Bytes({0xE7, 0x04, 0xC4, 0x06, 0x11, 0x22, 0xEE, 0x04, 0x07, 0x00}), 6, 0, 0},
+      {"thread id runs past", Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x05, 0x01}), 8, 1, 0},
+      {"thread id runs past the count only",
+       Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x02, 0x01, 0x02}), 8, 1, 0},
+      {"thread id beyond the count", Bytes({0xE7, 0x03, 0xC4, 0x01, 0x11, 0xC5, 0x01, 0x01}), 5,
+       1, 0},
+      {"count longer than the parts", Bytes({0xE7, 0x05, 0xC4, 0x02, 0x11, 0x22, 0x00}), 7, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CPrivCallLinkage l;
     EXPECT_EQ(l.Decode(c.wire.data(), c.wire.size()), c.consumed);
+    if (c.consumed == 0) continue;
+    EXPECT_EQ(l.aclGid.length, c.gid);
+    EXPECT_EQ(l.aclTid.length, c.tid);
   }
+}
+
+TEST(CallLinkage, CountIsWhatFollowsIt) {
+  CPrivCallLinkage l;
+  const PrivBytes wire = Bytes({0xE7, 0x05, 0xC4, 0x02, 0x11, 0x22, 0x00});
+  ASSERT_EQ(l.Decode(wire.data(), wire.size()), 7u);
+  EXPECT_EQ(Encoded(l), Bytes({0xE7, 0x04, 0xC4, 0x02, 0x11, 0x22}));
+  l.linkageLength = 0;  // a built value with no count set
+  const PrivBytes tid = Bytes({0x33});
+  l.aclTid.Decode(tid.data(), tid.size());
+  EXPECT_EQ(Encoded(l), Bytes({0xE7, 0x07, 0xC4, 0x02, 0x11, 0x22, 0xC5, 0x01, 0x33}));
+
+  CPrivCallLinkage big;
+  const PrivBytes gid(300, 0x44);
+  big.aclGid.Decode(gid.data(), gid.size());
+  big.aclTid.Decode(gid.data(), 10);
+  const PrivBytes out = Encoded(big);
+  EXPECT_EQ(out[1], 255) << "the count never exceeds one byte";
+  EXPECT_EQ(out.size(), 257u);
+  EXPECT_EQ(out[3], 250) << "room is left for the thread id";
+  CPrivCallLinkage back;
+  EXPECT_EQ(back.Decode(out.data(), out.size()), out.size());
+  EXPECT_EQ(Encoded(back), out);
 }
 
 TEST(CdrExtensions, PartsInOrder) {
