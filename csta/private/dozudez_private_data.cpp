@@ -297,7 +297,8 @@ std::size_t DozudezPrivateDataElement::Decode(const unsigned char* p, std::size_
     case id::kButtonPressEventInfo:
       return Make<PrivButtonPressEventInfo>(PrivButtonPressEventInfoCid).Decode(p, n);
     case id::kCallLinkage:
-      if (n <= 4) return 0;
+      // Down to the linkage without a global call id "E7 02 C4 00" that the encoder writes.
+      if (n < 2) return 0;
       return Make<CPrivCallLinkage>(PrivCallLinkageCid).Decode(p, n);
     case id::kTrunkInterface:
       return Make<TrunkInterface>(PrivTrunkInterfaceCid).Decode(p, n);

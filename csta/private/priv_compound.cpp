@@ -20,6 +20,22 @@ bool ReadPart(const unsigned char* p, std::size_t n, std::size_t& pos, AsnOcts& 
   return true;
 }
 
+// A count byte describes at most 255 bytes after it, so no element is longer than this. The
+// parts of the partner connection and the CDR extensions are read without their element's
+// count byte; one that would take its element beyond this size ends the element before it (the
+// bytes are then read as what follows), so that every element decoded encodes as it was read.
+constexpr std::size_t kMaxElementSize = 2 + 255;
+
+enum class Part { kTaken, kPastTheOctets, kPastTheElement };
+
+// Takes the part "id, n, n octets" at p[pos] into into (zero-ended) and moves pos past it.
+Part TakePart(const unsigned char* p, std::size_t n, std::size_t& pos, AsnOcts& into) {
+  if (pos + 2 > n || pos + 2 + p[pos + 1] > n) return Part::kPastTheOctets;
+  if (pos + 2 + p[pos + 1] > kMaxElementSize) return Part::kPastTheElement;
+  const bool taken = ReadPart(p, n, pos, into, true);
+  return taken ? Part::kTaken : Part::kPastTheOctets;
+}
+
 void PutPart(PrivBytes& out, unsigned id, const AsnOcts& o, std::size_t len) {
   priv::Put8(out, id);
   priv::Put8(out, len);
@@ -43,12 +59,16 @@ std::size_t PrivPartnerConnection::Decode(const unsigned char* p, std::size_t n)
   std::size_t pos = 2;
   if (pos < n && p[pos] == part::kCallID) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     callID = std::move(o);
   }
   if (pos < n && p[pos] == part::kDeviceID) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     deviceID = std::move(o);
   }
   return pos;
@@ -255,6 +275,7 @@ std::size_t PrivCdrExtensions::Decode(const unsigned char* p, std::size_t n) {
     if (n < 6) return 0;
     const std::size_t next = std::size_t{p[3]} + 4;
     if (next > n) return 0;
+    if (next > kMaxElementSize) return pos;
     CRingDuration r;
     priv::SetOcts(r.min, p + 4, 1, false);
     priv::SetOcts(r.sec, p + 5, 1, false);
@@ -263,12 +284,16 @@ std::size_t PrivCdrExtensions::Decode(const unsigned char* p, std::size_t n) {
   }
   if (pos < n && p[pos] == part::kMsn) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     msn = std::move(o);
   }
   if (pos < n && p[pos] == part::kProviderCBC) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     providerCBC = std::move(o);
   }
   return pos;
@@ -332,8 +357,13 @@ std::size_t PrivButtonInformation::Decode(const unsigned char* p, std::size_t n)
   return kSize;
 }
 
+// The bytes after the id carry no field of a request; the function stands where the decoder
+// reads it, so that a decoded element passes through unchanged.
 std::size_t PrivButtonInformation::Encode(PrivBytes& out) const {
-  const unsigned char bytes[kSize] = {element::kButtonInformation, 0, 0, 0, 0, 0};
+  unsigned char bytes[kSize] = {element::kButtonInformation, 0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < 3 && i < priv::Len(buttonFunction); ++i) {
+    bytes[2 + i] = priv::Data(buttonFunction)[i];
+  }
   priv::PutRaw(out, bytes, kSize);
   return kSize;
 }
@@ -355,10 +385,17 @@ std::size_t PrivButtonInformationResult::Decode(const unsigned char* p, std::siz
   return n;
 }
 
+// Four bytes laid out as the decoder reads them: the id, the count and the ids it names (0
+// where none), so that a decoded element passes through unchanged rather than turning into
+// other elements.
 std::size_t PrivButtonInformationResult::Encode(PrivBytes& out) const {
-  const unsigned char filler[4] = {0, 0, 0, 0};
-  priv::PutRaw(out, filler, sizeof filler);
-  return sizeof filler;
+  const int count = int(numberOfBLFS);
+  const unsigned char bytes[4] = {
+      element::kButtonInformationResult, static_cast<unsigned char>(count),
+      static_cast<unsigned char>(count == 1 || count == 2 ? priv::First(id1) : 0),
+      static_cast<unsigned char>(count == 2 ? priv::First(id2) : 0)};
+  priv::PutRaw(out, bytes, sizeof bytes);
+  return sizeof bytes;
 }
 
 obgstream& PrivButtonInformationResult::Print(obgstream& os) const {
