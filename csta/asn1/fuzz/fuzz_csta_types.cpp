@@ -30,14 +30,12 @@
 namespace CSTA3V6 {
 namespace {
 
-using Exerciser = void (*)(const std::uint8_t*, std::size_t);
-
 struct TypeRow {
   const char* name;
-  Exerciser exercise;
+  fuzzcheck::TypeOps ops;
 };
 
-#define ROW(...) {#__VA_ARGS__, &fuzzcheck::Exercise<__VA_ARGS__>}
+#define ROW(...) {#__VA_ARGS__, fuzzcheck::OpsOf<__VA_ARGS__>()}
 
 constexpr TypeRow kRows[] = {
     // acse_1.asn1
@@ -268,6 +266,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kCount = sizeof kRows / sizeof kRows[0];
   const TypeRow& row = kRows[(std::size_t{data[0]} << 8 | data[1]) % kCount];
   fuzzcheck::Subject() = row.name;
-  row.exercise(data + 2, size - 2);
+  fuzzcheck::Exercise(row.ops, data + 2, size - 2);
   return 0;
 }

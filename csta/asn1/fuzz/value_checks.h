@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,34 +59,59 @@ concept HasOwnTag = requires(T& t, const T& c, AsnBuf& b, AsnLen& n, DecodeEnv& 
 
 inline constexpr unsigned char kEnumeratedTag = 0x0A;
 
+// What the checks do with a value of one type, each a small function, so that the checks
+// themselves are compiled once for every type.
+struct TypeOps {
+  AsnType* (*make)();
+  AsnType* (*copy)(const AsnType&);
+  void (*assign)(AsnType& to, const AsnType& from);
+  void (*decode)(AsnType&, AsnBuf&, AsnLen&, DecodeEnv&);
+  AsnLen (*encode)(const AsnType&, AsnBuf&);
+};
+
 template <class T>
-void DecodeTagged(T& value, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
+void DecodeAs(AsnType& value, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
+  T& v = static_cast<T&>(value);
   if constexpr (HasOwnTag<T>) {
-    value.BDec(b, n, env);
+    v.BDec(b, n, env);
   } else {
     const AsnTag tag = b.DecodeTag(n, env);
     if (tag != AsnTag{kEnumeratedTag} << 24) DecodeFail(env, kIntTag);
     const AsnLen len = b.DecodeLength(n, env);
-    value.BDecContent(b, tag, len, n, env);
+    v.BDecContent(b, tag, len, n, env);
   }
 }
 
 template <class T>
-AsnLen EncodeTagged(const T& value, AsnBuf& b) {
+AsnLen EncodeAs(const AsnType& value, AsnBuf& b) {
+  const T& v = static_cast<const T&>(value);
   if constexpr (HasOwnTag<T>) {
-    return value.BEnc(b);
+    return v.BEnc(b);
   } else {
-    AsnLen len = value.BEncContent(b);
+    AsnLen len = v.BEncContent(b);
     len += b.EncodeLength(len);
     b.PutByteReverse(kEnumeratedTag);
     return len + 1;
   }
 }
 
-// Decodes with T's BDec with an error stream and a call-ID hook, as the message entry point
-// sets them.
 template <class T>
-Decoded DecodeValue(T& value, const unsigned char* data, std::size_t size) {
+constexpr TypeOps OpsOf() {
+  return {
+      []() -> AsnType* { return new T; },
+      [](const AsnType& v) -> AsnType* { return new T(static_cast<const T&>(v)); },
+      [](AsnType& to, const AsnType& from) {
+        static_cast<T&>(to) = static_cast<const T&>(from);
+      },
+      &DecodeAs<T>,
+      &EncodeAs<T>,
+  };
+}
+
+// Decodes with the type's BDec, with an error stream and a call-ID hook as the message entry
+// point sets them.
+inline Decoded DecodeValue(const TypeOps& ops, AsnType& value, const unsigned char* data,
+                           std::size_t size) {
   char text[512];
   obgstream err(text, sizeof text);
   AsnBuf b;
@@ -95,7 +121,7 @@ Decoded DecodeValue(T& value, const unsigned char* data, std::size_t size) {
   DecodeEnv env;
   Decoded d;
   try {
-    DecodeTagged(value, b, d.counted, env);
+    ops.decode(value, b, d.counted, env);
     d.ok = !b.ReadError();
   } catch (const DecodeError& e) {
     d.code = e.Code();
@@ -125,13 +151,12 @@ inline void CheckSuccess(const Decoded& d) {
 }
 
 // The complete encoding of a value; a value that does not encode is a finding.
-template <class T>
-std::vector<unsigned char> EncodeValue(const T& value) {
+inline std::vector<unsigned char> EncodeValue(const TypeOps& ops, const AsnType& value) {
   static std::vector<unsigned char> block(1 << 20);
   AsnBuf b;
   b.Init(block.data(), block.size());
   b.ResetForWrite();
-  const AsnLen n = EncodeTagged(value, b);
+  const AsnLen n = ops.encode(value, b);
   Expect(!b.WriteError(), "a decoded value encodes");
   Expect(n == b.DataLength(), "an encoder returns the number of octets it wrote");
   return {b.DataStart(), b.DataStart() + b.DataLength()};
@@ -150,58 +175,67 @@ inline std::string PrintOf(const AsnType& value, bool markup) {
 
 // The private octets of the PBX family print as they were received, ahead of what they
 // decoded to; their re-encoding writes the decoded content. The comparison of a value with the
-// value decoded from its encoding therefore leaves those octets out.
+// value decoded from its encoding therefore leaves those octets out, and an ACL message that
+// they hold too: the payload encoders of the ACL applications leave out what they have no
+// layout for and cut texts to what their count bytes describe. Private data elements stay in.
 inline std::string WithoutPrivateOctets(std::string text) {
   static constexpr char kName[] = "pnPrivateData";
   for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, at)) {
+    const std::size_t lineStart = text.rfind('\n', at) + 1;  // 0 when on the first line
+    const std::string indent = "\n" + text.substr(lineStart, at - lineStart);
     at += sizeof kName - 1;
-    const std::size_t end = text.find("'H", at);
-    if (end == std::string::npos) break;
-    text.erase(at, end + 2 - at);
+    // The octets take the rest of the line: their print holds no line end.
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    text.erase(at, end - at);
+    // The ACL message prints below, between braces at the indentation of the element's line.
+    for (const char* open : {"{ -- ACL --", "{ <REM>-- ACL --"}) {
+      if (text.compare(at, indent.size() + std::strlen(open), indent + open) != 0) continue;
+      const std::size_t close = text.find(indent + "}", at + indent.size());
+      if (close != std::string::npos) text.erase(at, close + indent.size() + 1 - at);
+    }
   }
   return text;
 }
 
 // Encode, decode again, encode again; copies.
-template <class T>
-void CheckRoundTrip(const T& first) {
-  const std::vector<unsigned char> encoded = EncodeValue(first);
+inline void CheckRoundTrip(const TypeOps& ops, const AsnType& first) {
+  const std::vector<unsigned char> encoded = EncodeValue(ops, first);
   // An exactly sized copy, so a read past the encoding shows under the address sanitizer.
   const std::unique_ptr<unsigned char[]> octets(new unsigned char[encoded.size() + 1]);
   std::copy(encoded.begin(), encoded.end(), octets.get());
 
-  T second;
-  const Decoded d = DecodeValue(second, octets.get(), encoded.size());
+  const std::unique_ptr<AsnType> second(ops.make());
+  const Decoded d = DecodeValue(ops, *second, octets.get(), encoded.size());
   Expect(d.ok, "a value decodes from its own encoding");
   Expect(d.counted == encoded.size() && d.read == encoded.size(),
          "decoding an encoding takes exactly its octets");
-  Expect(EncodeValue(second) == encoded, "the value decoded from an encoding encodes alike");
+  Expect(EncodeValue(ops, *second) == encoded,
+         "the value decoded from an encoding encodes alike");
   for (bool markup : {false, true}) {
-    Expect(WithoutPrivateOctets(PrintOf(second, markup)) ==
+    Expect(WithoutPrivateOctets(PrintOf(*second, markup)) ==
                WithoutPrivateOctets(PrintOf(first, markup)),
            "the value decoded from an encoding is the value encoded");
   }
 
-  auto source = std::make_unique<T>(first);
+  std::unique_ptr<AsnType> source(ops.copy(first));
   const std::string printed = PrintOf(*source, false);
-  T copy(*source);
-  T assigned;
-  assigned = *source;
+  const std::unique_ptr<AsnType> copy(ops.copy(*source));
+  const std::unique_ptr<AsnType> assigned(ops.make());
+  ops.assign(*assigned, *source);
   source.reset();
-  Expect(EncodeValue(copy) == encoded && EncodeValue(assigned) == encoded,
+  Expect(EncodeValue(ops, *copy) == encoded && EncodeValue(ops, *assigned) == encoded,
          "copies encode as their source");
-  Expect(PrintOf(copy, false) == printed && PrintOf(assigned, false) == printed,
+  Expect(PrintOf(*copy, false) == printed && PrintOf(*assigned, false) == printed,
          "copies print as their source");
 }
 
-// Decodes arbitrary octets as a T and applies every check to what comes out.
-template <class T>
-void Exercise(const std::uint8_t* data, std::size_t size) {
-  T value;
-  const Decoded d = DecodeValue(value, data, size);
+// Decodes arbitrary octets as a value of the type and applies every check to what comes out.
+inline void Exercise(const TypeOps& ops, const std::uint8_t* data, std::size_t size) {
+  const std::unique_ptr<AsnType> value(ops.make());
+  const Decoded d = DecodeValue(ops, *value, data, size);
   // What was decoded before a failure prints too.
-  PrintOf(value, false);
-  PrintOf(value, true);
+  PrintOf(*value, false);
+  PrintOf(*value, true);
   if (d.code != 0) {
     CheckFailure(d);
     return;
@@ -209,7 +243,7 @@ void Exercise(const std::uint8_t* data, std::size_t size) {
   // Checks that passed but read past the end: the entry point reports a failure.
   if (!d.ok) return;
   CheckSuccess(d);
-  CheckRoundTrip(value);
+  CheckRoundTrip(ops, *value);
 }
 
 }  // namespace CSTA3V6::fuzzcheck

@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   msg.PrintText(out, true, 2);
 
   // The same decode below the entry point, for its code, counter and text.
+  constexpr check::TypeOps kOps = check::OpsOf<CSTAMsg>();
   CSTAMsg direct;
-  const check::Decoded d = check::DecodeValue(direct, data, size);
+  const check::Decoded d = check::DecodeValue(kOps, direct, data, size);
   check::Expect(ok == d.ok, "the entry point reports the decode's outcome");
   if (!ok) {
     check::Expect(consumed == d.read, "a failed decode reports the octets read");
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check::Expect(consumed == kUnset && err.str().empty(),
                 "a successful decode reports neither a count nor a text");
   check::CheckSuccess(d);
-  check::CheckRoundTrip(msg);
+  check::CheckRoundTrip(kOps, msg);
 
-  const std::vector<unsigned char> encoded = check::EncodeValue(msg);
+  const std::vector<unsigned char> encoded = check::EncodeValue(kOps, msg);
   std::vector<unsigned char> block(CSTAMsg::kEncodeBlockSize);
   const std::size_t n = msg.Encode(block.data(), block.size());
   if (encoded.size() <= CSTAMsg::kEncodeBlockSize) {
