@@ -10,19 +10,38 @@
 #include "csta/asn1/acse_1.h"
 #include "csta/asn1/csta_application_context_information.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
+#include "csta/asn1/csta_bridged_event.h"
+#include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
 #include "csta/asn1/csta_common_arguments.h"
+#include "csta/asn1/csta_conferenced_event.h"
+#include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_connection_states.h"
+#include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/csta_digits_dialed_event.h"
+#include "csta/asn1/csta_diverted_event.h"
 #include "csta/asn1/csta_error_definition.h"
+#include "csta/asn1/csta_established_event.h"
 #include "csta/asn1/csta_event_cause.h"
+#include "csta/asn1/csta_event_report_definitions.h"
+#include "csta/asn1/csta_failed_event.h"
+#include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_media_services.h"
+#include "csta/asn1/csta_network_capabilities_changed_event.h"
+#include "csta/asn1/csta_network_reached_event.h"
+#include "csta/asn1/csta_offered_event.h"
+#include "csta/asn1/csta_originated_event.h"
+#include "csta/asn1/csta_queued_event.h"
+#include "csta/asn1/csta_retrieved_event.h"
 #include "csta/asn1/csta_security.h"
+#include "csta/asn1/csta_service_initiated_event.h"
 #include "csta/asn1/csta_shared_elements.h"
 #include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/csta_switching_function_objects.h"
+#include "csta/asn1/csta_transferred_event.h"
 #include "csta/asn1/information_framework.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/asn1/fuzz/value_checks.h"
@@ -253,6 +272,53 @@ constexpr TypeRow kRows[] = {
     ROW(AsnList<SnapshotDeviceResponseInfo>),
     ROW(AsnList<SnapshotCallResponseInfo>),
     ROW(AsnList<CSTAPrivateData>),
+    // csta_bridged_event.asn1
+    ROW(BridgedEvent),
+    // csta_call_cleared_event.asn1
+    ROW(CallClearedEvent),
+    // csta_conferenced_event.asn1
+    ROW(ConferencedEvent),
+    // csta_connection_cleared_event.asn1
+    ROW(ConnectionClearedEvent),
+    // csta_delivered_event.asn1
+    ROW(DeliveredEvent),
+    // csta_digits_dialed_event.asn1
+    ROW(DigitsDialedEvent),
+    // csta_diverted_event.asn1
+    ROW(DivertedEvent),
+    // csta_established_event.asn1
+    ROW(EstablishedEvent),
+    // csta_event_report_definitions.asn1
+    ROW(CallControlEvents1),
+    ROW(CallAssociatedEvents1),
+    ROW(MediaAttachmentEvents1),
+    ROW(PhysicalDeviceFeatureEvents1),
+    ROW(LogicalDeviceFeatureEvents1),
+    ROW(DeviceMaintenanceEvents1),
+    ROW(VoiceUnitEvents1),
+    ROW(VendorSpecEvents1),
+    ROW(EventSpecificInfo),
+    ROW(CSTAEventReportArgument),
+    // csta_failed_event.asn1
+    ROW(FailedEvent),
+    // csta_held_event.asn1
+    ROW(HeldEvent),
+    // csta_network_capabilities_changed_event.asn1
+    ROW(NetworkCapabilitiesChangedEvent),
+    // csta_network_reached_event.asn1
+    ROW(NetworkReachedEvent),
+    // csta_offered_event.asn1
+    ROW(OfferedEvent),
+    // csta_originated_event.asn1
+    ROW(OriginatedEvent),
+    // csta_queued_event.asn1
+    ROW(QueuedEvent),
+    // csta_retrieved_event.asn1
+    ROW(RetrievedEvent),
+    // csta_service_initiated_event.asn1
+    ROW(ServiceInitiatedEvent),
+    // csta_transferred_event.asn1
+    ROW(TransferredEvent),
 };
 
 #undef ROW
