@@ -145,6 +145,24 @@ TEST(AsnListCoding, DecodesDefiniteAndIndefiniteContent) {
   }
 }
 
+// Elements in constructed form count every octet they take, so a definite list length that
+// covers them exactly still decodes.
+TEST(AsnListCoding, ConstructedElementsFillADefiniteLength) {
+  const Bytes cases[] = {
+      {0x30, 0x0A, 0x24, 0x80, 0x04, 0x01, 0x41, 0x00, 0x00, 0x04, 0x01, 0x42},
+      {0x30, 0x81, 0x0B, 0x24, 0x06, 0x04, 0x01, 0x41, 0x04, 0x01, 0x42, 0x04, 0x01, 0x43},
+  };
+  for (const Bytes& in : cases) {
+    AsnList<AsnOcts> list;
+    const DecodeOutcome d = Decode(in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
+      list.BDec(b, n, env);
+    });
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(d.counted, in.size());
+    EXPECT_EQ(list.Count(), 2);
+  }
+}
+
 TEST(AsnListCoding, MarkerWithNonZeroSecondOctetEndsIndefiniteContentWithAWarning) {
   IntList list;
   ::testing::internal::CaptureStderr();
