@@ -85,9 +85,9 @@ std::size_t DecodeCounted(const unsigned char* p, std::size_t n, AsnOcts& into, 
   return 2 + len;
 }
 
-void EncodeCounted(PrivBytes& out, unsigned id, const AsnOcts& o) {
+void EncodeCounted(PrivBytes& out, unsigned elementId, const AsnOcts& o) {
   const std::size_t len = priv::CountFit(priv::Len(o));
-  priv::Put8(out, id);
+  priv::Put8(out, elementId);
   priv::Put8(out, len);
   priv::PutOcts(out, o, len);
 }
