@@ -31,6 +31,7 @@ std::vector<uint8_t> Written(const std::vector<std::pair<LONG, CNodeInfo>>& entr
     while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
     std::fclose(f);
   }
+  std::remove(path.c_str());
   return bytes;
 }
 

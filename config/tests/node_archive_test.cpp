@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,6 +53,7 @@ std::vector<std::pair<LONG, CNodeInfo>> Entries(const CNodeMap& map) {
 
 class NodeArchiveTest : public ::testing::Test {
  protected:
+  void SetUp() override { std::remove(path_.c_str()); }
   void TearDown() override { CFileDialog::SetPresenter(nullptr); }
 
   // The dialogs answer with this path, or cancel without one.

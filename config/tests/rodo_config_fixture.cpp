@@ -4,6 +4,12 @@
 
 namespace config::testing {
 
+void RodoConfigTest::SetUp() {
+  ConfigDbTest::SetUp();
+  for (const char* name : {"IP_ADDRESS", "CSTAUser", "CSTAPassword"}) DeleteRegistryValue("Rodo", name);
+  DeleteRegistryValue("Revi_3de", "SelectedIP");
+}
+
 std::string RodoConfigTest::Dump() const {
   std::string out;
   for (const char* table : {"Rodo", "Box", "TSP1Line", "Extension", "TSPRodoLink", "VantorRodoLink"}) {

@@ -28,6 +28,9 @@ class HostConfig : public CRodoConfig {
 
 class RodoConfigTest : public ConfigDbTest {
  protected:
+  // Also clears the registry values the configuration reads.
+  void SetUp() override;
+
   static constexpr DWORD kOwn = 0xC0A8010A;  // 192.168.1.10
   static constexpr const char* kOwnColumn = "3232235786.0";
 

@@ -285,14 +285,15 @@ class BlockingConfig : public HostConfig {
  public:
   std::atomic<bool> saveStarted{false};
   std::atomic<bool> block{false};
+  std::thread saver;
 
  protected:
   bool QueryHostAddresses(const std::string& name, std::vector<std::string>& out) override {
     if (block.exchange(false)) {
-      std::thread([this] {
+      saver = std::thread([this] {
         saveStarted = true;
         Save(nullptr);
-      }).detach();
+      });
       while (!saveStarted) std::this_thread::yield();
       for (int i = 0; i < 2000; ++i) std::this_thread::yield();  // room for the save to run ahead
     }
@@ -312,7 +313,9 @@ TEST_F(SaveTest, ASaveDuringALoadWaitsForTheLoad) {
   BlockingConfig config;
   config.block = true;
   config.Load();
-  while (saves.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(config.saver.joinable());
+  config.saver.join();
+  EXPECT_EQ(saves.load(), 1);
   std::lock_guard lock(m);
   std::vector<std::string> marks;
   for (const auto& l : lines) {
