@@ -110,6 +110,14 @@ bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
 
 bool SimConnection::SendRaw(const Bytes& bytes) { return WriteAll(bytes.data(), bytes.size()); }
 
+bool SimConnection::SendEvents(const std::vector<CallEvent>& events) {
+  int32_t invoke_id = 1;
+  for (const CallEvent& event : events) {
+    if (!SendMessage(EventReportInvoke(event, invoke_id++))) return false;
+  }
+  return true;
+}
+
 bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
   size_t offset = 0;
   for (size_t piece : pieces) {
@@ -214,6 +222,10 @@ void SimConnection::ReadLoop() {
           SendMessage(rule.reply);
         }
         break;
+      }
+      for (const FollowUp& follow_up : script_->follow_ups) {
+        if (!follow_up.pattern.Matches(message)) continue;
+        for (const Bytes& m : follow_up.messages) SendMessage(m);
       }
     }
     {
