@@ -28,7 +28,8 @@ DWORD QueryDword(HKEY key, LPCSTR name, DWORD* value) {
 CString QueryString(HKEY key, LPCSTR name, CString& value) {
   DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) {
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_SZ) {
     return value;
   }
   std::vector<BYTE> buffer(size + 1, 0);
@@ -77,8 +78,8 @@ CConfig* CConfig::GetInstance() {
 HKEY CConfig::OpenKeyForWrite() {
   const CString path = kProductKey + GetSubKey();
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, const_cast<LPSTR>(""), 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return nullptr;
   }
   return key;
@@ -153,9 +154,9 @@ BOOL CConfig::WriteRegistryString(LPCSTR lpszValue, LPCSTR lpszText) {
   HKEY key = OpenKeyForWrite();
   if (key == nullptr) return FALSE;
   const std::string text = lpszText != nullptr ? lpszText : "";
-  const LSTATUS rc = RegSetValueExA(key, lpszValue, 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>(text.size() + 1));
+  const LSTATUS rc =
+      RegSetValueExA(key, lpszValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>(text.size() + 1));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }

@@ -84,8 +84,7 @@ void WriteNodeArchive(CArchive& ar, const CNodeMap& nodes) {
     CNodeInfo node;
     nodes.GetNextAssoc(pos, key, node);
     ar << key << node.iVNode << node.sBoxName << node.dwIPAddress << node.iIPPort
-       << node.iRodoListenerPort << node.cntRodo << node.cntBox << node.bChanged
-       << node.bTraceFile;
+       << node.iRodoListenerPort << node.cntRodo << node.cntBox << node.bChanged << node.bTraceFile;
   }
 }
 

@@ -1,9 +1,12 @@
 #include "config/rodo_config.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +21,6 @@
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/sql_text.h"
 #include "platform/version.h"
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
-#include <algorithm>
 
 using odbc::SqlFixed;
 using odbc::SqlInteger;
@@ -44,7 +43,9 @@ DWORD AddressFromColumn(double value) {
 
 double AddressToColumn(DWORD address) { return static_cast<double>(address); }
 
-std::string AddressFilter(DWORD address) { return "biRodoIPAddress = " + SqlFixed(AddressToColumn(address)); }
+std::string AddressFilter(DWORD address) {
+  return "biRodoIPAddress = " + SqlFixed(AddressToColumn(address));
+}
 
 }  // namespace rodo_config
 
@@ -138,7 +139,8 @@ void CRodoConfig::ReadLoginDefaults() {
 void CRodoConfig::InstallDsn() {
   static const char kAttributes[] = "DSN=MS Access Database\0";  // and the literal's own NUL
   try {
-    if (!odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, kAttributes) &&
+    if (!odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver,
+                                   kAttributes) &&
         !odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriverAccdb,
                                    kAttributes)) {
       Trace("Could not install DSN - Possibly the Driver is not installed\n");
@@ -273,7 +275,8 @@ CString CRodoConfig::GetLocalIpAddress() {
     for (const std::string& address : addresses) {
       result = address;
       if (selected != 0 && selected != StringToIp("127.0.0.1") && selected == StringToIp(address)) {
-        config::DebugTrace("'SelectedIP' configured in registry matches one IP from this computer.\n");
+        config::DebugTrace(
+            "'SelectedIP' configured in registry matches one IP from this computer.\n");
         return result;
       }
     }
@@ -365,7 +368,8 @@ BOOL CRodoConfig::LoadClientLists(CDatabase& db) {
 
   CTSPRecordSet tsp(&db);
   tsp.Open();
-  for (; !tsp.IsEOF(); tsp.MoveNext()) m_mapTapiClients[AddressFromColumn(tsp.m_biTSPIPAddress)] = "";
+  for (; !tsp.IsEOF(); tsp.MoveNext())
+    m_mapTapiClients[AddressFromColumn(tsp.m_biTSPIPAddress)] = "";
   CVantorRecordSet vantor(&db);
   vantor.Open();
   for (; !vantor.IsEOF(); vantor.MoveNext()) {
@@ -441,7 +445,9 @@ BOOL CRodoConfig::GetNodes(CNodeInfo* pNodes) {
   return TRUE;
 }
 
-BOOL CRodoConfig::GetNode(LONG cntRodo, CNodeInfo& node) { return m_mapNodes.Lookup(cntRodo, node); }
+BOOL CRodoConfig::GetNode(LONG cntRodo, CNodeInfo& node) {
+  return m_mapNodes.Lookup(cntRodo, node);
+}
 
 BOOL CRodoConfig::IsVNodeUsed(int iVNode) {
   POSITION pos = m_mapNodes.GetStartPosition();
@@ -510,8 +516,8 @@ CString CRodoConfig::GetDbVersion() {
     ini.Close();
   } catch (const CDBException& e) {
     result.clear();
-    config::DebugTrace("Rodo Config: Database Exception reading INI table:\n" + std::string(e.what()) +
-                       "\n");
+    config::DebugTrace("Rodo Config: Database Exception reading INI table:\n" +
+                       std::string(e.what()) + "\n");
   } catch (...) {
     result.clear();
   }
@@ -532,7 +538,8 @@ DWORD CRodoConfig::StringToIp(const CString& sIP) {
     DWORD value = 0;
     if (start <= sIP.size()) {
       const size_t dot = sIP.find('.', start);
-      const std::string text = sIP.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      const std::string text =
+          sIP.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
       value = static_cast<DWORD>(std::atoi(text.c_str())) & 0xFF;
       start = dot == std::string::npos ? sIP.size() + 1 : dot + 1;
     }

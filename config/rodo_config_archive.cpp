@@ -44,7 +44,8 @@ void CRodoConfig::ImportFromFile(CNodeMap& target, LPCSTR lpszPath) {
   std::vector<BYTE> bytes(static_cast<size_t>(length));
   CArchive ar(&file, CArchive::load, 4096);
   if (ar.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size()) {
-    throw CArchiveException(CArchiveException::endOfFile, "The node file is not valid: it ends early.");
+    throw CArchiveException(CArchiveException::endOfFile,
+                            "The node file is not valid: it ends early.");
   }
   ar.Close();
   file.Close();

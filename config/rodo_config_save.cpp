@@ -66,7 +66,8 @@ BOOL CRodoConfig::Save(CRodoRecordSet* /*pRodo*/) {
 
     // The own row: the first row of this host without a node.
     rows.m_strSort = "cntRodo";
-    OpenOrRequeryTable(rows, AddressFilter(biRodoIPAddress) + " AND cntBox = 0 AND bFlagDelete = 0");
+    OpenOrRequeryTable(rows,
+                       AddressFilter(biRodoIPAddress) + " AND cntBox = 0 AND bFlagDelete = 0");
     if (rows.GetRecordCount() == 0) {
       Trace("No entries for this Rodo found in the Databse. Creating an entry\n");
       rows.AddNew();
@@ -232,7 +233,8 @@ void CRodoConfig::SaveLineClients(CDatabase& db, std::vector<std::pair<int, CFwI
     if (!entry.bChanged && !entry.bNew) continue;
     bool write = false;
     if (entry.bChanged) {
-      OpenOrRequeryTable(line, "cntTSP1Line = " + SqlInteger(entry.cntTSP1Line) + " AND bFlagDelete = 0");
+      OpenOrRequeryTable(line,
+                         "cntTSP1Line = " + SqlInteger(entry.cntTSP1Line) + " AND bFlagDelete = 0");
       if (line.GetRecordCount() != 0) {
         line.MoveFirst();
         if (!entry.bNew) {

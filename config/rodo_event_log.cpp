@@ -87,11 +87,11 @@ BOOL RegisterEventSource(LPCSTR lpszSource, LPCSTR lpszMessageFile, DWORD dwType
   const std::string file = lpszMessageFile != nullptr ? lpszMessageFile : "";
   const DWORD fileSize = static_cast<DWORD>(file.size() + 1);
   const DWORD categories = 6;
-  const bool ok = SetValue(key, "EventMessageFile", REG_EXPAND_SZ, file.c_str(), fileSize) &&
-                  SetValue(key, "CategoryCount", REG_DWORD, &categories, sizeof categories) &&
-                  SetValue(key, "CategoryMessageFile", REG_EXPAND_SZ, file.c_str(), fileSize) &&
-                  SetValue(key, "TypesSupported", REG_DWORD, &dwTypesSupported,
-                           sizeof dwTypesSupported);
+  const bool ok =
+      SetValue(key, "EventMessageFile", REG_EXPAND_SZ, file.c_str(), fileSize) &&
+      SetValue(key, "CategoryCount", REG_DWORD, &categories, sizeof categories) &&
+      SetValue(key, "CategoryMessageFile", REG_EXPAND_SZ, file.c_str(), fileSize) &&
+      SetValue(key, "TypesSupported", REG_DWORD, &dwTypesSupported, sizeof dwTypesSupported);
   RegCloseKey(key);
   return ok ? TRUE : FALSE;
 }
@@ -118,7 +118,8 @@ BOOL LogEvent(WORD wType, WORD wCategory, DWORD dwEventId, LPCSTR lpszText) {
 }
 
 void DebugTrace(LPCSTR lpszText) {
-  const std::string text = std::string("Rodo:") + "DEBUG:" + (lpszText != nullptr ? lpszText : "") + "\n";
+  const std::string text =
+      std::string("Rodo:") + "DEBUG:" + (lpszText != nullptr ? lpszText : "") + "\n";
   OutputDebugStringA(text.c_str());
 }
 

@@ -1,9 +1,10 @@
 // Node files as the applet imports them: the reader either refuses the bytes or returns entries
 // that fit in them, and the entries written again read back the same.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reread.size() != static_cast<size_t>(map.GetCount())) std::abort();
   for (const auto& [key, node] : reread) {
     CNodeInfo expected;
-    if (!map.Lookup(key, expected) || !(expected == node) || expected.bTraceFile != node.bTraceFile) {
+    if (!map.Lookup(key, expected) || !(expected == node) ||
+        expected.bTraceFile != node.bTraceFile) {
       std::abort();
     }
   }

@@ -11,7 +11,8 @@ namespace {
 // A product key of its own per test.
 class CountingConfig : public CConfig {
  public:
-  explicit CountingConfig(const char* subKey, BOOL result = TRUE) : m_subKey(subKey), m_result(result) {
+  explicit CountingConfig(const char* subKey, BOOL result = TRUE)
+      : m_subKey(subKey), m_result(result) {
     RegisterInstance(this);
   }
   ~CountingConfig() override { UnregisterInstance(this); }
@@ -31,7 +32,8 @@ void SetValue(const char* path, const char* name, DWORD type, const void* data, 
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -97,7 +99,8 @@ TEST(ConfigRegistryTest, OnlyAPlainStringIsReadAsText) {
     const char* name;
     const char* expected;
   };
-  for (const Case& c : {Case{"Expand", "unchanged"}, Case{"Number", "unchanged"}, Case{"Plain", "abc"}}) {
+  for (const Case& c :
+       {Case{"Expand", "unchanged"}, Case{"Number", "unchanged"}, Case{"Plain", "abc"}}) {
     CString text = "unchanged";
     EXPECT_EQ(config.ReadRegistryString(c.name, text), c.expected) << c.name;
     EXPECT_EQ(text, c.expected) << c.name;

@@ -22,7 +22,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 CNodeInfo Node(LONG cntRodo, int vnode, const std::string& name) {
@@ -80,23 +81,24 @@ TEST_F(NodeArchiveTest, EachEntryIsItsKeyAndTheRecordLittleEndian) {
   node.bTraceFile = 1;
   config_.m_mapNodes.SetAt(-3, node);  // a node added since the load keeps its temporary key
   config_.ExportToFile(path_.c_str());
-  EXPECT_EQ(ReadBytes(path_), (std::vector<uint8_t>{
-                                  0x01, 0x00,                    // count
-                                  0xFD, 0xFF, 0xFF, 0xFF,        // key -3
-                                  0x02, 0x00, 0x00, 0x00,        // iVNode
-                                  0x02, 'A', 'b',                // sBoxName
-                                  0x02, 0x00, 0x00, 0x0A,        // dwIPAddress 10.0.0.2
-                                  0x5A, 0x1B, 0x00, 0x00,        // iIPPort 7002
-                                  0x42, 0x1F, 0x00, 0x00,        // iRodoListenerPort 8002
-                                  0x05, 0x00, 0x00, 0x00,        // cntRodo
-                                  0x66, 0x00, 0x00, 0x00,        // cntBox 102
-                                  0x01, 0x00, 0x00, 0x00,        // bChanged
-                                  0x01, 0x00, 0x00, 0x00}));     // bTraceFile
+  EXPECT_EQ(ReadBytes(path_),
+            (std::vector<uint8_t>{0x01, 0x00,                 // count
+                                  0xFD, 0xFF, 0xFF, 0xFF,     // key -3
+                                  0x02, 0x00, 0x00, 0x00,     // iVNode
+                                  0x02, 'A',  'b',            // sBoxName
+                                  0x02, 0x00, 0x00, 0x0A,     // dwIPAddress 10.0.0.2
+                                  0x5A, 0x1B, 0x00, 0x00,     // iIPPort 7002
+                                  0x42, 0x1F, 0x00, 0x00,     // iRodoListenerPort 8002
+                                  0x05, 0x00, 0x00, 0x00,     // cntRodo
+                                  0x66, 0x00, 0x00, 0x00,     // cntBox 102
+                                  0x01, 0x00, 0x00, 0x00,     // bChanged
+                                  0x01, 0x00, 0x00, 0x00}));  // bTraceFile
 }
 
 TEST_F(NodeArchiveTest, AnExportedMapImportsEqualNamesIncluded) {
   for (LONG key : {1, 2, 17, 33, -4}) {
-    CNodeInfo node = Node(key, static_cast<int>(key & 7), std::string(key == 33 ? 300 : 3, 'n') + "\xE9");
+    CNodeInfo node =
+        Node(key, static_cast<int>(key & 7), std::string(key == 33 ? 300 : 3, 'n') + "\xE9");
     node.bTraceFile = key & 1;
     config_.m_mapNodes.SetAt(key, node);
   }
@@ -160,8 +162,8 @@ TEST_F(NodeArchiveTest, ABrokenFileIsRefusedAndTheMapStays) {
   cases.emplace_back("a byte after the last entry", trailing);
   cases.emplace_back("a count of 0xFFFFFFFF entries",
                      std::vector<uint8_t>{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF});
-  cases.emplace_back("a 64-bit count", std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0,
-                                                            0, 0, 0, 0, 0, 0x80});
+  cases.emplace_back("a 64-bit count", std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,
+                                                            0, 0, 0, 0, 0, 0, 0x80});
   auto longName = good;
   longName[10] = 0xFF;  // the first name: a 16-bit length follows, far beyond the file
   longName.insert(longName.begin() + 11, {0xF0, 0xFF});

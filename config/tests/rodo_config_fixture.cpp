@@ -6,13 +6,15 @@ namespace config::testing {
 
 void RodoConfigTest::SetUp() {
   ConfigDbTest::SetUp();
-  for (const char* name : {"IP_ADDRESS", "CSTAUser", "CSTAPassword"}) DeleteRegistryValue("Rodo", name);
+  for (const char* name : {"IP_ADDRESS", "CSTAUser", "CSTAPassword"})
+    DeleteRegistryValue("Rodo", name);
   DeleteRegistryValue("Revi_3de", "SelectedIP");
 }
 
 std::string RodoConfigTest::Dump() const {
   std::string out;
-  for (const char* table : {"Rodo", "Box", "TSP1Line", "Extension", "TSPRodoLink", "VantorRodoLink"}) {
+  for (const char* table :
+       {"Rodo", "Box", "TSP1Line", "Extension", "TSPRodoLink", "VantorRodoLink"}) {
     out += std::string(table) + ":\n";
     for (const auto& row : Query(std::string("SELECT * FROM ") + table + " ORDER BY rowid")) {
       for (const auto& v : row) out += v + "|";

@@ -33,11 +33,12 @@ TEST_F(RodoConfigTest, AnEmptyDatabaseGetsTheOwnRowWithTheDefaults) {
   EXPECT_EQ(config.m_bDbReadOnly, 0);
   EXPECT_EQ(config.biRodoIPAddress, kOwn);
   EXPECT_EQ(config.m_nNodes, 1);
-  EXPECT_EQ(Query("SELECT biRodoIPAddress, cntBox, iRodoListenerPort, sCSTAUser, sCSTAPassword, "
-                  "iLineUsage, sCapiDll, iHeartbeatPeriod, iHeartbeatTimeout, sCallNumber, iSystem, "
-                  "bFlagDelete, cntRodo FROM Rodo"),
-            (Rows{{kOwnColumn, "0", "7700", "AMHOST", "58585", "9", "CAPI2032.DLL", "15", "10", "891",
-                   "5", "0", std::to_string(config.m_cntOwnRodo)}}));
+  EXPECT_EQ(
+      Query("SELECT biRodoIPAddress, cntBox, iRodoListenerPort, sCSTAUser, sCSTAPassword, "
+            "iLineUsage, sCapiDll, iHeartbeatPeriod, iHeartbeatTimeout, sCallNumber, iSystem, "
+            "bFlagDelete, cntRodo FROM Rodo"),
+      (Rows{{kOwnColumn, "0", "7700", "AMHOST", "58585", "9", "CAPI2032.DLL", "15", "10", "891",
+             "5", "0", std::to_string(config.m_cntOwnRodo)}}));
   CNodeInfo own;
   ASSERT_TRUE(config.GetNode(config.m_cntOwnRodo, own));
   EXPECT_EQ(own.cntBox, 0);
@@ -47,8 +48,9 @@ TEST_F(RodoConfigTest, AnEmptyDatabaseGetsTheOwnRowWithTheDefaults) {
   const std::string traces = AllTraces();
   EXPECT_EQ(trace_.front(), "CConfig:    > Load\n");
   EXPECT_EQ(trace_.back(), "CConfig:    < Load\n");
-  EXPECT_NE(traces.find("CConfig:    No entries for this Rodo found in the Databse. Creating an entry\n"),
-            std::string::npos);
+  EXPECT_NE(
+      traces.find("CConfig:    No entries for this Rodo found in the Databse. Creating an entry\n"),
+      std::string::npos);
   EXPECT_EQ(traces.find("58585"), std::string::npos) << "no password in the trace";
   EXPECT_TRUE(events.Records().empty());
 }
@@ -74,24 +76,60 @@ TEST_F(RodoConfigTest, TheOwnAddressIsTheSelectedOneThenOneWithRowsThenTheFirst)
   struct Case {
     const char* name;
     std::vector<std::string> addresses;
-    DWORD selected;       // 0: none
-    const char* rowsAt;   // an address with a Rodo row, or nullptr
-    const char* stored;   // IP_ADDRESS before the load, or nullptr
+    DWORD selected;      // 0: none
+    const char* rowsAt;  // an address with a Rodo row, or nullptr
+    const char* stored;  // IP_ADDRESS before the load, or nullptr
     bool resolves;
     const char* explicitIp;
     DWORD expected;
     BOOL unknown;
   };
   const Case cases[] = {
-      {"selected second", {"10.0.0.1", "10.0.0.2"}, 0x0A000002, "10.0.0.1", nullptr, true, nullptr,
-       0x0A000002, 0},
-      {"selected loopback ignored", {"10.0.0.1", "10.0.0.2"}, 0x7F000001, "10.0.0.2", nullptr, true,
-       nullptr, 0x0A000002, 0},
-      {"first with a row", {"10.0.0.1", "10.0.0.2"}, 0, "10.0.0.2", nullptr, true, nullptr,
-       0x0A000002, 0},
-      {"first without rows", {"10.0.0.1", "10.0.0.2"}, 0, nullptr, nullptr, true, nullptr, 0x0A000001,
+      {"selected second",
+       {"10.0.0.1", "10.0.0.2"},
+       0x0A000002,
+       "10.0.0.1",
+       nullptr,
+       true,
+       nullptr,
+       0x0A000002,
        0},
-      {"loopback only, stored", {"127.0.0.1"}, 0, nullptr, "10.9.9.9", true, nullptr, 0x0A090909, 0},
+      {"selected loopback ignored",
+       {"10.0.0.1", "10.0.0.2"},
+       0x7F000001,
+       "10.0.0.2",
+       nullptr,
+       true,
+       nullptr,
+       0x0A000002,
+       0},
+      {"first with a row",
+       {"10.0.0.1", "10.0.0.2"},
+       0,
+       "10.0.0.2",
+       nullptr,
+       true,
+       nullptr,
+       0x0A000002,
+       0},
+      {"first without rows",
+       {"10.0.0.1", "10.0.0.2"},
+       0,
+       nullptr,
+       nullptr,
+       true,
+       nullptr,
+       0x0A000001,
+       0},
+      {"loopback only, stored",
+       {"127.0.0.1"},
+       0,
+       nullptr,
+       "10.9.9.9",
+       true,
+       nullptr,
+       0x0A090909,
+       0},
       {"loopback only, nothing stored", {"127.0.0.1"}, 0, nullptr, nullptr, true, nullptr, 0, 1},
       {"no resolver, stored", {}, 0, nullptr, "10.8.8.8", false, nullptr, 0x0A080808, 0},
       {"explicit", {"10.0.0.1"}, 0, nullptr, nullptr, true, "10.5.5.5", 0x0A050505, 0},
@@ -122,15 +160,23 @@ class NodeLoadTest : public RodoConfigTest {
   void SetUp() override {
     RodoConfigTest::SetUp();
     const std::string own = "3232235786";
-    Exec("INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, iIPPort) VALUES "
-         "(11, 3, 'Alpha', '10.1.1.1', 7005), (12, 4, 'Gone', '10.1.1.2', 7006)");
+    Exec(
+        "INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, iIPPort) VALUES "
+        "(11, 3, 'Alpha', '10.1.1.1', 7005), (12, 4, 'Gone', '10.1.1.2', 7006)");
     Exec("UPDATE Box SET bFlagDelete = 1 WHERE cntBox = 12");
-    Exec("INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, bTraceFile, iSystem, "
-         "sCSTAUser, iHeartbeatPeriod) VALUES "
-         "(1, " + own + ", 0, 7700, 1, 7, 'OWNUSER', 300), (2, " + own + ", 11, 8001, 0, 7, 'OWNUSER', 300), "
-         "(3, " + own + ", 12, 8002, 1, 7, 'OWNUSER', 300), (4, 1, 11, 9000, 0, 7, 'OTHER', 0)");
-    Exec("INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, bFlagDelete) VALUES "
-         "(5, " + own + ", 11, 8005, 1)");
+    Exec(
+        "INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, bTraceFile, "
+        "iSystem, "
+        "sCSTAUser, iHeartbeatPeriod) VALUES "
+        "(1, " +
+        own + ", 0, 7700, 1, 7, 'OWNUSER', 300), (2, " + own +
+        ", 11, 8001, 0, 7, 'OWNUSER', 300), "
+        "(3, " +
+        own + ", 12, 8002, 1, 7, 'OWNUSER', 300), (4, 1, 11, 9000, 0, 7, 'OTHER', 0)");
+    Exec(
+        "INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, bFlagDelete) VALUES "
+        "(5, " +
+        own + ", 11, 8005, 1)");
   }
 };
 
@@ -179,12 +225,15 @@ TEST_F(NodeLoadTest, GetNodesPutsTheOwnRowFirstWithTheFirstNodesNumberAndName) {
   EXPECT_EQ(nodes[2].cntRodo, 2);
   EXPECT_EQ(nodes[0].iVNode, nodes[1].iVNode);
   EXPECT_EQ(nodes[0].sBoxName, nodes[1].sBoxName);
-  EXPECT_NE(AllTraces().find("CConfig:    > GetNodes\nCConfig:    < GetNodes\n"), std::string::npos);
+  EXPECT_NE(AllTraces().find("CConfig:    > GetNodes\nCConfig:    < GetNodes\n"),
+            std::string::npos);
 }
 
 TEST_F(NodeLoadTest, LoadingAgainGivesTheSameModel) {
   Exec("INSERT INTO Extension(cntExtension, sExtensionId) VALUES (5, '100')");
-  Exec("INSERT INTO TSP1Line(cntTSP1Line, cntExtension, biIPAddress, sTxt) VALUES (9, 5, 167837953, 'desk')");
+  Exec(
+      "INSERT INTO TSP1Line(cntTSP1Line, cntExtension, biIPAddress, sTxt) VALUES (9, 5, 167837953, "
+      "'desk')");
   Exec("INSERT INTO TSP(biTSPIPAddress) VALUES (167837954)");
   HostConfig config;
   config.Load();
@@ -205,8 +254,9 @@ TEST_F(RodoConfigTest, ClientListsHoldTheLiveRowsOnly) {
   Exec("INSERT INTO TSP(biTSPIPAddress, bFlagDelete) VALUES (167772161, 0), (167772162, 1)");
   Exec("INSERT INTO Vantor(biVantorIPAddress) VALUES (167772163)");
   Exec("INSERT INTO Extension(cntExtension, sExtensionId) VALUES (5, '100'), (6, '200')");
-  Exec("INSERT INTO TSP1Line(cntTSP1Line, cntExtension, biIPAddress, sTxt, bFlagDelete) VALUES "
-       "(1, 5, 167772164, 'desk', 0), (2, 6, 167772165, 'gone', 1)");
+  Exec(
+      "INSERT INTO TSP1Line(cntTSP1Line, cntExtension, biIPAddress, sTxt, bFlagDelete) VALUES "
+      "(1, 5, 167772164, 'desk', 0), (2, 6, 167772165, 'gone', 1)");
   HostConfig config;
   config.Load();
   EXPECT_TRUE(config.IsTapiClientIp(0x0A000001));
@@ -233,9 +283,13 @@ TEST_F(RodoConfigTest, ClientListsHoldTheLiveRowsOnly) {
 
 TEST_F(RodoConfigTest, ADeletedNodeLeavesItsRowANodeNotASecondOwnRow) {
   const std::string own = "3232235786";
-  Exec("INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, iIPPort) VALUES (11, 3, 'Alpha', '10.1.1.1', 7005)");
-  Exec("INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, sCSTAUser) VALUES "
-       "(1, " + own + ", 0, 7700, 'OWN'), (2, " + own + ", 11, 8001, 'NODE')");
+  Exec(
+      "INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, iIPPort) VALUES (11, 3, 'Alpha', '10.1.1.1', "
+      "7005)");
+  Exec(
+      "INSERT INTO Rodo(cntRodo, biRodoIPAddress, cntBox, iRodoListenerPort, sCSTAUser) VALUES "
+      "(1, " +
+      own + ", 0, 7700, 'OWN'), (2, " + own + ", 11, 8001, 'NODE')");
   {
     CBoxRecordSet box(&db_);
     box.m_strFilter = "cntBox = 11";
@@ -278,7 +332,8 @@ TEST_F(RodoConfigTest, AMissingDatabaseIsReportedAndLeavesTheConfigurationUnusab
     EXPECT_EQ(r.type, EVENTLOG_ERROR_TYPE);
     EXPECT_EQ(r.category, 6);
     EXPECT_EQ(r.id, 0xC0000FA1u);
-    EXPECT_EQ(r.text.rfind("Configuration-Data: Rodo Config: Error loading data: ", 0), 0u) << r.text;
+    EXPECT_EQ(r.text.rfind("Configuration-Data: Rodo Config: Error loading data: ", 0), 0u)
+        << r.text;
   }
   EXPECT_EQ(trace_.back(), "CConfig:    < Load\n");
 }
@@ -297,8 +352,9 @@ TEST_F(RodoConfigTest, TheCapiLibraryIsAFileNameOfThePluginDirectory) {
   };
   for (const Case& c : cases) {
     Exec("DELETE FROM Rodo");
-    Exec(std::string("INSERT INTO Rodo(biRodoIPAddress, cntBox, sCapiDll) VALUES (3232235786, 0, ") +
-         (c.stored[0] ? "'" + std::string(c.stored) + "'" : std::string("NULL")) + ")");
+    Exec(
+        std::string("INSERT INTO Rodo(biRodoIPAddress, cntBox, sCapiDll) VALUES (3232235786, 0, ") +
+        (c.stored[0] ? "'" + std::string(c.stored) + "'" : std::string("NULL")) + ")");
     HostConfig config;
     config.Load();
     EXPECT_EQ(config.sCapiDll, c.name) << c.stored;
@@ -308,7 +364,9 @@ TEST_F(RodoConfigTest, TheCapiLibraryIsAFileNameOfThePluginDirectory) {
 TEST_F(RodoConfigTest, TheDatabaseVersionUsesCommas) {
   HostConfig config;
   EXPECT_EQ(config.GetDbVersion(), "");
-  Exec("INSERT INTO INI(sAppId, sTopic, sItem, sTxt) VALUES ('Global', 'System', 'DBVersion', '2.1.0')");
+  Exec(
+      "INSERT INTO INI(sAppId, sTopic, sItem, sTxt) VALUES ('Global', 'System', 'DBVersion', "
+      "'2.1.0')");
   EXPECT_EQ(config.GetDbVersion(), "2,1,0");
 }
 

@@ -56,9 +56,11 @@ TEST_F(SaveTest, ANewNodeGetsItsRowsAndKeepsItsTemporaryKey) {
   EXPECT_EQ(Query("SELECT iVNode, sBoxName, sIP, iIPPort, bFlagDelete FROM Box"),
             (Rows{{"4", "Node Four", "10.2.2.2", "7010", "0"}}));
   const std::string box = Value("SELECT cntBox FROM Box");
-  EXPECT_EQ(Query("SELECT cntBox, iRodoListenerPort, biRodoIPAddress, sCSTAUser, iLineUsage FROM Rodo "
-                  "WHERE cntRodo <> " + std::to_string(own_)),
-            (Rows{{box, "8001", kOwnColumn, "AMHOST", "9"}}));
+  EXPECT_EQ(
+      Query("SELECT cntBox, iRodoListenerPort, biRodoIPAddress, sCSTAUser, iLineUsage FROM Rodo "
+            "WHERE cntRodo <> " +
+            std::to_string(own_)),
+      (Rows{{box, "8001", kOwnColumn, "AMHOST", "9"}}));
   CNodeInfo stored;
   ASSERT_TRUE(config_.GetNode(temporary, stored)) << "found under its temporary key";
   EXPECT_EQ(std::to_string(stored.cntBox), box);
@@ -91,7 +93,9 @@ TEST_F(SaveTest, NodesWithOneNodeNumberShareOneBoxTheLastInOrderWriting) {
 }
 
 TEST_F(SaveTest, EveryRowOfTheHostGetsTheCommonSettingsAndOnlyTheOwnRowItsPort) {
-  Exec("INSERT INTO Rodo(biRodoIPAddress, cntBox, iRodoListenerPort, iSystem) VALUES (1, 0, 9999, 1)");
+  Exec(
+      "INSERT INTO Rodo(biRodoIPAddress, cntBox, iRodoListenerPort, iSystem) VALUES (1, 0, 9999, "
+      "1)");
   CNodeInfo node = NewNode(2, "N", 1, 7001, 8001);
   config_.SetNode(node);
   struct Case {
@@ -107,15 +111,18 @@ TEST_F(SaveTest, EveryRowOfTheHostGetsTheCommonSettingsAndOnlyTheOwnRowItsPort) 
     config_.sCSTAUser = "COMMON";
     config_.iHeartbeatPeriod = 200;
     ASSERT_TRUE(config_.Save(nullptr));
-    EXPECT_EQ(Query("SELECT iRodoListenerPort, bTraceFile FROM Rodo WHERE cntRodo = " + std::to_string(own_)),
-              (Rows{{c.ownPort, c.ownTrace}})) << c.lineUsage;
+    EXPECT_EQ(Query("SELECT iRodoListenerPort, bTraceFile FROM Rodo WHERE cntRodo = " +
+                    std::to_string(own_)),
+              (Rows{{c.ownPort, c.ownTrace}}))
+        << c.lineUsage;
     EXPECT_EQ(Query("SELECT DISTINCT iSystem, sCSTAUser, iLineUsage, iHeartbeatPeriod FROM Rodo "
                     "WHERE biRodoIPAddress = 3232235786"),
               (Rows{{"6", "COMMON", std::to_string(c.lineUsage), "200"}}));
     EXPECT_EQ(Value("SELECT iRodoListenerPort FROM Rodo WHERE cntBox <> 0"), "8001");
   }
   EXPECT_EQ(Query("SELECT iRodoListenerPort, iSystem FROM Rodo WHERE biRodoIPAddress = 1"),
-            (Rows{{"9999", "1"}})) << "another host's row";
+            (Rows{{"9999", "1"}}))
+      << "another host's row";
 }
 
 TEST_F(SaveTest, RemovedNodesAreDeletedOnceStoredAndLeaveNoTraceOtherwise) {
@@ -136,7 +143,8 @@ TEST_F(SaveTest, RemovedNodesAreDeletedOnceStoredAndLeaveNoTraceOtherwise) {
   config_.RemoveNode(key);
   EXPECT_EQ(config_.m_nNodes, 1);
   ASSERT_TRUE(config_.Save(nullptr));
-  EXPECT_EQ(Query("SELECT bFlagDelete FROM Rodo WHERE cntRodo = " + std::to_string(key)), (Rows{{"1"}}));
+  EXPECT_EQ(Query("SELECT bFlagDelete FROM Rodo WHERE cntRodo = " + std::to_string(key)),
+            (Rows{{"1"}}));
   EXPECT_EQ(Value("SELECT count(*) FROM Box WHERE iVNode = 3"), "0");
   EXPECT_EQ(config_.m_mapRemovedNodes.GetCount(), 0);
 }
@@ -154,7 +162,8 @@ TEST_F(SaveTest, LineClientsAreWrittenWithTheirExtensionAndRemoved) {
   EXPECT_EQ(config_.m_arrRemovedLineClients.GetSize(), 0);
   ASSERT_TRUE(config_.Save(nullptr));
 
-  EXPECT_EQ(Query("SELECT sExtensionId, cntBox, sName FROM Extension"), (Rows{{"555", "0", "NULL"}}));
+  EXPECT_EQ(Query("SELECT sExtensionId, cntBox, sName FROM Extension"),
+            (Rows{{"555", "0", "NULL"}}));
   const std::string ext = Value("SELECT cntExtension FROM Extension");
   EXPECT_EQ(Query("SELECT biIPAddress, sTxt, cntExtension, cntRodo, bFlagDelete FROM TSP1Line"),
             (Rows{{"167772169.0", "lobby", ext, Value("SELECT max(cntRodo) FROM Rodo"), "0"}}));
@@ -178,7 +187,8 @@ TEST_F(SaveTest, LineClientsAreWrittenWithTheirExtensionAndRemoved) {
 
   config_.RemoveLineClient(0);
   ASSERT_TRUE(config_.Save(nullptr));
-  EXPECT_EQ(Query("SELECT bFlagDelete, cntExtension, cntRodo FROM TSP1Line"), (Rows{{"1", "0", "0"}}));
+  EXPECT_EQ(Query("SELECT bFlagDelete, cntExtension, cntRodo FROM TSP1Line"),
+            (Rows{{"1", "0", "0"}}));
   EXPECT_THROW(config_.RemoveLineClient(0), CInvalidArgException);
   EXPECT_THROW(config_.SetLineClient(-1, line), CInvalidArgException);
 }
@@ -209,12 +219,14 @@ TEST_F(SaveTest, ChangeLineNameRenamesTheFirstTableThatKnowsTheId) {
                         Case{"300", true, "ExtensionGroup"}, Case{"999", false, nullptr}}) {
     EXPECT_EQ(config_.ChangeLineName(c.id, "Renamed") == TRUE, c.result) << c.id;
     if (c.table != nullptr) {
-      EXPECT_EQ(Value(std::string("SELECT sName FROM ") + c.table + " WHERE sExtensionId = '" + c.id + "'"),
+      EXPECT_EQ(Value(std::string("SELECT sName FROM ") + c.table + " WHERE sExtensionId = '" +
+                      c.id + "'"),
                 "Renamed")
           << c.id;
     }
   }
-  EXPECT_EQ(Value("SELECT sName FROM ACDGroup WHERE sExtensionId = '100'"), "Acd") << "Extension won";
+  EXPECT_EQ(Value("SELECT sName FROM ACDGroup WHERE sExtensionId = '100'"), "Acd")
+      << "Extension won";
 }
 
 TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
@@ -229,12 +241,15 @@ TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
     const char* trigger;
   };
   const Case cases[] = {
-      {"box insert", "CREATE TRIGGER fail BEFORE INSERT ON Box BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
+      {"box insert",
+       "CREATE TRIGGER fail BEFORE INSERT ON Box BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
       {"line insert",
-       "CREATE TRIGGER fail BEFORE INSERT ON TSP1Line BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
+       "CREATE TRIGGER fail BEFORE INSERT ON TSP1Line BEGIN SELECT RAISE(ABORT, 'disk on fire'); "
+       "END"},
       // The own row is written last of the rows, after the nodes.
-      {"own row update", "CREATE TRIGGER fail BEFORE UPDATE OF iSystem ON Rodo WHEN NEW.cntBox = 0 "
-                         "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
+      {"own row update",
+       "CREATE TRIGGER fail BEFORE UPDATE OF iSystem ON Rodo WHEN NEW.cntBox = 0 "
+       "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
   };
   int system = 40;
   for (const Case& c : cases) {
@@ -255,7 +270,8 @@ TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
 
     EXPECT_FALSE(config.Save(nullptr)) << c.name;
     EXPECT_EQ(Dump(), before) << c.name;
-    EXPECT_NE(AllTraces().find("CConfig:    DB Exception caught in Load(): "), std::string::npos) << c.name;
+    EXPECT_NE(AllTraces().find("CConfig:    DB Exception caught in Load(): "), std::string::npos)
+        << c.name;
     EXPECT_NE(AllTraces().find("disk on fire"), std::string::npos) << c.name;
     EXPECT_EQ(trace_.back(), "CConfig:    < Save\n");
     CNodeInfo kept;
@@ -269,7 +285,8 @@ TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
     Exec("DROP TRIGGER fail");
     ASSERT_TRUE(config.Save(nullptr)) << c.name;
     EXPECT_EQ(Value("SELECT bFlagDelete FROM Rodo WHERE cntRodo = " + std::to_string(key)), "1");
-    EXPECT_EQ(Value("SELECT count(*) FROM Rodo WHERE iRodoListenerPort = 8009 AND bFlagDelete = 0"), "1");
+    EXPECT_EQ(Value("SELECT count(*) FROM Rodo WHERE iRodoListenerPort = 8009 AND bFlagDelete = 0"),
+              "1");
     EXPECT_EQ(Value("SELECT count(*) FROM TSP1Line WHERE bFlagDelete = 0"), "1");
     // Back to the starting point for the next case.
     Exec("DELETE FROM TSP1Line");

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\ZaroVuduvov";
+constexpr const char* kKey =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\ZaroVuduvov";
 
 TEST(RodoEventLogTest, EventsShowTheMessageAndCategoryOfTheTable) {
   struct Case {
@@ -78,7 +79,8 @@ TEST(RodoEventLogTest, RegistrationWritesTheFourValuesAndOverwritesThem) {
       BYTE buffer[256];
       DWORD size = sizeof buffer;
       DWORD type = 0;
-      ASSERT_EQ(RegQueryValueExA(key, v.name, nullptr, &type, buffer, &size), ERROR_SUCCESS) << v.name;
+      ASSERT_EQ(RegQueryValueExA(key, v.name, nullptr, &type, buffer, &size), ERROR_SUCCESS)
+          << v.name;
       EXPECT_EQ(type, v.type) << v.name;
       EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), v.data) << v.name;
     }

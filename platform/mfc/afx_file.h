@@ -89,7 +89,8 @@ class CArchive {
   template <class T>
   CArchive& Put(T v) {
     uint8_t bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i)
+      bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
     Write(bytes, sizeof(T));
     return *this;
   }

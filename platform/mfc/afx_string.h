@@ -7,7 +7,8 @@ class CString : public std::string {
  public:
   using std::string::string;
   CString() = default;
-  CString(const std::string& text) : std::string(text) {}  // NOLINT: implicit, as the class library's
+  CString(const std::string& text)
+      : std::string(text) {}  // NOLINT: implicit, as the class library's
   CString(std::string&& text) : std::string(std::move(text)) {}  // NOLINT
 
   int GetLength() const { return static_cast<int>(size()); }

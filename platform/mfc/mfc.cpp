@@ -181,7 +181,9 @@ void CFile::Close() {
   if (::close(fd) != 0 && errno != EINTR) Fail(CauseOf(errno), errno);
 }
 
-void CFile::Fail(int cause, int osError) const { throw CFileException(cause, osError, m_strFileName); }
+void CFile::Fail(int cause, int osError) const {
+  throw CFileException(cause, osError, m_strFileName);
+}
 
 // CArchive ----------------------------------------------------------------------------------
 
@@ -196,10 +198,12 @@ CArchive::~CArchive() {
 }
 
 void CArchive::RequireMode(Mode mode) const {
-  if (m_pFile == nullptr) throw CArchiveException(CArchiveException::genericException, "The archive is closed.");
+  if (m_pFile == nullptr)
+    throw CArchiveException(CArchiveException::genericException, "The archive is closed.");
   if (m_nMode != static_cast<UINT>(mode)) {
-    throw mode == store ? CArchiveException(CArchiveException::readOnly, "The archive is for loading.")
-                        : CArchiveException(CArchiveException::writeOnly, "The archive is for storing.");
+    throw mode == store
+        ? CArchiveException(CArchiveException::readOnly, "The archive is for loading.")
+        : CArchiveException(CArchiveException::writeOnly, "The archive is for storing.");
   }
 }
 

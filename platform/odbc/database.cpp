@@ -211,8 +211,8 @@ void CDatabase::Detach(CRecordset* rs) {
 bool CDatabase::BeginTrans() {
   if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
   if (m_bInTrans) ThrowDBException(AFX_SQL_ERROR_ILLEGAL_MODE);
-  Check(SQLSetConnectAttr(m_hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                          SQL_IS_UINTEGER),
+  Check(SQLSetConnectAttr(m_hdbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
         SQL_HANDLE_DBC, m_hdbc);
   m_bInTrans = true;
   return true;

@@ -15,7 +15,8 @@ class TransactionTest : public ::testing::Test {
   void SetUp() override {
     path_ = odbc::ConfigurationDatabasePath();
     std::remove(path_.c_str());
-    odbc::CreateDatabaseFile(path_, "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY AUTOINCREMENT, [s] VARCHAR(9));");
+    odbc::CreateDatabaseFile(
+        path_, "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY AUTOINCREMENT, [s] VARCHAR(9));");
     db_.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
   }
   std::string Rows() {
