@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "config/topology_recordsets.h"
 #include "platform/event_log.h"
 #include "platform/odbc/odbc_setup.h"
+#include "platform/registry.h"
 
 namespace config::testing {
 namespace {
@@ -45,6 +47,9 @@ TEST_F(RodoConfigTest, AnEmptyDatabaseGetsTheOwnRowWithTheDefaults) {
   EXPECT_EQ(own.iRodoListenerPort, 7700);
   CString stored;
   EXPECT_EQ(config.ReadRegistryString("IP_ADDRESS", stored), "192.168.1.10");
+  struct stat st {};
+  ASSERT_EQ(::stat(platform::RegistryFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the registry holds the login: owner only";
   const std::string traces = AllTraces();
   EXPECT_EQ(trace_.front(), "CConfig:    > Load\n");
   EXPECT_EQ(trace_.back(), "CConfig:    < Load\n");
