@@ -1,5 +1,7 @@
 #include "config/tests/rodo_config_fixture.h"
 
+#include <algorithm>
+
 #include "platform/registry.h"
 
 namespace config::testing {
@@ -59,9 +61,14 @@ void RodoConfigTest::DeleteRegistryValue(const char* product, const char* name) 
   RegCloseKey(key);
 }
 
+std::vector<std::string> RodoConfigTest::Traces() const {
+  const std::vector<std::string> all = Trace();
+  return {all.begin() + static_cast<long>(std::min(traceStart_, all.size())), all.end()};
+}
+
 std::string RodoConfigTest::AllTraces() const {
   std::string all;
-  for (const auto& t : trace_) all += t;
+  for (const auto& t : Traces()) all += t;
   return all;
 }
 

@@ -40,7 +40,12 @@ class RodoConfigTest : public ConfigDbTest {
   static void SetRegistryString(const char* product, const char* name, const char* text);
   static void SetRegistryDword(const char* product, const char* name, DWORD value);
   static void DeleteRegistryValue(const char* product, const char* name);
+  // The debugger output since SetUp or the last ClearTraces, one entry per text.
+  std::vector<std::string> Traces() const;
   std::string AllTraces() const;
+  void ClearTraces() { traceStart_ = Trace().size(); }
+
+  size_t traceStart_ = 0;
 };
 
 }  // namespace config::testing

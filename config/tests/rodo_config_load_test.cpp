@@ -51,8 +51,8 @@ TEST_F(RodoConfigTest, AnEmptyDatabaseGetsTheOwnRowWithTheDefaults) {
   ASSERT_EQ(::stat(platform::RegistryFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u) << "the registry holds the login: owner only";
   const std::string traces = AllTraces();
-  EXPECT_EQ(trace_.front(), "CConfig:    > Load\n");
-  EXPECT_EQ(trace_.back(), "CConfig:    < Load\n");
+  EXPECT_EQ(Traces().front(), "CConfig:    > Load\n");
+  EXPECT_EQ(Traces().back(), "CConfig:    < Load\n");
   EXPECT_NE(
       traces.find("CConfig:    No entries for this Rodo found in the Databse. Creating an entry\n"),
       std::string::npos);
@@ -340,7 +340,7 @@ TEST_F(RodoConfigTest, AMissingDatabaseIsReportedAndLeavesTheConfigurationUnusab
     EXPECT_EQ(r.text.rfind("Configuration-Data: Rodo Config: Error loading data: ", 0), 0u)
         << r.text;
   }
-  EXPECT_EQ(trace_.back(), "CConfig:    < Load\n");
+  EXPECT_EQ(Traces().back(), "CConfig:    < Load\n");
 }
 
 TEST_F(RodoConfigTest, TheCapiLibraryIsAFileNameOfThePluginDirectory) {

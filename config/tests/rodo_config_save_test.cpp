@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "config/debug_trace.h"
 #include "config/tests/rodo_config_fixture.h"
 
 namespace config::testing {
@@ -266,14 +264,14 @@ TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
     config.iSystem = ++system;
     Exec(c.trigger);
     const std::string before = Dump();
-    trace_.clear();
+    ClearTraces();
 
     EXPECT_FALSE(config.Save(nullptr)) << c.name;
     EXPECT_EQ(Dump(), before) << c.name;
     EXPECT_NE(AllTraces().find("CConfig:    DB Exception caught in Load(): "), std::string::npos)
         << c.name;
     EXPECT_NE(AllTraces().find("disk on fire"), std::string::npos) << c.name;
-    EXPECT_EQ(trace_.back(), "CConfig:    < Save\n");
+    EXPECT_EQ(Traces().back(), "CConfig:    < Save\n");
     CNodeInfo kept;
     ASSERT_TRUE(config.GetNode(temporary, kept)) << c.name;
     EXPECT_EQ(kept.cntRodo, temporary) << "no key of a row that was rolled back";
@@ -319,23 +317,14 @@ class BlockingConfig : public HostConfig {
 };
 
 TEST_F(SaveTest, ASaveDuringALoadWaitsForTheLoad) {
-  std::mutex m;
-  std::vector<std::string> lines;
-  std::atomic<int> saves{0};
-  SetDebugTraceSink([&](const std::string& line) {
-    std::lock_guard lock(m);
-    lines.push_back(line);
-    if (line == "CConfig:    < Save\n") ++saves;
-  });
   BlockingConfig config;
   config.block = true;
+  ClearTraces();
   config.Load();
   ASSERT_TRUE(config.saver.joinable());
   config.saver.join();
-  EXPECT_EQ(saves.load(), 1);
-  std::lock_guard lock(m);
   std::vector<std::string> marks;
-  for (const auto& l : lines) {
+  for (const auto& l : Traces()) {
     if (l.find("> Load") != std::string::npos || l.find("< Load") != std::string::npos ||
         l.find("> Save") != std::string::npos || l.find("< Save") != std::string::npos) {
       marks.push_back(l);
