@@ -34,6 +34,7 @@
 #include "csta/asn1/csta_shared_elements.h"
 #include "csta/asn1/tests/codec_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
+#include "csta/asn1/tests/type_vectors.h"
 #include "csta/runtime/asn.h"
 
 namespace CSTA3V6::testing {
@@ -327,6 +328,312 @@ TEST(DeviceFeatureServices, CopiesShareNothingWithTheirSource) {
       "30 02 30 00");
   ExpectDeepCopy<SetSpeakerVolumeResult>("7E 00", "05 00");
   ExpectDeepCopy<CancelCallBackResult>("05 00", "7E 00");
+}
+
+// Prints follow the element order and the separator rules; the agent's password shows as one
+// asterisk per octet.
+TEST(DeviceFeatureServices, Prints) {
+  {
+    const Vector vectors[] = {
+        {"30 17 30 05 80 03 31 30 30 04 01 01 0A 01 00 81 01 02 A2 03 02 01 05 7E 00",
+         "{ -- SEQUENCE -- \n"
+         "  device\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  ringer = '01'H,\n"
+         "  ringMode = 0 (ringing),\n"
+         "  ringPattern = 2,\n"
+         "  ringVolume.volAbs = 5,\n"
+         "  extensions\n"
+         "  { -- SEQUENCE -- \n"
+         "\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  device\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  ringer = <OCTH>'01'H</OCTH>,\n"
+         "  ringMode = <INT>0</INT><CNST> (ringing)</CNST>,\n"
+         "  ringPattern = <INT>2</INT>,\n"
+         "  ringVolume.volAbs = <INT>5</INT>,\n"
+         "  extensions\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<SetRingerStatusArgument>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"05 00",
+         "noData NULL",
+         "noData<NULL> NULL</NULL>"},
+    };
+    for (const Vector& v : vectors) CheckVector<SetSpeakerVolumeResult>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 15 30 11 30 0F 04 01 01 0A 01 00 80 01 03 81 01 01 82 01 07 7E 00",
+         "{ -- SEQUENCE -- \n"
+         "  ringerStatusList\n"
+         "  { -- SEQUENCE OF --\n"
+         "    { -- SEQUENCE -- \n"
+         "      ringer = '01'H,\n"
+         "      ringMode = 0 (ringing),\n"
+         "      ringCount = 3,\n"
+         "      ringPattern = 1,\n"
+         "      ringVolAbs = 7\n"
+         "    }\n"
+         "  },\n"
+         "  extensions\n"
+         "  { -- SEQUENCE -- \n"
+         "\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  ringerStatusList\n"
+         "  { <REM>-- SEQUENCE OF --</REM>\n"
+         "    { <REM>-- SEQUENCE -- </REM>\n"
+         "      ringer = <OCTH>'01'H</OCTH>,\n"
+         "      ringMode = <INT>0</INT><CNST> (ringing)</CNST>,\n"
+         "      ringCount = <INT>3</INT>,\n"
+         "      ringPattern = <INT>1</INT>,\n"
+         "      ringVolAbs = <INT>7</INT>\n"
+         "    }\n"
+         "  },\n"
+         "  extensions\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<GetRingerStatusResult>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 14 30 05 80 03 31 30 30 0A 01 01 01 01 FF 30 05 80 03 32 30 30",
+         "{ -- SEQUENCE -- \n"
+         "  device\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  forwardingType = 1 (forwardBusy),\n"
+         "  activateForward = TRUE,\n"
+         "  forwardDN\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"200\" '32 30 30'H\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  device\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  forwardingType = <INT>1</INT><CNST> (forwardBusy)</CNST>,\n"
+         "  activateForward = TRUE,\n"
+         "  forwardDN\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"200\" </OCTA><OCTH>'32 30 30'H</OCTH>\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<SetForwardingArgument>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 1B 30 05 80 03 31 30 30 0A 01 00 82 02 34 32 83 04 31 32 33 34 30 05 80 03 32 30 30",
+         "{ -- SEQUENCE -- \n"
+         "  device\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  requestedAgentState = 0 (loggedOn),\n"
+         "  agentID = \"42\" '34 32'H,\n"
+         "  password = \"****\",\n"
+         "  group\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"200\" '32 30 30'H\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  device\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  requestedAgentState = <INT>0</INT><CNST> (loggedOn)</CNST>,\n"
+         "  agentID = <OCTA>\"42\" </OCTA><OCTH>'34 32'H</OCTH>,\n"
+         "  password = <OCTA>\"****\"</OCTA>,\n"
+         "  group\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"200\" </OCTA><OCTH>'32 30 30'H</OCTH>\n"
+         "  }\n"
+         "}"},
+        {"30 0A 30 05 80 03 31 30 30 0A 01 07",
+         "{ -- SEQUENCE -- \n"
+         "  device\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  requestedAgentState = 7\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  device\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  requestedAgentState = <INT>7</INT><CNST></CNST>\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<SetAgentStateArgument>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 1D 30 1B 30 0A 01 01 FF 30 05 30 03 0A 01 02 30 0D 04 01 41 01 01 00 30 05 30 03 0A 01 00",
+         "{ -- SEQUENCE -- \n"
+         "  agentStateList\n"
+         "  { -- SEQUENCE OF --\n"
+         "    { -- SEQUENCE -- \n"
+         "      loggedOnState = TRUE,\n"
+         "      agentInfo\n"
+         "      { -- SEQUENCE OF --\n"
+         "        { -- SEQUENCE -- \n"
+         "          agentState = 2 (agentReady)\n"
+         "        }\n"
+         "      }\n"
+         "    }, \n"
+         "    { -- SEQUENCE -- \n"
+         "      agentID = \"A\" '41'H,\n"
+         "      loggedOnState = FALSE,\n"
+         "      agentInfo\n"
+         "      { -- SEQUENCE OF --\n"
+         "        { -- SEQUENCE -- \n"
+         "          agentState = 0 (agentNotReady)\n"
+         "        }\n"
+         "      }\n"
+         "    }\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  agentStateList\n"
+         "  { <REM>-- SEQUENCE OF --</REM>\n"
+         "    { <REM>-- SEQUENCE -- </REM>\n"
+         "      loggedOnState = TRUE,\n"
+         "      agentInfo\n"
+         "      { <REM>-- SEQUENCE OF --</REM>\n"
+         "        { <REM>-- SEQUENCE -- </REM>\n"
+         "          agentState = <INT>2</INT><CNST> (agentReady)</CNST>\n"
+         "        }\n"
+         "      }\n"
+         "    }, \n"
+         "    { <REM>-- SEQUENCE -- </REM>\n"
+         "      agentID = <OCTA>\"A\" </OCTA><OCTH>'41'H</OCTH>,\n"
+         "      loggedOnState = FALSE,\n"
+         "      agentInfo\n"
+         "      { <REM>-- SEQUENCE OF --</REM>\n"
+         "        { <REM>-- SEQUENCE -- </REM>\n"
+         "          agentState = <INT>0</INT><CNST> (agentNotReady)</CNST>\n"
+         "        }\n"
+         "      }\n"
+         "    }\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<GetAgentStateResult>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 05 0A 01 02 7E 00",
+         "{ -- SEQUENCE -- \n"
+         "  pendingAgentState = 2 (agentReady),\n"
+         "  extensions\n"
+         "  { -- SEQUENCE -- \n"
+         "\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  pendingAgentState = <INT>2</INT><CNST> (agentReady)</CNST>,\n"
+         "  extensions\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<SetAgentStateResult>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 10 30 05 80 03 31 30 30 30 05 80 03 32 30 30 7E 00",
+         "{ -- SEQUENCE -- \n"
+         "  originatingDevice\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  targetDevice\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"200\" '32 30 30'H\n"
+         "  },\n"
+         "  extensions\n"
+         "  { -- SEQUENCE -- \n"
+         "\n"
+         "  }\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  originatingDevice\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  targetDevice\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"200\" </OCTA><OCTH>'32 30 30'H</OCTH>\n"
+         "  },\n"
+         "  extensions\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "\n"
+         "  }\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<CancelCallBackArgument>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 0A 30 05 80 03 31 30 30 04 01 01",
+         "{ -- SEQUENCE -- \n"
+         "  device\n"
+         "  { -- SEQUENCE -- \n"
+         "    deviceIdentifier.dialingNumber = \"100\" '31 30 30'H\n"
+         "  },\n"
+         "  auditoryApparatus = '01'H\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  device\n"
+         "  { <REM>-- SEQUENCE -- </REM>\n"
+         "    deviceIdentifier.dialingNumber = <OCTA>\"100\" </OCTA><OCTH>'31 30 30'H</OCTH>\n"
+         "  },\n"
+         "  auditoryApparatus = <OCTH>'01'H</OCTH>\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<GetSpeakerVolumeArgument>(v);
+  }
+  {
+    const Vector vectors[] = {
+        {"30 09 0A 01 02 80 01 03 81 01 05",
+         "{ -- SEQUENCE -- \n"
+         "  agentState = 2 (agentReady),\n"
+         "  pendingAgentState = 3 (agentWorkingAfterCall),\n"
+         "  agentStateCondition = 5\n"
+         "}",
+         "{ <REM>-- SEQUENCE -- </REM>\n"
+         "  agentState = <INT>2</INT><CNST> (agentReady)</CNST>,\n"
+         "  pendingAgentState = <INT>3</INT><CNST> (agentWorkingAfterCall)</CNST>,\n"
+         "  agentStateCondition = <INT>5</INT><CNST></CNST>\n"
+         "}"},
+    };
+    for (const Vector& v : vectors) CheckVector<AgentInfo>(v);
+  }
 }
 
 }  // namespace
