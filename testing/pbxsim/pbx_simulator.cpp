@@ -1,5 +1,7 @@
 #include "testing/pbxsim/pbx_simulator.h"
 
+#include "testing/pbxsim/invoke_result.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -242,6 +244,7 @@ void SimConnection::ReadLoop() {
     // the message runs after the reply.
     for (const Bytes& message : result.messages) {
       if (!script_) break;
+      bool answered = false;
       for (const Rule& rule : script_->rules) {
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
@@ -249,7 +252,18 @@ void SimConnection::ReadLoop() {
         } else {
           SendMessage(rule.reply);
         }
+        answered = true;
         break;
+      }
+      // An invoke that no rule answered gets the scripted result of its operation.
+      if (!answered && !script_->invoke_results.empty()) {
+        if (const auto invoke = ParseInvoke(message)) {
+          for (const InvokeResult& answer : script_->invoke_results) {
+            if (answer.operation != invoke->operation) continue;
+            SendMessage(ReturnResult(*invoke, answer.result));
+            break;
+          }
+        }
       }
       for (const FollowUp& follow_up : script_->follow_ups) {
         if (!follow_up.pattern.Matches(message)) continue;

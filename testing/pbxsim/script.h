@@ -5,6 +5,10 @@
 //   on <pattern> reply <hex>          answers every received message that begins with the
 //                                     pattern ("??" matches any byte, "*" every message)
 //   on <pattern> reply-segmented <n> <hex>
+//   on-invoke <operation> result <hex>
+//                                     answers every invoke of that operation value with a
+//                                     return result of its invoke ID, the operation value and
+//                                     these result octets ("result -": no result octets)
 //   expect <pattern>                  waits for the next received message; it must match
 //   after <pattern> event <event>     once a received message that matches has been answered,
 //                                     sends the event report (testing/pbxsim/call_events.h);
@@ -20,8 +24,9 @@
 //   event <event>                     sends the event report of a call control event
 //                                     (testing/pbxsim/call_events.h); invoke IDs count up from 1
 //
-// The directives other than define and on are steps, run in order on each connection.
+// The directives other than define, on and on-invoke are steps, run in order on each connection.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +40,12 @@ struct Rule {
   Pattern pattern;
   Bytes reply;
   size_t segment_size = 0;  // 0 = one single block
+};
+
+// The result that answers every invoke of one operation value.
+struct InvokeResult {
+  int32_t operation = 0;
+  Bytes result;
 };
 
 // Messages sent after the answer to every received message that matches.
@@ -66,6 +77,7 @@ struct Step {
 
 struct Script {
   std::vector<Rule> rules;
+  std::vector<InvokeResult> invoke_results;
   std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
 
