@@ -226,10 +226,12 @@ TEST(EventReport, EveryTagThatSelectsNoEventIsRefusedWithItsChoiceCode) {
     EXPECT_EQ(d.code, c.code);
     EXPECT_EQ(d.error, "ERROR - unexpected tag in CHOICE\n");
   }
-  // The families whose events are not built yet refuse every event tag.
+  // Each family refuses the tag after its last alternative with its own code.
+  const unsigned char firstUnused[] = {0xA5, 0xA2, 0xAB, 0xAE, 0xA3, 0xA7, 0xA1};
   for (int family = 1; family <= 7; ++family) {
     SCOPED_TRACE(family);
-    const Bytes in = {static_cast<unsigned char>(0xA0 + family), 0x02, 0xA0, 0x00};
+    const Bytes in = {static_cast<unsigned char>(0xA0 + family), 0x02, firstUnused[family - 1],
+                      0x00};
     EventSpecificInfo info;
     const Decoded d = Decode(info, in);
     EXPECT_EQ(d.code, -100 - family);
