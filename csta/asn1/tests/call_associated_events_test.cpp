@@ -7,8 +7,8 @@
 
 #include "csta/asn1/csta_call_information_event.h"
 #include "csta/asn1/csta_charging_event.h"
-#include "csta/asn1/csta_digits_generated_event.h"
 #include "csta/asn1/csta_device_feature_types.h"
+#include "csta/asn1/csta_digits_generated_event.h"
 #include "csta/asn1/csta_event_cause.h"
 #include "csta/asn1/csta_service_completion_failure_event.h"
 #include "csta/asn1/csta_shared_elements.h"
@@ -34,7 +34,7 @@ TEST(CallAssociatedEvents, EveryEventRoundTrips) {
       Seq(kConn + kDev + "61 07 30 05 80 03 32 30 30 80 02 37 37 81 02 39 39 82 01 AA " +
           Tlv(0xA3, "03 05 07 00 00 00 00 03 02 03 00 03 02 06 00 03 03 07 00 00 03 03 04 00 00") +
           " 7D 04 04 02 55 44 84 01 01 30 03 0A 01 02"
-                         " A5 10 30 06 30 04 80 02 00 07 30 06 30 04 80 02 00 08 7E 00")
+          " A5 10 30 06 30 04 80 02 00 07 30 06 30 04 80 02 00 08 7E 00")
           .c_str());
   ExpectRoundTrip<ChargingEvent>(Seq(kConn + kDeviceID + kCharging + "0A 01 16 7E 00").c_str());
   ExpectRoundTrip<DigitsGeneratedEvent>(
@@ -43,8 +43,10 @@ TEST(CallAssociatedEvents, EveryEventRoundTrips) {
       Seq(kConn + "0A 01 0E 80 02 01 B8 81 01 64 82 01 32 30 03 02 01 01 7E 00").c_str());
   ExpectRoundTrip<ServiceCompletionFailureEvent>(
       Seq(Primary() + Tlv(0xA0, kDeviceID + kConn + "4E 01 01") + " " +
-          Tlv(0xA1, Other() + Other()) + " " + Tlv(0xA2, Other()) + " A3 04 03 02 02 80"
-          " 0A 01 16 7E 00").c_str());
+          Tlv(0xA1, Other() + Other()) + " " + Tlv(0xA2, Other()) +
+          " A3 04 03 02 02 80"
+          " 0A 01 16 7E 00")
+          .c_str());
 }
 
 TEST(CallAssociatedEvents, ACallInformationEndsAfterItsDevice) {
@@ -115,11 +117,12 @@ TEST(CallAssociatedEvents, ElementsInTheirPlaceAndForm) {
 
   // A list element is read as an OtherCall whatever its tag, and written back under 0x30.
   ServiceCompletionFailureEvent odd;
-  ASSERT_TRUE(Decode(odd, Hex(Seq(Primary() + Tlv(0xA1, Tlv(0x31, kDeviceID + kConn)) +
-                                  " 0A 01 16").c_str())).ok);
+  ASSERT_TRUE(
+      Decode(odd,
+             Hex(Seq(Primary() + Tlv(0xA1, Tlv(0x31, kDeviceID + kConn)) + " 0A 01 16").c_str()))
+          .ok);
   ASSERT_EQ(odd.otherDevsPrimaryCallList->Count(), 1);
-  EXPECT_EQ(EncodeHex(odd),
-            ToHex(Hex(Seq(Primary() + Tlv(0xA1, Other()) + " 0A 01 16").c_str())));
+  EXPECT_EQ(EncodeHex(odd), ToHex(Hex(Seq(Primary() + Tlv(0xA1, Other()) + " 0A 01 16").c_str())));
   EXPECT_EQ(odd.otherDevsPrimaryCallList->RemoveAt(1), 1);  // past the end: unchanged
   EXPECT_EQ(odd.otherDevsPrimaryCallList->RemoveAt(0), 0);
   EXPECT_EQ(odd.otherDevsPrimaryCallList->At(0), nullptr);
@@ -133,51 +136,37 @@ TEST(CallAssociatedEvents, RefusedContentsNameTheirElementAndCode) {
     int code;
     std::string error;
   } cases[] = {
-      {"call information without its device", [](const std::string& h) {
-         CallInformationEvent e; return Decode(e, Hex(h.c_str())); },
+      {"call information without its device", &DecodeAs<CallInformationEvent>,
        Seq(kConn + "80 01 31"), -101, kMissing + "device'."},
-      {"user data of the wrong inner tag", [](const std::string& h) {
-         CallInformationEvent e; return Decode(e, Hex(h.c_str())); },
+      {"user data of the wrong inner tag", &DecodeAs<CallInformationEvent>,
        Seq(kConn + kDev + "7D 03 05 01 00"), -102, "Unexpected Tag"},
-      {"call information wrong outer tag", [](const std::string& h) {
-         CallInformationEvent e; return Decode(e, Hex(h.c_str())); },
-       "31 00", -104, "CallInformationEvent::BDec: ERROR - wrong tag"},
-      {"charging with the cause in place of the information", [](const std::string& h) {
-         ChargingEvent e; return Decode(e, Hex(h.c_str())); },
+      {"call information wrong outer tag", &DecodeAs<CallInformationEvent>, "31 00", -104,
+       "CallInformationEvent::BDec: ERROR - wrong tag"},
+      {"charging with the cause in place of the information", &DecodeAs<ChargingEvent>,
        Seq(kConn + kDeviceID + "0A 01 16"), -102, kMissing + "chargingInfo'."},
-      {"charging without its connection", [](const std::string& h) {
-         ChargingEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDeviceID + kCharging), -100, kMissing + "connection'."},
-      {"digits without their list", [](const std::string& h) {
-         DigitsGeneratedEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kConn + "A0 03 02 01 64"), -101, kMissing + "digitGeneratedList'."},
-      {"a tone frequency in constructed form", [](const std::string& h) {
-         TelephonyTonesGeneratedEvent e; return Decode(e, Hex(h.c_str())); },
+      {"charging without its connection", &DecodeAs<ChargingEvent>, Seq(kDeviceID + kCharging),
+       -100, kMissing + "connection'."},
+      {"digits without their list", &DecodeAs<DigitsGeneratedEvent>, Seq(kConn + "A0 03 02 01 64"),
+       -101, kMissing + "digitGeneratedList'."},
+      {"a tone frequency in constructed form", &DecodeAs<TelephonyTonesGeneratedEvent>,
        Seq(kConn + "A0 03 02 01 05"), -101, "ERROR - Length discrepancy on sequence."},
-      {"failure without its cause", [](const std::string& h) {
-         ServiceCompletionFailureEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(Primary() + Tlv(0xA0, kDeviceID + kConn + "4E 01 01") + " " + Tlv(0xA1, Other()) +
-           " " + Tlv(0xA2, Other()) + " A3 04 03 02 02 80 7E 00"),
+      {"failure without its cause", &DecodeAs<ServiceCompletionFailureEvent>,
+       Seq(Primary() + Tlv(0xA0, kDeviceID + kConn + "4E 01 01") + " " + Tlv(0xA1, Other()) + " " +
+           Tlv(0xA2, Other()) + " A3 04 03 02 02 80 7E 00"),
        -110, kMissing + "cause'."},
-      {"failure without its primary call", [](const std::string& h) {
-         ServiceCompletionFailureEvent e; return Decode(e, Hex(h.c_str())); },
+      {"failure without its primary call", &DecodeAs<ServiceCompletionFailureEvent>,
        Seq("0A 01 16"), -109, kMissing + "primaryCall'."},
-      {"primary call without its state", [](const std::string& h) {
-         ServiceCompletionFailureEvent e; return Decode(e, Hex(h.c_str())); },
+      {"primary call without its state", &DecodeAs<ServiceCompletionFailureEvent>,
        Seq(Seq(kDeviceID + kConn) + " 0A 01 16"), -102, kMissing + "localConnectionState'."},
-      {"another call without its connection", [](const std::string& h) {
-         ServiceCompletionFailureEvent e; return Decode(e, Hex(h.c_str())); },
+      {"another call without its connection", &DecodeAs<ServiceCompletionFailureEvent>,
        Seq(Primary() + Tlv(0xA1, Seq(kDeviceID + "4E 01 03")) + " 0A 01 16"), -106,
        kMissing + "connectionID'."},
-      {"failure wrong outer tag", [](const std::string& h) {
-         ServiceCompletionFailureEvent e; return Decode(e, Hex(h.c_str())); },
-       "A4 00", -112, "ServiceCompletionFailureEvent::BDec: ERROR - wrong tag"},
-      {"other call wrong outer tag", [](const std::string& h) {
-         OtherCall e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -108, "OtherCall::BDec: ERROR - wrong tag"},
-      {"primary call wrong outer tag", [](const std::string& h) {
-         PrimaryOrSecondaryCall e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -104, "PrimaryOrSecondaryCall::BDec: ERROR - wrong tag"},
+      {"failure wrong outer tag", &DecodeAs<ServiceCompletionFailureEvent>, "A4 00", -112,
+       "ServiceCompletionFailureEvent::BDec: ERROR - wrong tag"},
+      {"other call wrong outer tag", &DecodeAs<OtherCall>, "A0 00", -108,
+       "OtherCall::BDec: ERROR - wrong tag"},
+      {"primary call wrong outer tag", &DecodeAs<PrimaryOrSecondaryCall>, "A0 00", -104,
+       "PrimaryOrSecondaryCall::BDec: ERROR - wrong tag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +210,8 @@ TEST(CallAssociatedEvents, CopiesShareNothingWithTheirSource) {
       Seq(kConn + "16 00").c_str());
   ExpectDeepCopy<ServiceCompletionFailureEvent>(
       Seq(Primary() + Tlv(0xA0, kDeviceID + kConn + "4E 01 01") + " " +
-          Tlv(0xA1, Other() + Other()) + " " + Tlv(0xA2, Other()) + " 0A 01 16").c_str(),
+          Tlv(0xA1, Other() + Other()) + " " + Tlv(0xA2, Other()) + " 0A 01 16")
+          .c_str(),
       Seq(Primary() + "0A 01 16").c_str());
   ExpectDeepCopy<CallInformationEvent>(
       Seq(kConn + kDev + "80 02 37 37 81 02 39 39 7D 04 04 02 55 44").c_str(),

@@ -34,6 +34,13 @@ Decoded DecodeCapturingStderr(T& value, const std::string& hex, std::string* std
   return d;
 }
 
+// A fresh T decoded from hex.
+template <class T>
+Decoded DecodeAs(const std::string& hex) {
+  T value;
+  return Decode(value, Hex(hex.c_str()));
+}
+
 inline std::string Octets(const AsnOcts* o) {
   return o ? std::string(reinterpret_cast<const char*>(o->data), o->length) : "(none)";
 }

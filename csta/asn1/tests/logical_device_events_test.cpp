@@ -129,48 +129,34 @@ TEST(LogicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
     int code;
     std::string error;
   } cases[] = {
-      {"forwarding ringCount before forwardDefault", [](const std::string& h) {
-         ForwardingEvent e; return Decode(e, Hex(h.c_str())); },
+      {"forwarding ringCount before forwardDefault", &DecodeAs<ForwardingEvent>,
        Seq(kDev + "01 01 FF 02 01 03 0A 01 02"), -102, "ERROR - Length discrepancy on sequence."},
-      {"forwarding without its status", [](const std::string& h) {
-         ForwardingEvent e; return Decode(e, Hex(h.c_str())); },
+      {"forwarding without its status", &DecodeAs<ForwardingEvent>,
        Seq(kDev + "0A 01 01 " + kDeviceID), -101, kMissing + "forwardStatus'."},
-      {"caller ID status with a role tag", [](const std::string& h) {
-         CallerIDStatusEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "01 01 FF"), -100, kMissing + "device'."},
-      {"auto work mode without its interval", [](const std::string& h) {
-         AutoWorkModeEvent e; return Decode(e, Hex(h.c_str())); },
+      {"caller ID status with a role tag", &DecodeAs<CallerIDStatusEvent>, Seq(kDev + "01 01 FF"),
+       -100, kMissing + "device'."},
+      {"auto work mode without its interval", &DecodeAs<AutoWorkModeEvent>,
        Seq(kDev + "01 01 FF 7E 00"), -102, kMissing + "autoWorkInterval'."},
-      {"auto answer without its flag", [](const std::string& h) {
-         AutoAnswerEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "02 01 03"), -101, kMissing + "autoAnswerOn'."},
-      {"callback with one device", [](const std::string& h) {
-         CallBackEvent1 e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "01 01 FF"), -101, kMissing + "targetDevice'."},
-      {"callback message without its flag", [](const std::string& h) {
-         CallBackMessageEvent1 e; return Decode(e, Hex(h.c_str())); },
+      {"auto answer without its flag", &DecodeAs<AutoAnswerEvent>, Seq(kDev + "02 01 03"), -101,
+       kMissing + "autoAnswerOn'."},
+      {"callback with one device", &DecodeAs<CallBackEvent1>, Seq(kDev + "01 01 FF"), -101,
+       kMissing + "targetDevice'."},
+      {"callback message without its flag", &DecodeAs<CallBackMessageEvent1>,
        Seq(kDev + kDev200 + "7E 00"), -102, kMissing + "callBackMsgSetCanceled'."},
-      {"do not disturb without its flag", [](const std::string& h) {
-         DoNotDisturbEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "03 02 06 40"), -101, kMissing + "doNotDisturbOn'."},
-      {"routeing mode without its device", [](const std::string& h) {
-         RouteingModeEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq("01 01 FF"), -100, kMissing + "device'."},
-      {"agent busy with a constructed state", [](const std::string& h) {
-         AgentBusyEvent e; return Decode(e, Hex(h.c_str())); },
+      {"do not disturb without its flag", &DecodeAs<DoNotDisturbEvent>, Seq(kDev + "03 02 06 40"),
+       -101, kMissing + "doNotDisturbOn'."},
+      {"routeing mode without its device", &DecodeAs<RouteingModeEvent>, Seq("01 01 FF"), -100,
+       kMissing + "device'."},
+      {"agent busy with a constructed state", &DecodeAs<AgentBusyEvent>,
        Seq(kDev + "A2 03 0A 01 02"), -101, "ERROR - Length discrepancy on sequence."},
-      {"agent ready wrong outer tag", [](const std::string& h) {
-         AgentReadyEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "AgentReadyEvent::BDec: ERROR - wrong tag"},
-      {"callback wrong outer tag", [](const std::string& h) {
-         CallBackEvent1 e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -104, "CallBackEvent1::BDec: ERROR - wrong tag"},
-      {"forwarding wrong outer tag", [](const std::string& h) {
-         ForwardingEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -103, "ForwardingEvent::BDec: ERROR - wrong tag"},
-      {"agent logged off wrong outer tag", [](const std::string& h) {
-         AgentLoggedOffEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "AgentLoggedOffEvent::BDec: ERROR - wrong tag"},
+      {"agent ready wrong outer tag", &DecodeAs<AgentReadyEvent>, "A0 00", -102,
+       "AgentReadyEvent::BDec: ERROR - wrong tag"},
+      {"callback wrong outer tag", &DecodeAs<CallBackEvent1>, "A0 00", -104,
+       "CallBackEvent1::BDec: ERROR - wrong tag"},
+      {"forwarding wrong outer tag", &DecodeAs<ForwardingEvent>, "A0 00", -103,
+       "ForwardingEvent::BDec: ERROR - wrong tag"},
+      {"agent logged off wrong outer tag", &DecodeAs<AgentLoggedOffEvent>, "A0 00", -102,
+       "AgentLoggedOffEvent::BDec: ERROR - wrong tag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +222,8 @@ TEST(LogicalDeviceEvents, TheAgentsPasswordNeverPrints) {
     }
     EXPECT_NE(plain.find("agentID = \"A1\" '41 31'H"), std::string::npos) << plain;
     // It is written back as it came, in the primitive form.
-    EXPECT_EQ(first ? EncodeHex(on) : EncodeHex(off), ToHex(Hex(Seq(kDev + "82 02 41 31 83 04 73 33 63 72").c_str())));
+    EXPECT_EQ(first ? EncodeHex(on) : EncodeHex(off),
+              ToHex(Hex(Seq(kDev + "82 02 41 31 83 04 73 33 63 72").c_str())));
   }
 }
 

@@ -28,8 +28,9 @@ const std::string kMissing = "ERROR - SEQUENCE is missing non-optional elmt '";
 // ---- Media attachment ---------------------------------------------------------------------
 
 TEST(MediaAttachmentEvents, EveryElementRoundTrips) {
-  const std::string full = kConn + kDev + "0A 01 00 02 01 01 80 01 AA 81 01 BB A2 04 03 02 02 80"
-                                          " 03 02 02 04 4E 01 03 A3 03 0A 01 02 7E 00";
+  const std::string full = kConn + kDev +
+                           "0A 01 00 02 01 01 80 01 AA 81 01 BB A2 04 03 02 02 80"
+                           " 03 02 02 04 4E 01 03 A3 03 0A 01 02 7E 00";
   ExpectRoundTrip<MediaAttachedEvent>(Seq(full).c_str());
   ExpectRoundTrip<MediaDetachedEvent>(Seq(full).c_str());
   ExpectDeepCopy<MediaAttachedEvent>(Seq(full).c_str(), Seq(kConn + kDev + "0A 01 1C").c_str());
@@ -53,8 +54,9 @@ TEST(MediaAttachmentEvents, ADefiniteLengthEndsAfterTheServiceType) {
 
 TEST(MediaAttachmentEvents, AConstructedInstanceAndALocalState) {
   MediaDetachedEvent e;
-  ASSERT_TRUE(Decode(e, Hex(Seq(kConn + kDev + "0A 01 00 A0 07 04 02 49 44 04 01 37 4E 01 03")
-                                .c_str())).ok);
+  ASSERT_TRUE(
+      Decode(e, Hex(Seq(kConn + kDev + "0A 01 00 A0 07 04 02 49 44 04 01 37 4E 01 03").c_str()))
+          .ok);
   EXPECT_EQ(Octets(e.mediaServiceInstanceID), "ID7");
   ASSERT_NE(e.localConnectionInfo, nullptr);
   EXPECT_EQ(e.localConnectionInfo->value, 3);
@@ -88,12 +90,11 @@ TEST(MediaAttachmentEvents, IndefiniteLengths) {
   d = DecodeCapturingStderr(last, "30 80 " + kConn + kDev + "0A 01 00 7E 00 00 01", &warning);
   EXPECT_FALSE(d.ok);
   // The device's own wrapper must close with its own end-of-contents.
-  d = DecodeCapturingStderr(wrapper, Seq(kConn + "63 80 30 05 80 03 31 30 30 0A 01 00"),
-                            &warning);
+  d = DecodeCapturingStderr(wrapper, Seq(kConn + "63 80 30 05 80 03 31 30 30 0A 01 00"), &warning);
   EXPECT_FALSE(d.ok);
   MediaAttachedEvent closed;
-  EXPECT_TRUE(Decode(closed, Hex(Seq(kConn + "63 80 30 05 80 03 31 30 30 00 00 0A 01 00")
-                                     .c_str())).ok);
+  EXPECT_TRUE(
+      Decode(closed, Hex(Seq(kConn + "63 80 30 05 80 03 31 30 30 00 00 0A 01 00").c_str())).ok);
 }
 
 // ---- Device maintenance and private -------------------------------------------------------
@@ -113,8 +114,7 @@ TEST(DeviceMaintenanceEvents, ADeviceAloneAndItsOptionalElements) {
   DeviceCapsChangedEvent unknown;
   ASSERT_TRUE(Decode(unknown, Hex("30 07 63 02 87 00 0A 01 16")).ok);
   EXPECT_EQ(unknown.device->choiceId, SubjectDeviceID::notKnownCid);
-  ExpectDeepCopy<DeviceCapsChangedEvent>(Seq(kDev + "0A 01 16 7E 00").c_str(),
-                                         "30 04 63 02 87 00");
+  ExpectDeepCopy<DeviceCapsChangedEvent>(Seq(kDev + "0A 01 16 7E 00").c_str(), "30 04 63 02 87 00");
 }
 
 TEST(PrivateEvent, SecurityStandsBeforeThePrivateData) {
@@ -157,43 +157,31 @@ TEST(DeviceMaintenanceEvents, RefusedContentsNameTheirElementAndCode) {
     int code;
     std::string error;
   } cases[] = {
-      {"extensions before the cause", [](const std::string& h) {
-         BackInServiceEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "7E 00 0A 01 16"), -101, "ERROR - Length discrepancy on sequence."},
-      {"out of service without its device", [](const std::string& h) {
-         OutOfServiceEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq("0A 01 16"), -100, kMissing + "device'."},
-      {"security followed by an integer", [](const std::string& h) {
-         PrivateEvent1 e; return Decode(e, Hex(h.c_str())); },
-       Seq("30 03 80 01 07 02 01 00"), -100, kMissing + "privateData'."},
-      {"back in service wrong outer tag", [](const std::string& h) {
-         BackInServiceEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "BackInServiceEvent::BDec: ERROR - wrong tag"},
-      {"capabilities changed wrong outer tag", [](const std::string& h) {
-         DeviceCapsChangedEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "DeviceCapsChangedEvent::BDec: ERROR - wrong tag"},
-      {"out of service wrong outer tag", [](const std::string& h) {
-         OutOfServiceEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "OutOfServiceEvent::BDec: ERROR - wrong tag"},
-      {"private wrong outer tag", [](const std::string& h) {
-         PrivateEvent1 e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -102, "PrivateEvent1::BDec: ERROR - wrong tag"},
-      {"media service type of an integer", [](const std::string& h) {
-         MediaAttachedEvent e; return Decode(e, Hex(h.c_str())); },
+      {"extensions before the cause", &DecodeAs<BackInServiceEvent>, Seq(kDev + "7E 00 0A 01 16"),
+       -101, "ERROR - Length discrepancy on sequence."},
+      {"out of service without its device", &DecodeAs<OutOfServiceEvent>, Seq("0A 01 16"), -100,
+       kMissing + "device'."},
+      {"security followed by an integer", &DecodeAs<PrivateEvent1>, Seq("30 03 80 01 07 02 01 00"),
+       -100, kMissing + "privateData'."},
+      {"back in service wrong outer tag", &DecodeAs<BackInServiceEvent>, "A0 00", -102,
+       "BackInServiceEvent::BDec: ERROR - wrong tag"},
+      {"capabilities changed wrong outer tag", &DecodeAs<DeviceCapsChangedEvent>, "A0 00", -102,
+       "DeviceCapsChangedEvent::BDec: ERROR - wrong tag"},
+      {"out of service wrong outer tag", &DecodeAs<OutOfServiceEvent>, "A0 00", -102,
+       "OutOfServiceEvent::BDec: ERROR - wrong tag"},
+      {"private wrong outer tag", &DecodeAs<PrivateEvent1>, "A0 00", -102,
+       "PrivateEvent1::BDec: ERROR - wrong tag"},
+      {"media service type of an integer", &DecodeAs<MediaAttachedEvent>,
        Seq(kConn + kDev + "02 01 00"), -102, kMissing + "mediaServiceType'."},
-      {"media without its device", [](const std::string& h) {
-         MediaAttachedEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kConn + "0A 01 00"), -101, kMissing + "mediaDevice'."},
-      {"media without its connection", [](const std::string& h) {
-         MediaDetachedEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "0A 01 00"), -100, kMissing + "mediaConnection'."},
-      {"stream before version", [](const std::string& h) {
-         MediaAttachedEvent e; return Decode(e, Hex(h.c_str())); },
+      {"media without its device", &DecodeAs<MediaAttachedEvent>, Seq(kConn + "0A 01 00"), -101,
+       kMissing + "mediaDevice'."},
+      {"media without its connection", &DecodeAs<MediaDetachedEvent>, Seq(kDev + "0A 01 00"), -100,
+       kMissing + "mediaConnection'."},
+      {"stream before version", &DecodeAs<MediaAttachedEvent>,
        Seq(kConn + kDev + "0A 01 00 81 01 BB 02 01 01"), -103,
        "ERROR - Length discrepancy on sequence."},
-      {"media detached wrong outer tag", [](const std::string& h) {
-         MediaDetachedEvent e; return Decode(e, Hex(h.c_str())); },
-       "A1 00", -104, "MediaDetachedEvent::BDec: ERROR - wrong tag"},
+      {"media detached wrong outer tag", &DecodeAs<MediaDetachedEvent>, "A1 00", -104,
+       "MediaDetachedEvent::BDec: ERROR - wrong tag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

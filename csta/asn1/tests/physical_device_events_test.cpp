@@ -33,7 +33,8 @@ TEST(PhysicalDeviceEvents, EveryEventRoundTrips) {
   ExpectRoundTrip<ButtonPressEvent1>(Seq(kDev + "04 01 05 16 02 4F 4B 7E 00").c_str());
   ExpectRoundTrip<DisplayUpdatedEvent>(
       Seq(kDev + "04 01 01 02 01 02 02 01 14 80 01 02 81 01 10 82 01 00 83 01 00 0A 01 00"
-                 " 16 02 48 69 7E 00").c_str());
+                 " 16 02 48 69 7E 00")
+          .c_str());
   ExpectRoundTrip<HookswitchEvent>(Seq(kDev + "04 01 00 01 01 00").c_str());
   ExpectRoundTrip<MicrophoneGainEvent>(Seq(kDev + "04 01 00 02 01 05").c_str());
   ExpectRoundTrip<MicrophoneMuteEvent>(Seq(kDev + "04 01 00 01 01 FF 7E 00").c_str());
@@ -138,36 +139,26 @@ TEST(PhysicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
     int code;
     std::string error;
   } cases[] = {
-      {"lampMode after a brightness", [](const std::string& h) {
-         LampModeEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "04 01 31 0A 01 01"), -102, kMissing + "lampMode'."},
-      {"speaker volume of octets", [](const std::string& h) {
-         SpeakerVolumeEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "04 01 00 04 01 00"), -102, kMissing + "speakerVolume'."},
-      {"ringCount before ringMode", [](const std::string& h) {
-         RingerStatusEvent e; return Decode(e, Hex(h.c_str())); },
+      {"lampMode after a brightness", &DecodeAs<LampModeEvent>, Seq(kDev + "04 01 31 0A 01 01"),
+       -102, kMissing + "lampMode'."},
+      {"speaker volume of octets", &DecodeAs<SpeakerVolumeEvent>, Seq(kDev + "04 01 00 04 01 00"),
+       -102, kMissing + "speakerVolume'."},
+      {"ringCount before ringMode", &DecodeAs<RingerStatusEvent>,
        Seq(kDev + "04 01 00 80 01 03 0A 01 00"), -102, "ERROR - Length discrepancy on sequence."},
-      {"an empty content reads on", [](const std::string& h) {
-         ButtonPressEvent1 e; return Decode(e, Hex(h.c_str())); },
-       "30 00 04 01 05", -100, kMissing + "device'."},
-      {"display wrong outer tag", [](const std::string& h) {
-         DisplayUpdatedEvent e; return Decode(e, Hex(h.c_str())); },
-       "31 00", -105, "DisplayUpdatedEvent::BDec: ERROR - wrong tag"},
-      {"hookswitch wrong outer tag", [](const std::string& h) {
-         HookswitchEvent e; return Decode(e, Hex(h.c_str())); },
-       "A3 00", -104, "HookswitchEvent::BDec: ERROR - wrong tag"},
-      {"hookswitch without its flag", [](const std::string& h) {
-         HookswitchEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "04 01 00 7E 00"), -102, kMissing + "hookswitchOnHook'."},
-      {"display without contents", [](const std::string& h) {
-         DisplayUpdatedEvent e; return Decode(e, Hex(h.c_str())); },
+      {"an empty content reads on", &DecodeAs<ButtonPressEvent1>, "30 00 04 01 05", -100,
+       kMissing + "device'."},
+      {"display wrong outer tag", &DecodeAs<DisplayUpdatedEvent>, "31 00", -105,
+       "DisplayUpdatedEvent::BDec: ERROR - wrong tag"},
+      {"hookswitch wrong outer tag", &DecodeAs<HookswitchEvent>, "A3 00", -104,
+       "HookswitchEvent::BDec: ERROR - wrong tag"},
+      {"hookswitch without its flag", &DecodeAs<HookswitchEvent>, Seq(kDev + "04 01 00 7E 00"),
+       -102, kMissing + "hookswitchOnHook'."},
+      {"display without contents", &DecodeAs<DisplayUpdatedEvent>,
        Seq(kDev + "02 01 02 02 01 14 7E 00"), -103, kMissing + "contentsOfDisplay'."},
-      {"microphone mute without apparatus", [](const std::string& h) {
-         MicrophoneMuteEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kDev + "01 01 00"), -101, kMissing + "auditoryApparatus'."},
-      {"message waiting without its device", [](const std::string& h) {
-         MessageWaitingEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq("01 01 00"), -100, kMissing + "targetDevice'."},
+      {"microphone mute without apparatus", &DecodeAs<MicrophoneMuteEvent>, Seq(kDev + "01 01 00"),
+       -101, kMissing + "auditoryApparatus'."},
+      {"message waiting without its device", &DecodeAs<MessageWaitingEvent>, Seq("01 01 00"), -100,
+       kMissing + "targetDevice'."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +275,8 @@ TEST(PhysicalDeviceEvents, CopiesShareNothingWithTheirSource) {
       Seq(kDev + "04 01 00 0A 01 01 80 01 03 81 01 02 A2 03 0A 01 00 7E 00").c_str(),
       Seq(kDev + "04 01 00").c_str());
   ExpectDeepCopy<PhysicalDeviceFeatureEvents1>(Tlv(0xA4, kDev + "04 01 31 04 01 32 02 01 03"
-                                                         " 0A 01 01 02 01 02").c_str(),
+                                                                " 0A 01 01 02 01 02")
+                                                   .c_str(),
                                                Tlv(0xA3, kDev + "04 01 00 01 01 00").c_str());
 }
 

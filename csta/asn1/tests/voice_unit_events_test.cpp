@@ -29,8 +29,8 @@ const std::string kPermitted =
 const std::string kMissing = "ERROR - SEQUENCE is missing non-optional elmt '";
 
 TEST(VoiceUnitEvents, EveryEventRoundTrips) {
-  const std::string five = Seq(kConn + kMessage + "80 01 64 81 01 0A 0A 01 16 " + kPermitted +
-                               "7E 00");
+  const std::string five =
+      Seq(kConn + kMessage + "80 01 64 81 01 0A 0A 01 16 " + kPermitted + "7E 00");
   ExpectRoundTrip<RecordEvent>(five.c_str());
   ExpectRoundTrip<ReviewEvent1>(five.c_str());
   ExpectRoundTrip<StopEvent1>(five.c_str());
@@ -57,8 +57,8 @@ TEST(VoiceUnitEvents, EndsAfterTheMessageAndReadsNestedIndefiniteForms) {
   EXPECT_EQ(stop.extensions, nullptr);
 
   RecordEvent record;
-  const Decoded d = Decode(record, Hex(("30 80 6B 80 80 02 01 02 00 00 " + kMessage + "00 00")
-                                           .c_str()));
+  const Decoded d =
+      Decode(record, Hex(("30 80 6B 80 80 02 01 02 00 00 " + kMessage + "00 00").c_str()));
   EXPECT_TRUE(d.ok) << d.error;
   EXPECT_EQ(d.bytesDecoded, 16u);
   EXPECT_EQ(EncodeHex(record), ToHex(Hex(Seq(kConn + kMessage).c_str())));
@@ -66,8 +66,8 @@ TEST(VoiceUnitEvents, EndsAfterTheMessageAndReadsNestedIndefiniteForms) {
 
 TEST(VoiceUnitEvents, TheSameNamesStandUnderDifferentTags) {
   VoiceAttributesChangeEvent change;
-  ASSERT_TRUE(Decode(change, Hex(Seq(kConn + kMessage + "A0 03 0A 01 00 81 01 03 83 01 0A")
-                                     .c_str())).ok);
+  ASSERT_TRUE(
+      Decode(change, Hex(Seq(kConn + kMessage + "A0 03 0A 01 00 81 01 03 83 01 0A").c_str())).ok);
   ASSERT_NE(change.playVolume, nullptr);
   EXPECT_EQ(change.playVolume->choiceId, Volume::volIncCid);
   ASSERT_NE(change.recordingGain, nullptr);
@@ -99,39 +99,28 @@ TEST(VoiceUnitEvents, RefusedContentsNameTheirElementAndCode) {
     int code;
     std::string error;
   } cases[] = {
-      {"a play volume of octets", [](const std::string& h) {
-         VoiceAttributesChangeEvent e; return Decode(e, Hex(h.c_str())); },
+      {"a play volume of octets", &DecodeAs<VoiceAttributesChangeEvent>,
        Seq(kConn + kMessage + "A0 03 04 01 00"), volumeCode, "ERROR - unexpected tag in CHOICE"},
-      {"a speed in a suspended play", [](const std::string& h) {
-         SuspendPlayEvent e; return Decode(e, Hex(h.c_str())); },
+      {"a speed in a suspended play", &DecodeAs<SuspendPlayEvent>,
        Seq(kConn + kMessage + "82 01 02"), -102, "ERROR - Length discrepancy on sequence."},
-      {"without the connection", [](const std::string& h) {
-         PlayEvent e; return Decode(e, Hex(h.c_str())); },
-       Seq(kMessage), -100, kMissing + "connection'."},
-      {"without the message", [](const std::string& h) {
-         ReviewEvent1 e; return Decode(e, Hex(h.c_str())); },
-       Seq(kConn + "80 01 64"), -101, kMissing + "message'."},
-      {"play wrong outer tag", [](const std::string& h) {
-         PlayEvent e; return Decode(e, Hex(h.c_str())); },
-       "A0 00", -103, "PlayEvent::BDec: ERROR - wrong tag"},
-      {"record wrong outer tag", [](const std::string& h) {
-         RecordEvent e; return Decode(e, Hex(h.c_str())); },
-       "A1 00", -103, "RecordEvent::BDec: ERROR - wrong tag"},
-      {"review wrong outer tag", [](const std::string& h) {
-         ReviewEvent1 e; return Decode(e, Hex(h.c_str())); },
-       "A2 00", -103, "ReviewEvent1::BDec: ERROR - wrong tag"},
-      {"stop wrong outer tag", [](const std::string& h) {
-         StopEvent1 e; return Decode(e, Hex(h.c_str())); },
-       "A3 00", -103, "StopEvent1::BDec: ERROR - wrong tag"},
-      {"suspend play wrong outer tag", [](const std::string& h) {
-         SuspendPlayEvent e; return Decode(e, Hex(h.c_str())); },
-       "A4 00", -103, "SuspendPlayEvent::BDec: ERROR - wrong tag"},
-      {"suspend record wrong outer tag", [](const std::string& h) {
-         SuspendRecordEvent e; return Decode(e, Hex(h.c_str())); },
-       "A5 00", -103, "SuspendRecordEvent::BDec: ERROR - wrong tag"},
-      {"attributes change wrong outer tag", [](const std::string& h) {
-         VoiceAttributesChangeEvent e; return Decode(e, Hex(h.c_str())); },
-       "A6 00", -103, "VoiceAttributesChangeEvent::BDec: ERROR - wrong tag"},
+      {"without the connection", &DecodeAs<PlayEvent>, Seq(kMessage), -100,
+       kMissing + "connection'."},
+      {"without the message", &DecodeAs<ReviewEvent1>, Seq(kConn + "80 01 64"), -101,
+       kMissing + "message'."},
+      {"play wrong outer tag", &DecodeAs<PlayEvent>, "A0 00", -103,
+       "PlayEvent::BDec: ERROR - wrong tag"},
+      {"record wrong outer tag", &DecodeAs<RecordEvent>, "A1 00", -103,
+       "RecordEvent::BDec: ERROR - wrong tag"},
+      {"review wrong outer tag", &DecodeAs<ReviewEvent1>, "A2 00", -103,
+       "ReviewEvent1::BDec: ERROR - wrong tag"},
+      {"stop wrong outer tag", &DecodeAs<StopEvent1>, "A3 00", -103,
+       "StopEvent1::BDec: ERROR - wrong tag"},
+      {"suspend play wrong outer tag", &DecodeAs<SuspendPlayEvent>, "A4 00", -103,
+       "SuspendPlayEvent::BDec: ERROR - wrong tag"},
+      {"suspend record wrong outer tag", &DecodeAs<SuspendRecordEvent>, "A5 00", -103,
+       "SuspendRecordEvent::BDec: ERROR - wrong tag"},
+      {"attributes change wrong outer tag", &DecodeAs<VoiceAttributesChangeEvent>, "A6 00", -103,
+       "VoiceAttributesChangeEvent::BDec: ERROR - wrong tag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,8 +133,9 @@ TEST(VoiceUnitEvents, RefusedContentsNameTheirElementAndCode) {
 
 TEST(VoiceUnitEvents, PrintsItsElementsInOrder) {
   PlayEvent e;
-  ASSERT_TRUE(Decode(e, Hex(Seq(kConn + kMessage + "80 01 64 0A 01 16 " + kPermitted + "7E 00")
-                                .c_str())).ok);
+  ASSERT_TRUE(
+      Decode(e, Hex(Seq(kConn + kMessage + "80 01 64 0A 01 16 " + kPermitted + "7E 00").c_str()))
+          .ok);
   const std::string printed = PrintText(e);
   EXPECT_EQ(printed.substr(0, printed.find("  servicesPermitted")),
             "{ -- SEQUENCE -- \n"

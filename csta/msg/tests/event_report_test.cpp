@@ -246,7 +246,8 @@ TEST(EventReportMessage, EveryEventOfEveryOtherFamilyDecodesPrintsCopiesAndEncod
     CSTAMsg msg;
     const DecodeOutcome d = DecodeMsg(msg, wire);
     ASSERT_TRUE(d.ok) << d.errText;
-    const auto* invoke = static_cast<const ROIVapdu*>(static_cast<const ROSEapdus*>(msg.value)->value);
+    const auto* rose = static_cast<const ROSEapdus*>(msg.value);
+    const auto* invoke = static_cast<const ROIVapdu*>(rose->value);
     const auto& arg = static_cast<const CSTAEventReportArgument&>(*invoke->argument);
     EXPECT_EQ(arg.eventSpecificInfo->choiceId, family);
     EXPECT_EQ(c.choiceOf(arg.eventSpecificInfo->value), choice);

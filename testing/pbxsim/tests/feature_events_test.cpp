@@ -1,5 +1,7 @@
 // The events of the other families that the simulated PBX plays, read back through the codec:
 // each kind is an event report invoke of its family and alternative, with the settings given.
+#include "testing/pbxsim/feature_events.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "csta/msg/csta_msg.h"
 #include "testing/pbxsim/call_events.h"
-#include "testing/pbxsim/feature_events.h"
 #include "testing/pbxsim/script.h"
 
 namespace pbxsim {
@@ -46,16 +47,19 @@ Played PlayText(const std::string& text) {
 }
 
 TEST(PbxSimFeatureEvents, EveryKindDecodesAsItsEventAndEncodesBackTheSame) {
-  const std::map<int, std::string> families = {
-      {0xA1, "callAssociatedEvents"},        {0xA2, "mediaAttachmentEvents"},
-      {0xA3, "physicalDevicFeatureeEvents"}, {0xA4, "logicalDeviceFeatureEvents"},
-      {0xA5, "deviceMaintenanceEvents"},     {0xA6, "voiceUnitEvents"},
-      {0xA7, "vendorSpecEvents"}};
+  const std::map<int, std::string> families = {{0xA1, "callAssociatedEvents"},
+                                               {0xA2, "mediaAttachmentEvents"},
+                                               {0xA3, "physicalDevicFeatureeEvents"},
+                                               {0xA4, "logicalDeviceFeatureEvents"},
+                                               {0xA5, "deviceMaintenanceEvents"},
+                                               {0xA6, "voiceUnitEvents"},
+                                               {0xA7, "vendorSpecEvents"}};
   ASSERT_EQ(FeatureEventKinds().size(), 43u);
   for (const FeatureKind& kind : FeatureEventKinds()) {
     SCOPED_TRACE(kind.name);
-    for (const char* settings : {"", " call=0A0B device=2001 calling=100 to=3000 state=3"
-                                     " cause=22 text=AB value=2 on=0"}) {
+    for (const char* settings : {"",
+                                 " call=0A0B device=2001 calling=100 to=3000 state=3"
+                                 " cause=22 text=AB value=2 on=0"}) {
       auto event = ParseCallEvent(kind.name + std::string(settings));
       ASSERT_TRUE(event);
       const Bytes invoke = EventReportInvoke(*event, 9);
@@ -63,9 +67,9 @@ TEST(PbxSimFeatureEvents, EveryKindDecodesAsItsEventAndEncodesBackTheSame) {
       ASSERT_TRUE(p.ok) << p.text << "\n" << ToHex(invoke);
       EXPECT_EQ(p.reencoded, invoke);
       EXPECT_NE(p.text.find("invokeID = 9"), std::string::npos) << p.text;
-      EXPECT_NE(p.text.find("eventSpecificInfo." + families.at(kind.family_tag) + "." +
-                            kind.name + "\n"),
-                std::string::npos)
+      EXPECT_NE(
+          p.text.find("eventSpecificInfo." + families.at(kind.family_tag) + "." + kind.name + "\n"),
+          std::string::npos)
           << p.text;
     }
   }
