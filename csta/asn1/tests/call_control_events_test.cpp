@@ -273,6 +273,35 @@ TEST(EventReport, APrintedFamilyNameKeepsItsSpelling) {
   EXPECT_EQ(PrintText(info), "physicalDevicFeatureeEvents");  // no "." right after an indent
 }
 
+// A family without an event, also one whose choice id names an alternative, copies, encodes
+// and prints as empty; assigning it over a family with an event frees that event.
+template <class Family>
+void ExpectEmptyFamily(const char* fullHex) {
+  SCOPED_TRACE(fullHex);
+  Family empty;
+  empty.choiceId = 1;
+  Family copied(empty);
+  EXPECT_EQ(copied.value, nullptr);
+  EXPECT_EQ(EncodeHex(copied), "");
+  EXPECT_EQ(PrintText(copied), "");
+  Family full;
+  ASSERT_TRUE(Decode(full, Hex(fullHex)).ok);
+  full = empty;
+  EXPECT_EQ(full.value, nullptr);
+  EXPECT_EQ(EncodeHex(full), "");
+}
+
+TEST(EventReport, AnEmptyFamilyStaysEmpty) {
+  ExpectEmptyFamily<CallAssociatedEvents1>(
+      "A1 15 6B 02 80 00 30 03 80 01 31 30 0A A0 05 30 03 02 01 05 0A 01 01");
+  ExpectEmptyFamily<MediaAttachmentEvents1>("A1 0B 6B 02 80 00 63 02 87 00 0A 01 00");
+  ExpectEmptyFamily<PhysicalDeviceFeatureEvents1>("A1 07 63 02 87 00 04 01 00");
+  ExpectEmptyFamily<LogicalDeviceFeatureEvents1>("A1 04 63 02 87 00");
+  ExpectEmptyFamily<DeviceMaintenanceEvents1>("A1 04 63 02 87 00");
+  ExpectEmptyFamily<VoiceUnitEvents1>("A1 07 6B 02 80 00 04 01 00");
+  ExpectEmptyFamily<VendorSpecEvents1>("A0 03 04 01 00");
+}
+
 TEST(EventReport, CopiesShareNothingWithTheirSource) {
   ExpectDeepCopy<CSTAEventReportArgument>(
       "30 26 55 04 00 00 00 01 A0 1E AF 1C 6B 04 80 02 01 02 63 07 30 05 80 03 31 30 30 80 01 AA"
