@@ -761,7 +761,6 @@ constexpr TypeRow kRows[] = {
     // csta_get_do_not_disturb.asn1
     ROW(GetDoNotDisturbArgument),
     ROW(GetDoNotDisturbResult),
-    ROW(AsnList<DeviceID>),
     // csta_get_forwarding.asn1
     ROW(GetForwardingArgument),
     ROW(GetForwardingResult),
@@ -821,7 +820,6 @@ constexpr TypeRow kRows[] = {
     // csta_set_do_not_disturb.asn1
     ROW(SetDoNotDisturbResult),
     ROW(SetDoNotDisturbArgument),
-    ROW(AsnList<DeviceID>),
     // csta_set_forwarding.asn1
     ROW(SetForwardingArgument),
     ROW(SetForwardingResult),
