@@ -293,6 +293,21 @@ TEST(DeviceFeatureServices, RoundTrips) {
     EXPECT_EQ(EncodeHex(v), c.out);
   }
 
+  // an indefinite query argument that ends right after device
+  GetSpeakerVolumeArgument query;
+  ASSERT_TRUE(Decode(query, Hex("30 80 30 05 80 03 31 30 30 00 00")).ok);
+  EXPECT_EQ(query.auditoryApparatus, nullptr);
+  EXPECT_EQ(EncodeHex(query), "30 07 30 05 80 03 31 30 30");
+  // a noData result is the two octets 05 00
+  CancelCallBackResult noData;
+  noData.choiceId = CancelCallBackResult::noDataCid;
+  noData.value = new AsnNull;
+  const Encoded e = Encode(noData);
+  EXPECT_EQ(e.length, 2u);
+  EXPECT_EQ(ToHex(e.bytes), "05 00");
+  // a result that holds no alternative prints nothing
+  EXPECT_EQ(PrintText(CancelCallBackResult{}), "");
+  EXPECT_EQ(PrintText(SetDoNotDisturbResult{}), "");
   // a ringVolume with an indefinite wrapper, and constructed octet strings, go out primitive
   SetRingerStatusArgument ringer;
   ASSERT_TRUE(Decode(ringer, Hex("30 13 30 05 80 03 31 30 30 24 03 04 01 01 A2 80 02 01 05 00 00")).ok);
