@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "csta/asn1/tests/codec_test_util.h"
@@ -22,6 +24,16 @@ void ExpectFailure(const char* hex, int code, const std::string& text) {
 
 inline std::string Text(const AsnOcts& o) {
   return std::string(reinterpret_cast<const char*>(o.data), o.length);
+}
+
+// The hex of one element: tag, the definite length of the parts (short form), the parts.
+inline std::string Wrap(const char* tag, std::initializer_list<std::string> parts) {
+  std::string content;
+  for (const std::string& p : parts) content += " " + p;
+  const std::size_t n = Hex(content.c_str()).size();
+  char len[8];
+  std::snprintf(len, sizeof len, " %02zX", n);
+  return tag + std::string(len) + content;
 }
 
 inline std::string Missing(const char* element) {
