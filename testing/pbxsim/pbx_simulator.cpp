@@ -118,6 +118,10 @@ bool SimConnection::SendEvents(const std::vector<CallEvent>& events) {
   return true;
 }
 
+bool SimConnection::SendSystemStatus(int status, int32_t invoke_id) {
+  return SendMessage(SystemStatusInvoke(status, invoke_id));
+}
+
 bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
   size_t offset = 0;
   for (size_t piece : pieces) {
@@ -242,6 +246,12 @@ void SimConnection::ReadLoop() {
     // the message runs after the reply.
     for (const Bytes& message : result.messages) {
       if (!script_) break;
+      if (script_->answer_monitoring) {
+        if (auto answer = AnswerMonitorService(message, &next_xref_)) {
+          SendMessage(*answer);
+          continue;
+        }
+      }
       for (const Rule& rule : script_->rules) {
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
