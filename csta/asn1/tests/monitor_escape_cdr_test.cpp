@@ -9,7 +9,7 @@
 #include "csta/asn1/csta_cdr_report.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
 #include "csta/asn1/csta_common_arguments.h"
-#include "csta/asn1/csta_device_categories.h"
+#include "csta/asn1/csta_capability_components.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_escape.h"
 #include "csta/asn1/csta_escape_register.h"
