@@ -75,7 +75,8 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   // and by tests with a link of their own.
   using SetSinkFn = std::function<BOOL(ICstaLinkSink*, ICstaRawBufferTracer*, ICstaPhaseStrategy*)>;
   using ConnectFn = std::function<BOOL()>;
-  BOOL ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect);
+  BOOL ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect,
+                   bool bV24Line = false);
 
   // A received message without data: event 1001 in the event log.
   virtual void ReportReceiveWithoutData();

@@ -52,7 +52,15 @@ class RecordingSink : public IAsn1ConnectionEvent {
     return Note("Receive " + Hex(h) + " " + std::to_string(size));
   }
   HRESULT Error(HRESULT h) override { return Note("Error " + Hex(h)); }
-  HRESULT Phase2Login(BSTR, BSTR, DATE, DATE) override { return Note("Phase2Login"); }
+  HRESULT Phase2Login(BSTR stamp, BSTR part, DATE created, DATE) override {
+    std::string text = "Phase2Login";
+    for (BSTR s : {stamp, part}) {
+      text += ' ';
+      for (const OLECHAR* c = s; c && *c; ++c) text += static_cast<char>(*c);
+    }
+    if (created == -1.0) text += " no-date";
+    return Note(text);
+  }
   HRESULT RawTxBuffer(BYTE*, LONG size) override { return Note("RawTx " + std::to_string(size)); }
   HRESULT RawRxBuffer(BYTE*, LONG size) override { return Note("RawRx " + std::to_string(size)); }
 
@@ -411,6 +419,28 @@ TEST_F(Asn1Server, LoginRequestsOnAPhase3Connection) {
   EXPECT_EQ(*got, pbxsim::Bytes(message, message + sizeof message));
   ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
   EXPECT_EQ(sink.Take(), Log{"Send 00000000 7"});
+}
+
+TEST_F(Asn1Server, Phase2LoginOnAPhase2Connection) {
+  pbxsim::PbxSimulator sim;
+  sim.SetFraming(pbxsim::Framing::kPhase2);
+  ASSERT_EQ(link->put_CstaPhase(2), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  SHORT phase = 0;
+  link->get_CstaPhase(&phase);
+  EXPECT_EQ(phase, 2);
+  BYTE password[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  EXPECT_EQ(link->ReqPhase2SysLogin(password, 13, 1), static_cast<HRESULT>(0x80041006u));
+  ASSERT_EQ(link->ReqPhase2SysLogin(password, 12, 2), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 2; }));
+  EXPECT_EQ(sink.Take(), (Log{"Send 00000000 2", "Phase2Login SIMPBX P30152-SIM no-date"}));
+  ASSERT_EQ(link->ReqPhase2Logoff(3), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  EXPECT_EQ(sink.Take(), Log{"Send 00000000 3"});
+  std::vector<pbxsim::Bytes> sysLogin = {pbxsim::Bytes{0x20, 0x00, 0x0D, 0x01}};
+  sysLogin[0].insert(sysLogin[0].end(), password, password + 12);
+  sysLogin.push_back({0x20, 0x02, 0x00});
+  EXPECT_EQ(peer->ControlFrames(), sysLogin);
 }
 
 TEST_F(Asn1Server, TheHighWaterMarkOutlivesTheConnectionUntilReset) {
