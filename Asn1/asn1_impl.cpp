@@ -9,6 +9,7 @@
 #include "Asn1/phase2_login.h"
 #include "Asn1/post_scope.h"
 #include "Asn1/tcp_link.h"
+#include "Asn1/v24_link.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -379,6 +380,20 @@ BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
         return link->SetSink(sink, tracer, strategy);
       },
       [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
+}
+
+BOOL CCstaAsn1Impl::ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,
+                               LONG lRetryLimit) {
+  auto* link = new CCstaV24Link;
+  const std::string port = pszPort ? pszPort : "";
+  return ConnectLink(
+      link, [link](ICstaLinkSink* sink, ICstaRawBufferTracer*, ICstaPhaseStrategy*) {
+        return link->SetSink(sink);
+      },
+      [link, &port, lBaudRate, dwAckTimeout, lRetryLimit] {
+        return link->Connect(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit);
+      },
+      true);
 }
 
 void CCstaAsn1Impl::CloseConnection() {
