@@ -18,6 +18,7 @@
 #include "platform/tests/plugin_files.h"
 #include "platform/winsock.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
 
 namespace {
 
@@ -441,6 +442,36 @@ TEST_F(Asn1Server, Phase2LoginOnAPhase2Connection) {
   sysLogin[0].insert(sysLogin[0].end(), password, password + 12);
   sysLogin.push_back({0x20, 0x02, 0x00});
   EXPECT_EQ(peer->ControlFrames(), sysLogin);
+}
+
+// A client on a serial line: the port by its COM name, the protocol settings of the object.
+TEST_F(Asn1Server, AV24ConnectionCarriesMessagesBothWays) {
+  auto script = pbxsim::Script::Parse("on 60 reply 61 03 A2 01 00\n");
+  ASSERT_TRUE(script);
+  pbxsim::V24Peer pbx(pbxsim::Framing::kPhase3, std::make_shared<pbxsim::Script>(*script));
+  std::string error;
+  ASSERT_TRUE(pbx.Start(&error)) << error;
+  ::setenv("ZUDAZAD_COM6", pbx.TerminalPath().c_str(), 1);
+  ASSERT_EQ(link->put_EventSink(&sink), S_OK);
+  ASSERT_EQ(link->put_TransmissionInterval(0), S_OK);
+  ASSERT_EQ(link->put_V24AckTimeout(5000), S_OK);
+  BSTR port = Text(u"COM6");
+  EXPECT_EQ(link->ReqV24Connection(port, 38400), S_OK);
+  SysFreeString(port);
+  ::unsetenv("ZUDAZAD_COM6");
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  ASSERT_EQ(sink.Take(), Log{"Connect"});
+  BYTE aarq[] = {0x60, 0x02, 0x80, 0x00};
+  ASSERT_EQ(link->ReqSend(aarq, sizeof aarq, 9), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 2; }));
+  EXPECT_EQ(sink.Take(), (Log{"Send 00000000 9", "Receive 00000000 5"}));
+  ASSERT_TRUE(pbx.SendMessage({0xA1, 0x03, 0x02, 0x01, 0x10}));
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  EXPECT_EQ(sink.Take(), Log{"Receive 00000000 5"});
+  EXPECT_EQ(link->CloseConnection(), S_OK);
+  BSTR none = Text(u"COM9");
+  EXPECT_EQ(link->ReqV24Connection(none, 9600), static_cast<HRESULT>(0x80070002u));  // no such port
+  SysFreeString(none);
 }
 
 TEST_F(Asn1Server, TheHighWaterMarkOutlivesTheConnectionUntilReset) {
