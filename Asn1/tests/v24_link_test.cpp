@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <ctime>
 
 #include "Asn1/tests/core_fixture.h"
 #include "platform/clock.h"
@@ -221,7 +222,13 @@ TEST_F(V24Link, AHangUpBringsTheLinkDown) {
   const BYTE b = 1;
   EXPECT_FALSE(link->Send(&b, 1));
   EXPECT_EQ(GetLastError(), 0x80041003u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The failed worker sleeps until it is stopped: the process uses next to no processor time.
+  timespec before{}, after{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+  const double used_ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_LT(used_ms, 150.0);
   EXPECT_EQ(sink.Take(), Log{});
   link->Release();
   EXPECT_EQ(sink.refs, 1);
