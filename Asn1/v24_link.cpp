@@ -66,7 +66,8 @@ void CCommPort::Close() {
 
 bool CCommPort::WriteMore() {
   while (m_nWritten < m_WriteData.size()) {
-    const ssize_t n = ::write(m_fd, m_WriteData.data() + m_nWritten, m_WriteData.size() - m_nWritten);
+    const ssize_t n =
+        ::write(m_fd, m_WriteData.data() + m_nWritten, m_WriteData.size() - m_nWritten);
     if (n > 0) {
       m_nWritten += static_cast<size_t>(n);
       continue;

@@ -227,7 +227,8 @@ TEST_F(V24Link, AHangUpBringsTheLinkDown) {
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-  const double used_ms = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  const double used_ms =
+      (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
   EXPECT_LT(used_ms, 150.0);
   EXPECT_EQ(sink.Take(), Log{});
   link->Release();

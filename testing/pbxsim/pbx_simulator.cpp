@@ -317,7 +317,9 @@ void SimConnection::RunScript() {
       }
       case K::kSend: ok = SendMessage(step.messages[0]); break;
       case K::kSendSegmented: ok = SendSegmented(step.messages[0], step.segment_size); break;
-      case K::kSendSplit: ok = SendSplit(FrameMessage(framing_, step.messages[0]), step.pieces); break;
+      case K::kSendSplit:
+        ok = SendSplit(FrameMessage(framing_, step.messages[0]), step.pieces);
+        break;
       case K::kSendCoalesced: ok = SendCoalesced(step.messages); break;
       case K::kRaw: ok = SendRaw(step.messages[0]); break;
       case K::kStopReading: StopReading(); break;
@@ -467,7 +469,8 @@ void PbxSimulator::AcceptLoop() {
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::shared_ptr<SimConnection> connection(new SimConnection(fd, script_, observer_, framing_, login_response_));
+    std::shared_ptr<SimConnection> connection(
+        new SimConnection(fd, script_, observer_, framing_, login_response_));
     connection->Start();
     {
       std::lock_guard lock(mutex_);
