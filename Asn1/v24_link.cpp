@@ -510,12 +510,12 @@ BOOL CCstaV24Link::Connect(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeo
     return FALSE;
   }
   m_bConnecting = 1;
-  ICstaLinkSink* sink = m_pSink;
-  LeaveCriticalSection(&m_csLock);
+  // The lock stays held while the worker starts: a line that comes up at once makes the layer
+  // send (the Phase 2 opening logoff) from the worker's first report, and that send must find
+  // the worker. The worker takes the lock only from its reports, after its start.
   CCstaV24Thread* worker =
-      CCstaV24Thread::Start(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit, sink);
+      CCstaV24Thread::Start(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit, m_pSink);
   const DWORD code = GetLastError();
-  EnterCriticalSection(&m_csLock);
   m_bConnecting = 0;
   m_pWorker = worker;
   LeaveCriticalSection(&m_csLock);

@@ -441,6 +441,7 @@ TEST_F(Asn1Server, Phase2LoginOnAPhase2Connection) {
   std::vector<pbxsim::Bytes> sysLogin = {pbxsim::Bytes{0x20, 0x00, 0x0D, 0x01}};
   sysLogin[0].insert(sysLogin[0].end(), password, password + 12);
   sysLogin.push_back({0x20, 0x02, 0x00});
+  ASSERT_TRUE(PumpUntil([&] { return peer->ControlFrames().size() == 2; }));
   EXPECT_EQ(peer->ControlFrames(), sysLogin);
 }
 

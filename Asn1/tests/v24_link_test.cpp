@@ -64,6 +64,21 @@ class RecordingLinkSink : public ICstaLinkSink {
   std::vector<Bytes> received;
 };
 
+// Moves the injected clock on until the sink has n reports: a worker that was computing its
+// wait's time-out while the clock moved waits for the next step.
+bool AdvanceUntil(platform::ManualClock& clock, RecordingLinkSink& sink, size_t n) {
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::unique_lock lock(sink.mutex);
+      if (sink.changed.wait_for(lock, Millis(10), [&] { return sink.log.size() >= n; })) {
+        return true;
+      }
+    }
+    clock.Advance(10);
+  }
+  return false;
+}
+
 // The port name COM3 leads to the terminal side of the peer's pair.
 class V24Link : public ::testing::Test {
  protected:
@@ -173,7 +188,7 @@ TEST_F(V24Link, AnUnansweredStartBlockTimesOut) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(sink.Take(), Log{});
   clock.Advance(1000);
-  ASSERT_TRUE(sink.WaitFor(1));
+  ASSERT_TRUE(AdvanceUntil(clock, sink, 1));
   EXPECT_EQ(sink.Take(), Log{"down 1117"});
   // A link that waits for ever without a time-out, closed while it waits.
   link->Close();
@@ -205,7 +220,7 @@ TEST_F(V24Link, ThePeersEmptyBlockBringsTheLinkUpOnce) {
   ASSERT_TRUE(sink.WaitFor(2));
   EXPECT_EQ(sink.Take(), (Log{"up", "receive 4"}));
   clock.Advance(20000);
-  ASSERT_TRUE(sink.WaitFor(1));
+  ASSERT_TRUE(AdvanceUntil(clock, sink, 1));
   EXPECT_EQ(sink.Take(), Log{"down 1117"});
   link->Release();
 }
@@ -284,6 +299,7 @@ TEST_P(V24Connection, AssociatesExchangesAndCloses) {
   ASSERT_EQ(core.Take(), Log{"Connect"});
   if (phase == 2) {
     // The opening logoff went out before the connection was reported.
+    ASSERT_TRUE(peer.WaitFor([&] { return !peer.ControlFrames().empty(); }, kWait));
     ASSERT_EQ(peer.ControlFrames(), std::vector<Bytes>{(Bytes{0x20, 0x02, 0x00})});
     ASSERT_TRUE(core.SendUserLogin("op", "x", 1));
     ASSERT_TRUE(PumpUntil(core, [&] { return Logged(core, "Phase2Login SIMPBX P30152-SIM"); }));
