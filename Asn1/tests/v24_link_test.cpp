@@ -326,5 +326,40 @@ TEST_P(V24Connection, AssociatesExchangesAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Phases, V24Connection, ::testing::Values(3, 2));
 
+// Phase 2 on a serial line whose opening logoff is never confirmed: the line lost, or the logoff
+// given up by the block protocol, is reported as a connection that did not come up, and nothing
+// of that line follows.
+TEST(V24Phase2, AnOpeningThatFailsIsReported) {
+  for (bool hang_up : {true, false}) {
+    platform::ManualClock clock(1000);
+    platform::ScopedClock use(clock);
+    pbxsim::V24Peer peer(pbxsim::Framing::kPhase2);
+    peer.SetAnswerBlocks(false);
+    ASSERT_TRUE(peer.Start());
+    ::setenv("ZUDAZAD_COM7", peer.TerminalPath().c_str(), 1);
+    TestCore core;
+    ASSERT_TRUE(core.CreateWindow());
+    core.SetPhase(2);
+    ASSERT_TRUE(core.ConnectV24("COM7", 9600, 3000, 0)) << GetLastError();
+    ::unsetenv("ZUDAZAD_COM7");
+    ASSERT_TRUE(peer.WaitFor([&] { return !peer.ControlFrames().empty(); }, kWait));
+    const std::string expected = hang_up ? "Disconnect 0000045D" : "Disconnect 80041015";
+    if (hang_up) peer.HangUp();
+    for (int i = 0; i < 2000 && !Logged(core, expected); ++i) {
+      if (!hang_up) clock.Advance(10);
+      core.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(core.Take(), Log{expected}) << hang_up;
+    const BYTE b = 1;
+    EXPECT_FALSE(core.SendData(&b, 1, 1));
+    EXPECT_EQ(GetLastError(), 0x80041002u);
+    clock.Advance(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(core.Take(), Log{}) << hang_up;
+    core.CloseConnection();
+  }
+}
+
 }  // namespace
 }  // namespace asn1test

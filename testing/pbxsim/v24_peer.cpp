@@ -224,7 +224,7 @@ void V24Peer::OnByte(uint8_t b) {
         std::lock_guard lock(mutex_);
         last_ack_ = {DLE, static_cast<uint8_t>(rx_toggle_ ? '1' : '0')};
         rx_toggle_ ^= 1;
-        Write(last_ack_);
+        if (answer_blocks_) Write(last_ack_);
       }
       OnBlock(rx_data_);
       return;

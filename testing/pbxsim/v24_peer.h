@@ -3,6 +3,7 @@
 // the link under test opens as its port, and on whose master side the simulator speaks the
 // V.24 block protocol (DLE STX ... DLE ETX BCC, DLE '0' / DLE '1', NAK, DLE ENQ). The blocks
 // carry messages in one of the framings, and the script's rules answer them as over TCP.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,8 @@ class V24Peer {
   const std::string& TerminalPath() const { return terminal_path_; }
   // Whether the link's start block is answered (default yes).
   void SetAnswerStart(bool answer) { answer_start_ = answer; }
+  // Whether data blocks are acknowledged (default yes); unanswered blocks are still taken.
+  void SetAnswerBlocks(bool answer) { answer_blocks_ = answer; }
 
   // One message in one block, sent once the previous block of the peer has been acknowledged.
   bool SendMessage(const Bytes& message, uint8_t kind = kPhase2Data);
@@ -62,7 +65,8 @@ class V24Peer {
   int terminal_ = -1;  // kept open, so that the link closing its port is no hang-up here
   int wake_[2] = {-1, -1};
   std::string terminal_path_;
-  bool answer_start_ = true;
+  std::atomic<bool> answer_start_{true};
+  std::atomic<bool> answer_blocks_{true};
   std::thread thread_;
 
   // Receiving (peer thread only).
