@@ -9,15 +9,6 @@
 
 namespace CSTA3V6::testing {
 
-template <class T>
-T* Choose(AsnType*& value, int& choiceId, int id) {
-  auto* v = new T;
-  delete value;
-  value = v;
-  choiceId = id;
-  return v;
-}
-
 inline void SetOcts(AsnOcts& o, const Bytes& b) { o.Assign(b.data(), b.size()); }
 
 // user-information: one EXTERNAL holding newDefinition with only versionFour set.
@@ -25,11 +16,7 @@ inline AsnList<ExtInformationForCSTA>* CstaUserInformation() {
   auto* list = new AsnList<ExtInformationForCSTA>;
   ExtInformationForCSTA* ext = list->Append();
   ext->encoding = new EncodingCsta;
-  auto* info = Choose<ACSEUserInformationForCSTA>(ext->encoding->value, ext->encoding->choiceId,
-                                                  EncodingCsta::single_ASN1_typeCid);
-  auto* def = Choose<NewACSEUserInformationForCSTA>(info->value, info->choiceId,
-                                                    ACSEUserInformationForCSTA::newDefinitionCid);
-  def->cSTAVersion.SetBit(3);
+  ext->encoding->set_single_ASN1_type().set_newDefinition().cSTAVersion.SetBit(3);
   return list;
 }
 
@@ -42,17 +29,14 @@ inline ACSE_requirements* AuthenticationRequired() {
 // The External_authentication inside an authentication value `external`.
 inline External_authentication* ExternalAuthentication(Authentication_value*& slot) {
   slot = new Authentication_value;
-  auto* ext = Choose<PrivatExtPassword>(slot->value, slot->choiceId,
-                                        Authentication_value::externalCid);
-  ext->encoding = new EncodingPassword;
-  return Choose<External_authentication>(ext->encoding->value, ext->encoding->choiceId,
-                                         EncodingPassword::single_ASN1_typeCid);
+  PrivatExtPassword& ext = slot->set_external();
+  ext.encoding = new EncodingPassword;
+  return &ext.encoding->set_single_ASN1_type();
 }
 
 inline CSTAMsg Aarq(const Bytes& name, const Bytes& password) {
   CSTAMsg msg;
-  auto* acse = Choose<ACSE_apdu>(msg.value, msg.choiceId, CSTAMsg::aCSECid);
-  auto* aarq = Choose<AARQ_apdu>(acse->value, acse->choiceId, ACSE_apdu::aarqCid);
+  AARQ_apdu* aarq = &msg.set_aCSE().set_aarq();
   aarq->application_context_name = CstaApplicationContextOid();
   aarq->sender_acse_requirements = AuthenticationRequired();
   External_authentication* auth = ExternalAuthentication(aarq->calling_authentication_value);
@@ -65,15 +49,11 @@ inline CSTAMsg Aarq(const Bytes& name, const Bytes& password) {
 
 inline CSTAMsg Aare(int result, int diagnostic, const Bytes& apsStamp, const Bytes& version) {
   CSTAMsg msg;
-  auto* acse = Choose<ACSE_apdu>(msg.value, msg.choiceId, CSTAMsg::aCSECid);
-  auto* aare = Choose<AARE_apdu>(acse->value, acse->choiceId, ACSE_apdu::aareCid);
+  AARE_apdu* aare = &msg.set_aCSE().set_aare();
   aare->application_context_name = CstaApplicationContextOid();
   aare->result = result;
   aare->result_source_diagnostic = new Associate_source_diagnostic;
-  *Choose<Associate_source_diagnosticInt>(aare->result_source_diagnostic->value,
-                                          aare->result_source_diagnostic->choiceId,
-                                          Associate_source_diagnostic::acse_service_userCid) =
-      diagnostic;
+  aare->result_source_diagnostic->set_acse_service_user(diagnostic);
   aare->responder_acse_requirements = AuthenticationRequired();
   External_authentication* auth = ExternalAuthentication(aare->responding_authentication_value);
   auth->responding_authentication = new Responding_authentication;
@@ -85,18 +65,15 @@ inline CSTAMsg Aare(int result, int diagnostic, const Bytes& apsStamp, const Byt
 
 inline CSTAMsg Rlre(int reason) {
   CSTAMsg msg;
-  auto* acse = Choose<ACSE_apdu>(msg.value, msg.choiceId, CSTAMsg::aCSECid);
-  auto* rlre = Choose<RLRE_apdu>(acse->value, acse->choiceId, ACSE_apdu::rlreCid);
-  rlre->reason = new Release_response_reason(reason);
+  msg.set_aCSE().set_rlre().reason = new Release_response_reason(reason);
   return msg;
 }
 
 inline CSTAMsg Abrt(int source, int diagnostic) {
   CSTAMsg msg;
-  auto* acse = Choose<ACSE_apdu>(msg.value, msg.choiceId, CSTAMsg::aCSECid);
-  auto* abrt = Choose<ABRT_apdu>(acse->value, acse->choiceId, ACSE_apdu::abrtCid);
-  abrt->abort_source = source;
-  abrt->abort_diagnostic = new ABRT_diagnostic(diagnostic);
+  ABRT_apdu& abrt = msg.set_aCSE().set_abrt();
+  abrt.abort_source = source;
+  abrt.abort_diagnostic = new ABRT_diagnostic(diagnostic);
   return msg;
 }
 

@@ -20,11 +20,10 @@ namespace {
 // A message holding one ROSE invoke.
 CSTAMsg Invoke(std::int32_t invokeId, std::int32_t operation, AsnType* argument) {
   CSTAMsg msg;
-  auto* rose = Choose<ROSEapdus>(msg.value, msg.choiceId, CSTAMsg::rOSECid);
-  auto* iv = Choose<ROIVapdu>(rose->value, rose->choiceId, ROSEapdus::roiv_apduCid);
-  iv->invokeID = invokeId;
-  iv->operation_value = operation;
-  iv->argument = argument;
+  ROIVapdu& iv = msg.set_rOSE().set_roiv_apdu();
+  iv.invokeID = invokeId;
+  iv.operation_value = operation;
+  iv.argument = argument;
   return msg;
 }
 
