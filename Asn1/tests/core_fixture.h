@@ -7,8 +7,11 @@
 
 #include "Asn1/asn1_impl.h"
 #include "platform/win_types.h"
+#include "testing/support/hex.h"
 
 namespace asn1test {
+
+using zudazad::testing::HexWord;
 
 using Bytes = std::vector<BYTE>;
 
@@ -59,14 +62,14 @@ class TestCore : public CCstaAsn1Impl {
  public:
   ~TestCore() override { CloseConnection(); }
   void FireConnect() override { Log("Connect"); }
-  void FireDisconnect(DWORD c) override { Log("Disconnect " + Hex(c)); }
-  void FireSend(HRESULT hr, DWORD id) override { Log("Send " + Hex(hr) + " " + std::to_string(id)); }
+  void FireDisconnect(DWORD c) override { Log("Disconnect " + HexWord(c)); }
+  void FireSend(HRESULT hr, DWORD id) override { Log("Send " + HexWord(hr) + " " + std::to_string(id)); }
   void FireReceive(HRESULT hr, const BYTE* d, LONG n) override {
-    Log("Receive " + Hex(hr) + " " + std::to_string(n));
+    Log("Receive " + HexWord(hr) + " " + std::to_string(n));
     received.emplace_back(d, d + n);
   }
   void FirePhase2Login(const char*, const char*, double, double) override { Log("Phase2Login"); }
-  void FireError(HRESULT hr) override { Log("Error " + Hex(hr)); }
+  void FireError(HRESULT hr) override { Log("Error " + HexWord(hr)); }
   void FireRawTxBuffer(const BYTE* d, LONG n) override {
     Log("RawTx " + std::to_string(n));
     (void)d;
@@ -125,11 +128,6 @@ class TestCore : public CCstaAsn1Impl {
     return out;
   }
 
-  static std::string Hex(DWORD v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-  }
   void Log(const std::string& s) {
     log.push_back(s);
     threads.push_back(GetCurrentThreadId());

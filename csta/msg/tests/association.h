@@ -1,81 +1,16 @@
-// Builders of the association messages that the service and the provider send, as the tests
-// need them.
+// The association builders of the codec, and readers of the association messages for the
+// tests.
 #pragma once
 
 #include "csta/asn1/acse_1.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
+#include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "csta/msg/tests/msg_test_util.h"
 
 namespace CSTA3V6::testing {
 
 inline void SetOcts(AsnOcts& o, const Bytes& b) { o.Assign(b.data(), b.size()); }
-
-// user-information: one EXTERNAL holding newDefinition with only versionFour set.
-inline AsnList<ExtInformationForCSTA>* CstaUserInformation() {
-  auto* list = new AsnList<ExtInformationForCSTA>;
-  ExtInformationForCSTA* ext = list->Append();
-  ext->encoding = new EncodingCsta;
-  ext->encoding->set_single_ASN1_type().set_newDefinition().cSTAVersion.SetBit(3);
-  return list;
-}
-
-inline ACSE_requirements* AuthenticationRequired() {
-  auto* r = new ACSE_requirements;
-  r->SetBit(0);
-  return r;
-}
-
-// The External_authentication inside an authentication value `external`.
-inline External_authentication* ExternalAuthentication(Authentication_value*& slot) {
-  slot = new Authentication_value;
-  PrivatExtPassword& ext = slot->set_external();
-  ext.encoding = new EncodingPassword;
-  return &ext.encoding->set_single_ASN1_type();
-}
-
-inline CSTAMsg Aarq(const Bytes& name, const Bytes& password) {
-  CSTAMsg msg;
-  AARQ_apdu* aarq = &msg.set_aCSE().set_aarq();
-  aarq->application_context_name = CstaApplicationContextOid();
-  aarq->sender_acse_requirements = AuthenticationRequired();
-  External_authentication* auth = ExternalAuthentication(aarq->calling_authentication_value);
-  auth->sender_authentication = new Sender_authentication;
-  SetOcts(auth->sender_authentication->authentication_name, name);
-  SetOcts(auth->sender_authentication->authentication_password, password);
-  aarq->user_information = CstaUserInformation();
-  return msg;
-}
-
-inline CSTAMsg Aare(int result, int diagnostic, const Bytes& apsStamp, const Bytes& version) {
-  CSTAMsg msg;
-  AARE_apdu* aare = &msg.set_aCSE().set_aare();
-  aare->application_context_name = CstaApplicationContextOid();
-  aare->result = result;
-  aare->result_source_diagnostic = new Associate_source_diagnostic;
-  aare->result_source_diagnostic->set_acse_service_user(diagnostic);
-  aare->responder_acse_requirements = AuthenticationRequired();
-  External_authentication* auth = ExternalAuthentication(aare->responding_authentication_value);
-  auth->responding_authentication = new Responding_authentication;
-  SetOcts(auth->responding_authentication->aps_stamp, apsStamp);
-  SetOcts(auth->responding_authentication->system_version, version);
-  aare->user_information = CstaUserInformation();
-  return msg;
-}
-
-inline CSTAMsg Rlre(int reason) {
-  CSTAMsg msg;
-  msg.set_aCSE().set_rlre().reason = new Release_response_reason(reason);
-  return msg;
-}
-
-inline CSTAMsg Abrt(int source, int diagnostic) {
-  CSTAMsg msg;
-  ABRT_apdu& abrt = msg.set_aCSE().set_abrt();
-  abrt.abort_source = source;
-  abrt.abort_diagnostic = new ABRT_diagnostic(diagnostic);
-  return msg;
-}
 
 // The APDU of a decoded or built association message.
 template <class T>

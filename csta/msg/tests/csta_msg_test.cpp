@@ -96,7 +96,7 @@ TEST(Encode, RefusesAChoiceWhoseValueIsOfAnotherAlternative) {
   EXPECT_EQ(deep.Encode(out, sizeof out), 0u);
   CSTAMsg target = Rlre(0);
   EXPECT_THROW(target = deep, ChoiceMismatch);
-  EXPECT_EQ(HexOf(out, target.Encode(out, sizeof out)), "63 03 80 01 00");
+  EXPECT_EQ(ToHex(out, target.Encode(out, sizeof out)), "63 03 80 01 00");
 }
 
 // ---- decode ----
@@ -140,7 +140,7 @@ TEST(Decode, TrailingOctetsAreIgnored) {
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.errText, "");
     EXPECT_EQ(out.consumed, kUntouched);
-    EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(message));
+    EXPECT_EQ(ToHex(EncodeMsg(msg)), ToHex(message));
   }
 }
 
