@@ -1,6 +1,7 @@
 // Encode, decode and print of the messages that every association and every invoke carries:
 // the AARQ with its login, the AARE, a ROSE invoke of an operation without a bound argument
-// type, and a ROSE reject. Each reports messages per second.
+// type, a ROSE reject and the event report of a delivered event as a PBX sends it. Each
+// reports messages per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,11 +36,18 @@ CSTAMsg Message(int which) {
       iv.argument = iv.CreateArgument();
       return msg;
     }
-    default: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
+    case 3: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
+    default:
+      // cSTAEventReport of a delivered event: 76 octets.
+      MustDecode(msg, Hex("a14a0201020201153042550400000001a03aa4386b0f300d80020001a1073005"
+                          "80033130306308300680043230303161073005800331303062083006800432"
+                          "303031640287004e01020a0116"));
+      return msg;
   }
 }
 
-const char* const kNames[] = {"AarqWithLogin", "Aare", "InvokeUnbound", "Reject"};
+const char* const kNames[] = {"AarqWithLogin", "Aare", "InvokeUnbound", "Reject",
+                              "EventReportDelivered"};
 
 class NullBuf : public std::streambuf {
  protected:
@@ -79,9 +87,9 @@ void BM_Print(benchmark::State& state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
-BENCHMARK(BM_Encode)->DenseRange(0, 3);
-BENCHMARK(BM_Decode)->DenseRange(0, 3);
-BENCHMARK(BM_Print)->DenseRange(0, 3);
+BENCHMARK(BM_Encode)->DenseRange(0, 4);
+BENCHMARK(BM_Decode)->DenseRange(0, 4);
+BENCHMARK(BM_Print)->DenseRange(0, 4);
 
 }  // namespace
 }  // namespace CSTA3V6

@@ -1,6 +1,7 @@
 #pragma once
 // A connection core driven by hand: its link is a fake whose reports the test makes, its window
 // is pumped by the test, and its clock is injected.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ class ScriptedLink final : public ICstaLink {
 
 class TestCore : public CCstaAsn1Impl {
  public:
+  static std::string Hex(DWORD v) { return HexWord(v); }  // a code as eight hex digits
   ~TestCore() override { CloseConnection(); }
   void FireConnect() override { Log("Connect"); }
   void FireDisconnect(DWORD c) override { Log("Disconnect " + HexWord(c)); }
@@ -67,6 +69,7 @@ class TestCore : public CCstaAsn1Impl {
   void FireReceive(HRESULT hr, const BYTE* d, LONG n) override {
     Log("Receive " + HexWord(hr) + " " + std::to_string(n));
     received.emplace_back(d, d + n);
+    if (on_receive) on_receive();
   }
   void FirePhase2Login(const char*, const char*, double, double) override { Log("Phase2Login"); }
   void FireError(HRESULT hr) override { Log("Error " + HexWord(hr)); }
@@ -139,6 +142,7 @@ class TestCore : public CCstaAsn1Impl {
   std::vector<std::string> log;
   std::vector<DWORD> threads;
   std::vector<Bytes> received;
+  std::function<void()> on_receive;  // called from each Receive event
 };
 
 }  // namespace asn1test

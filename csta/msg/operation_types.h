@@ -2,4 +2,5 @@
 // bound there needs its header here.
 #pragma once
 
+#include "csta/asn1/csta_event_report_definitions.h"  // cSTAEventReport
 #include "csta/runtime/asn_prim.h"  // AsnInt, the argument of privateDataVersionSelection

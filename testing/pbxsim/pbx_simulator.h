@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/pbxsim/block.h"
+#include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/script.h"
 
 namespace pbxsim {
@@ -34,6 +35,15 @@ class SimConnection {
   bool SendCoalesced(const std::vector<Bytes>& messages);            // blocks in one write
   bool SendRaw(const Bytes& bytes);                                  // bytes as they are
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
+  // The event reports of call control events, each as one single block, in order.
+  bool SendEvents(const std::vector<CallEvent>& events);
+
+  // Misbehaviour of hostile or abrupt peers.
+  // The blocks in one write, the connection closed (FIN) at once behind them; false when the
+  // write failed.
+  bool SendThenClose(const std::vector<Bytes>& messages);
+  // Octets from a generator seeded by seed (the same seed, the same octets), in one write.
+  bool SendGarbage(size_t count, uint32_t seed);
 
   void StopReading();
   void ResumeReading();

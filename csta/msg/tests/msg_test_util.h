@@ -20,6 +20,9 @@ using zudazad::testing::Bytes;
 using zudazad::testing::Concat;
 using zudazad::testing::Hex;
 using zudazad::testing::ToHex;
+// ToHex under the name the envelope tests have used for it.
+inline std::string HexOf(const Bytes& b) { return ToHex(b); }
+inline std::string HexOf(const unsigned char* p, std::size_t n) { return ToHex(p, n); }
 
 // One BER element with a definite length: tag, length, the parts' octets.
 inline Bytes Tlv(unsigned char tag, std::initializer_list<Bytes> parts) {
