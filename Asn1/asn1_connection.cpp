@@ -401,7 +401,7 @@ HRESULT CAsn1Connection::ReqV24Connection(BSTR strCommPort, LONG lBaudRate) {
   DWORD timeout;
   LONG retries;
   {
-    CObjectLock lock(&m_csObject);
+    std::lock_guard lock(m_csObject);
     timeout = m_ulV24AckTimeout;
     retries = m_nV24NackCounter;
   }
