@@ -11,6 +11,7 @@
 #include "csta/asn1/csta_application_context_information.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
 #include "csta/asn1/csta_bridged_event.h"
+#include "csta/asn1/csta_button_press.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
@@ -39,6 +40,12 @@
 #include "csta/asn1/csta_event_cause.h"
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
+#include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_hookswitch_status.h"
+#include "csta/asn1/csta_get_lamp_information.h"
+#include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_media_services.h"
 #include "csta/asn1/csta_network_capabilities_changed_event.h"
@@ -559,6 +566,33 @@ constexpr TypeRow kRows[] = {
     ROW(DeviceCategory),
     ROW(NamedDeviceTypes),
     ROW(AppearanceType),
+    // csta_get_lamp_mode.asn1
+    ROW(LampModeListSeq),
+    ROW(GetLampModeArgument),
+    ROW(GetLampModeResult),
+    ROW(AsnList<LampModeListSeq>),
+    // csta_get_lamp_information.asn1
+    ROW(LampListSeq),
+    ROW(GetLampInformationArgument),
+    ROW(GetLampInformationResult),
+    // csta_get_hookswitch_status.asn1
+    ROW(HookswitchStatusListSeq),
+    ROW(GetHookswitchStatusArgument),
+    ROW(GetHookswitchStatusResult),
+    // csta_get_display.asn1
+    ROW(DisplayListSeq),
+    ROW(GetDisplayArgument),
+    ROW(GetDisplayResult),
+    // csta_get_button_information.asn1
+    ROW(GetButtonInformationArgument),
+    ROW(ButtonListSeq),
+    ROW(GetButtonInformationResult),
+    // csta_get_auditory_apparatus_information.asn1
+    ROW(GetAuditoryApparatusInformationArgument),
+    ROW(GetAuditoryApparatusInformationResult),
+    // csta_button_press.asn1
+    ROW(ButtonPressArgument),
+    ROW(ButtonPressResult),
 };
 
 #undef ROW
