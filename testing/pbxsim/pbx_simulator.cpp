@@ -242,7 +242,10 @@ void SimConnection::ReadLoop() {
     // the message runs after the reply.
     for (const Bytes& message : result.messages) {
       if (!script_) break;
+      const std::optional<Bytes> answer = script_->phones.Answer(message);
+      if (answer) SendMessage(*answer);
       for (const Rule& rule : script_->rules) {
+        if (answer) break;
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);

@@ -149,6 +149,7 @@ class Parser {
       script_.follow_ups.push_back({*pattern, {std::move(message)}});
       return true;
     }
+    if (verb == "phone") return script_.phones.Add(rest, why);
     using K = Step::Kind;
     if (verb == "event") {
       step.kind = K::kSend;

@@ -19,8 +19,12 @@
 //   close                             closes the connection normally
 //   event <event>                     sends the event report of a call control event
 //                                     (testing/pbxsim/call_events.h); invoke IDs count up from 1
+//   phone <device> <element> <id> ... an element of a station, with which the PBX answers the
+//                                     phone queries and button presses for that station
+//                                     (testing/pbxsim/phone_queries.h), ahead of the rules
 //
-// The directives other than define and on are steps, run in order on each connection.
+// The directives other than define, on, after and phone are steps, run in order on each
+// connection.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "testing/pbxsim/block.h"
+#include "testing/pbxsim/phone_queries.h"
 
 namespace pbxsim {
 
@@ -68,6 +73,7 @@ struct Script {
   std::vector<Rule> rules;
   std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
+  PhoneBook phones;
 
   // Parses script text; on failure returns nothing and says why (with the line number).
   static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);
