@@ -265,8 +265,11 @@ void SimConnection::ReadLoop() {
           continue;
         }
       }
-      bool answered = false;
+      const std::optional<Bytes> answer = script_->phones.Answer(message);
+      if (answer) SendMessage(*answer);
+      bool answered = answer.has_value();
       for (const Rule& rule : script_->rules) {
+        if (answer) break;
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);
@@ -279,9 +282,9 @@ void SimConnection::ReadLoop() {
       // An invoke that no rule answered gets the scripted result of its operation.
       if (!answered && !script_->invoke_results.empty()) {
         if (const auto invoke = ParseInvoke(message)) {
-          for (const InvokeResult& answer : script_->invoke_results) {
-            if (answer.operation != invoke->operation) continue;
-            SendMessage(ReturnResult(*invoke, answer.result));
+          for (const InvokeResult& scripted : script_->invoke_results) {
+            if (scripted.operation != invoke->operation) continue;
+            SendMessage(ReturnResult(*invoke, scripted.result));
             break;
           }
         }
