@@ -41,7 +41,10 @@ std::vector<OperationCase> EveryDeviceFeatureOperation() {
   const Bytes app = H("04 01 01");  // auditory apparatus, ringer, lamp ... 01
   const Bytes noData = H("05 00"), ext = H("7E 00");
   return {
-      // physical device get services
+      // physical device get services (266 comes with the phone queries)
+      {266, Tlv(0x30, {dev, H("04 01 03")}),
+       Tlv(0x30, {Tlv(0x30, {Tlv(0x30, {H("04 01 03 02 01 03 80 01 02 81 01 03 82 01 05")})})}),
+       TYPES(GetLampModeArgument, GetLampModeResult)},
       {267, Tlv(0x30, {dev}), Tlv(0x30, {H("01 01 FF"), dev2, H("01 01 00")}),
        TYPES(GetMessageWaitingIndicatorArgument, GetMessageWaitingIndicatorResult)},
       {268, Tlv(0x30, {dev, app}), Tlv(0x30, {Tlv(0x30, {Tlv(0x30, {app, H("02 01 05")})})}),
