@@ -2,8 +2,8 @@
 //
 // The link server is installed into the plug-in directory of the state root and registered by
 // its own DllRegisterServer; the client creates it by CLSID, connects over TCP to a simulated
-// PBX on 127.0.0.1, associates with an AARQ, answers the system status, starts a monitor and
-// closes. Every message is traced as hex and printed by the codec.
+// PBX on 127.0.0.1, associates with an AARQ, answers the system status, starts a monitor, makes
+// a call and closes. Every message is traced as hex and printed by the codec.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "Rodo/asn1_mfc_client.h"
+#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/tests/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
 #include "platform/state_root.h"
 #include "platform/threads.h"
+#include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 namespace {
@@ -32,6 +34,21 @@ const Bytes kSystemStatus = *pbxsim::ParseHex("A1 0C 02 01 01 02 02 00 D3 30 03 
 const Bytes kSystemStatusResult = *pbxsim::ParseHex("A2 0B 02 01 01 30 06 02 02 00 D3 05 00");
 const Bytes kMonitorStart = *pbxsim::ParseHex("A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30");
 const Bytes kMonitorStartResult = *pbxsim::ParseHex("A2 0E 02 01 02 30 09 02 01 47 30 04 55 02 00 01");
+// makeCall from "100" to "2001", invoke 3.
+const Bytes kMakeCall = *pbxsim::ParseHex(
+    "A1 1A 02 01 03 02 01 0A 30 12 30 05 80 03 31 30 30 30 06 80 04 32 30 30 31 83 01 00");
+
+// Whether the message is the result of invoke 3, the makeCall.
+bool IsMakeCallResult(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return false;
+  if (msg.choiceId != CSTA3V6::CSTAMsg::rOSECid || msg.value == nullptr) return false;
+  const auto& rose = static_cast<const CSTA3V6::ROSEapdus&>(*msg.value);
+  if (rose.choiceId != CSTA3V6::ROSEapdus::rors_apduCid || rose.value == nullptr) return false;
+  const auto& result = static_cast<const CSTA3V6::RORSapdu&>(*rose.value);
+  return result.invokeID == 3 && result.rORSapduSeq != nullptr &&
+         result.rORSapduSeq->operation_value == 10;
+}
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -93,6 +110,9 @@ class DemoClient : public CAsn1MfcClient {
       Request(kMonitorStart, 3);
     } else if (message == kMonitorStartResult) {
       ++results_;
+      Request(kMakeCall, 4);
+    } else if (IsMakeCallResult(message)) {
+      ++results_;
       IQueueInfo* queue = nullptr;
       INT high_water_mark = -1;
       if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo, reinterpret_cast<void**>(&queue)))) {
@@ -119,7 +139,7 @@ class DemoClient : public CAsn1MfcClient {
   }
   IAsn1Connection* Link() { return m_pAsn1Connection; }
 
-  bool Succeeded() const { return accepted_ && results_ == 2 && closed_ && !failed_; }
+  bool Succeeded() const { return accepted_ && results_ == 3 && closed_ && !failed_; }
   int Results() const { return results_; }
 
  private:
@@ -157,8 +177,8 @@ int main() {
     return 1;
   }
 
-  // The simulated PBX accepts the association, reports its system status and answers the
-  // monitor start.
+  // The simulated PBX accepts the association, reports its system status, answers the monitor
+  // start and, on its call road, the makeCall.
   Bytes aare(CSTA3V6::CSTAMsg::kEncodeBlockSize);
   aare.resize(CSTA3V6::testing::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
   std::string error;
@@ -172,7 +192,9 @@ int main() {
     std::fprintf(stderr, "linkdemo: %s\n", error.c_str());
     return 1;
   }
+  pbxsim::CallRoad road;
   pbxsim::PbxSimulator sim(*script);
+  sim.SetResponder(road.Responder());
   if (!sim.Start(0, &error)) {
     std::fprintf(stderr, "linkdemo: simulator: %s\n", error.c_str());
     return 1;

@@ -33,8 +33,11 @@ void CloseFd(int* fd) {
 // Connection
 
 SimConnection::SimConnection(int fd, std::shared_ptr<const Script> script,
-                             std::function<void(const Bytes&)> observer)
-    : fd_(fd), script_(std::move(script)), observer_(std::move(observer)) {
+                             std::function<void(const Bytes&)> observer, Responder responder)
+    : fd_(fd),
+      script_(std::move(script)),
+      observer_(std::move(observer)),
+      responder_(std::move(responder)) {
   if (!MakePipe(wake_)) wake_[0] = wake_[1] = -1;
 }
 
@@ -202,19 +205,24 @@ void SimConnection::ReadLoop() {
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
-    // Rule replies go out before the message is published, so a script step that waits for
-    // the message runs after the reply.
+    // Rule and responder replies go out before the message is published, so a script step
+    // that waits for the message runs after the reply.
+    static const std::vector<Rule> kNoRules;
+    const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
     for (const Bytes& message : result.messages) {
-      if (!script_) break;
-      for (const Rule& rule : script_->rules) {
+      bool answered = false;
+      for (const Rule& rule : rules) {
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);
         } else {
           SendMessage(rule.reply);
         }
+        answered = true;
         break;
       }
+      if (answered || !responder_) continue;
+      for (const Bytes& reply : responder_(message)) SendMessage(reply);
     }
     {
       std::lock_guard lock(mutex_);
@@ -343,6 +351,8 @@ void PbxSimulator::SetMessageObserver(std::function<void(const Bytes&)> observer
   observer_ = std::move(observer);
 }
 
+void PbxSimulator::SetResponder(Responder responder) { responder_ = std::move(responder); }
+
 bool PbxSimulator::Start(uint16_t port, std::string* error) {
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
@@ -410,7 +420,7 @@ void PbxSimulator::AcceptLoop() {
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::shared_ptr<SimConnection> connection(new SimConnection(fd, script_, observer_));
+    std::shared_ptr<SimConnection> connection(new SimConnection(fd, script_, observer_, responder_));
     connection->Start();
     {
       std::lock_guard lock(mutex_);

@@ -22,6 +22,10 @@ namespace pbxsim {
 
 using Millis = std::chrono::milliseconds;
 
+// Answers a received message that no script rule answered: the messages to send back, in
+// order (none to stay silent). Called on the connection's reading thread.
+using Responder = std::function<std::vector<Bytes>(const Bytes& message)>;
+
 class SimConnection {
  public:
   ~SimConnection();
@@ -55,7 +59,7 @@ class SimConnection {
  private:
   friend class PbxSimulator;
   SimConnection(int fd, std::shared_ptr<const Script> script,
-                std::function<void(const Bytes&)> observer);
+                std::function<void(const Bytes&)> observer, Responder responder);
   void Start();
   void ReadLoop();
   void RunScript();
@@ -68,6 +72,7 @@ class SimConnection {
   int wake_[2] = {-1, -1};
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  Responder responder_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -101,6 +106,9 @@ class PbxSimulator {
   void SetReceiveBufferSize(int bytes) { receive_buffer_ = bytes; }
   // Called on the reading thread with every message as soon as it is complete.
   void SetMessageObserver(std::function<void(const Bytes&)> observer);
+  // Answers what the script's rules leave unanswered, on every connection accepted after it
+  // is set. Set before Start.
+  void SetResponder(Responder responder);
 
   // Listens on 127.0.0.1 at the port (0 = any free one).
   bool Start(uint16_t port = 0, std::string* error = nullptr);
@@ -116,6 +124,7 @@ class PbxSimulator {
 
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  Responder responder_;
   int receive_buffer_ = 0;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
