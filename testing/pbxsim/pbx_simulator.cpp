@@ -221,8 +221,9 @@ void SimConnection::ReadLoop() {
         answered = true;
         break;
       }
-      if (answered || !responder_) continue;
-      for (const Bytes& reply : responder_(message)) SendMessage(reply);
+      if (!answered && responder_) {
+        for (const Bytes& reply : responder_(message)) SendMessage(reply);
+      }
     }
     {
       std::lock_guard lock(mutex_);
