@@ -1,7 +1,7 @@
 // Encode, decode and print of the messages that every association and every invoke carries:
 // the AARQ with its login, the AARE, a ROSE invoke of an operation without a bound argument
-// type, a ROSE reject, and the makeCall invoke with its result. Each reports messages per
-// second.
+// type, a ROSE reject, the event report of a delivered event as a PBX sends it, and the
+// makeCall invoke with its result. Each reports messages per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,6 +34,12 @@ CSTAMsg Message(int which) {
     }
     case 3: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
     case 4:
+      // cSTAEventReport of a delivered event: 76 octets.
+      MustDecode(msg, Hex("a14a0201020201153042550400000001a03aa4386b0f300d80020001a1073005"
+                          "80033130306308300680043230303161073005800331303062083006800432"
+                          "303031640287004e01020a0116"));
+      return msg;
+    case 5:
       // makeCall from "100" to "2001"
       MustDecode(msg, Hex("a11a02010102010a3012300580033130303006800432303031830100"));
       return msg;
@@ -45,8 +51,8 @@ CSTAMsg Message(int which) {
   }
 }
 
-const char* const kNames[] = {"AarqWithLogin", "Aare",           "InvokeUnbound",
-                              "Reject",        "MakeCallInvoke", "MakeCallResult"};
+const char* const kNames[] = {"AarqWithLogin",        "Aare",           "InvokeUnbound", "Reject",
+                              "EventReportDelivered", "MakeCallInvoke", "MakeCallResult"};
 
 class NullBuf : public std::streambuf {
  protected:
@@ -86,9 +92,9 @@ void BM_Print(benchmark::State& state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
-BENCHMARK(BM_Encode)->DenseRange(0, 5);
-BENCHMARK(BM_Decode)->DenseRange(0, 5);
-BENCHMARK(BM_Print)->DenseRange(0, 5);
+BENCHMARK(BM_Encode)->DenseRange(0, 6);
+BENCHMARK(BM_Decode)->DenseRange(0, 6);
+BENCHMARK(BM_Print)->DenseRange(0, 6);
 
 }  // namespace
 }  // namespace CSTA3V6::testing

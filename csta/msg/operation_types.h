@@ -6,4 +6,5 @@
 #include "csta/asn1/csta_call_control_services.h"
 #include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_media_routeing_snapshot_services.h"
+#include "csta/asn1/csta_event_report_definitions.h"  // cSTAEventReport
 #include "csta/runtime/asn_prim.h"  // AsnInt, the argument of privateDataVersionSelection

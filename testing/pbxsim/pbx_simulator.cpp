@@ -113,6 +113,14 @@ bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
 
 bool SimConnection::SendRaw(const Bytes& bytes) { return WriteAll(bytes.data(), bytes.size()); }
 
+bool SimConnection::SendEvents(const std::vector<CallEvent>& events) {
+  int32_t invoke_id = 1;
+  for (const CallEvent& event : events) {
+    if (!SendMessage(EventReportInvoke(event, invoke_id++))) return false;
+  }
+  return true;
+}
+
 bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
   size_t offset = 0;
   for (size_t piece : pieces) {
@@ -205,10 +213,12 @@ void SimConnection::ReadLoop() {
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
-    // Rule and responder replies go out before the message is published, so a script step
-    // that waits for the message runs after the reply.
+    // The reply of a rule, or else of the responder, and then the follow-ups go out before the
+    // message is published, so a script step that waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
+    static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
+    const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
     for (const Bytes& message : result.messages) {
       bool answered = false;
       for (const Rule& rule : rules) {
@@ -223,6 +233,10 @@ void SimConnection::ReadLoop() {
       }
       if (!answered && responder_) {
         for (const Bytes& reply : responder_(message)) SendMessage(reply);
+      }
+      for (const FollowUp& follow_up : follow_ups) {
+        if (!follow_up.pattern.Matches(message)) continue;
+        for (const Bytes& m : follow_up.messages) SendMessage(m);
       }
     }
     {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/pbxsim/block.h"
+#include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/script.h"
 
 namespace pbxsim {
@@ -38,6 +39,8 @@ class SimConnection {
   bool SendCoalesced(const std::vector<Bytes>& messages);            // blocks in one write
   bool SendRaw(const Bytes& bytes);                                  // bytes as they are
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
+  // The event reports of call control events, each as one single block, in order.
+  bool SendEvents(const std::vector<CallEvent>& events);
 
   void StopReading();
   void ResumeReading();

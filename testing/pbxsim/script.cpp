@@ -1,5 +1,7 @@
 #include "testing/pbxsim/script.h"
 
+#include "testing/pbxsim/call_events.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -89,6 +91,15 @@ class Parser {
     return true;
   }
 
+  // The event report of a call control event; the invoke IDs of a script count up.
+  bool Event(std::string_view text, Bytes* out, std::string* why) {
+    auto event = ParseCallEvent(text, why);
+    if (!event) return false;
+    *out = EventReportInvoke(*event, next_invoke_id_++);
+    if (next_invoke_id_ > 32767) next_invoke_id_ = 1;
+    return true;
+  }
+
   bool Directive(std::string_view line, int line_no, std::string* why) {
     std::string_view rest = line;
     const std::string_view verb = Word(&rest);
@@ -122,8 +133,29 @@ class Parser {
       script_.rules.push_back(std::move(rule));
       return true;
     }
+    if (verb == "after") {
+      const std::string_view pattern_text = Word(&rest);
+      auto pattern = ParsePattern(pattern_text, why);
+      if (!pattern) return false;
+      if (Word(&rest) != "event") return (*why = "expected event after the pattern", false);
+      Bytes message;
+      if (!Event(rest, &message, why)) return false;
+      for (FollowUp& f : script_.follow_ups) {
+        if (f.pattern.bytes == pattern->bytes) {
+          f.messages.push_back(std::move(message));
+          return true;
+        }
+      }
+      script_.follow_ups.push_back({*pattern, {std::move(message)}});
+      return true;
+    }
     using K = Step::Kind;
-    if (verb == "expect") {
+    if (verb == "event") {
+      step.kind = K::kSend;
+      Bytes message;
+      if (!Event(rest, &message, why)) return false;
+      step.messages.push_back(std::move(message));
+    } else if (verb == "expect") {
       step.kind = K::kExpect;
       auto pattern = ParsePattern(rest, why);
       if (!pattern) return false;
@@ -183,6 +215,7 @@ class Parser {
 
   Script script_;
   std::map<std::string, Bytes> names_;
+  int32_t next_invoke_id_ = 1;
 };
 
 }  // namespace

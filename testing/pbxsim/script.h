@@ -6,6 +6,9 @@
 //                                     pattern ("??" matches any byte, "*" every message)
 //   on <pattern> reply-segmented <n> <hex>
 //   expect <pattern>                  waits for the next received message; it must match
+//   after <pattern> event <event>     once a received message that matches has been answered,
+//                                     sends the event report (testing/pbxsim/call_events.h);
+//                                     several lines of one pattern play in order
 //   send <hex>                        the message as one single block
 //   send-segmented <n> <hex>          the message as segments of n data bytes
 //   send-split <n>[,<n>...] <hex>     the single block written in pieces of these sizes
@@ -14,6 +17,8 @@
 //   stop-reading / resume-reading     the PBX stops taking bytes off the line, or goes on
 //   reset                             aborts the connection (RST)
 //   close                             closes the connection normally
+//   event <event>                     sends the event report of a call control event
+//                                     (testing/pbxsim/call_events.h); invoke IDs count up from 1
 //
 // The directives other than define and on are steps, run in order on each connection.
 #include <cstddef>
@@ -30,6 +35,12 @@ struct Rule {
   Pattern pattern;
   Bytes reply;
   size_t segment_size = 0;  // 0 = one single block
+};
+
+// Messages sent after the answer to every received message that matches.
+struct FollowUp {
+  Pattern pattern;
+  std::vector<Bytes> messages;
 };
 
 struct Step {
@@ -55,6 +66,7 @@ struct Step {
 
 struct Script {
   std::vector<Rule> rules;
+  std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
 
   // Parses script text; on failure returns nothing and says why (with the line number).

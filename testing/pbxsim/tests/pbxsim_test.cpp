@@ -247,6 +247,32 @@ TEST(PbxSimServer, RulesAnswerEveryMatchingMessage) {
   EXPECT_EQ(got, (std::vector<Bytes>{Hex("A2 01"), Hex("FF"), Hex("A2 01")}));
 }
 
+TEST(PbxSimServer, EventsFollowTheAnswerToAMatchingMessageAndPlayFromATest) {
+  // A makeCall invoke (operation 10) is answered, then its call plays out.
+  PbxSimulator sim(*Script::Parse(
+      "on A1??0201??02010A reply A2 03 02 01 01\n"
+      "after A1??0201??02010A event originated device=100 called=200\n"
+      "after A1??0201??02010A event delivered device=200 calling=100 called=200\n"));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 0B 02 01 01 02 01 0A 30 03 80 01 31")));
+  const std::vector<Bytes> got = client.ReadMessages(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(ToHex(got[0]), "A2 03 02 01 01");
+  EXPECT_EQ(got[1], EventReportInvoke(*ParseCallEvent("originated device=100 called=200"), 1));
+  EXPECT_EQ(got[2],
+            EventReportInvoke(*ParseCallEvent("delivered device=200 calling=100 called=200"), 2));
+
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->SendEvents(
+      {*ParseCallEvent("established device=200"), *ParseCallEvent("connectionCleared")}));
+  const std::vector<Bytes> played = client.ReadMessages(2);
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0], EventReportInvoke(*ParseCallEvent("established device=200"), 1));
+  EXPECT_EQ(played[1], EventReportInvoke(*ParseCallEvent("connectionCleared"), 2));
+}
+
 TEST(PbxSimServer, ResetAndCloseReachThePeer) {
   for (bool reset : {true, false}) {
     PbxSimulator sim;

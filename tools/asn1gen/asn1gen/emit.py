@@ -203,8 +203,9 @@ class ModuleEmitter:
             c.depth += 1
             if k == "choice":
                 cids = ", ".join(f"{m.cid} = {i}" for i, m in enumerate(td.members()))
-                c(f"enum : int {{ {cids} }};")
-                c()
+                if cids:  # a CHOICE without alternatives yet has no enumerators
+                    c(f"enum : int {{ {cids} }};")
+                    c()
                 c("int choiceId = 0;           // the chosen alternative")
                 c("AsnType* value = nullptr;   // owned; its object, or null")
             else:
@@ -623,6 +624,8 @@ class ModuleEmitter:
         c.close()
         c()
         c.open(f"AsnLen {name}::BEncContent(AsnBuf& b) const")
+        if not mems:
+            c("(void)b;  // no alternative yet")
         c("if (!value) return 0;")
         c("AsnLen l = 0;")
         c.open("switch (choiceId)")
@@ -651,6 +654,9 @@ class ModuleEmitter:
         c()
         c.open(f"void {name}::BDecContent(AsnBuf& b, AsnTag tag, AsnLen elmtLen, "
                "AsnLen& bytesDecoded, DecodeEnv& env)")
+        if not mems:
+            c("(void)elmtLen;  // no alternative yet: every tag is unexpected")
+            c("(void)bytesDecoded;")
         c("delete value;")
         c("value = nullptr;")
         c.open("switch (tag)")

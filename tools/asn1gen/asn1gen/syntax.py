@@ -394,7 +394,8 @@ class Parser:
             self.next()
             node = TypeNode("CHOICE", loc)
             node.components = self.parse_components("CHOICE")
-            if not node.components:
+            # "{ ... }" is a CHOICE whose alternatives are all still to come: every tag fails.
+            if not node.components and not self.saw_extension:
                 self.error(tok, "a CHOICE needs at least one alternative")
             return node
         if word == "ANY":
@@ -418,6 +419,7 @@ class Parser:
     def parse_components(self, what):
         self.expect("{")
         comps = []
+        self.saw_extension = False
         if self.accept("}"):
             return comps
         while True:
@@ -426,6 +428,7 @@ class Parser:
                 self.error(tok, "an annotation belongs after the component it describes")
             if self.at("..."):
                 self.next()
+                self.saw_extension = True
             elif self.at("COMPONENTS"):
                 self.error(tok, "COMPONENTS OF is not supported")
             else:

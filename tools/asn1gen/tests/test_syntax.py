@@ -69,6 +69,10 @@ class AcceptedSyntax(unittest.TestCase):
         self.assertEqual(inner.components[1].type.defined_by, "op")
         self.assertEqual([c.name for c in j.type.components], [None, None, None])
 
+    def test_a_choice_of_only_an_extension_marker_has_no_alternative(self):
+        m = parse("Later ::= CHOICE { ... }")
+        self.assertEqual(m.assignments[0].type.components, [])
+
     def test_header_imports_exports_and_comments(self):
         text = """
             -- a comment before the module
@@ -122,6 +126,8 @@ BAD_MODULES = [
     ("Mod DEFINITIONS AUTOMATIC TAGS ::= BEGIN\nEND\n", 1, "AUTOMATIC TAGS is not supported"),
     ("Mod DEFINITIONS ::= BEGIN\nT ::= CHOICE { a INTEGER OPTIONAL }\nEND\n", 2,
      "cannot be OPTIONAL"),
+    ("Mod DEFINITIONS ::= BEGIN\nT ::= CHOICE { }\nEND\n", 2,
+     "a CHOICE needs at least one alternative"),
     ("Mod DEFINITIONS ::= BEGIN\nT ::= INTEGER { a }\nEND\n", 2,
      "expected '(' and the number of 'a'"),
     ("Mod DEFINITIONS ::= BEGIN\nT ::= REAL\nEND\n", 2, "type 'REAL' is not supported"),

@@ -1,0 +1,57 @@
+#pragma once
+// Call control events that the simulated PBX plays to drive a call: each becomes the ROSE
+// invoke of cSTAEventReport (operation 21) that a PBX sends for a monitored device.
+//
+// In a script an event is written as its kind followed by key=value settings:
+//
+//   delivered call=01 device=200 calling=100 called=200 state=2
+//
+//   kind       delivered, established, held, retrieved, transferred, conferenced,
+//              connectionCleared, callCleared, failed, diverted, originated, queued,
+//              networkReached, serviceInitiated
+//   call       the call ID octets in hex (default 01)
+//   device     the dialling number of the reporting device (default 100); the connection is
+//              the call at this device, and the device is the event's subject
+//   calling    the calling device (default: device)
+//   called     the called device (default: device)
+//   to         the other party: new destination (diverted), transferred-to device
+//              (transferred), added party (conferenced) (default: called)
+//   secondary  the call ID of the second old call (transferred, conferenced), left out when
+//              not given
+//   state      the local connection state 0..6, left out when not given
+//   cause      the event cause (default: the usual cause of the kind)
+//   xref       the monitor cross reference ID in hex (default 00 00 00 01)
+//   invoke     the invoke ID (default: given by whoever builds the event)
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/pbxsim/block.h"
+
+namespace pbxsim {
+
+struct CallEvent {
+  std::string kind;
+  Bytes call = {0x01};
+  std::string device = "100";
+  std::optional<std::string> calling, called, to;
+  std::optional<Bytes> secondary;
+  std::optional<int> state;
+  std::optional<int> cause;
+  Bytes xref = {0x00, 0x00, 0x00, 0x01};
+  std::optional<int32_t> invoke;
+};
+
+// The event kinds in the order of their alternatives' names above.
+const std::vector<std::string>& CallEventKinds();
+
+// Parses "kind key=value ..."; on failure returns nothing and says why.
+std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* error = nullptr);
+
+// The invoke of cSTAEventReport carrying the event, with the given invoke ID unless the event
+// names its own. The kind must be one of CallEventKinds().
+Bytes EventReportInvoke(const CallEvent& event, int32_t invoke_id = 1);
+
+}  // namespace pbxsim
