@@ -1,7 +1,8 @@
 #include "config/debug_trace.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "platform/debug_output.h"
 
 namespace config {
 namespace {
@@ -17,7 +18,7 @@ void DebugTrace(const std::string& text) {
   if (Sink()) {
     Sink()(text);
   } else {
-    std::fputs(text.c_str(), stderr);
+    OutputDebugStringA(text.c_str());
   }
 }
 

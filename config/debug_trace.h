@@ -4,11 +4,11 @@
 
 namespace config {
 
-// Writes one trace line of the configuration classes to the debugger output (standard error),
-// or to the sink that a test installed.
+// Writes one trace line of the configuration classes to the debugger output (OutputDebugString,
+// so that its setting and its capture apply), or to the sink that a caller installed.
 void DebugTrace(const std::string& text);
 
-// Replaces the debugger output; an empty function restores standard error.
+// Replaces the debugger output; an empty function restores it.
 void SetDebugTraceSink(std::function<void(const std::string&)> sink);
 
 }  // namespace config

@@ -1,15 +1,22 @@
 #include "platform/registry.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/state_root.h"
@@ -35,6 +42,7 @@ struct Store {
     REGSAM access;
   };
   std::unordered_map<std::uintptr_t, Open> handles;
+  std::string open_error;  // why the store last failed to open
 };
 
 Store& TheStore() {
@@ -126,12 +134,150 @@ bool KeyExists(sqlite3* db, std::int64_t key) {
   return st.Bind(1, key).Step() == SQLITE_ROW;
 }
 
-bool Initialise(sqlite3* db, std::int64_t* classes_key) {
-  sqlite3_busy_timeout(db, 10000);
-  // Switching to WAL needs a moment without other writers; the busy handler covers it.
-  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL")) return false;
+// The layout of the file: PRAGMA user_version. Files without it fold names as before every
+// letter of Windows-1252 was folded; their folded names are recomputed when they are opened.
+constexpr int kLayout = 1;
+constexpr int kBusyMilliseconds = 10000;
+
+// The first value of a one-row statement as text; the SQLite result code in *rc.
+std::string QueryText(sqlite3* db, const char* sql, int* rc) {
+  sqlite3_stmt* stmt = nullptr;
+  *rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  std::string text;
+  if (*rc == SQLITE_OK) {
+    *rc = sqlite3_step(stmt);
+    if (*rc == SQLITE_ROW) {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (p != nullptr) text = p;
+      *rc = SQLITE_OK;
+    } else if (*rc == SQLITE_DONE) {
+      *rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return text;
+}
+
+bool Busy(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Switches the file to the write-ahead journal. The switch needs a moment without other
+// connections and answers "database is locked" at once instead of calling the busy handler,
+// so it is retried here for as long as any other write would wait.
+bool UseWal(sqlite3* db) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+  for (;;) {
+    int rc;
+    std::string mode = QueryText(db, "PRAGMA journal_mode", &rc);
+    if (rc == SQLITE_OK && mode == "wal") return true;
+    if (rc == SQLITE_OK) mode = QueryText(db, "PRAGMA journal_mode=WAL", &rc);
+    if (rc == SQLITE_OK && mode == "wal") return true;
+    // A switch that could not happen leaves the old mode and no error.
+    if (rc != SQLITE_OK && !Busy(rc)) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int Layout(sqlite3* db) {
+  int rc;
+  const std::string v = QueryText(db, "PRAGMA user_version", &rc);
+  return rc == SQLITE_OK ? std::atoi(v.c_str()) : -1;
+}
+
+bool TablesExist(sqlite3* db) {
+  Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                   " AND name IN ('reg_keys', 'reg_values')");
+  return st.Step() == SQLITE_ROW && st.Int(0) == 2;
+}
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\Classes, when it is there.
+std::optional<std::int64_t> ClassesKey(sqlite3* db) {
+  auto software = FindChild(db, kMachineKey, "SOFTWARE");
+  return software ? FindChild(db, *software, "Classes") : std::nullopt;
+}
+
+// Recomputes every folded name of a file of layout 0. Keys (or values) that now fold alike were
+// one key (or value) for Windows: they are merged into the one created first, whose values win
+// where both hold one of the same name.
+bool Refold(sqlite3* db) {
+  struct KeyRow {
+    std::int64_t id, parent;
+    std::string name;
+  };
+  std::vector<KeyRow> keys;
+  {
+    Statement st(db, "SELECT id, parent, name FROM reg_keys ORDER BY id");
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) keys.push_back({st.Int(0), st.Int(1), st.Text(2)});
+    if (rc != SQLITE_DONE) return false;
+  }
+  // A key is created after its parent, so in the order of ids a parent's final place is known
+  // before its children are placed.
+  std::unordered_map<std::int64_t, std::int64_t> merged;  // key -> the key it went into
+  auto final_key = [&merged](std::int64_t id) {
+    auto it = merged.find(id);
+    return it == merged.end() ? id : it->second;
+  };
+  std::map<std::pair<std::int64_t, std::string>, std::int64_t> placed;
+  if (!Exec(db, "UPDATE reg_keys SET fold = char(1) || id;"
+                "UPDATE reg_values SET fold = char(1) || rowid;")) {
+    return false;
+  }
+  for (const KeyRow& k : keys) {
+    const std::int64_t parent = final_key(k.parent);
+    const std::string fold = WideToUtf8(FoldCase(Utf8ToWide(k.name)));
+    auto [it, fresh] = placed.emplace(std::make_pair(parent, fold), k.id);
+    if (!fresh) {
+      merged[k.id] = it->second;
+      Statement del(db, "DELETE FROM reg_keys WHERE id = ?1");
+      if (!del.Bind(1, k.id).Run()) return false;
+      continue;
+    }
+    Statement up(db, "UPDATE reg_keys SET parent = ?2, fold = ?3 WHERE id = ?1");
+    if (!up.Bind(1, k.id).Bind(2, parent).Bind(3, fold).Run()) return false;
+  }
+  struct ValueRow {
+    std::int64_t rowid, key;
+    std::string name;
+  };
+  std::vector<ValueRow> values;
+  {
+    Statement st(db, "SELECT rowid, key, name FROM reg_values ORDER BY key, rowid");
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) values.push_back({st.Int(0), st.Int(1), st.Text(2)});
+    if (rc != SQLITE_DONE) return false;
+  }
+  // The surviving key's own values first, so that they win over those merged into it.
+  std::stable_sort(values.begin(), values.end(), [&](const ValueRow& a, const ValueRow& b) {
+    return (merged.count(a.key) != 0) < (merged.count(b.key) != 0);
+  });
+  std::map<std::pair<std::int64_t, std::string>, std::int64_t> named;
+  for (const ValueRow& v : values) {
+    const std::int64_t key = final_key(v.key);
+    const std::string fold = WideToUtf8(FoldCase(Utf8ToWide(v.name)));
+    if (!named.emplace(std::make_pair(key, fold), v.rowid).second) {
+      Statement del(db, "DELETE FROM reg_values WHERE rowid = ?1");
+      if (!del.Bind(1, v.rowid).Run()) return false;
+      continue;
+    }
+    Statement up(db, "UPDATE reg_values SET key = ?2, fold = ?3 WHERE rowid = ?1");
+    if (!up.Bind(1, v.rowid).Bind(2, key).Bind(3, fold).Run()) return false;
+  }
+  return true;
+}
+
+// Creates the tables and the fixed keys, or brings an older file up to date; a write.
+bool Prepare(sqlite3* db) {
   Transaction tx(db);
   if (!tx.active()) return false;
+  // Another process may have done it meanwhile.
+  const bool existed = TablesExist(db);
+  const int layout = Layout(db);
+  if (existed && layout >= kLayout && ClassesKey(db)) return true;
   if (!Exec(db,
             "CREATE TABLE IF NOT EXISTS reg_keys("
             " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
@@ -143,6 +289,7 @@ bool Initialise(sqlite3* db, std::int64_t* classes_key) {
             " VALUES(1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');")) {
     return false;
   }
+  if (existed && layout < kLayout && !Refold(db)) return false;
   std::int64_t key = kMachineKey;
   for (const char* part : {"SOFTWARE", "Classes"}) {
     auto child = FindChild(db, key, part);
@@ -150,8 +297,35 @@ bool Initialise(sqlite3* db, std::int64_t* classes_key) {
     if (!child) return false;
     key = *child;
   }
-  *classes_key = key;
-  return tx.Commit();
+  const std::string version = "PRAGMA user_version = " + std::to_string(kLayout);
+  return Exec(db, version.c_str()) && tx.Commit();
+}
+
+// Readies a new connection. A file that is up to date is only read, so that a process that only
+// reads never waits for the write lock.
+bool Initialise(sqlite3* db, std::int64_t* classes_key) {
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  if (!UseWal(db) || !Exec(db, "PRAGMA synchronous=FULL")) return false;
+  if (!TablesExist(db) || Layout(db) < kLayout || !ClassesKey(db)) {
+    if (!Prepare(db)) return false;
+  }
+  auto classes = ClassesKey(db);
+  if (!classes) return false;
+  *classes_key = *classes;
+  return true;
+}
+
+// A process that ends copies what it wrote into the main file; the last connection to close
+// also removes the write-ahead file.
+void CloseAtExit() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  if (s.db == nullptr || s.pid != getpid()) return;
+  sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  sqlite3_close_v2(s.db);
+  s.db = nullptr;
+  s.pid = 0;
+  s.handles.clear();
 }
 
 // Opens the store when needed; false when it cannot be opened.
@@ -163,18 +337,29 @@ bool Ready(Store& s) {
   s.db = nullptr;
   s.handles.clear();
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int cause = errno;
+    const std::string root = StateRootProblem();
+    s.open_error = !root.empty() ? root
+                                 : "cannot open the registry " + path + ": " + std::strerror(cause);
+    return false;
+  }
   close(fd);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
           SQLITE_OK ||
       !Initialise(db, &s.classes_key)) {
+    s.open_error = "cannot open the registry " + path + ": " +
+                   (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return false;
   }
+  s.open_error.clear();
   s.db = db;
   s.pid = getpid();
   s.path = path;
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(CloseAtExit); });
   return true;
 }
 
@@ -201,6 +386,14 @@ LSTATUS ResolveFor(Store& s, HKEY key, REGSAM needed, std::int64_t* id) {
   REGSAM rights;
   if (LSTATUS rc = Resolve(s, key, id, &rights); rc != ERROR_SUCCESS) return rc;
   return (rights & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The longest key name that Windows takes, in characters.
+constexpr std::size_t kMaxKeyName = 255;
+
+bool TooLong(const std::vector<std::string_view>& parts) {
+  return std::any_of(parts.begin(), parts.end(),
+                     [](std::string_view part) { return part.size() > kMaxKeyName; });
 }
 
 std::vector<std::string_view> Split(std::string_view path) {
@@ -257,6 +450,12 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
 
 std::string RegistryFile() { return StateRoot() + "/registry.db"; }
 
+std::string RegistryOpenError() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.open_error;
+}
+
 }  // namespace platform
 
 using platform::Store;
@@ -271,6 +470,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD, LPSTR, DWORD, REGSAM ac
   const std::string_view path = sub_key == nullptr ? std::string_view() : sub_key;
   if (!path.empty() && path.front() == '\\') return platform::kErrorBadPathname;
   const auto parts = platform::Split(path);
+  if (platform::TooLong(parts)) return ERROR_INVALID_PARAMETER;
   if (!parts.empty() && (rights & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
   platform::Transaction tx(s.db);
   if (!tx.active()) return ERROR_CANTWRITE;
@@ -298,7 +498,9 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM access, PHKEY resu
   if (LSTATUS rc = platform::Resolve(s, key, &id, &rights); rc != ERROR_SUCCESS) return rc;
   const std::string_view path = sub_key == nullptr ? std::string_view() : sub_key;
   if (!path.empty() && path.front() == '\\') return platform::kErrorBadPathname;
-  for (std::string_view part : platform::Split(path)) {
+  const auto parts = platform::Split(path);
+  if (platform::TooLong(parts)) return ERROR_INVALID_PARAMETER;
+  for (std::string_view part : parts) {
     auto child = platform::FindChild(s.db, id, part);
     if (!child) return ERROR_FILE_NOT_FOUND;
     id = *child;

@@ -3,8 +3,11 @@
 // (<root>/registry.db, mode 0600), shared safely by every process of the installation.
 // HKEY_CLASSES_ROOT is the machine's class key, HKEY_LOCAL_MACHINE\SOFTWARE\Classes, as on
 // Windows. Key and value names compare without regard to case and keep the case they were
-// created with. Names and REG_SZ texts are Windows-1252 (the "A" functions); data is stored as
-// written and read back byte for byte with its type.
+// created with; every letter of Windows-1252 counts without its case, as on Windows, and a key
+// name (one part of a path) longer than 255 characters is refused with ERROR_INVALID_PARAMETER.
+// Names and REG_SZ texts are Windows-1252 (the "A" functions); data is stored as written and read
+// back byte for byte with its type. A process that only reads never needs the write lock, and
+// one that ends leaves what it wrote in the main file.
 #include <string>
 
 #include "platform/win_types.h"
@@ -79,5 +82,9 @@ namespace platform {
 
 // The file that holds the registry of the current state root.
 std::string RegistryFile();
+
+// Why the last call failed with ERROR_CANTOPEN, with the path and the system's reason ("cannot
+// create /var/lib/zudazad: Permission denied"); empty while the store is open.
+std::string RegistryOpenError();
 
 }  // namespace platform

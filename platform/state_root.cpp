@@ -1,31 +1,79 @@
 #include "platform/state_root.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <system_error>
 
 namespace platform {
 namespace {
 
+constexpr mode_t kFolderMode = 0700;
+
+// Creates dir and the folders above it that are missing, each owner-only whatever the umask
+// (others must not replace a plug-in or point the data source at a library of their own).
+// Folders that exist keep their mode. On failure *error names the path and the system's reason.
+bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
+  std::filesystem::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (partial == partial.root_path() || part.empty()) continue;
+    if (mkdir(partial.c_str(), kFolderMode) == 0) {
+      chmod(partial.c_str(), kFolderMode);  // the umask may have taken bits away
+      continue;
+    }
+    const int cause = errno;
+    if (cause == EEXIST) continue;  // a file in the way fails the next step
+    if (error != nullptr) *error = "cannot create " + partial.string() + ": " + std::strerror(cause);
+    return false;
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (error != nullptr) *error = "cannot create " + dir.string() + ": " + std::strerror(EEXIST);
+    return false;
+  }
+  if (access(dir.c_str(), W_OK | X_OK) != 0) {
+    const int cause = errno;
+    if (error != nullptr) *error = "cannot write in " + dir.string() + ": " + std::strerror(cause);
+    return false;
+  }
+  return true;
+}
+
+std::string Root() {
+  const char* root = std::getenv("ZUDAZAD_ROOT");
+  return (root != nullptr && *root != '\0') ? root : "/var/lib/zudazad";
+}
+
 std::string Under(const char* leaf) {
   std::filesystem::path dir = std::filesystem::path(StateRoot()) / leaf;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  MakeFolders(dir, nullptr);
   return dir.string();
 }
 
 }  // namespace
 
 std::string StateRoot() {
-  const char* root = std::getenv("ZUDAZAD_ROOT");
-  std::string path = (root != nullptr && *root != '\0') ? root : "/var/lib/zudazad";
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
+  std::string path = Root();
+  MakeFolders(path, nullptr);
   return path;
 }
 
 std::string SystemDirectory() { return Under("system"); }
 std::string PluginDirectory() { return Under("plugins"); }
 std::string LogDirectory() { return Under("log"); }
+
+std::string StateRootProblem() {
+  const std::filesystem::path root = Root();
+  std::string error;
+  for (const char* leaf : {"", "system", "plugins", "log"}) {
+    const std::filesystem::path dir = *leaf == '\0' ? root : root / leaf;
+    if (!MakeFolders(dir, &error)) return error;
+  }
+  return std::string();
+}
 
 }  // namespace platform

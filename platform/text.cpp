@@ -109,10 +109,18 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+// Lower case for every letter pair of Windows-1252: ASCII, Latin-1, and the four pairs outside
+// Latin-1 (S, OE and Z with caron or ligature, Y with diaeresis).
 char16_t FoldUnit(char16_t c) {
   if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  return c;
+  switch (c) {
+    case 0x0152: return 0x0153;  // OE ligature
+    case 0x0160: return 0x0161;  // S caron
+    case 0x017D: return 0x017E;  // Z caron
+    case 0x0178: return 0x00FF;  // Y diaeresis
+    default: return c;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 
 // Case folding for the names Windows compares without regard to case (registry keys and values,
-// window classes, module names): ASCII and Latin-1 letters to lower case.
+// window classes, module names, event sources): every letter of Windows-1252 to lower case, so
+// that two names which Windows takes for one fold to the same text.
 std::u16string FoldCase(std::u16string_view wide);
 
 }  // namespace platform

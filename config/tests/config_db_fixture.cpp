@@ -5,7 +5,6 @@
 
 #include "config/config_database.h"
 #include "config/db_clock.h"
-#include "config/debug_trace.h"
 #include "config/filtering_recordset.h"
 #include "platform/odbc/odbc_setup.h"
 
@@ -17,7 +16,7 @@ void ConfigDbTest::SetUp() {
   CreateConfigDatabase(path_);
   probe_ = std::make_unique<odbc::testing::SqliteProbe>(path_);
   SetDbClock([this] { return now_; });
-  SetDebugTraceSink([this](const std::string& line) { trace_.push_back(line); });
+  debug_ = std::make_unique<platform::DebugOutputCapture>();
   std::string connect = DefaultConnect().substr(5);
   db_.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
 }
@@ -25,7 +24,7 @@ void ConfigDbTest::SetUp() {
 void ConfigDbTest::TearDown() {
   db_.Close();
   SetDbClock(nullptr);
-  SetDebugTraceSink(nullptr);
+  debug_.reset();
 }
 
 int64_t ConfigDbTest::Insert(const std::string& sql) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/odbc/database.h"
+#include "platform/debug_output.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 
 namespace config::testing {
@@ -29,12 +30,14 @@ class ConfigDbTest : public ::testing::Test {
   void SetNow(int64_t seconds) { now_ = seconds; }
   static std::string Stamp(int64_t seconds);
   std::string NowStamp() const { return Stamp(now_); }
+  // What went to the debugger output since SetUp.
+  std::vector<std::string> Trace() const { return debug_->Texts(); }
 
   std::string path_;
   CDatabase db_;
-  std::vector<std::string> trace_;
   int64_t now_ = 1700000000;  // 2023-11-14, local time of the machine
   std::unique_ptr<odbc::testing::SqliteProbe> probe_;
+  std::unique_ptr<platform::DebugOutputCapture> debug_;
 };
 
 }  // namespace config::testing

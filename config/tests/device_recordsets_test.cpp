@@ -157,6 +157,13 @@ TEST_F(DeviceTest, EveryNumberedDeviceIsRevivedByItsNumberQuotesIncluded) {
   EXPECT_EQ(Value("SELECT count(*) FROM Trunk"), "2");
 }
 
+TEST_F(DeviceTest, ANumberWithANulIsRefusedAndNeverRevivesItsNeighbour) {
+  Exec("INSERT INTO Trunk(cntTrunk, sTrunk, bFlagDelete) VALUES (41, '9', 1)");
+  EXPECT_THROW(InsertThrough<CTrunkRecordSet>(db_, [](auto& r) { r.m_sTrunk = std::string("9\0" "1", 3); }),
+               CDBException);
+  EXPECT_EQ(Query("SELECT cntTrunk, sTrunk, bFlagDelete FROM Trunk"), (Rows{{"41", "9", "1"}}));
+}
+
 TEST_F(DeviceTest, AnnouncementsHideMarkedRowsAndAreRemovedWithoutStamps) {
   Exec("INSERT INTO Annoucement(cntAnnoucement, cntBox, iObject, bFlagDelete) VALUES "
        "(91, 1, 5, 0), (92, 1, 6, 1)");

@@ -68,18 +68,18 @@ TEST_F(FilteringRecordSetTest, WithoutADatabaseTheRecordsetOpensItsOwnAndTracesI
     CExtRecordSet onTheSame(rs.m_pDatabase);
     onTheSame.Open();
   }
-  EXPECT_EQ(trace_, std::vector<std::string>{"Opening Database: connection string = " + connect + "\n"});
+  EXPECT_EQ(Trace(), std::vector<std::string>{"Opening Database: connection string = " + connect + "\n"});
 
   CDatabase closed;
   CBoxRecordSet rs(&closed);
   rs.Open();
   EXPECT_TRUE(closed.IsOpen());
-  EXPECT_EQ(trace_.size(), 2u);
+  EXPECT_EQ(Trace().size(), 2u);
 
   // The announcements name the data source alone, which names the same database.
   CAnnouncementRecordSet ann(nullptr);
   ann.Open();
-  EXPECT_EQ(trace_.back(), "Opening Database: connection string = DSN=MS Access Database\n");
+  EXPECT_EQ(Trace().back(), "Opening Database: connection string = DSN=MS Access Database\n");
 }
 
 TEST_F(FilteringRecordSetTest, ConnectionAndTableTextsOfEveryClass) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "config/tests/config_db_fixture.h"
 
 namespace config::testing {
@@ -216,6 +218,36 @@ TEST_F(TopologyTest, ServicesAreRevivedByAddressAndPortTogether) {
   }
   EXPECT_EQ(Query("SELECT cntRodo, iRodoListenerPort, bFlagDelete FROM Rodo ORDER BY 1"),
             (Rows{{"5", "7001", "0"}, {"6", "7002", "0"}}));
+}
+
+TEST_F(TopologyTest, ProvidersAreRevivedByTheirExactAddressOnly) {
+  // Addresses that six decimals cannot tell apart.
+  Exec("INSERT INTO TSP(cntTSP, biTSPIPAddress, sTxt, bFlagDelete) VALUES "
+       "(4, 0.0, 'zero', 1), (5, 1e-300, 'tiny', 1), (6, 0.1234568, 'near', 1)");
+  const struct {
+    double address;
+    int32_t key;  // 0: a new row
+  } cases[] = {{1e-300, 5}, {0.1234567, 0}, {0.0, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const int32_t key = InsertThrough<CTSPRecordSet>(db_, [&](CTSPRecordSet& r) {
+      r.m_biTSPIPAddress = c.address;
+      r.m_sTxt = "new";
+    });
+    if (c.key != 0) {
+      EXPECT_EQ(key, c.key);
+    } else {
+      EXPECT_GT(key, 6);
+    }
+  }
+  EXPECT_EQ(Query("SELECT cntTSP, sTxt, bFlagDelete FROM TSP ORDER BY 1"),
+            (Rows{{"4", "new", "0"}, {"5", "new", "0"}, {"6", "near", "1"}, {"7", "new", "0"}}));
+  // A number that no filter can hold is refused before anything is written.
+  EXPECT_THROW(InsertThrough<CTSPRecordSet>(db_, [](CTSPRecordSet& r) {
+                 r.m_biTSPIPAddress = std::nan("");
+               }),
+               CDBException);
+  EXPECT_EQ(Value("SELECT count(*) FROM TSP"), "4");
 }
 
 TEST_F(TopologyTest, ServicesAreRevivedUnderADecimalCommaLocale) {

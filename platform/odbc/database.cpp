@@ -1,11 +1,15 @@
 #include "platform/odbc/database.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -108,6 +112,18 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
   }
   const std::string temp = path + ".new" + std::to_string(::getpid());
   std::remove(temp.c_str());
+  // The file holds passwords: it is the owner's only, whatever the umask. SQLite takes an empty
+  // file for a new database, and gives its journals the file's mode.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    const int cause = errno;
+    if (fd >= 0) ::close(fd);
+    std::remove(temp.c_str());
+    std::string why = OdbcSetupProblem();
+    if (why.empty()) why = std::strerror(cause);
+    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot create the database file " + path + ": " + why);
+  }
+  ::close(fd);
   try {
     CDatabase db;
     db.OpenEx(("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + temp + ";NoCreat=0;").c_str(),
@@ -133,7 +149,8 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
     db.Close();
     // link() does not replace a file that appeared meanwhile.
     if (::link(temp.c_str(), path.c_str()) != 0) {
-      throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN, "Cannot create the database file: " + path);
+      throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN,
+                         "Cannot create the database file " + path + ": " + std::strerror(errno));
     }
   } catch (...) {
     std::remove(temp.c_str());
@@ -164,8 +181,12 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
   if (!SQL_SUCCEEDED(rc)) {
     try {
       odbc::internal::ThrowOdbcError(SQL_HANDLE_DBC, dbc, rc);
-    } catch (...) {
+    } catch (CDBException& e) {
       SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      // The driver's text names a symptom; a set-up that could not be written is the cause.
+      if (const std::string why = odbc::OdbcSetupProblem(); !why.empty()) {
+        e.m_strError += "\n" + why;
+      }
       throw;
     }
   }

@@ -33,6 +33,11 @@ const char* TextOf(int32_t retCode) {
       return "The member is not a bound column of the recordset.";
     case AFX_SQL_ERROR_ALREADY_OPEN:
       return "The object is already open.";
+    case AFX_SQL_ERROR_INVALID_VALUE:
+      return "The value cannot be written to the database.";
+    case AFX_SQL_ERROR_ROW_CHANGED:
+      return "The row was changed by another user since it was read; read it again and repeat "
+             "the change.";
     default:
       return "Database error.";
   }

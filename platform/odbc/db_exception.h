@@ -17,6 +17,11 @@ enum : int32_t {
   AFX_SQL_ERROR_RECORDSET_NOT_OPEN = 1009,
   AFX_SQL_ERROR_FIELD_NOT_BOUND = 1010,
   AFX_SQL_ERROR_ALREADY_OPEN = 1011,
+  // A value that the database cannot hold as given: text with an embedded NUL, a number that is
+  // not finite.
+  AFX_SQL_ERROR_INVALID_VALUE = 1012,
+  // Update of a row that another recordset or process changed (or removed) since it was read.
+  AFX_SQL_ERROR_ROW_CHANGED = 1013,
 };
 
 // A failure of the database layer: the return code, the error text and, for failures the

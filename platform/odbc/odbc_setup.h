@@ -19,9 +19,14 @@ std::string ConfigurationDatabasePath();
 std::string SqliteDriverLibrary();
 
 // Points unixODBC at the set-up files in the system directory (ODBCSYSINI, ODBCINI), writes the
-// driver list and, when it is missing, the data source "MS Access Database" naming the
-// configuration database. Runs once per process, before the first ODBC call; every entry of
-// this layer calls it.
+// driver entries and, when it is missing, the data source "MS Access Database" naming the
+// configuration database. Only those entries are written: other sections and keys of the files
+// stay. The files are created mode 0600. Runs once per process, before the first ODBC call;
+// every entry of this layer calls it.
 void EnsureOdbcSetup();
+
+// Empty, or why the set-up could not be written (the state root or a file, with the path and the
+// system's reason). A connection that fails adds it to its error text.
+std::string OdbcSetupProblem();
 
 }  // namespace odbc

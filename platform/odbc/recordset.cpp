@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -58,6 +59,10 @@ struct RecordsetState {
   int32_t count = 0;
 
   std::vector<char> nulls;
+  // The current row as it was last read from the file (table): an update checks that the row
+  // still holds these values, so that it never overwrites a change made meanwhile.
+  std::vector<Value> read;
+  std::vector<char> readNulls;
   std::vector<Mark> marks;
   std::vector<Value> base;        // values at Edit or AddNew
   std::vector<Value> saved;       // the members before Edit or AddNew
@@ -168,7 +173,9 @@ void ReadRow(SQLHSTMT stmt, const std::vector<Field>& fields, SQLUSMALLINT first
         if (ind != SQL_NULL_DATA) {
           size_t len = (ind == SQL_NO_TOTAL || ind > f.maxLength) ? static_cast<size_t>(f.maxLength)
                                                                   : static_cast<size_t>(ind);
-          v.s.assign(buf.data(), len);
+          // Text ends at a NUL, as the driver hands it on and as filters compare it; the layer
+          // never writes one.
+          v.s.assign(buf.data(), std::find(buf.data(), buf.data() + len, '\0'));
         }
         break;
       }
@@ -483,8 +490,28 @@ void CRecordset::Fetch() {
       throw;
     }
     for (size_t i = 0; i < fields.size(); ++i) Set(fields[i], values[i]);
+    st.read = std::move(values);
+    st.readNulls = st.nulls;
   }
   SQLFreeStmt(st.fetch, SQL_CLOSE);
+}
+
+// Reads the row of the key as it is in the file now; false when it is gone.
+bool CRecordset::ReadCurrent(int64_t key, std::vector<odbc::internal::Value>& values,
+                             std::vector<char>& nulls) {
+  auto& st = *m_state;
+  st.fetchKey = key;
+  Check(SQLExecute(st.fetch), SQL_HANDLE_STMT, st.fetch);
+  bool found = false;
+  try {
+    found = Check(SQLFetch(st.fetch), SQL_HANDLE_STMT, st.fetch) != SQL_NO_DATA;
+    if (found) ReadRow(st.fetch, st.bound.fields, 1, values, nulls);
+  } catch (...) {
+    SQLFreeStmt(st.fetch, SQL_CLOSE);
+    throw;
+  }
+  SQLFreeStmt(st.fetch, SQL_CLOSE);
+  return found;
 }
 
 void CRecordset::ReleaseStatements() {
@@ -657,6 +684,17 @@ std::vector<const Field*> ChangedColumns(const odbc::internal::RecordsetState& s
     if (fields[i].kind == Kind::Text && v.s.size() > static_cast<size_t>(fields[i].maxLength)) {
       ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
     }
+    // Read back and in filters such a text would end at the NUL and name another row.
+    if (fields[i].kind == Kind::Text && v.s.find('\0') != std::string::npos) {
+      throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                         "The text of column " + fields[i].name +
+                             " holds a NUL character, which the database cannot store.");
+    }
+    if (fields[i].kind == Kind::Double && !std::isfinite(v.d) && st.marks[i] != Mark::null) {
+      throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                         "The number of column " + fields[i].name +
+                             " is not finite (NaN or infinity), which the database cannot store.");
+    }
     const bool null =
         st.marks[i] == Mark::null || (st.marks[i] == Mark::none && WritesNull(fields[i], v));
     params.Add(fields[i], v, null);
@@ -696,15 +734,45 @@ bool CRecordset::WriteChanges() {
   auto& st = *m_state;
   Params params;
   std::string sets;
-  for (const Field* f : ChangedColumns(st, params)) {
-    sets += (sets.empty() ? "" : ",") + f->name + "=?";
-  }
+  const std::vector<const Field*> changed = ChangedColumns(st, params);
+  for (const Field* f : changed) sets += (sets.empty() ? "" : ",") + f->name + "=?";
   if (sets.empty()) return false;
-  params.AddKey(st.keys[static_cast<size_t>(st.pos)]);
-  Statement upd(m_pDatabase);
-  params.BindAll(upd.get());
-  upd.Execute("UPDATE " + st.table + " SET " + sets + " WHERE rowid = ?");
-  if (upd.RowCount() == 0) ThrowDBException(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+  const int64_t key = st.keys[static_cast<size_t>(st.pos)];
+  params.AddKey(key);
+  // Optimistic concurrency, as a dynaset promises: under the write lock, every column that this
+  // update writes must still hold what was read, or the update fails and the other writer's
+  // change stays. Columns that it does not write keep whatever another writer put there.
+  // Inside a transaction of the caller's, that transaction holds the lock and decides.
+  bool own = true;
+  try {
+    Statement(m_pDatabase).Execute("BEGIN IMMEDIATE");
+  } catch (const CDBException& e) {
+    if (e.m_strError.find("within a transaction") == std::string::npos) throw;
+    own = false;
+  }
+  try {
+    std::vector<Value> now;
+    std::vector<char> nowNulls;
+    if (!ReadCurrent(key, now, nowNulls)) ThrowDBException(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+    for (const Field* f : changed) {
+      const size_t i = static_cast<size_t>(f - st.bound.fields.data());
+      if (i >= st.read.size() || now[i] != st.read[i] || nowNulls[i] != st.readNulls[i]) {
+        ThrowDBException(AFX_SQL_ERROR_ROW_CHANGED);
+      }
+    }
+    Statement upd(m_pDatabase);
+    params.BindAll(upd.get());
+    upd.Execute("UPDATE " + st.table + " SET " + sets + " WHERE rowid = ?");
+    if (upd.RowCount() == 0) ThrowDBException(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+    if (own) Statement(m_pDatabase).Execute("COMMIT");
+  } catch (...) {
+    try {
+      if (own) Statement(m_pDatabase).Execute("ROLLBACK");
+    } catch (...) {
+      // The failure that got here is the one to report.
+    }
+    throw;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/odbc/database.h"
 #include "platform/odbc/db_exception.h"
@@ -10,6 +11,7 @@
 namespace odbc::internal {
 struct FieldList;
 struct RecordsetState;
+struct Value;
 }  // namespace odbc::internal
 
 // Handed to DoFieldExchange; the RFX_ functions below record each bound column with its
@@ -58,6 +60,13 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, odbc::DbTime& value);
 // fill the rest. Edit and Update write only the columns changed since Edit; Update returns
 // false when nothing changed. After an insert the members show the row that was current
 // before AddNew again.
+//
+// Updates are optimistic: Update after Edit writes only while every column it writes still
+// holds what the recordset last read (at the move to the row, or at its own last update);
+// otherwise it raises CDBException AFX_SQL_ERROR_ROW_CHANGED and writes nothing, so a change
+// made meanwhile by another recordset or process is never lost. Columns it does not write keep
+// what another writer put there, and are read again with the row after the update. Moving to
+// the row again (or Requery) reads the new values, after which the edit can be repeated.
 class CRecordset {
  public:
   enum OpenType : uint32_t { dynaset = 0, snapshot = 1, forwardOnly = 2, dynamic = 3 };
@@ -125,6 +134,8 @@ class CRecordset {
   void Fetch();
   void Insert();
   bool WriteChanges();
+  bool ReadCurrent(int64_t key, std::vector<odbc::internal::Value>& values,
+                   std::vector<char>& nulls);
   void RequireCurrent() const;
   void RequireUpdatable() const;
   void ClearMembers();

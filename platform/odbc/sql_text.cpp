@@ -1,13 +1,18 @@
 #include "platform/odbc/sql_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
+
+#include "platform/odbc/db_exception.h"
 
 namespace odbc {
 
 std::string QuoteSqlText(std::string_view value) {
-  const size_t nul = value.find('\0');
-  if (nul != std::string_view::npos) value = value.substr(0, nul);
+  if (value.find('\0') != std::string_view::npos) {
+    throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                       "A text with an embedded NUL character cannot be used in a filter.");
+  }
   std::string quoted;
   quoted.reserve(value.size() + 2);
   quoted += '\'';
@@ -20,11 +25,22 @@ std::string QuoteSqlText(std::string_view value) {
 }
 
 std::string SqlFixed(double value) {
-  // std::to_chars never consults the locale.
+  if (!std::isfinite(value)) {
+    throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,
+                       "A number that is not finite (NaN or infinity) cannot be used in a filter.");
+  }
+  // std::to_chars and std::from_chars never consult the locale.
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-  if (ec != std::errc()) return "0.000000";
-  return std::string(buf, end);
+  // Short fixed forms only: SQLite reads long digit strings through a power of ten, which can
+  // miss the last bit.
+  if (ec == std::errc() && std::fabs(value) < 1e15) {
+    double back = 0;
+    auto parsed = std::from_chars(buf, end, back);
+    if (parsed.ec == std::errc() && back == value) return std::string(buf, end);
+  }
+  auto shortest = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, shortest.ptr);
 }
 
 std::string SqlInteger(int64_t value) {

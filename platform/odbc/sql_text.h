@@ -8,11 +8,14 @@
 namespace odbc {
 
 // The value between single quotes with every quote doubled: O'Neil -> 'O''Neil'.
-// The value ends at its first NUL, as a C string would.
+// Text with an embedded NUL is refused (CDBException AFX_SQL_ERROR_INVALID_VALUE), as the
+// recordsets refuse to write it: it would be cut there and name another row.
 std::string QuoteSqlText(std::string_view value);
 
-// A double in fixed-point notation with six decimals, as "%f" in the "C" locale:
-// 3232235777.0 -> "3232235777.000000".
+// A double exactly: in fixed-point notation with six decimals, as "%f" in the "C" locale, where
+// that form holds the value exactly (3232235777.0 -> "3232235777.000000"); otherwise in the
+// shortest form that reads back as the same double (1e-300 -> "1e-300", 0.1234567 ->
+// "0.1234567"). NaN and infinity are refused (CDBException AFX_SQL_ERROR_INVALID_VALUE).
 std::string SqlFixed(double value);
 
 // An integer in decimal: -12 -> "-12".

@@ -2,6 +2,12 @@
 //   write   writes the typed sample values under HKLM\Software\Zudazad\Peer
 //   check   exits 0 when the sample values are there with their types and bytes
 //   hammer  writes <count> values under HKLM\Software\Zudazad\Hammer\Peer, one call each
+//   read    exits 0 when the values written by "write" are there (reads only)
+//   first   waits until file descriptor <count> reaches its end, then writes the sample values
+//           under HKLM\Software\Zudazad\First<pid>: many of them started at once make their
+//           first registry calls together
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +21,15 @@ int main(int argc, char** argv) {
   const std::string action = argv[2];
   if (action == "write") return platform::testing::WriteSamples("Software\\Zudazad\\Peer") ? 0 : 1;
   if (action == "check") return platform::testing::CheckSamples("Software\\Zudazad\\Parent") ? 0 : 1;
+  if (action == "read") return platform::testing::CheckSamples("Software\\Zudazad\\Peer") ? 0 : 1;
+  if (action == "first" && argc == 4) {
+    const int fd = std::atoi(argv[3]);
+    char byte;
+    while (read(fd, &byte, 1) > 0) {
+    }
+    const std::string path = "Software\\Zudazad\\First" + std::to_string(getpid());
+    return platform::testing::WriteSamples(path.c_str()) ? 0 : 1;
+  }
   if (action == "hammer" && argc == 4) {
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Hammer\\Peer", 0, nullptr, 0,

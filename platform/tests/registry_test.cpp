@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,58 @@ void SetDword(HKEY key, const char* name, DWORD value) {
   ASSERT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                            sizeof value),
             ERROR_SUCCESS);
+}
+
+// Starts the second process on the given state root; closes close_in_child in the child.
+pid_t StartPeer(const std::vector<std::string>& args, const std::string& root,
+                int close_in_child = -1) {
+  std::vector<std::string> all = {PLATFORM_REGISTRY_PEER, root};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (close_in_child >= 0) close(close_in_child);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the second process and returns its exit code.
+int RunPeer(const std::vector<std::string>& args, const std::string& root) {
+  return ExitCode(StartPeer(args, root));
+}
+
+// A new, empty state root below the test's own, which this process has not touched.
+std::string FreshRoot() {
+  std::string dir = platform::StateRoot() + "/fresh-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+  return dir;
+}
+
+// Points this process at another state root for its lifetime.
+class ScopedRoot {
+ public:
+  explicit ScopedRoot(const std::string& root) : previous_(platform::StateRoot()) {
+    setenv("ZUDAZAD_ROOT", root.c_str(), 1);
+  }
+  ~ScopedRoot() { setenv("ZUDAZAD_ROOT", previous_.c_str(), 1); }
+
+ private:
+  std::string previous_;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
 }
 
 // Runs the second process and returns its exit code.
@@ -278,6 +331,210 @@ TEST(Registry, TheFileIsReadableByItsOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(stat(platform::RegistryFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Registry, EveryWindows1252LetterComparesWithoutRegardToCase) {
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Folding");
+  const struct {
+    const char* created;
+    const char* opened;
+  } pairs[] = {
+      {"K\x8A", "k\x9A"},  // S caron
+      {"K\x8C", "K\x9C"},  // OE
+      {"K\x8E", "K\x9E"},  // Z caron
+      {"K\x9F", "K\xFF"},  // Y diaeresis
+      {"K\xC4", "K\xE4"},  // A umlaut
+  };
+  for (const auto& p : pairs) {
+    DWORD disposition = 0;
+    RegCloseKey(Create(parent, p.created, &disposition));
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY) << p.created;
+    RegCloseKey(Create(parent, p.opened, &disposition));
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY) << p.opened;
+    HKEY key = Create(parent, p.opened);
+    SetDword(key, p.opened, 1);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, p.created, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  DWORD subkeys = 0;
+  char name[32];
+  DWORD size = sizeof name;
+  while (RegEnumKeyExA(parent, subkeys, name, &size, nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS) {
+    ++subkeys;
+    size = sizeof name;
+  }
+  EXPECT_EQ(subkeys, std::size(pairs));
+  RegCloseKey(parent);
+}
+
+TEST(Registry, KeyNamesLongerThan255CharactersAreRefused) {
+  const std::string longest = "Software\\Zudazad\\" + std::string(255, 'k');
+  const std::string too_long = "Software\\Zudazad\\" + std::string(256, 'k');
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, longest.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, longest.c_str(), &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, too_long.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            static_cast<LSTATUS>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, too_long.c_str(), &key),
+            static_cast<LSTATUS>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Registry, ThreadsOfOneProcessShareTheStore) {
+  constexpr int kThreads = 4;
+  constexpr int kValues = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      const std::string path = "Software\\Zudazad\\Threads\\T" + std::to_string(t);
+      HKEY key = Create(HKEY_LOCAL_MACHINE, path.c_str());
+      for (int i = 0; i < kValues; ++i) {
+        SetDword(key, ("v" + std::to_string(i)).c_str(), static_cast<DWORD>(t * 1000 + i));
+        DWORD back = 0;
+        DWORD size = sizeof back;
+        EXPECT_EQ(RegQueryValueExA(key, ("V" + std::to_string(i)).c_str(), nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(&back), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(back, static_cast<DWORD>(t * 1000 + i));
+      }
+      RegCloseKey(key);
+    });
+  }
+  for (auto& t : threads) t.join();
+  HKEY all;
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Threads", &all), ERROR_SUCCESS);
+  char name[16];
+  DWORD size = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(all, kThreads - 1, name, &size, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(all);
+}
+
+// A new state root, as on the first run of an installation.
+TEST(RegistryFirstUse, ProcessesStartingTogetherAllSucceed) {
+  constexpr int kRounds = 20;
+  constexpr int kPeers = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string root = FreshRoot();
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> peers;
+    for (int i = 0; i < kPeers; ++i) {
+      peers.push_back(StartPeer({"first", std::to_string(go[0])}, root, go[1]));
+    }
+    close(go[0]);
+    close(go[1]);  // all of them start now
+    for (pid_t pid : peers) EXPECT_EQ(ExitCode(pid), 0) << "round " << round;
+  }
+}
+
+TEST(RegistryFirstUse, AProcessThatEndsLeavesWhatItWroteInTheMainFile) {
+  const std::string root = FreshRoot();
+  ASSERT_EQ(RunPeer({"write"}, root), 0);
+  const std::string file = root + "/registry.db";
+  EXPECT_FALSE(Exists(file + "-wal")) << "the write-ahead file outlived the only process";
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  EXPECT_EQ(RunPeer({"read"}, root), 0);
+}
+
+TEST(RegistryFirstUse, AProcessThatOnlyReadsNeedsNoWriteLock) {
+  const std::string root = FreshRoot();
+  ASSERT_EQ(RunPeer({"write"}, root), 0);
+  // Another process holds the write lock for the whole of the reader's life.
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open((root + "/registry.db").c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM reg_values WHERE 0;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(RunPeer({"read"}, root), 0);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
+TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) {
+  // A file of the layout before every Windows-1252 letter was folded: S caron and s caron
+  // named two keys, and OE and oe two values.
+  const std::string root = FreshRoot();
+  sqlite3* old = nullptr;
+  ASSERT_EQ(sqlite3_open((root + "/registry.db").c_str(), &old), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(old,
+                         "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                         " parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+                         " UNIQUE(parent, fold));"
+                         "CREATE TABLE reg_values(key INTEGER NOT NULL, name TEXT NOT NULL,"
+                         " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                         " UNIQUE(key, fold));"
+                         "INSERT INTO reg_keys VALUES(1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+                         " (2, 1, 'SOFTWARE', 'software'), (3, 2, 'Classes', 'classes'),"
+                         " (4, 2, 'Zudazad', 'zudazad'),"
+                         " (5, 4, 'K\xC5\xA0', 'k\xC5\xA0'), (6, 4, 'K\xC5\xA1', 'k\xC5\xA1'),"
+                         " (7, 5, 'Sub', 'sub'), (8, 6, 'SUB', 'sub'), (9, 6, 'Only', 'only');"
+                         "INSERT INTO reg_values VALUES"
+                         " (4, 'V\xC5\x92', 'v\xC5\x92', 1, x'6F6C6400'),"
+                         " (5, 'Name', 'name', 1, x'666972737400'),"
+                         " (6, 'NAME', 'name', 1, x'7365636F6E6400'),"
+                         " (6, 'Other', 'other', 4, x'07000000'),"
+                         " (8, 'Deep', 'deep', 4, x'08000000');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(old);
+
+  ScopedRoot scoped(root);
+  HKEY upper, lower;
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\K\x8A", &upper), ERROR_SUCCESS);
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\k\x9A", &lower), ERROR_SUCCESS);
+  char text[16];
+  DWORD size = sizeof text;
+  // The key created first keeps its values; the other's values join it.
+  ASSERT_EQ(RegQueryValueExA(lower, "name", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(text, "first");
+  DWORD number = 0;
+  size = sizeof number;
+  EXPECT_EQ(RegQueryValueExA(upper, "other", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(number, 7u);
+  HKEY sub;
+  ASSERT_EQ(Open(upper, "sub", &sub), ERROR_SUCCESS);
+  size = sizeof number;
+  EXPECT_EQ(RegQueryValueExA(sub, "deep", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(number, 8u);
+  RegCloseKey(sub);
+  HKEY only;
+  EXPECT_EQ(Open(lower, "ONLY", &only), ERROR_SUCCESS);
+  RegCloseKey(only);
+  std::vector<std::string> keys;
+  HKEY zudazad;
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Zudazad", &zudazad), ERROR_SUCCESS);
+  for (DWORD i = 0;; ++i) {
+    char name[32];
+    DWORD name_size = sizeof name;
+    if (RegEnumKeyExA(zudazad, i, name, &name_size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    keys.push_back(name);
+  }
+  EXPECT_EQ(keys, std::vector<std::string>{"K\x8A"});
+  size = sizeof text;
+  EXPECT_EQ(RegQueryValueExA(zudazad, "V\x9C", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                             &size),
+            ERROR_SUCCESS);
+  RegCloseKey(zudazad);
+  RegCloseKey(upper);
+  RegCloseKey(lower);
 }
 
 }  // namespace

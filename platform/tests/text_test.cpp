@@ -44,9 +44,25 @@ TEST(Text, Utf8RoundTripsAndRepairsMalformedInput) {
   EXPECT_EQ(platform::Utf8ToAnsi("\xE2\x82\xAC 5"), "\x80 5");
 }
 
-TEST(Text, FoldCaseIgnoresCaseOfAsciiAndLatin1Letters) {
+TEST(Text, FoldCaseIgnoresCaseOfEveryWindows1252Letter) {
   EXPECT_EQ(platform::FoldCase(u"Software\\Zudazad\u00C4"), u"software\\zudazad\u00E4");
   EXPECT_EQ(platform::FoldCase(u"\u00D7\u00DF"), u"\u00D7\u00DF");  // sign and sharp s stay
+  // Every upper-case byte of the code page folds like its lower-case partner, and only the
+  // pairs do: no two other bytes fold alike.
+  for (int a = 0; a < 256; ++a) {
+    for (int b = a + 1; b < 256; ++b) {
+      const std::string x(1, static_cast<char>(a));
+      const std::string y(1, static_cast<char>(b));
+      const bool pair = (a >= 'A' && a <= 'Z' && b == a + 32) ||
+                        (a >= 0xC0 && a <= 0xDE && a != 0xD7 && b == a + 32) ||
+                        (a == 0x8A && b == 0x9A) || (a == 0x8C && b == 0x9C) ||
+                        (a == 0x8E && b == 0x9E) || (a == 0x9F && b == 0xFF);
+      EXPECT_EQ(platform::FoldCase(platform::AnsiToWide(x)) ==
+                    platform::FoldCase(platform::AnsiToWide(y)),
+                pair)
+          << std::hex << a << " " << b;
+    }
+  }
 }
 
 }  // namespace

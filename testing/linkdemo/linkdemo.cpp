@@ -22,6 +22,7 @@
 #include "csta/msg/tests/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
+#include "platform/registry.h"
 #include "platform/state_root.h"
 #include "platform/threads.h"
 #include "testing/pbxsim/call_events.h"
@@ -193,30 +194,44 @@ class DemoClient : public CAsn1MfcClient {
   int events_ = 0;
 };
 
+// Every failure names the path and the system's reason.
 bool InstallAndRegisterServer() {
+  if (const std::string problem = platform::StateRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "linkdemo: state root: %s\n", problem.c_str());
+    return false;
+  }
   const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
   std::error_code ec;
   std::filesystem::copy_file(ASN1_SERVER_FILE, target, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
-    std::fprintf(stderr, "linkdemo: cannot install the link server: %s\n", ec.message().c_str());
+    std::fprintf(stderr, "linkdemo: cannot install the link server as %s: %s\n", target.c_str(),
+                 ec.message().c_str());
     return false;
   }
   HMODULE module = LoadLibraryA("libAsn1.so");
-  if (module == nullptr) return false;
+  if (module == nullptr) {
+    std::fprintf(stderr, "linkdemo: cannot load %s: error %u\n", target.c_str(),
+                 static_cast<unsigned>(GetLastError()));
+    return false;
+  }
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  const bool ok = reg != nullptr && reg() == S_OK;
+  const HRESULT hr = reg != nullptr ? reg() : E_FAIL;
   FreeLibrary(module);
-  return ok;
+  if (hr != S_OK) {
+    const std::string why = platform::RegistryOpenError();
+    std::fprintf(stderr, "linkdemo: registering the link server failed (%08X): %s\n",
+                 static_cast<unsigned>(hr),
+                 why.empty() ? "the registry refused a write" : why.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main() {
   std::printf("linkdemo: state root %s\n", platform::StateRoot().c_str());
-  if (!InstallAndRegisterServer()) {
-    std::fprintf(stderr, "linkdemo: registering the link server failed\n");
-    return 1;
-  }
+  if (!InstallAndRegisterServer()) return 1;
 
   // The simulated PBX accepts the association, reports its system status, answers the monitor
   // start and, on its call road, the makeCall, followed by the events of the call.

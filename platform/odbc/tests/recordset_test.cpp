@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/sql_text.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/state_root.h"
 
 namespace {
 
@@ -530,6 +535,166 @@ TEST_F(RecordsetTest, DoublesAndFiltersSurviveADecimalCommaLocale) {
   found.Requery();
   ASSERT_EQ(found.GetRecordCount(), 1);
   EXPECT_EQ(found.m_biAddress, 0.5);
+}
+
+TEST_F(RecordsetTest, TextWithANulIsRefusedOnWriteAndInFiltersAndEndsThereOnRead) {
+  Seed({"ab"});
+  CItemSet rs(&db_);
+  rs.Open();
+  rs.AddNew();
+  rs.m_sName = std::string("ab\0cd", 5);
+  try {
+    rs.Update();
+    FAIL() << "a text with a NUL was written";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_INVALID_VALUE);
+    EXPECT_NE(e.m_strError.find("[sName]"), std::string::npos) << e.m_strError;
+  }
+  rs.CancelUpdate();
+  rs.Edit();
+  rs.m_sName = std::string("ab\0", 3);
+  EXPECT_THROW(rs.Update(), CDBException);
+  rs.CancelUpdate();
+  EXPECT_THROW(odbc::QuoteSqlText(std::string("ab\0cd", 5)), CDBException);
+  SqliteProbe probe(path_);
+  EXPECT_EQ(probe.Value("SELECT count(*) FROM Item"), "1");
+  EXPECT_EQ(probe.Value("SELECT sName FROM Item"), "ab");
+  // A text that another program stored with a NUL reads up to it, as filters see it.
+  probe.Exec("INSERT INTO Item(sName) VALUES (CAST(x'7a7a00787878' AS TEXT))");
+  CItemSet other(&db_);
+  other.m_strFilter = "cntItem = 2";
+  other.Open();
+  EXPECT_EQ(other.m_sName, "zz");
+}
+
+TEST_F(RecordsetTest, FiltersOnDoublesFindExactlyTheirRow) {
+  std::vector<double> values = {0.0,     1e-300,  0.1234567, 0.1,          1.0 / 3,
+                                5e-324,  -2.5,    1e15,      9007199254740993.0, 3232235777.0,
+                                4294967295.0, 123456789.123456789, 1.7976931348623157e308};
+  // and doubles of many magnitudes, fixed for the test
+  uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 40; ++i) {
+    bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+    double d;
+    uint64_t b = (bits >> 2) & 0x7FEFFFFFFFFFFFFFull;  // finite, positive
+    std::memcpy(&d, &b, sizeof d);
+    values.push_back(d);
+  }
+  {
+    CItemSet rs(&db_);
+    rs.Open();
+    for (size_t i = 0; i < values.size(); ++i) {
+      rs.AddNew();
+      rs.m_biAddress = values[i];
+      rs.m_iNumber = static_cast<int32_t>(i);
+      rs.SetFieldDirty(&rs.m_biAddress);
+      rs.Update();
+    }
+  }
+  CItemSet found(&db_);
+  for (size_t i = 0; i < values.size(); ++i) {
+    found.m_strFilter = "biAddress = " + odbc::SqlFixed(values[i]);
+    if (found.IsOpen()) {
+      found.Requery();
+    } else {
+      found.Open();
+    }
+    ASSERT_FALSE(found.IsEOF()) << found.m_strFilter;
+    EXPECT_EQ(found.m_iNumber, static_cast<int32_t>(i)) << found.m_strFilter;
+    found.MoveNext();
+    EXPECT_TRUE(found.IsEOF()) << "a second row matches " << found.m_strFilter;
+  }
+}
+
+TEST_F(RecordsetTest, NumbersThatAreNotFiniteAreRefused) {
+  CItemSet rs(&db_);
+  rs.Open();
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    rs.AddNew();
+    rs.m_biAddress = bad;
+    EXPECT_THROW(rs.Update(), CDBException);
+    rs.CancelUpdate();
+    EXPECT_THROW(odbc::SqlFixed(bad), CDBException);
+  }
+  EXPECT_EQ(SqliteProbe(path_).Value("SELECT count(*) FROM Item"), "0");
+}
+
+TEST_F(RecordsetTest, AnUpdateOfAColumnChangedSinceItWasReadFailsAndKeepsTheOtherWrite) {
+  Seed({"counter"});
+  CDatabase other;
+  other.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+  // Two readers of one row, on two connections and on one.
+  for (CDatabase* second : {&other, &db_}) {
+    CItemSet first(&db_);
+    first.Open();
+    CItemSet later(second);
+    later.Open();
+    const int32_t start = first.m_iNumber;
+    later.Edit();
+    later.m_iNumber = start + 10;
+    ASSERT_TRUE(later.Update());
+    first.Edit();
+    first.m_iNumber = start + 1;  // from a value that is no longer there
+    try {
+      first.Update();
+      FAIL() << "the other write was overwritten";
+    } catch (const CDBException& e) {
+      EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_ROW_CHANGED);
+      EXPECT_NE(e.m_strError.find("changed by another user"), std::string::npos) << e.m_strError;
+    }
+    EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), start + 10);
+    // Read again, the same change goes through.
+    first.Requery();
+    EXPECT_EQ(first.m_iNumber, start + 10);
+    first.Edit();
+    ++first.m_iNumber;
+    EXPECT_TRUE(first.Update());
+    EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), start + 11);
+  }
+  // A row removed meanwhile is no row to update.
+  CItemSet stale(&db_);
+  stale.Open();
+  SqliteProbe(path_).Exec("DELETE FROM Item");
+  stale.Edit();
+  stale.m_iNumber = 5;
+  try {
+    stale.Update();
+    FAIL() << "a removed row was updated";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+  }
+}
+
+TEST_F(RecordsetTest, AnUpdateInsideATransactionOfTheCallersIsPartOfIt) {
+  Seed({"a"});
+  CItemSet rs(&db_);
+  rs.Open();
+  db_.ExecuteSQL("BEGIN");
+  rs.Edit();
+  rs.m_iNumber = 3;
+  EXPECT_TRUE(rs.Update());
+  db_.ExecuteSQL("ROLLBACK");
+  EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), 0);
+}
+
+TEST_F(RecordsetTest, TwoProcessesCountingOnOneRowLoseNoIncrement) {
+  Seed({"counter"});
+  constexpr int kEach = 500;
+  odbc::testing::ProcessResult results[2];
+  {
+    std::thread a([&] {
+      results[0] = odbc::testing::RunProcess(
+          {ODBC_COUNTER_PEER, platform::StateRoot(), std::to_string(kEach)}, "");
+    });
+    std::thread b([&] {
+      results[1] = odbc::testing::RunProcess(
+          {ODBC_COUNTER_PEER, platform::StateRoot(), std::to_string(kEach)}, "");
+    });
+    a.join();
+    b.join();
+  }
+  for (const auto& r : results) EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(SqliteProbe(path_).Int("SELECT iNumber FROM Item"), 2 * kEach);
 }
 
 }  // namespace

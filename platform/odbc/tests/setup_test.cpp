@@ -70,10 +70,48 @@ TEST(OdbcSetupTest, ConfigDataSourceNamesTheGivenFileOrTheConfigurationDatabase)
   ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, attrs));
   const char again[] = "DSN=MS Access Database\0";
   ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, again));
+  // Refreshed in place: the set-up wrote "MS Access Database" first.
   EXPECT_EQ(ReadText(dir + "/odbc.ini"),
-            "[Other Source]\nDriver=Microsoft Access Driver (*.mdb, *.accdb)\nDatabase=/srv/other.mdb\n"
-            "[MS Access Database]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=" +
-                dir + "/DaruduDaveru.mdb\n");
+            "[MS Access Database]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=" + dir +
+                "/DaruduDaveru.mdb\n"
+                "[Other Source]\nDriver=Microsoft Access Driver (*.mdb, *.accdb)\nDatabase=/srv/other.mdb\n");
+}
+
+// The set-up runs once per process: this case needs a process of its own that has not set up
+// yet, as ctest gives every case.
+TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
+  // What a user keeps in the files: tracing, a driver and a data source of their own, and a
+  // further key in our data source.
+  const std::string dir = platform::SystemDirectory();
+  const std::string drivers =
+      "[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbc.trace\n\n"
+      "[Microsoft Access Driver (*.mdb)]\nDriver=/old/path.so\nThreading=2\n\n"
+      "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n";
+  const std::string sources =
+      "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
+      "[ms access database]\nDatabase=/srv/mine.mdb\nTimeout=5000\n";
+  {
+    std::ofstream(dir + "/odbcinst.ini") << drivers;
+    std::ofstream(dir + "/odbc.ini") << sources;
+  }
+  odbc::EnsureOdbcSetup();
+  const std::string lib = odbc::SqliteDriverLibrary();
+  EXPECT_EQ(ReadText(dir + "/odbcinst.ini"),
+            "[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbc.trace\n\n"
+            "[Microsoft Access Driver (*.mdb)]\nDriver=" + lib + "\nThreading=2\n"
+            "Description=SQLite3 ODBC driver serving the Access data sources\nDontDLClose=1\n\n"
+            "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n"
+            "[Microsoft Access Driver (*.mdb, *.accdb)]\n"
+            "Description=SQLite3 ODBC driver serving the Access data sources\nDriver=" + lib +
+                "\nDontDLClose=1\n");
+  // The data source exists: the set-up leaves it alone; a refresh sets only its two keys.
+  EXPECT_EQ(ReadText(dir + "/odbc.ini"), sources);
+  const char attrs[] = "DSN=MS Access Database\0";
+  ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, attrs));
+  EXPECT_EQ(ReadText(dir + "/odbc.ini"),
+            "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
+            "[ms access database]\nDatabase=" + dir + "/DaruduDaveru.mdb\nTimeout=5000\n"
+            "Driver=Microsoft Access Driver (*.mdb)\n");
 }
 
 TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {

@@ -2,6 +2,7 @@
 // and decode errors, the hooks for hand-written code and the per-module rules.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -71,7 +72,15 @@ TEST(GeneratedSequence, AbsentOptionalIsNotWrittenAndDecodesAbsent) {
   EXPECT_EQ(back.extra, nullptr);
 }
 
+// Table cases carry a name: it names the test case (so that it can be selected) and is what
+// gtest prints for the parameter.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
 struct SeqCase {
+  const char* name;      // of the test case
   const char* octets;
   bool ok;
   int code;             // of a failed decode
@@ -80,6 +89,7 @@ struct SeqCase {
   AsnLen consumed;      // of a successful decode
   int extra;            // -1: absent
 };
+void PrintTo(const SeqCase& c, std::ostream* os) { *os << c.name; }
 
 class PairDecoding : public ::testing::TestWithParam<SeqCase> {};
 
@@ -109,24 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PairDecoding,
     ::testing::Values(
         // an element the definition does not have at the end of a definite length
-        SeqCase{"30 06 02 01 05 85 01 00", false, -101,
+        SeqCase{"unknown_element_at_definite_end", "30 06 02 01 05 85 01 00", false, -101,
                 "ERROR - Length discrepancy on sequence.\n", false, 0, -1},
         // indefinite length: only optional elements remain, so the marker ends the content
-        SeqCase{"30 80 02 01 05 00 00", true, 0, "", false, 7, -1},
-        SeqCase{"30 80 02 01 05 00 07", true, 0, "", true, 7, -1},
+        SeqCase{"indefinite_marker_ends_optional_tail", "30 80 02 01 05 00 00", true, 0, "", false, 7, -1},
+        SeqCase{"indefinite_marker_with_nonzero_second_octet", "30 80 02 01 05 00 07", true, 0, "", true, 7, -1},
         // after the last element the marker must be exact
-        SeqCase{"30 80 02 01 05 80 01 01 00 00", true, 0, "", false, 10, 1},
-        SeqCase{"30 80 02 01 05 80 01 01 00 07", false, -12, "", false, 0, 1},
+        SeqCase{"indefinite_exact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 00", true, 0, "", false, 10, 1},
+        SeqCase{"indefinite_inexact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 07", false, -12, "", false, 0, 1},
         // the mandatory element is missing
-        SeqCase{"30 03 80 01 05", false, -100,
+        SeqCase{"mandatory_element_missing", "30 03 80 01 05", false, -100,
                 "ERROR - SEQUENCE is missing non-optional elmt 'count'.\n", false, 0, -1},
         // a second element twice
-        SeqCase{"30 09 02 01 05 80 01 01 80 01 02", false, -101,
+        SeqCase{"second_element_twice", "30 09 02 01 05 80 01 01 80 01 02", false, -101,
                 "ERROR - Length discrepancy on sequence.\n", false, 0, -1},
         // wrong outer tag
-        SeqCase{"31 03 02 01 05", false, -102, "Pair::BDec: ERROR - wrong tag\n", false, 0, -1},
+        SeqCase{"wrong_outer_tag", "31 03 02 01 05", false, -102, "Pair::BDec: ERROR - wrong tag\n", false, 0, -1},
         // the content is shorter than its length says
-        SeqCase{"30 05 02 01 05", false, -22, "", false, 0, -1}));
+        SeqCase{"content_shorter_than_length", "30 05 02 01 05", false, -22, "", false, 0, -1}),
+    CaseName<SeqCase>);
 
 TEST(GeneratedSequence, AllOptionalWithNoContentDecodesEmpty) {
   Optionals o;
@@ -370,11 +381,13 @@ TEST(GeneratedChoice, ImplicitStringAcceptsBothForms) {
 }
 
 struct ChoiceCase {
+  const char* name;      // of the test case
   const char* octets;
   int choiceId;         // -1: the decode fails
   const char* error;
   const char* print;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class PickDecoding : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -396,15 +409,16 @@ TEST_P(PickDecoding, SelectsByTag) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PickDecoding,
     ::testing::Values(
-        ChoiceCase{"02 01 05", Pick::numberCid, "", "number = 5"},
-        ChoiceCase{"05 00", Pick::nothingCid, "", "nothing NULL"},
-        ChoiceCase{"A3 05 30 03 02 01 07", Pick::pairCid, "",
+        ChoiceCase{"number", "02 01 05", Pick::numberCid, "", "number = 5"},
+        ChoiceCase{"nothing", "05 00", Pick::nothingCid, "", "nothing NULL"},
+        ChoiceCase{"pair", "A3 05 30 03 02 01 07", Pick::pairCid, "",
                    "pair\n{ -- SEQUENCE -- \n  count = 7\n}"},
-        ChoiceCase{"84 01 03", Pick::innerCid, "", "inner.a = 3"},
-        ChoiceCase{"85 01 FF", Pick::innerCid, "", "inner.b = TRUE"},
-        ChoiceCase{"A3 03 02 01 07", -1, "Unexpected Tag\n", ""},
-        ChoiceCase{"86 00", -1, "ERROR - unexpected tag in CHOICE\n", ""},
-        ChoiceCase{"05 01 00", -1, "", ""}));
+        ChoiceCase{"inner_a", "84 01 03", Pick::innerCid, "", "inner.a = 3"},
+        ChoiceCase{"inner_b", "85 01 FF", Pick::innerCid, "", "inner.b = TRUE"},
+        ChoiceCase{"pair_without_explicit_tag", "A3 03 02 01 07", -1, "Unexpected Tag\n", ""},
+        ChoiceCase{"unknown_tag", "86 00", -1, "ERROR - unexpected tag in CHOICE\n", ""},
+        ChoiceCase{"null_with_content", "05 01 00", -1, "", ""}),
+    CaseName<ChoiceCase>);
 
 TEST(GeneratedChoice, ExplicitAlternativeUnderIndefiniteLength) {
   Pick p;
@@ -590,11 +604,13 @@ TEST(GeneratedDecode, TruncatedMessagesFailAndFreeEverything) {
 // ---- hooks for hand-written code ----------------------------------------------------------------
 
 struct EnvelopeCase {
+  const char* name;      // of the test case
   const char* octets;
   bool ok;
   const char* error;
   int argument;   // -1: none; else the Pair's count
 };
+void PrintTo(const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
 
 class EnvelopeDecoding : public ::testing::TestWithParam<EnvelopeCase> {};
 
@@ -617,16 +633,17 @@ TEST_P(EnvelopeDecoding, OpenValueStandsLast) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnvelopeDecoding,
     ::testing::Values(
-        EnvelopeCase{"30 06 02 01 05 02 01 0A", true, "", -1},
-        EnvelopeCase{"30 0B 02 01 05 02 01 01 30 03 02 01 07", true, "", 7},
-        EnvelopeCase{"30 09 02 01 05 80 01 07 02 01 0A", true, "", -1},
-        EnvelopeCase{"30 80 02 01 05 02 01 01 00 00", true, "", -1},
-        EnvelopeCase{"30 80 02 01 05 02 01 01 30 03 02 01 07 00 00", true, "", 7},
+        EnvelopeCase{"without_argument", "30 06 02 01 05 02 01 0A", true, "", -1},
+        EnvelopeCase{"with_argument", "30 0B 02 01 05 02 01 01 30 03 02 01 07", true, "", 7},
+        EnvelopeCase{"linked_without_argument", "30 09 02 01 05 80 01 07 02 01 0A", true, "", -1},
+        EnvelopeCase{"indefinite_without_argument", "30 80 02 01 05 02 01 01 00 00", true, "", -1},
+        EnvelopeCase{"indefinite_with_argument", "30 80 02 01 05 02 01 01 30 03 02 01 07 00 00", true, "", 7},
         // an operation without an argument type that carries one
-        EnvelopeCase{"30 0B 02 01 05 02 01 09 30 03 02 01 07", false,
+        EnvelopeCase{"argument_for_operation_without_type", "30 0B 02 01 05 02 01 09 30 03 02 01 07", false,
                      "ERROR - Length discrepancy on sequence.\n", -1},
-        EnvelopeCase{"30 06 02 01 05 04 01 00", false,
-                     "ERROR - SEQUENCE is missing non-optional elmt 'operation-value'.\n", -1}));
+        EnvelopeCase{"operation_value_missing", "30 06 02 01 05 04 01 00", false,
+                     "ERROR - SEQUENCE is missing non-optional elmt 'operation-value'.\n", -1}),
+    CaseName<EnvelopeCase>);
 
 TEST(GeneratedHooks, OpenValueEncodesCopiesAndPrints) {
   Envelope e;
