@@ -1,9 +1,54 @@
 #include "Asn1/asn1_eventlog.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/accounts.h"
+#include "platform/clock.h"
 #include "platform/event_log.h"
 
 namespace {
+
+// A peer that sends nothing but bad frames must not flood the event log: each event is written
+// at most a few times a tick-count second; the rest are counted, and the next one written says
+// how many were left out.
+constexpr DWORD kEventsPerSecond = 3;
+
+class CEventThrottle {
+ public:
+  // True when the event may be written now; pdwSkipped receives how many were left out before.
+  bool Admit(DWORD dwEventId, DWORD* pdwSkipped) {
+    std::lock_guard lock(m_mutex);
+    State& state = m_states[dwEventId];
+    const DWORD second = GetTickCount() / 1000;
+    if (second != state.dwSecond) {
+      state.dwSecond = second;
+      state.dwWritten = 0;
+    }
+    if (state.dwWritten >= kEventsPerSecond) {
+      ++state.dwSkipped;
+      return false;
+    }
+    ++state.dwWritten;
+    *pdwSkipped = state.dwSkipped;
+    state.dwSkipped = 0;
+    return true;
+  }
+
+ private:
+  struct State {
+    DWORD dwSecond = 0xFFFFFFFF;
+    DWORD dwWritten = 0;
+    DWORD dwSkipped = 0;
+  };
+  std::mutex m_mutex;
+  std::map<DWORD, State> m_states;
+};
+
+CEventThrottle& Throttle() {
+  static CEventThrottle throttle;
+  return throttle;
+}
 
 // The module's message table.
 constexpr platform::MessageTableEntry kMessages[] = {
@@ -62,8 +107,13 @@ BOOL CAsn1EventLog::ReportAsn1Event(WORD wType, WORD wCategory, DWORD dwEventId,
 }
 
 void Asn1ReportReceiveWithoutData() {
+  DWORD skipped = 0;
+  if (!Throttle().Admit(ASN1_MSG_RECEIVE_WITHOUT_DATA, &skipped)) return;
+  const std::string note =
+      skipped ? std::to_string(skipped) + " more of this event were not written" : std::string();
   CAsn1EventLog log;
   if (log.RegisterAsn1EventSource(nullptr, "Asn1")) {
-    log.ReportAsn1Event(EVENTLOG_ERROR_TYPE, ASN1_CATEGORY, ASN1_MSG_RECEIVE_WITHOUT_DATA, "", nullptr, 0);
+    log.ReportAsn1Event(EVENTLOG_ERROR_TYPE, ASN1_CATEGORY, ASN1_MSG_RECEIVE_WITHOUT_DATA,
+                        note.c_str(), nullptr, 0);
   }
 }

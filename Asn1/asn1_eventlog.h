@@ -32,5 +32,7 @@ class CAsn1EventLog {
   std::vector<BYTE> m_Sid;
 };
 
-// A received message without data: event 1001, category 1, error.
+// A received message without data: event 1001, category 1, error. Written at most 3 times a
+// tick-count second; the first one written after some were left out carries their count as its
+// insertion string.
 void Asn1ReportReceiveWithoutData();

@@ -116,18 +116,60 @@ CCstaByteBuffer* CCstaAsn1Impl::AllocBuffer() {
   PoolSlot* slot = m_pFreeSlots;
   m_pFreeSlots = slot->pNext;
   slot->pNext = slot;  // in use
-  slot->buffer.Free();
+  slot->buffer.Empty();
   return &slot->buffer;
+}
+
+// A slot keeps the storage of a small message for the next one, so that steady traffic of
+// small messages allocates nothing; larger storage goes back at once.
+constexpr int kKeptStorage = 256;
+
+void CCstaAsn1Impl::FreeBufferLocked(CCstaByteBuffer* pBuffer) {
+  auto* slot = reinterpret_cast<PoolSlot*>(pBuffer);
+  if (slot->pNext != slot) return;  // not in use: freed twice
+  if (slot->buffer.Capacity() > kKeptStorage) {
+    slot->buffer.Free();
+  } else {
+    slot->buffer.Empty();
+  }
+  slot->pNext = m_pFreeSlots;
+  m_pFreeSlots = slot;
 }
 
 void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
   if (!pBuffer) return;
   CLock lock(&m_csPool);
-  auto* slot = reinterpret_cast<PoolSlot*>(pBuffer);
-  if (slot->pNext != slot) return;  // not in use: freed twice
-  slot->buffer.Free();
-  slot->pNext = m_pFreeSlots;
-  m_pFreeSlots = slot;
+  FreeBufferLocked(pBuffer);
+}
+
+// Gives the buffers of a drained batch back at once. The slots belong to the drain until they
+// are back, so they are emptied and chained outside the lock, which the link's worker needs for
+// every message it receives; under it the chain only joins the free list.
+void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
+  PoolSlot* head = nullptr;
+  PoolSlot* tail = nullptr;
+  for (EventRecord& e : batch) {
+    if (!e.pBuffer) continue;
+    auto* slot = reinterpret_cast<PoolSlot*>(e.pBuffer);
+    e.pBuffer = nullptr;
+    if (slot->pNext != slot) continue;  // not in use: freed twice
+    if (slot->buffer.Capacity() > kKeptStorage) {
+      slot->buffer.Free();
+    } else {
+      slot->buffer.Empty();
+    }
+    slot->pNext = nullptr;
+    if (tail) {
+      tail->pNext = slot;
+    } else {
+      head = slot;
+    }
+    tail = slot;
+  }
+  if (!head) return;
+  CLock lock(&m_csPool);
+  tail->pNext = m_pFreeSlots;
+  m_pFreeSlots = head;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,12 +354,30 @@ void CCstaAsn1Impl::CloseConnection() {
   }
 }
 
+// The events of a connection that is closed are not fired, except the Send results: every
+// request that was accepted ends with exactly one. What was not confirmed ends with a failure.
 void CCstaAsn1Impl::DropQueues() {
+  std::vector<EventRecord> kept;
   for (EventRecord& e : m_Events) {
-    if (e.byType >= EV_RECEIVE) FreeBuffer(e.pBuffer);
+    if (e.byType == EV_SEND) {
+      kept.push_back(e);
+    } else if (e.byType >= EV_RECEIVE) {
+      FreeBuffer(e.pBuffer);
+    }
   }
-  m_Events.clear();
-  for (SendRecord& s : m_SendQueue) FreeBuffer(s.pBuffer);
+  m_Events.swap(kept);
+  FailSends();
+}
+
+// The message in flight and every waiting one will not go out on this connection: each ends
+// with its own Send failure, in the order they were accepted.
+void CCstaAsn1Impl::FailSends() {
+  if (m_bInFlight) QueueEvent(EV_SEND, ASN1_E_NOT_DELIVERED, m_dwReqIdInFlight, nullptr);
+  m_bInFlight = 0;
+  for (SendRecord& s : m_SendQueue) {
+    FreeBuffer(s.pBuffer);
+    QueueEvent(EV_SEND, ASN1_E_NOT_DELIVERED, s.dwReqId, nullptr);
+  }
   m_SendQueue.clear();
   m_nQueued = 0;
 }
@@ -362,13 +422,34 @@ BOOL CCstaAsn1Impl::SendLogoff(DWORD dwReqId) {
   return Send(CSTA_MSG_PHASE2_LOGOFF, nullptr, dwReqId);
 }
 
+namespace {
+
+// The longest message the framing of a phase carries; one that waited in the queue and then
+// turned out too long could only be dropped, so it is refused at once.
+int MaxMessageLength(LONG nPhase) {
+  switch (nPhase) {
+    case 2: return 255;
+    case 3: return CSTA_PHASE3_MAX_SEND;
+    default: return CCstaByteBuffer::kMaxLength;
+  }
+}
+
+}  // namespace
+
 BOOL CCstaAsn1Impl::Send(BYTE byType, CCstaByteBuffer* pBuffer, DWORD dwReqId) {
   if (!m_bConnected || !m_pLayer) {
     FreeBuffer(pBuffer);
     return Fail(ASN1_E_NOT_CONNECTED);
   }
+  if (pBuffer && pBuffer->Length() > MaxMessageLength(m_nActivePhase)) {
+    FreeBuffer(pBuffer);
+    return Fail(ASN1_E_TOO_LONG);
+  }
   if (m_SendQueue.empty() && m_bReady && !m_bTimerRunning) return SendNow(byType, pBuffer, dwReqId);
-  if (!m_bTimerRunning && m_nOutputQueueSize >= 0 && m_nQueued >= m_nOutputQueueSize) {
+  // While the pacing timer runs messages wait without limit; the timer that only waits for the
+  // next second's budget (no interval) lifts no limit.
+  const bool pacing = m_bTimerRunning && m_nTransmissionInterval != 0;
+  if (!pacing && m_nOutputQueueSize >= 0 && m_nQueued >= m_nOutputQueueSize) {
     FreeBuffer(pBuffer);
     return Fail(ASN1_E_NOT_READY);
   }
@@ -385,6 +466,7 @@ BOOL CCstaAsn1Impl::SendNow(BYTE byType, CCstaByteBuffer* pBuffer, DWORD dwReqId
   StartPacingTimer();
   BudgetUsedUp(true);
   m_bReady = 0;
+  m_bInFlight = 1;
   m_dwReqIdInFlight = dwReqId;
   return TRUE;
 }
@@ -393,15 +475,18 @@ void CCstaAsn1Impl::SendHead() {
   SendRecord head = m_SendQueue.front();
   m_SendQueue.pop_front();
   --m_nQueued;
-  m_dwReqIdInFlight = head.dwReqId;
   if (m_pLayer && m_pLayer->Send(head.byType, head.pBuffer)) {
     m_bReady = 0;
+    m_bInFlight = 1;
+    m_dwReqIdInFlight = head.dwReqId;
     StartPacingTimer();
     BudgetUsedUp(true);
   } else {
-    const DWORD code = m_pLayer ? GetLastError() : static_cast<DWORD>(ASN1_E_NOT_CONNECTED);
+    // The request ends here, with the refusal as its result.
+    DWORD code = m_pLayer ? GetLastError() : static_cast<DWORD>(ASN1_E_NOT_CONNECTED);
     if (!m_pLayer) FreeBuffer(head.pBuffer);
-    QueueEvent(EV_ERROR, code, 0, nullptr);
+    if (!code) code = static_cast<DWORD>(ASN1_E_NOT_DELIVERED);
+    QueueEvent(EV_SEND, code, head.dwReqId, nullptr);
   }
 }
 
@@ -487,15 +572,21 @@ void CCstaAsn1Impl::OnLayerDisconnect(DWORD dwGen, DWORD dwCause) {
   CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
   m_bReady = m_bConnected = 0;
+  if (dwCause == static_cast<DWORD>(ASN1_E_BAD_FRAME)) {
+    // The link closed the line because the stream lost its step: a bad frame as ever (the event
+    // log), and an error the client hears before the disconnect.
+    QueueEvent(EV_RECEIVE, dwCause, 0, nullptr);
+    QueueEvent(EV_ERROR, dwCause, 0, nullptr);
+  }
   QueueEvent(EV_DISCONNECT, dwCause, 0, nullptr);
-  for (SendRecord& s : m_SendQueue) FreeBuffer(s.pBuffer);
-  m_SendQueue.clear();
-  m_nQueued = 0;
+  FailSends();
 }
 
 void CCstaAsn1Impl::OnLayerSendDone(DWORD dwGen) {
   CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
+  if (!m_bInFlight) return;  // no request of ours was waiting for it
+  m_bInFlight = 0;
   m_bReady = 1;
   QueueEvent(EV_SEND, S_OK, m_dwReqIdInFlight, nullptr);
   if (!BudgetUsedUp(false)) {
@@ -522,12 +613,20 @@ void CCstaAsn1Impl::OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pB
 void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
   CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
-  if (Asn1IsSendFailure(dwCode)) {
+  // 0x80041019 from a layer is a reassembly given up: a failure of what is being received, which
+  // must never end the request in flight.
+  if (Asn1IsSendFailure(dwCode) && dwCode != static_cast<DWORD>(ASN1_E_LINK_FAILURE)) {
+    if (!m_bInFlight) {
+      // Nothing is in flight: no request may be ended by it.
+      if (m_bConnected) QueueEvent(EV_ERROR, dwCode, 0, nullptr);
+      return;
+    }
+    m_bInFlight = 0;
     m_bReady = m_bConnected;
     QueueEvent(EV_SEND, dwCode, m_dwReqIdInFlight, nullptr);
     while (!m_bTimerRunning && m_bReady && m_nQueued > 0) SendHead();
     ResumeQueue();
-  } else if (Asn1IsReceiveFailure(dwCode)) {
+  } else if (Asn1IsReceiveFailure(dwCode) || dwCode == static_cast<DWORD>(ASN1_E_LINK_FAILURE)) {
     QueueEvent(EV_RECEIVE, dwCode, 0, nullptr);
   } else {
     QueueEvent(EV_ERROR, dwCode, 0, nullptr);
@@ -550,50 +649,61 @@ void CCstaAsn1Impl::TraceRaw(DWORD dwGen, BYTE byEvent, const BYTE* pData, DWORD
 
 void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCstaByteBuffer* pBuffer) {
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
-  m_Events.push_back({byType, dwValue, dwValue2, pBuffer});
+  m_Events.push_back({byType, dwValue, dwValue2, pBuffer, m_dwGeneration});
 }
 
+// Takes every waiting record at once and fires them in order, so that one wake-up serves a whole
+// burst. A record of a connection that was closed meanwhile (by a request, or from a handler) is
+// dropped, except a Send result.
 void CCstaAsn1Impl::DrainEvents() {
+  // A handler may drain again (a nested message loop); each level takes a batch of its own.
+  std::vector<EventRecord> batch;
+  batch.swap(m_Drained);
   while (true) {
-    EventRecord e;
-    bool connected;
     {
       CMainLock lock(&m_csMain);
-      if (m_Events.empty()) return;
-      e = m_Events.front();
-      m_Events.pop_front();
-      connected = m_bConnected != 0;
+      if (m_Events.empty()) break;
+      batch.swap(m_Events);
     }
-    const BYTE* data = e.pBuffer ? e.pBuffer->Data() : nullptr;
-    const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
-    switch (e.byType) {
-      case EV_CONNECT: FireConnect(); break;
-      case EV_DISCONNECT: FireDisconnect(e.dwValue); break;
-      case EV_SEND: FireSend(static_cast<HRESULT>(e.dwValue), e.dwValue2); break;
-      case EV_ERROR: FireError(static_cast<HRESULT>(e.dwValue)); break;
-      case EV_RECEIVE:
-        if (!connected) break;
-        if (e.pBuffer) {
-          FireReceive(static_cast<HRESULT>(e.dwValue), data, length);
-        } else {
-          ReportReceiveWithoutData();
-        }
-        break;
-      case EV_PHASE2_LOGIN:
-        // Login responses come only from the Phase 2 framing, which this build does not carry.
-        break;
-      case EV_RAW_TX:
-      case EV_RAW_RX:
-        if (!e.pBuffer) {
-          ReportReceiveWithoutData();
-        } else if (e.byType == EV_RAW_TX) {
-          FireRawTxBuffer(data, length);
-        } else {
-          FireRawRxBuffer(data, length);
-        }
-        break;
+    for (EventRecord& e : batch) {
+      if (e.byType == EV_SEND || e.dwGen == m_dwGeneration.load()) Fire(e);
     }
-    FreeBuffer(e.pBuffer);
+    ReturnBuffers(batch);
+    batch.clear();
+  }
+  if (batch.capacity() > m_Drained.capacity()) batch.swap(m_Drained);
+}
+
+// Everything received before a disconnect is fired, before the disconnect itself.
+void CCstaAsn1Impl::Fire(EventRecord& e) {
+  const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
+  const BYTE* data = length > 0 ? e.pBuffer->Data() : nullptr;
+  switch (e.byType) {
+    case EV_CONNECT: FireConnect(); break;
+    case EV_DISCONNECT: FireDisconnect(e.dwValue); break;
+    case EV_SEND: FireSend(static_cast<HRESULT>(e.dwValue), e.dwValue2); break;
+    case EV_ERROR: FireError(static_cast<HRESULT>(e.dwValue)); break;
+    case EV_RECEIVE:
+      if (e.pBuffer) {
+        FireReceive(static_cast<HRESULT>(e.dwValue), data, length);
+      } else {
+        ReportReceiveWithoutData();
+      }
+      break;
+    case EV_PHASE2_LOGIN:
+      // Login responses come only from the Phase 2 framing, which this build does not carry.
+      break;
+    case EV_RAW_TX:
+    case EV_RAW_RX:
+      if (!e.pBuffer) {
+        ReportReceiveWithoutData();
+      } else if (e.byType == EV_RAW_TX) {
+        FireRawTxBuffer(data, length);
+      } else {
+        FireRawRxBuffer(data, length);
+      }
+      break;
+    default: break;
   }
 }
 

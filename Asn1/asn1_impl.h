@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "Asn1/link_interfaces.h"
 #include "Asn1/wnd_msg_target.h"
@@ -96,6 +97,7 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     DWORD dwValue;
     DWORD dwValue2;
     CCstaByteBuffer* pBuffer;
+    DWORD dwGen;  // the connection it belongs to
   };
   enum : BYTE {
     EV_CONNECT = 0,
@@ -116,6 +118,9 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     PoolBlock* pNext;
   };
 
+  void FreeBufferLocked(CCstaByteBuffer* pBuffer);  // under the pool lock
+  void ReturnBuffers(std::vector<EventRecord>& batch);
+
   // Under the main lock.
   BOOL BeginConnect();
   void EndConnect(BOOL bResult);
@@ -129,6 +134,8 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   bool BudgetUsedUp(bool bCount);
   void QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCstaByteBuffer* pBuffer);
   void DropQueues();
+  void FailSends();
+  void Fire(EventRecord& e);
 
   // Reports of the connection of one generation; those of older connections are dropped.
   void OnLayerConnect(DWORD dwGen);
@@ -143,7 +150,10 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   ICstaLayer* m_pLayer = nullptr;
   PoolBlock* m_pBlocks = nullptr;
   PoolSlot* m_pFreeSlots = nullptr;
-  std::deque<EventRecord> m_Events;
+  // Taken whole by each drain, which hands back an empty vector with its room: steady traffic
+  // allocates no nodes.
+  std::vector<EventRecord> m_Events;
+  std::vector<EventRecord> m_Drained;  // the drain's own; used only on the window's thread
   std::deque<SendRecord> m_SendQueue;
   BYTE m_bConnected = 0;
   BYTE m_bReady = 0;
@@ -161,8 +171,10 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   CRITICAL_SECTION m_csPacing;
   DWORD m_dwCurrentSecond = 0;
   DWORD m_dwSentThisSecond = 0;
-  // Connection generation: raised by every connection request and every close.
-  DWORD m_dwGeneration = 0;
+  BYTE m_bInFlight = 0;  // a message handed to the layer has not been confirmed or failed yet
+  // Connection generation: raised by every connection request and every close. Written under the
+  // main lock; the drain reads it without.
+  std::atomic<DWORD> m_dwGeneration{0};
   UINT m_uTimerPeriod = 0;   // period of the armed pacing timer
   DWORD m_dwWindowThread = 0;
 };

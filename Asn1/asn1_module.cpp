@@ -89,7 +89,6 @@ std::vector<ScriptKey> Script() {
       {cr, clsid + "\\Programmable", false, false, {}},
       {cr, clsid + "\\InprocServer32", false, false,
        {Text(nullptr, "%MODULE%"), Text("ThreadingModel", "Both")}},
-      {cr, clsid + "\\TypeLib", false, false, {Text(nullptr, kLibid)}},
       {lm, "SYSTEM", true, false, {}},
       {lm, "SYSTEM\\CurrentControlSet", true, false, {}},
       {lm, "SYSTEM\\CurrentControlSet\\Services", true, false, {}},
@@ -101,7 +100,9 @@ std::vector<ScriptKey> Script() {
   };
 }
 
-// The type library's registration: its key, and the automation interfaces it describes.
+// What a type library's registration writes: its key, and the automation interfaces it
+// describes. The module carries no type library (its dispatch interface answers names only), so
+// none of it is written; registration takes away what an older registration may have left.
 std::vector<ScriptKey> TypeLibScript() {
   const HKEY cr = HKEY_CLASSES_ROOT;
   const std::string lib = std::string("TypeLib\\") + kLibid + "\\1.0";
@@ -231,8 +232,8 @@ STDAPI DllCanUnloadNow() {
 STDAPI DllRegisterServer() {
   const std::string module = ModulePath();
   if (module.empty()) return SELFREG_E_CLASS;
+  if (Remove(TypeLibScript()) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
   if (Apply(Script(), module) != ERROR_SUCCESS) return SELFREG_E_CLASS;
-  if (Apply(TypeLibScript(), module) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
   return S_OK;
 }
 

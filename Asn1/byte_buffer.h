@@ -33,6 +33,10 @@ class CCstaByteBuffer {
   const BYTE* Data() const { return m_pStorage ? m_pStorage->abData : nullptr; }
   bool HasStorage() const { return m_pStorage != nullptr; }
   void Free();
+  // Makes the buffer hold no bytes but keeps its storage for the next SetLength.
+  void Empty() {
+    if (m_pStorage) m_pStorage->nLength = 0;
+  }
 
  private:
   CCstaBufferStorage* m_pStorage = nullptr;

@@ -15,6 +15,7 @@ class CCstaStrategyPhase3 : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return CSTA_BLOCK_HEADER; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD dwAvailable) override;
+  bool IsFrameStart(const BYTE* pHeader) override { return pHeader[0] == CSTA_BLOCK_MARK; }
   virtual ~CCstaStrategyPhase3() = default;
 
   static CCstaStrategyPhase3* Instance();  // the one process-wide instance

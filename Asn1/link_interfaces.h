@@ -97,6 +97,9 @@ class ICstaPhaseStrategy {
   virtual DWORD GetHeaderSize() = 0;
   // pHeader holds at least GetHeaderSize() bytes; the result counts the header too.
   virtual DWORD GetFrameLength(const BYTE* pHeader, DWORD dwAvailable) = 0;
+  // Whether pHeader (GetHeaderSize() bytes) can start a frame at all; a stream reader that meets
+  // one that cannot has lost its step.
+  virtual bool IsFrameStart(const BYTE* /*pHeader*/) { return true; }
 
  protected:
   ~ICstaPhaseStrategy() = default;

@@ -161,23 +161,35 @@ void CCstaTcpThread::PostLinkDown(DWORD dwCode) {
   PostThreadMessageA(m_dwThreadId, WM_TCP_LINK_DOWN, dwCode, 0);
 }
 
+// Once the line has been closed here, notifications still on their way mean nothing.
 void CCstaTcpThread::OnFdRead(int nError) {
+  if (m_hSocket == INVALID_SOCKET) return;
   if (nError) {
     PostLinkDown(static_cast<DWORD>(nError));
     return;
   }
-  ReadFrame();
+  ReadFrames();
 }
 
-// Delivers at most one frame. False when the socket has nothing more for now.
-bool CCstaTcpThread::ReadFrame() { return m_Reader.ReadFrame(&CCstaTcpThread::Recv, this, m_pSink, m_pTracer); }
+// Delivers every whole frame the socket holds. A stream that has lost its step cannot be read
+// any further: the line is closed, and the link goes down with the bad-frame code as its cause,
+// so that the client hears why and connects anew.
+void CCstaTcpThread::ReadFrames() {
+  if (m_hSocket == INVALID_SOCKET) return;
+  const auto result = m_Reader.Read(&CCstaTcpThread::Recv, this, m_pSink, m_pTracer);
+  if (result != CCstaFrameReader::kOutOfStep) return;
+  CloseSocket();
+  PostLinkDown(static_cast<DWORD>(ASN1_E_BAD_FRAME));
+}
 
 int CCstaTcpThread::Recv(void* pContext, BYTE* pDest, int nWant) {
   auto* self = static_cast<CCstaTcpThread*>(pContext);
+  if (!self->m_nRunning) return 0;  // stopped from a sink call: nothing more is taken
   return self->m_pfnRecv(self->m_hSocket, reinterpret_cast<char*>(pDest), nWant, 0);
 }
 
 void CCstaTcpThread::OnFdWrite(int nError) {
+  if (m_hSocket == INVALID_SOCKET) return;
   if (nError) {
     PostLinkDown(static_cast<DWORD>(nError));
     return;
@@ -191,9 +203,12 @@ void CCstaTcpThread::OnFdWrite(int nError) {
     return;
   }
   // Only a block that was handed over and not yet written goes out: a notification with
-  // nothing pending writes nothing.
+  // nothing pending writes nothing, and neither does a line that has been closed.
+  // The length is read under the lock: the link's caller sets it there, with the block.
+  EnterCriticalSection(&m_csLock);
   const LONG total = m_nTxLength;
-  if (total == 0) return;
+  LeaveCriticalSection(&m_csLock);
+  if (total == 0 || m_hSocket == INVALID_SOCKET) return;
   while (m_nBytesSent < total) {
     const int sent = m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
                                total - m_nBytesSent, 0);
@@ -206,24 +221,29 @@ void CCstaTcpThread::OnFdWrite(int nError) {
     return;
   }
   m_nBytesSent = 0;
-  m_nTxLength = 0;
+  // Traced while the block is still ours: once send-ready is set the next one may overwrite it.
+  if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
   EnterCriticalSection(&m_csLock);
+  m_nTxLength = 0;
   m_bSendReady = 1;
   LeaveCriticalSection(&m_csLock);
-  if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
   m_pSink->OnLinkSendDone();
 }
 
 void CCstaTcpThread::OnFdOob(int nError) {
-  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+  if (nError && m_hSocket != INVALID_SOCKET) PostLinkDown(static_cast<DWORD>(nError));
 }
 void CCstaTcpThread::OnFdAccept(int nError) {
-  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+  if (nError && m_hSocket != INVALID_SOCKET) PostLinkDown(static_cast<DWORD>(nError));
 }
 void CCstaTcpThread::OnFdConnect(int nError) {
-  if (nError) PostLinkDown(static_cast<DWORD>(nError));
+  if (nError && m_hSocket != INVALID_SOCKET) PostLinkDown(static_cast<DWORD>(nError));
 }
+// What the peer wrote before it closed is delivered before the link goes down.
 void CCstaTcpThread::OnFdClose(int nError) {
+  if (m_hSocket == INVALID_SOCKET) return;
+  if (!nError) ReadFrames();
+  if (m_hSocket == INVALID_SOCKET) return;  // out of step: already going down
   PostLinkDown(static_cast<DWORD>(nError ? nError : WSAECONNRESET));
 }
 

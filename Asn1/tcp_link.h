@@ -34,7 +34,7 @@ class CCstaTcpThread : public CCstaStreamSocket {
   void OnFdAccept(int nError) override;
   void OnFdConnect(int nError) override;
   void OnFdClose(int nError) override;
-  bool ReadFrame();
+  void ReadFrames();
   static int Recv(void* pContext, BYTE* pDest, int nWant);  // the reader's source: the socket
 
   HANDLE m_hThread;

@@ -1,6 +1,7 @@
 #include "Asn1/wnd_msg_target.h"
 
 #include <mutex>
+#include <set>
 
 #include "Asn1/post_scope.h"
 #include "platform/modules.h"
@@ -10,9 +11,24 @@ namespace {
 constexpr char kClassName[] = "CCstaWndMsgTarget";
 
 // Live windows of the class: it is registered while there is at least one, in the name of the
-// module this code is linked into, which may share the process with another copy of it.
+// module this code is linked into, which may share the process with another copy of it. A window
+// goes at its WM_CLOSE, or with its thread: a thread that ends takes its windows along without
+// any message, so a window whose thread is gone counts as closed.
 std::mutex g_classLock;
 int g_nWindows = 0;
+std::set<HWND> g_windows;
+
+// Under the class lock: forgets the windows that no longer exist.
+void ForgetGoneWindowsLocked(void (*drop)()) {
+  for (auto it = g_windows.begin(); it != g_windows.end();) {
+    if (IsWindow(*it)) {
+      ++it;
+    } else {
+      it = g_windows.erase(it);
+      drop();
+    }
+  }
+}
 
 }  // namespace
 
@@ -31,11 +47,23 @@ bool CCstaWndMsgTarget::AddClassRef() {
 
 void CCstaWndMsgTarget::DropClassRef() {
   std::lock_guard lock(g_classLock);
+  DropClassRefLocked();
+}
+
+void CCstaWndMsgTarget::DropClassRefLocked() {
   if (g_nWindows > 0 && --g_nWindows == 0) UnregisterClassA(kClassName, platform::ThisModule());
+}
+
+// Drops the class reference of a window once, whichever of its close or its thread's end
+// comes first.
+void CCstaWndMsgTarget::WindowGone(HWND hWnd) {
+  std::lock_guard lock(g_classLock);
+  if (g_windows.erase(hWnd)) DropClassRefLocked();
 }
 
 int CCstaWndMsgTarget::LiveWindows() {
   std::lock_guard lock(g_classLock);
+  ForgetGoneWindowsLocked(&CCstaWndMsgTarget::DropClassRefLocked);
   return g_nWindows;
 }
 
@@ -55,13 +83,18 @@ bool CCstaWndMsgTarget::Create() {
     SetLastError(code);
     return false;
   }
+  {
+    std::lock_guard lock(g_classLock);
+    g_windows.insert(hwnd);
+  }
   m_hWnd = hwnd;
   return true;
 }
 
 void CCstaWndMsgTarget::Destroy() {
   if (!m_hWnd) return;
-  SendNotifyMessageA(m_hWnd, WM_CLOSE, 0, 0);
+  // A window whose thread has ended is gone already; nobody would take the message.
+  if (!SendNotifyMessageA(m_hWnd, WM_CLOSE, 0, 0)) WindowGone(m_hWnd);
   m_hWnd = nullptr;
 }
 
@@ -80,7 +113,7 @@ LRESULT CALLBACK CCstaWndMsgTarget::StaticWindowProc(HWND hWnd, UINT uMsg, WPARA
     case WM_CLOSE:
       SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
       DestroyWindow(hWnd);
-      DropClassRef();
+      WindowGone(hWnd);
       return 0;
     default: {
       auto* target = reinterpret_cast<CCstaWndMsgTarget*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));

@@ -17,13 +17,16 @@ class CCstaWndMsgTarget {
   bool HasWindow() const { return m_hWnd != nullptr; }
   BOOL Post(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   HWND Handle() const { return m_hWnd; }
-  // Windows of the class that are still open (a closed target's window goes at its WM_CLOSE).
+  // Windows of the class that are still open (a closed target's window goes at its WM_CLOSE; a
+  // window whose thread has ended counts as closed).
   static int LiveWindows();
 
  private:
   static LRESULT CALLBACK StaticWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
   static bool AddClassRef();
   static void DropClassRef();
+  static void DropClassRefLocked();
+  static void WindowGone(HWND hWnd);
 
   HWND m_hWnd = nullptr;
 };

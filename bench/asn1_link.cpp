@@ -3,7 +3,9 @@
 // PBX, each beside the same path with a plain blocking socket against the same simulated PBX,
 // and beside bare socket pairs. Each reports the median and the 90th percentile of its
 // iterations and the thread sleeps (wake-ups) per message. And the pacing cap: with every block
-// confirmed at once, exactly the budget leaves within a second.
+// confirmed at once, exactly the budget leaves within a second. And throughput: a flood of small
+// blocks from the simulated PBX to the sink, beside a plain reader of the same stream in the
+// same run.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -79,8 +81,10 @@ class BenchCore : public CCstaAsn1Impl {
   void FireDisconnect(DWORD) override { connected = false; }
   void FireSend(HRESULT, DWORD) override { ++sent; }
   void FireReceive(HRESULT, const BYTE*, LONG) override {
-    received_ns = Clock::now().time_since_epoch().count();
-    ++received;
+    // A sink that only counts; the time is taken for the message that was waited for.
+    const int n = received.load(std::memory_order_relaxed) + 1;
+    if (n >= stamp_from) received_ns = Clock::now().time_since_epoch().count();
+    received.store(n, std::memory_order_release);
   }
   void FirePhase2Login(const char*, const char*, double, double) override {}
   void FireError(HRESULT) override {}
@@ -95,6 +99,7 @@ class BenchCore : public CCstaAsn1Impl {
   std::atomic<int> sent{0};
   std::atomic<int> received{0};
   std::atomic<int64_t> received_ns{0};
+  std::atomic<int> stamp_from{0};  // set before a flood: only its last message is timed
 };
 
 // The simulated PBX and a core connected to it. The sink is the benchmark's thread, which polls
@@ -338,6 +343,102 @@ void BM_PlainSendToSimulator(benchmark::State& state) {
   samples.Report(state);
 }
 BENCHMARK(BM_PlainSendToSimulator)->UseManualTime()->Iterations(2000);
+
+// ---------------------------------------------------------------------------------------------
+// Flood: the simulated PBX writes 200,000 small event blocks as fast as the line takes them.
+
+constexpr int kFloodMessages = 200000;
+
+pbxsim::Bytes FloodStream() {
+  pbxsim::Bytes stream;
+  const pbxsim::Bytes block = pbxsim::SingleBlock(kMessage);
+  stream.reserve(block.size() * kFloodMessages);
+  for (int i = 0; i < kFloodMessages; ++i) stream.insert(stream.end(), block.begin(), block.end());
+  return stream;
+}
+
+double PerSecond(int messages, Clock::duration d) {
+  const double s = std::chrono::duration<double>(d).count();
+  return s > 0 ? messages / s : 0;
+}
+
+// A plain reader of the same stream: a blocking socket read 64 KiB at a time, every whole block
+// cut out and counted; what any reader needs to do with the stream, and nothing more.
+double PlainFlood(const pbxsim::Bytes& stream) {
+  PlainToSimulator s;
+  if (!s.Open()) return 0;
+  Clock::time_point last;
+  int counted = 0;
+  std::thread reader([&] {
+    std::vector<uint8_t> buffer(65536);
+    size_t have = 0;
+    while (counted < kFloodMessages) {
+      const ssize_t n = ::read(s.fd, buffer.data() + have, buffer.size() - have);
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+      size_t pos = 0;
+      while (have - pos >= 3) {
+        const uint8_t b1 = buffer[pos + 1];
+        const size_t length = 3 + buffer[pos + 2] + ((b1 & 0x80) ? (b1 & 0x7Fu) * 256u : 0u);
+        if (have - pos < length) break;
+        ++counted;
+        pos += length;
+      }
+      std::memmove(buffer.data(), buffer.data() + pos, have - pos);
+      have -= pos;
+    }
+    last = Clock::now();
+  });
+  const auto start = Clock::now();
+  s.peer->SendRaw(stream);
+  reader.join();
+  return counted == kFloodMessages ? PerSecond(counted, last - start) : 0;
+}
+
+// The link: the same stream through the worker, the Phase 3 layer and the core to a sink that
+// sleeps in its message loop as a client's does.
+double LinkFlood(const pbxsim::Bytes& stream, double* sleeps_per_msg) {
+  Setup s;
+  if (!s.Open(true)) return 0;
+  const int before = s.core.received;
+  s.core.stamp_from = before + kFloodMessages;
+  const long long sleeps = ProcessSleeps();
+  const auto start = Clock::now();
+  s.peer->SendRaw(stream);
+  const auto limit = Clock::now() + std::chrono::seconds(60);
+  while (s.core.received - before < kFloodMessages && Clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (s.core.received - before < kFloodMessages) return 0;
+  *sleeps_per_msg = static_cast<double>(ProcessSleeps() - sleeps) / kFloodMessages;
+  return PerSecond(kFloodMessages, s.core.ReceivedAt() - start);
+}
+
+// Goal: at least 1,000,000 messages a second at the sink, and at least a tenth of the plain
+// reader's rate on the same machine in the same run.
+void BM_FloodToSink(benchmark::State& state) {
+  const pbxsim::Bytes stream = FloodStream();
+  double best_link = 0, best_plain = 0, sleeps = 0;
+  for (auto _ : state) {
+    const double plain = PlainFlood(stream);
+    double link_sleeps = 0;
+    const double link = LinkFlood(stream, &link_sleeps);
+    if (link == 0 || plain == 0) {
+      state.SkipWithError("flood not delivered");
+      return;
+    }
+    if (link > best_link) {
+      best_link = link;
+      sleeps = link_sleeps;
+    }
+    best_plain = std::max(best_plain, plain);
+  }
+  state.counters["link_msgs_per_s"] = best_link;
+  state.counters["plain_msgs_per_s"] = best_plain;
+  state.counters["link_to_plain"] = best_link / best_plain;
+  state.counters["sleeps_per_msg"] = sleeps;
+}
+BENCHMARK(BM_FloodToSink)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.

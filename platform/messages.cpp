@@ -249,6 +249,11 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
+BOOL IsWindow(HWND hwnd) {
+  auto window = LookupWindow(hwnd);
+  return window && !window->destroying ? TRUE : FALSE;
+}
+
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
   switch (message) {
     case WM_NCCREATE:

@@ -69,16 +69,23 @@ class Splitter {
 };
 
 // What the reader must hand up, found from the whole stream: frames as the header announces
-// them, and a bad-frame report (its announced length skipped) for an announcement no buffer holds.
+// them, and a bad-frame report (its announced length skipped) for an announcement no buffer holds,
+// up to the first header without the block mark, after which the stream is out of step and
+// nothing more comes out.
 struct Cut {
   bool bad;
   size_t offset, length;
 };
 
-std::vector<Cut> CutStream(const BYTE* data, size_t size) {
+std::vector<Cut> CutStream(const BYTE* data, size_t size, bool* out_of_step) {
   std::vector<Cut> cuts;
   size_t pos = 0;
+  *out_of_step = false;
   while (size - pos >= CSTA_BLOCK_HEADER) {
+    if (data[pos] != CSTA_BLOCK_MARK) {
+      *out_of_step = true;
+      break;
+    }
     const BYTE b1 = data[pos + 1], b2 = data[pos + 2];
     const size_t length = CSTA_BLOCK_HEADER + b2 + ((b1 & 0x80) ? (b1 & 0x7Fu) * 256u : 0u);
     if (length > static_cast<size_t>(CCstaByteBuffer::kMaxLength)) {
@@ -256,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UpperSink upper(&allocator);
   auto* layer = new CCstaLayer5Phase3;
   layer->Attach(&link, &upper, &allocator);
-  Tap tap(stream, CutStream(stream, size), layer->LinkSink(), &upper);
+  bool out_of_step = false;
+  Tap tap(stream, CutStream(stream, size, &out_of_step), layer->LinkSink(), &upper);
   tap.OnLinkUp();
 
   CCstaFrameReader reader(CCstaStrategyPhase3::Instance());
@@ -269,11 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // takes at least one byte.
     while (socket.taken < socket.arrived) {
       Check(++reads <= size);
-      reader.ReadFrame(&Socket::Recv, &socket, &tap, &tap);
+      const bool stopped =
+          reader.Read(&Socket::Recv, &socket, &tap, &tap) == CCstaFrameReader::kOutOfStep;
       Check(upper.delivered <= socket.taken);
+      if (stopped) break;
     }
+    if (reader.IsOutOfStep()) break;
   }
   Check(tap.AllCut());
+  Check(reader.IsOutOfStep() == out_of_step);
 
   tap.OnLinkDown(WSAECONNRESET);
   layer->Release();

@@ -29,6 +29,17 @@ TEST(CstaByteBuffer, KeepsStorageWithinCapacityAndFreesAtZero) {
   EXPECT_EQ(b.Data(), nullptr);
 }
 
+// Emptied, a buffer holds nothing but keeps its room for the next message.
+TEST(CstaByteBuffer, EmptyKeepsTheStorage) {
+  CCstaByteBuffer b;
+  BYTE* first = b.SetLength(20);
+  b.Empty();
+  EXPECT_EQ(b.Length(), 0);
+  EXPECT_EQ(b.Capacity(), 32);
+  EXPECT_EQ(b.SetLength(5), first);
+  EXPECT_EQ(b.Length(), 5);
+}
+
 TEST(CstaByteBuffer, GrowingKeepsTheBytesAlreadyThere) {
   CCstaByteBuffer b;
   std::memcpy(b.SetLength(10), "0123456789", 10);

@@ -459,14 +459,18 @@ TEST_F(Asn1Server, ReleasingTheLastReferenceClosesTheLinkAndSilencesIt) {
   EXPECT_EQ(sink.refs, 0) << "the sink was not let go";
 }
 
-TEST_F(Asn1Server, AFrameWithABadHeaderIsLoggedAsEvent1001AndFiresNothing) {
+// A block without its mark means the stream has lost its step: what follows cannot be told
+// apart from data, so the client hears of it and the line is closed.
+TEST_F(Asn1Server, AStreamOutOfStepIsAnErrorAndClosesTheLine) {
   platform::EventLogCapture capture;
   pbxsim::PbxSimulator sim;
   ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  peer->SendMessage({0xA1, 0x03, 0x02, 0x01, 0x08});
   peer->SendRaw({0x20, 0x80, 0x01, 0x41});
   peer->SendMessage({0xA1, 0x03, 0x02, 0x01, 0x09});
-  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
-  EXPECT_EQ(sink.Take(), Log{"Receive 00000000 5"});
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 3; }));
+  EXPECT_EQ(sink.Take(), (Log{"Receive 00000000 5", "Error 8004101A", "Disconnect 8004101A"}));
+  EXPECT_TRUE(peer->WaitForClosed(kWait));
   const auto records = capture.Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].source, "Asn1");
@@ -525,9 +529,6 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
       {HKEY_CLASSES_ROOT, kClsidKey + "\\VersionIndependentProgID", nullptr, "Asn1.Asn1Connection"},
       {HKEY_CLASSES_ROOT, kClsidKey + "\\InprocServer32", nullptr, path_},
       {HKEY_CLASSES_ROOT, kClsidKey + "\\InprocServer32", "ThreadingModel", "Both"},
-      {HKEY_CLASSES_ROOT, kClsidKey + "\\TypeLib", nullptr, "{24ECA921-8151-11D3-A392-00104B4DFB35}"},
-      {HKEY_CLASSES_ROOT, "TypeLib\\{24ECA921-8151-11D3-A392-00104B4DFB35}\\1.0", nullptr,
-       "Asn1 1.0 Type Library"},
       {HKEY_LOCAL_MACHINE, kEventKey, "EventMessageFile", path_},
       {HKEY_LOCAL_MACHINE, kEventKey, "CategoryMessageFile", path_},
       {HKEY_LOCAL_MACHINE, kEventKey, "TypesSupported", "dword 7"},
@@ -535,6 +536,29 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
   };
   for (const Entry& e : entries) EXPECT_EQ(ReadText(e.root, e.key, e.value), e.expected) << e.key;
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey + "\\Programmable"));
+  // The module has no type library: nothing may point at one.
+  const std::string typelib_keys[] = {
+      kClsidKey + "\\TypeLib",
+      "TypeLib\\{24ECA921-8151-11D3-A392-00104B4DFB35}",
+      "Interface\\{24ECA932-8151-11D3-A392-00104B4DFB35}",
+      "Interface\\{860AE3C1-F8AF-44A9-BEBE-C49D83675C4F}",
+      "Interface\\{24ECA939-8151-11D3-A392-00104B4DFB35}",
+  };
+  for (const std::string& key : typelib_keys) {
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  }
+  // ...also where an older registration left them.
+  for (const std::string& key : typelib_keys) {
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (key + "\\0").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  ASSERT_EQ(Call("DllRegisterServer"), S_OK);
+  for (const std::string& key : typelib_keys) {
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  }
 
   // Registration replaces the class key whole: what was left below it goes.
   HKEY stray;
@@ -554,6 +578,23 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
                              reinterpret_cast<void**>(&none)),
             REGDB_E_CLASSNOTREG);
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
+}
+
+// The window of a sink set from a thread that has ended went with that thread: it keeps nothing.
+TEST_F(Asn1Server, AWindowWhoseThreadHasEndedDoesNotKeepTheModule) {
+  HMODULE module = LoadLibraryA("libAsn1.so");
+  ASSERT_NE(module, nullptr);
+  auto can_unload = reinterpret_cast<RegisterFn>(GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_TRUE(can_unload);
+  HRESULT set = E_FAIL;
+  std::thread([&] { set = link->put_EventSink(&sink); }).join();
+  ASSERT_EQ(set, S_OK);
+  EXPECT_EQ(can_unload(), S_FALSE);  // the object
+  link->Release();
+  link = nullptr;
+  EXPECT_EQ(can_unload(), S_OK);
+  EXPECT_EQ(sink.refs, 0);
+  FreeLibrary(module);
 }
 
 TEST_F(Asn1Server, TheModuleStaysWhileAnObjectOrALockLives) {

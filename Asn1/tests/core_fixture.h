@@ -1,6 +1,7 @@
 #pragma once
 // A connection core driven by hand: its link is a fake whose reports the test makes, its window
 // is pumped by the test, and its clock is injected.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ class TestCore : public CCstaAsn1Impl {
   void FireReceive(HRESULT hr, const BYTE* d, LONG n) override {
     Log("Receive " + Hex(hr) + " " + std::to_string(n));
     received.emplace_back(d, d + n);
+    if (on_receive) on_receive();
   }
   void FirePhase2Login(const char*, const char*, double, double) override { Log("Phase2Login"); }
   void FireError(HRESULT hr) override { Log("Error " + Hex(hr)); }
@@ -141,6 +143,7 @@ class TestCore : public CCstaAsn1Impl {
   std::vector<std::string> log;
   std::vector<DWORD> threads;
   std::vector<Bytes> received;
+  std::function<void()> on_receive;  // called from each Receive event
 };
 
 }  // namespace asn1test

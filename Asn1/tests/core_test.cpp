@@ -159,13 +159,15 @@ TEST_F(Core, RecreatingTheWindowKeepsThePacingTimer) {
   EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(Core, DisconnectDropsWaitingMessagesButKeepsTheHighWaterMark) {
+// Every request that was accepted ends with exactly one Send event, also when it never goes out.
+TEST_F(Core, DisconnectEndsEveryWaitingRequestButKeepsTheHighWaterMark) {
   ScriptedLink* link = Connected(-1, 0);
   for (DWORD id = 1; id <= 4; ++id) ASSERT_TRUE(core.Data(id));
   link->Down(10054);
   EXPECT_EQ(core.GetQueued(), 0);
   EXPECT_EQ(core.GetHighWaterMark(), 3);
-  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746", "Send 80041015 1"}));
+  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746", "Send 80041015 1", "Send 80041015 2",
+                              "Send 80041015 3", "Send 80041015 4"}));
   SetLastError(0);
   EXPECT_FALSE(core.Data(5));
   EXPECT_EQ(GetLastError(), 0x80041002u);
@@ -182,7 +184,7 @@ TEST_F(Core, AfterAFailureInFlightTheNextMessageGoesAtOnce) {
   EXPECT_EQ(core.Take(), (Log{"Send 80041015 1"}));
 }
 
-TEST_F(Core, AQueuedMessageTheLayerRefusesIsAnErrorEventAndTheNextIsTried) {
+TEST_F(Core, AQueuedMessageTheLayerRefusesEndsWithItsRefusalAndTheNextIsTried) {
   ScriptedLink* link = Connected(-1, 0);
   ASSERT_TRUE(core.Data(1));
   ASSERT_TRUE(core.Data(2));
@@ -190,7 +192,7 @@ TEST_F(Core, AQueuedMessageTheLayerRefusesIsAnErrorEventAndTheNextIsTried) {
   link->refuse = 0x80041003;
   link->Done();  // 2 is refused by the link, 3 too
   link->refuse = 0;
-  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Error 80041003", "Error 80041003"}));
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Send 80041003 2", "Send 80041003 3"}));
   EXPECT_EQ(core.GetQueued(), 0);
   EXPECT_TRUE(core.Data(4)) << "ready again after the refusals";
 }
@@ -198,17 +200,97 @@ TEST_F(Core, AQueuedMessageTheLayerRefusesIsAnErrorEventAndTheNextIsTried) {
 TEST_F(Core, ReceivedMessagesAndTheirFailures) {
   ScriptedLink* link = Connected(0, 0);
   link->Frame({0x26, 0x80, 0x02, 0xA1, 0x00});
-  link->Frame({0x20, 0x80, 0x01, 0x00});  // bad frame: logged, no event
+  link->Frame({0x20, 0x80, 0x01, 0x00});  // a bad block of a block line: logged, no event
   link->Frame({0x26, 0x80, 0x00});        // an empty message
   EXPECT_EQ(core.Take(), (Log{"Receive 00000000 2", "event 1001", "Receive 00000000 0"}));
   EXPECT_EQ(core.received[0], (Bytes{0xA1, 0x00}));
 }
 
-TEST_F(Core, AReceiveDrainedAfterTheDisconnectIsDropped) {
+TEST_F(Core, AReceiveDrainedAfterTheDisconnectIsFiredBeforeIt) {
   ScriptedLink* link = Connected(0, 0);
   link->Frame({0x26, 0x80, 0x01, 0x05});
   link->Down(10054);
-  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746"}));
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 1", "Disconnect 00002746"}));
+}
+
+// A handler that closes the connection: what was still waiting of it is not fired, except the
+// results of its requests.
+TEST_F(Core, AHandlerThatClosesStopsTheRestOfTheBurst) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));
+  link->Frame({0x26, 0x80, 0x01, 0x05});
+  link->Frame({0x26, 0x80, 0x01, 0x06});
+  link->Done();
+  core.on_receive = [&] {
+    core.on_receive = nullptr;
+    core.CloseConnection();
+  };
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 1", "Send 00000000 1"}));
+}
+
+TEST_F(Core, CloseConnectionEndsEveryRequestNotYetConfirmed) {
+  ScriptedLink* link = Connected(-1, 0);
+  for (DWORD id = 1; id <= 3; ++id) ASSERT_TRUE(core.Data(id));
+  link->Done();  // 1 confirmed (not yet drained), 2 in flight, 3 waiting
+  core.CloseConnection();
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Send 80041015 2", "Send 80041015 3"}));
+}
+
+// A reassembly that fails is a failure of what is being received: the request in flight is
+// confirmed once, by its own confirmation, and a confirmation nobody waits for ends nothing.
+TEST_F(Core, ReceiveFailuresNeverEndARequest) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));
+  ASSERT_TRUE(core.Data(2));
+  link->Frame({0x26, 0x02, 0x01, 0xAA});  // the first of three segments
+  link->Frame({0x26, 0x00, 0x01, 0xBB});  // the last: the middle one was lost
+  EXPECT_EQ(core.Take(), Log{"event 1001"});
+  EXPECT_EQ(Sent(link), std::vector<int>{1}) << "nothing may go while 1 is in flight";
+  link->Done();
+  link->Done();  // 2 confirmed
+  link->Done();  // a second confirmation with nothing in flight
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Send 00000000 2"}));
+  ASSERT_TRUE(core.Data(3));
+  link->Frame({0x26, 0x01, 0x01, 0xAA});
+  link->Down(10054);  // drops the half-joined message too
+  EXPECT_EQ(core.Take(), (Log{"Disconnect 00002746", "Send 80041015 3", "event 1001"}));
+}
+
+// A message the framing cannot carry is refused by the request, also when it would have to wait.
+TEST_F(Core, AMessageLongerThanABlockIsRefusedWhateverTheQueue) {
+  ScriptedLink* link = Connected(-1, 0);
+  ASSERT_TRUE(core.Data(1));  // in flight: the next ones would wait
+  SetLastError(0);
+  EXPECT_FALSE(core.Data(2, 31751));
+  EXPECT_EQ(GetLastError(), 0x80041009u);
+  EXPECT_TRUE(core.Data(3, 31750));
+  link->Done();
+  link->Done();
+  EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Send 00000000 3"}));
+}
+
+// Without an interval the core waits for the next second's budget with a timer of its own; that
+// timer is no pacing timer and lifts no queue limit.
+TEST_F(Core, WithoutIntervalTheQueueLimitHoldsWhileTheBudgetIsUsedUp) {
+  clock.Advance(1000 - clock.NowMs() % 1000);
+  ScriptedLink* link = Connected(2, 0);
+  for (DWORD id = 1; id <= 50; ++id) {
+    ASSERT_TRUE(core.Data(id));
+    link->Done();
+  }
+  ASSERT_TRUE(core.Data(51));
+  ASSERT_TRUE(core.Data(52));
+  ASSERT_TRUE(core.Data(53));
+  link->Done();  // 51 confirmed, the budget used up: 52 and 53 wait for the next second
+  SetLastError(0);
+  EXPECT_FALSE(core.Data(54));
+  EXPECT_EQ(GetLastError(), 0x80041003u);
+  EXPECT_EQ(core.GetHighWaterMark(), 2);
+  clock.Advance(1000);
+  core.Pump();
+  link->Done();
+  link->Done();
+  EXPECT_EQ(Sent(link).size(), 53u);
 }
 
 TEST_F(Core, EventsWaitingBeforeTheSinkMovesAreFiredOnTheNewThread) {
@@ -309,6 +391,23 @@ TEST_F(Core, LoginRequestsOnPhase3) {
   EXPECT_FALSE(core.SendLogoff(1));
   EXPECT_EQ(GetLastError(), 0x8004100Au);
   EXPECT_TRUE(link->blocks.empty());
+}
+
+// A pool buffer comes empty, also when its storage is kept from an earlier message.
+TEST(CorePool, BuffersComeEmptyAndAreReused) {
+  TestCore core;
+  CCstaByteBuffer* a = core.AllocBuffer();
+  ASSERT_NE(a->SetLength(40), nullptr);
+  core.FreeBuffer(a);
+  core.FreeBuffer(a);  // twice: ignored
+  CCstaByteBuffer* b = core.AllocBuffer();
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(b->Length(), 0);
+  CCstaByteBuffer* c = core.AllocBuffer();
+  EXPECT_NE(c, b);
+  ASSERT_NE(c->SetLength(1000), nullptr);
+  core.FreeBuffer(c);
+  core.FreeBuffer(b);
 }
 
 TEST_F(Core, SizesOutsideTheBufferAreRefused) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/event_log.h"
 
 namespace {
 
 TEST(Asn1EventLog, AReceiveWithoutDataWritesEvent1001) {
+  platform::ManualClock clock{7000000};  // a second of its own
+  platform::ScopedClock use(clock);
   platform::EventLogCapture capture;
   Asn1ReportReceiveWithoutData();
   const auto records = capture.Records();
@@ -33,6 +36,27 @@ TEST(Asn1EventLog, TheWriterRefusesToWriteBeforeItIsRegistered) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].text, "ASN.1: DllMain, load address 0x1000");
   EXPECT_FALSE(CAsn1EventLog().RegisterAsn1EventSource("otherhost", "Asn1"));
+}
+
+// A flood of bad frames writes a few lines a second and says how many it left out.
+TEST(Asn1EventLog, Event1001IsWrittenAFewTimesASecondAndCountsTheRest) {
+  platform::ManualClock clock{9000000};
+  platform::ScopedClock use(clock);
+  platform::EventLogCapture capture;
+  for (int i = 0; i < 1000; ++i) Asn1ReportReceiveWithoutData();
+  EXPECT_EQ(capture.Records().size(), 3u);
+  clock.Advance(999);
+  Asn1ReportReceiveWithoutData();
+  EXPECT_EQ(capture.Records().size(), 3u) << "still the same second";
+  clock.Advance(1);
+  Asn1ReportReceiveWithoutData();
+  Asn1ReportReceiveWithoutData();
+  const auto records = capture.Records();
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[3].strings,
+            std::vector<std::string>{"998 more of this event were not written"});
+  EXPECT_EQ(records[3].text, records[0].text);
+  EXPECT_EQ(records[4].strings, std::vector<std::string>{""});
 }
 
 }  // namespace

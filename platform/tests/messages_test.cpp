@@ -195,10 +195,13 @@ TEST_F(Messages, ClassRegistrationIsSharedAndOutlivesItsWindows) {
   other.join();  // the thread ended: its window went with it
   ASSERT_NE(theirs, nullptr);
   EXPECT_FALSE(PostMessageA(theirs, WM_USER, 0, 0));
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_TRUE(IsWindow(mine));
 
   EXPECT_FALSE(UnregisterClassA(kClass, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   EXPECT_TRUE(DestroyWindow(mine));
+  EXPECT_FALSE(IsWindow(mine));
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                             nullptr),
             nullptr);

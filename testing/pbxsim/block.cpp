@@ -140,4 +140,16 @@ BlockReader::Result BlockReader::Feed(const uint8_t* data, size_t length) {
   return result;
 }
 
+Bytes Garbage(size_t count, uint32_t seed) {
+  Bytes out(count);
+  uint32_t state = seed ? seed : 1;
+  for (uint8_t& b : out) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  return out;
+}
+
 }  // namespace pbxsim

@@ -25,6 +25,9 @@ Bytes SingleBlock(const Bytes& message);
 // 128 segments. An empty message becomes one empty segment.
 std::vector<Bytes> Segments(const Bytes& message, size_t segment_size);
 
+// count octets of a fixed pseudo-random sequence: the same seed gives the same octets.
+Bytes Garbage(size_t count, uint32_t seed);
+
 // Hex text to bytes: pairs of hex digits, blanks between bytes allowed.
 std::optional<Bytes> ParseHex(std::string_view text, std::string* error = nullptr);
 std::string ToHex(const Bytes& bytes);

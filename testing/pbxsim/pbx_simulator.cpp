@@ -132,6 +132,34 @@ bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pie
   return offset >= bytes.size() || WriteAll(bytes.data() + offset, bytes.size() - offset);
 }
 
+bool SimConnection::SendThenClose(const std::vector<Bytes>& messages) {
+  Bytes all;
+  for (const Bytes& message : messages) {
+    const Bytes block = SingleBlock(message);
+    all.insert(all.end(), block.begin(), block.end());
+  }
+  bool written;
+  {
+    // The FIN follows the last octet with nothing in between; the reader thread closes the
+    // descriptor afterwards.
+    std::lock_guard write_lock(write_mutex_);
+    written = !ending_ && fd_ >= 0;
+    for (size_t done = 0; written && done < all.size();) {
+      const ssize_t n = ::send(fd_, all.data() + done, all.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) written = false;
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+  }
+  RequestEnd(false);
+  return written;
+}
+
+bool SimConnection::SendGarbage(size_t count, uint32_t seed) {
+  return SendRaw(Garbage(count, seed));
+}
+
 void SimConnection::StopReading() {
   {
     std::lock_guard lock(mutex_);

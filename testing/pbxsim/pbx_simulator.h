@@ -42,6 +42,13 @@ class SimConnection {
   // The event reports of call control events, each as one single block, in order.
   bool SendEvents(const std::vector<CallEvent>& events);
 
+  // Misbehaviour of hostile or abrupt peers.
+  // The blocks in one write, the connection closed (FIN) at once behind them; false when the
+  // write failed.
+  bool SendThenClose(const std::vector<Bytes>& messages);
+  // Octets from a generator seeded by seed (the same seed, the same octets), in one write.
+  bool SendGarbage(size_t count, uint32_t seed);
+
   void StopReading();
   void ResumeReading();
   void Reset();  // RST

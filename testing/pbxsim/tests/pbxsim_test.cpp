@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -326,6 +327,29 @@ TEST(PbxSimServer, PeerCloseIsSeen) {
   ASSERT_TRUE(connection);
   EXPECT_TRUE(connection->WaitForClosed(Millis(5000)));
   EXPECT_EQ(connection->Messages(), std::vector<Bytes>{Hex("01")});
+}
+
+// The blocks arrive whole and the close right behind them, and the connection counts as closed.
+TEST(PbxSimServer, SendThenCloseWritesTheBlocksAndTheClose) {
+  PbxSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->SendThenClose({Hex("63 00"), Filled(300)}));
+  EXPECT_EQ(client.ReadMessages(2), (std::vector<Bytes>{Hex("63 00"), Filled(300)}));
+  uint8_t byte;
+  EXPECT_EQ(::recv(client.fd(), &byte, 1, 0), 0);
+  EXPECT_TRUE(connection->WaitForClosed(Millis(5000)));
+  EXPECT_FALSE(connection->SendThenClose({Hex("01")}));
+}
+
+TEST(PbxSimBlock, GarbageIsTheSameForTheSameSeed) {
+  EXPECT_EQ(Garbage(100, 7), Garbage(100, 7));
+  EXPECT_NE(Garbage(100, 7), Garbage(100, 8));
+  EXPECT_EQ(Garbage(0, 7).size(), 0u);
+  const Bytes g = Garbage(3000, 7);
+  EXPECT_NE(std::count(g.begin(), g.end(), 0), 3000) << "not all zeros";
 }
 
 }  // namespace
