@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/mfc/afx_string.h"
 #include "platform/odbc/db_time.h"
 #include "platform/odbc/recordset.h"
 #include "platform/win_types.h"
@@ -16,7 +17,7 @@ using Int = int;
 using Byte = uint8_t;
 using Bool = BOOL;  // 0 or 1
 using Double = double;
-using Text = std::string;
+using Text = CString;
 using Date = odbc::DbTime;
 
 inline void SetDate(odbc::DbTime& member, odbc::DbTime value) { member = value; }

@@ -88,13 +88,13 @@ class CTSP1LJoinRecordSet : public CRecordset {
   void DoFieldExchange(CFieldExchange* pFX) override;
 
   int32_t m_cntExtension = 0;
-  std::string m_sExtensionId;
+  CString m_sExtensionId;
   int32_t m_cntBox = 0;
   int32_t m_cntNode0 = 0;
-  std::string m_sGroup;
-  std::string m_sIP;
-  std::string m_sTxt;
-  std::string m_sName;
+  CString m_sGroup;
+  CString m_sIP;
+  CString m_sTxt;
+  CString m_sName;
   int32_t m_iOpt = 0;
   int32_t m_iOptL = 0;
   int32_t m_iExtensionNr = 0;
@@ -103,7 +103,7 @@ class CTSP1LJoinRecordSet : public CRecordset {
   uint8_t m_byPrivateDigits = 0;
   uint8_t m_byBusinessDigits = 0;
   uint8_t m_byStoreSurppressDest = 0;
-  std::string m_sVuveNumber;
+  CString m_sVuveNumber;
   int32_t m_iVBZGrp = 0;
   int32_t m_iDeviceType = 0;
   int32_t m_iStatus = 0;
@@ -114,11 +114,11 @@ class CTSP1LJoinRecordSet : public CRecordset {
   odbc::DbTime m_dtLastLocalModified;
   odbc::DbTime m_dtLastModified;
   int32_t m_cntTSP1Line = 0;
-  std::string m_sTxt2;
+  CString m_sTxt2;
   double m_biIPAddress = 0;
   int32_t m_cntRodo = 0;
   int32_t m_cntExtension2 = 0;
-  std::string m_sVersion;
+  CString m_sVersion;
   odbc::DbTime m_dtLastLocalModified2;
   odbc::DbTime m_dtLastModified2;
 };

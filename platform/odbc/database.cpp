@@ -199,6 +199,7 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
 void CDatabase::Close() {
   // A recordset's statements belong to this connection: they go first.
   while (!m_recordsets.empty()) m_recordsets.back()->ReleaseStatements();
+  if (m_bInTrans) Rollback();
   if (m_hdbc != nullptr) {
     SQLDisconnect(m_hdbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
@@ -226,4 +227,32 @@ void CDatabase::Attach(CRecordset* rs) { m_recordsets.push_back(rs); }
 
 void CDatabase::Detach(CRecordset* rs) {
   m_recordsets.erase(std::remove(m_recordsets.begin(), m_recordsets.end(), rs), m_recordsets.end());
+}
+
+bool CDatabase::BeginTrans() {
+  if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
+  if (m_bInTrans) ThrowDBException(AFX_SQL_ERROR_ILLEGAL_MODE);
+  Check(SQLSetConnectAttr(m_hdbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+        SQL_HANDLE_DBC, m_hdbc);
+  m_bInTrans = true;
+  return true;
+}
+
+bool CDatabase::CommitTrans() {
+  if (!m_bInTrans) ThrowDBException(AFX_SQL_ERROR_ILLEGAL_MODE);
+  Check(SQLEndTran(SQL_HANDLE_DBC, m_hdbc, SQL_COMMIT), SQL_HANDLE_DBC, m_hdbc);
+  m_bInTrans = false;
+  SQLSetConnectAttr(m_hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                    SQL_IS_UINTEGER);
+  return true;
+}
+
+bool CDatabase::Rollback() {
+  if (!m_bInTrans || !IsOpen()) return false;
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_hdbc, SQL_ROLLBACK);
+  m_bInTrans = false;
+  SQLSetConnectAttr(m_hdbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                    SQL_IS_UINTEGER);
+  return SQL_SUCCEEDED(rc);
 }

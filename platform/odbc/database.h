@@ -36,6 +36,15 @@ class CDatabase {
   // Runs one statement that returns no rows.
   void ExecuteSQL(const char* lpszSQL);
 
+  // Transactions: from BeginTrans every statement of the connection (and of its recordsets)
+  // belongs to one transaction until CommitTrans or Rollback. A connection closed inside one
+  // rolls it back. BeginTrans and CommitTrans raise CDBException with the driver's text when
+  // they fail; the transaction then still waits for Rollback.
+  bool BeginTrans();
+  bool CommitTrans();
+  bool Rollback();
+  bool InTransaction() const { return m_bInTrans; }
+
   // The ODBC connection handle (SQLHDBC) while open.
   void* m_hdbc = nullptr;
 
@@ -46,6 +55,7 @@ class CDatabase {
 
   std::string m_strConnect;
   std::vector<CRecordset*> m_recordsets;
+  bool m_bInTrans = false;
 };
 
 namespace odbc {
