@@ -4,7 +4,8 @@
 #       a GoogleTest executable whose cases are registered with CTest one by one.
 #   zudazad_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])
 #       a libFuzzer target, built only with ZUDAZAD_FUZZ; its name must start with "fuzz_".
-#       CORPUS names a directory of seed inputs that tools/fuzz hands to the target.
+#       CORPUS names a directory of seed inputs that tools/fuzz hands to the target; with
+#       tests on, the test <name>_seeds runs the target's entry point over every seed.
 #   zudazad_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])
 #       a Google Benchmark executable, built only with ZUDAZAD_BENCH.
 
@@ -20,12 +21,19 @@ function(zudazad_add_test name)
 endfunction()
 
 function(zudazad_add_fuzzer name)
-  if(NOT ZUDAZAD_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT name MATCHES "^fuzz_")
     message(FATAL_ERROR "fuzz target ${name} must be named fuzz_*")
+  endif()
+  if(ZUDAZAD_TESTS AND ARG_CORPUS)
+    zudazad_add_test(${name}_seeds
+      SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testing/support/fuzz_seed_replay.cpp
+      LIBS ${ARG_LIBS})
+    target_compile_definitions(${name}_seeds PRIVATE
+      FUZZ_TARGET=${name} FUZZ_SEED_DIR="${PROJECT_SOURCE_DIR}/${ARG_CORPUS}")
+  endif()
+  if(NOT ZUDAZAD_FUZZ)
+    return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})

@@ -123,12 +123,13 @@ bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallId
   AsnLen bytesDecoded = 0;
   try {
     msg.BDec(b, bytesDecoded, env);
+    // A decode whose checks all passed but that read past the message fails like any other.
+    if (!b.ReadError()) return true;
   } catch (const DecodeError&) {
-    if (consumed) *consumed = static_cast<std::size_t>(b.ReadPos() - b.DataStart());
-    if (errText) errText->write(errors.str(), static_cast<std::streamsize>(errors.pcount()));
-    return false;
   }
-  return !b.ReadError();
+  if (consumed) *consumed = static_cast<std::size_t>(b.ReadPos() - b.DataStart());
+  if (errText) errText->write(errors.str(), static_cast<std::streamsize>(errors.pcount()));
+  return false;
 }
 
 bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count) {

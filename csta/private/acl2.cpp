@@ -4,6 +4,7 @@
 #include "csta/private/cpstreq.h"
 #include "csta/private/maint.h"
 #include "csta/private/mr.h"
+#include "csta/private/priv_ids.h"
 #include "csta/private/priv_util.h"
 #include "csta/private/systrace.h"
 
@@ -22,7 +23,6 @@ constexpr priv::NumName kApplicationNames[] = {
     {ACL2::CpstreqApplication, " (CPSTREQ)"},
 };
 
-constexpr unsigned char kAclId = 0x1A;
 constexpr std::size_t kHeaderSize = 4;
 
 bool HasCodec(int application) {
@@ -85,7 +85,7 @@ ACL2& ACL2::operator=(const ACL2& other) {
 ACL2::~ACL2() = default;
 
 void ACL2::Decode(const unsigned char* p, std::size_t n) {
-  if (n < kHeaderSize || p[0] != kAclId) return;
+  if (n < kHeaderSize || p[0] != priv::kAclId) return;
   application = p[2];
   action = p[3];
   const unsigned char* body = p + kHeaderSize;
@@ -103,7 +103,7 @@ void ACL2::Decode(const unsigned char* p, std::size_t n) {
 
 std::size_t ACL2::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
-  priv::Put8(out, kAclId);
+  priv::Put8(out, priv::kAclId);
   priv::Put8(out, 0x04);
   priv::Put8(out, static_cast<unsigned>(application));
   priv::Put8(out, static_cast<unsigned>(action));

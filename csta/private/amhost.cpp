@@ -7,6 +7,13 @@ namespace {
 
 using priv::NumName;
 
+// Element types that the print treats on their own.
+constexpr int kCauseType = 0xAD;
+constexpr int kDssInfoType = 0xAF;
+constexpr int kLedBroadcastType = 0xB0;
+constexpr int kFeaturesType = 0xE6;
+constexpr int kFeatures2Type = 0xE7;
+
 constexpr NumName kElementNames[] = {
     {0xA1, "COS Day/Night"},
     {0xA2, "Call/Subscriber Number"},
@@ -15,9 +22,9 @@ constexpr NumName kElementNames[] = {
     {0xA8, "SwitchMode"},
     {0xA9, "Switch Type"},
     {0xAB, "Device Type"},
-    {0xAD, "Cause"},
-    {0xAF, " DSSINFO "},
-    {0xB0, " LEDBROADCASTELEMENT "},
+    {kCauseType, "Cause"},
+    {kDssInfoType, " DSSINFO "},
+    {kLedBroadcastType, " LEDBROADCASTELEMENT "},
     {0xD3, "Device ID"},
     {0xD4, "Announcement 1 ID"},
     {0xD5, "Announcement 2 ID"},
@@ -28,8 +35,8 @@ constexpr NumName kElementNames[] = {
     {0xE1, "Announcement 1 Time"},
     {0xE3, "Announcement 2 Recycle Time"},
     {0xE4, "Announcement 2 Time"},
-    {0xE6, "Features"},
-    {0xE7, "Features2"},
+    {kFeaturesType, "Features"},
+    {kFeatures2Type, "Features2"},
     {0xED, "Night Dial Number"},
     {0xEE, "NITEPWD"},
     {0xF1, "Overflow Threshold"},
@@ -215,7 +222,7 @@ std::size_t AMHOST_Element::Encode(PrivBytes& out) const {
 obgstream& AMHOST_Element::Print(obgstream& os) const {
   const char* name = priv::NameOf(kElementNames, type);
   os << (name ? name : "???");
-  if (type == 0xAF || type == 0xB0) EndLine(os);
+  if (type == kDssInfoType || type == kLedBroadcastType) EndLine(os);
   switch (KindOf(type)) {
     case AmhostByte:
     case AmhostWord:
@@ -253,11 +260,11 @@ obgstream& AMHOST_Element::Print(obgstream& os) const {
     default:
       break;
   }
-  if (type == 0xAD) {
+  if (type == kCauseType) {
     if (const char* cause = priv::NameOf(kCauseNames, int(value))) os << cause;
   }
-  if (type == 0xE6 && (int(value) & 0x10)) os << " (Host Controlled Distribution)";
-  if (type == 0xE7 && KindOf(type) == AmhostBitSets) {
+  if (type == kFeaturesType && (int(value) & 0x10)) os << " (Host Controlled Distribution)";
+  if (type == kFeatures2Type && KindOf(type) == AmhostBitSets) {
     EndLine(os);
     WriteIndent(os);
     os << "{ ";

@@ -29,6 +29,8 @@ constexpr NumName kRedirectionReasonNames[] = {{0, " (ReasonUnknown)"},
                                                {15, " (CallForwardingAllCalls)"}};
 
 constexpr unsigned char kDeviceId = 0xF3;
+// Second byte of the device item; the decoder does not read it.
+constexpr unsigned char kDeviceMark = 0xD3;
 constexpr unsigned char kStateId = 0xF1;
 constexpr unsigned char kForwardingId = 0xE2;
 constexpr unsigned char kReasonId = 0xED;
@@ -82,7 +84,7 @@ std::size_t CPSTREQ::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
   const std::size_t len = priv::CountFit(priv::Len(device));
   priv::Put8(out, kDeviceId);
-  priv::Put8(out, 0xD3);
+  priv::Put8(out, kDeviceMark);
   priv::Put8(out, len);
   priv::PutOcts(out, device, len);
   if (state) {

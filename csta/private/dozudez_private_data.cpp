@@ -1,6 +1,7 @@
 #include "csta/private/dozudez_private_data.h"
 
 #include "csta/asn1/gen_support.h"
+#include "csta/private/priv_ids.h"
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
@@ -8,6 +9,7 @@ namespace {
 
 using Element = DozudezPrivateDataElement;
 using priv::NumName;
+namespace id = priv::element;
 
 constexpr NumName kDisModNames[] = {
     {0, " (DisplayText)"},
@@ -51,8 +53,6 @@ constexpr AsnNamedNumber kTracerActionNames[] = {
 
 constexpr AsnNamedNumber kRouteNames[] = {{0, "incoming"}, {1, "outgoing"}};
 
-constexpr unsigned char kAclId = 0x1A;
-
 void BitsFromByte(AsnBits& bits, unsigned byte) {
   for (int i = 0; i < 8; ++i) bits.SetBit(i, (byte >> i) & 1);
 }
@@ -85,19 +85,19 @@ std::size_t DecodeCounted(const unsigned char* p, std::size_t n, AsnOcts& into, 
   return 2 + len;
 }
 
-void EncodeCounted(PrivBytes& out, unsigned id, const AsnOcts& o) {
+void EncodeCounted(PrivBytes& out, unsigned elementId, const AsnOcts& o) {
   const std::size_t len = priv::CountFit(priv::Len(o));
-  priv::Put8(out, id);
+  priv::Put8(out, elementId);
   priv::Put8(out, len);
   priv::PutOcts(out, o, len);
 }
 
 unsigned IdOfOctetsKind(int kind) {
   switch (kind) {
-    case Element::PrivAgentIDCid: return 0x00;
-    case Element::PrivDeviceIDCid: return 0xD3;
-    case Element::PrivNewMasterDeviceIDCid: return 0xDC;
-    default: return 0xDD;
+    case Element::PrivAgentIDCid: return id::kAgentID;
+    case Element::PrivDeviceIDCid: return id::kDeviceID;
+    case Element::PrivNewMasterDeviceIDCid: return id::kNewMasterDeviceID;
+    default: return id::kPartnerDeviceID;
   }
 }
 
@@ -219,23 +219,23 @@ DozudezPrivateDataElement::~DozudezPrivateDataElement() = default;
 std::size_t DozudezPrivateDataElement::Decode(const unsigned char* p, std::size_t n) {
   if (n == 0) return 0;
   switch (p[0]) {
-    case 0x00:
+    case id::kAgentID:
       return DecodeCounted(p, n, Make<AsnOcts>(PrivAgentIDCid), true);
-    case 0xD3:
+    case id::kDeviceID:
       return DecodeCounted(p, n, Make<AsnOcts>(PrivDeviceIDCid), true);
-    case 0xDC:
+    case id::kNewMasterDeviceID:
       return DecodeCounted(p, n, Make<AsnOcts>(PrivNewMasterDeviceIDCid), true);
-    case 0xDD:
+    case id::kPartnerDeviceID:
       return DecodeCounted(p, n, Make<AsnOcts>(PrivPartnerDeviceIDCid), true);
-    case 0x09:
+    case id::kHCSD:
       if (n < 3) return 0;
       Make<PrivHCSD>(PrivHCSDCid).disMod = p[2];
       return 3;
-    case 0xEE:
+    case id::kCallQLen:
       if (n < 4) return 0;
       Make<AsnInt>(PrivCallQLenCid) = p[2];
       return 4;
-    case 0xE0: {
+    case id::kVivo: {
       if (n < 5) return 0;
       PrivVivo& v = Make<PrivVivo>(PrivVivoCid);
       v.vivoCse = p[2];
@@ -243,30 +243,30 @@ std::size_t DozudezPrivateDataElement::Decode(const unsigned char* p, std::size_
       v.applSubId = p[4];
       return 5;
     }
-    case 0xE8:
+    case id::kDeviceIndication:
       if (n < 3) return 0;
       BitsFromByte(Make<PrivDeviceIndication>(PrivDeviceIndicationCid), p[2]);
       return 3;
-    case 0xC9:
+    case id::kExtendedRequest:
       if (n < 3) return 0;
       BitsFromByte(Make<ExtendedRequest>(PrivExtendedRequestCid), p[2]);
       return 3;
-    case 0xE9: {
+    case id::kSDConnectionID: {
       if (n < 6) return 0;
       PrivSDConnectionID& v = Make<PrivSDConnectionID>(PrivSDConnectionIDCid);
       priv::SetOcts(v.callID, p + 2, 2, true);
       v.route = p[4];
       return 6;
     }
-    case 0xAF:
+    case id::kTracerAction:
       if (n < 4) return 0;
       Make<PrivTracerAction>(PrivTracerActionCid).value = p[3];
       return 4;
-    case 0xE5:
+    case id::kInvolvedGroup:
       return DecodeCounted(p, n, Make<CPrivInvolvedGroup>(PrivInvolvedGroupCid).group, false)
                  ? n
                  : 0;
-    case 0x05: {
+    case id::kParkPosition: {
       if (n < 3) return 0;
       ParkPosition& v = Make<ParkPosition>(PrivParkPositionCid);
       priv::SetOcts(v, p, 1, false);
@@ -274,34 +274,37 @@ std::size_t DozudezPrivateDataElement::Decode(const unsigned char* p, std::size_
       priv::SetOcts(v.position, p + 2, 1, false);
       return n;
     }
-    case 0xE1: {
+    case id::kRoutingOptions: {
       if (n < 4) return 0;
       CPrivRoutingOptions& v = Make<CPrivRoutingOptions>(PrivRoutingOptionsCid);
       v.routingMode = p[2];
       v.cycle = p[3];
       return 4;
     }
-    case 0xEF:
-      if (n <= 3) return 0;
+    case id::kPartnerConnection:
+      // Down to the empty element "EF 00" that the encoder writes.
+      if (n < 2) return 0;
       return Make<PrivPartnerConnection>(PrivPartnerConnectionCid).Decode(p, n);
-    case 0xB0:
+    case id::kTracerStatusInfo:
       if (n < PrivTracerStatusInfo::kSize) return 0;
       return Make<PrivTracerStatusInfo>(PrivTracerStatusInfoCid).Decode(p, n);
-    case 0xEC:
+    case id::kButtonInformation:
       if (n < PrivButtonInformation::kSize) return 0;
       return Make<PrivButtonInformation>(PrivButtonInformationCid).Decode(p, n);
-    case 0xED:
+    case id::kButtonInformationResult:
       if (n < 2 || p[1] == 0) return 0;
       return Make<PrivButtonInformationResult>(PrivButtonInformationResultCid).Decode(p, n);
-    case 0xEB:
+    case id::kButtonPressEventInfo:
       return Make<PrivButtonPressEventInfo>(PrivButtonPressEventInfoCid).Decode(p, n);
-    case 0xE7:
-      if (n <= 4) return 0;
+    case id::kCallLinkage:
+      // Down to the linkage without a global call id "E7 02 C4 00" that the encoder writes.
+      if (n < 2) return 0;
       return Make<CPrivCallLinkage>(PrivCallLinkageCid).Decode(p, n);
-    case 0xE6:
+    case id::kTrunkInterface:
       return Make<TrunkInterface>(PrivTrunkInterfaceCid).Decode(p, n);
-    case 0xE4:
-      if (n <= 2) return 0;
+    case id::kCdrExtensions:
+      // Down to the empty element "E4 00" that the encoder writes.
+      if (n < 2) return 0;
       return Make<PrivCdrExtensions>(PrivCdrExtensionsCid).Decode(p, n);
     default:
       return 0;
@@ -319,18 +322,18 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       break;
     case PrivHCSDCid:
       if (const PrivHCSD* v = hcsd()) {
-        priv::Put8(out, 0x09);
+        priv::Put8(out, id::kHCSD);
         priv::Put8(out, 0x01);
         priv::Put8(out, static_cast<unsigned>(v->disMod));
       }
       break;
     case PrivCallQLenCid:
       if (const AsnInt* v = callQLen())
-        priv::PutByteElement(out, 0xEE, static_cast<unsigned>(int(*v)));  // value, filler
+        priv::PutByteElement(out, id::kCallQLen, static_cast<unsigned>(int(*v)));  // value, filler
       break;
     case PrivVivoCid:
       if (const PrivVivo* v = vivo()) {
-        priv::Put8(out, 0xE0);
+        priv::Put8(out, id::kVivo);
         priv::Put8(out, 0x03);
         priv::Put8(out, static_cast<unsigned>(v->vivoCse));
         priv::Put8(out, static_cast<unsigned>(v->inputCtrl));
@@ -339,14 +342,14 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       break;
     case PrivDeviceIndicationCid:
       if (const AsnBits* v = deviceIndication()) {
-        priv::Put8(out, 0xE8);
+        priv::Put8(out, id::kDeviceIndication);
         priv::Put8(out, 0x01);
         priv::Put8(out, ByteFromBits(*v));
       }
       break;
     case PrivExtendedRequestCid:
       if (const AsnBits* v = extendedRequest()) {
-        priv::Put8(out, 0xC9);
+        priv::Put8(out, id::kExtendedRequest);
         priv::Put8(out, 0x01);
         priv::Put8(out, ByteFromBits(*v));
       }
@@ -354,7 +357,7 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
     case PrivSDConnectionIDCid:
       if (const PrivSDConnectionID* v = sdConnectionID()) {
         const bool two = priv::Len(v->callID) == 2;
-        priv::Put8(out, 0xE9);
+        priv::Put8(out, id::kSDConnectionID);
         priv::Put8(out, 0x06);
         priv::Put8(out, two ? priv::Data(v->callID)[0] : 0);
         priv::Put8(out, two ? priv::Data(v->callID)[1] : 0);
@@ -364,25 +367,25 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       break;
     case PrivTracerActionCid:
       if (const PrivTracerAction* v = tracerAction()) {
-        priv::Put8(out, 0xAF);
+        priv::Put8(out, id::kTracerAction);
         priv::Put8(out, 0x04);
-        priv::Put8(out, 0xF0);
+        priv::Put8(out, priv::kTracerActionMark);
         priv::Put8(out, static_cast<unsigned>(int(*v)));
       }
       break;
     case PrivInvolvedGroupCid:
-      if (const CPrivInvolvedGroup* v = involvedGroup()) EncodeCounted(out, 0xE5, v->group);
+      if (const CPrivInvolvedGroup* v = involvedGroup()) EncodeCounted(out, id::kInvolvedGroup, v->group);
       break;
     case PrivParkPositionCid:
       if (const ParkPosition* v = parkPosition()) {
-        priv::Put8(out, 0x05);
+        priv::Put8(out, id::kParkPosition);
         priv::Put8(out, priv::First(v->lengthOctet));
         priv::Put8(out, priv::First(v->position));
       }
       break;
     case PrivRoutingOptionsCid:
       if (const CPrivRoutingOptions* v = routingOptions()) {
-        priv::Put8(out, 0xE1);
+        priv::Put8(out, id::kRoutingOptions);
         priv::Put8(out, 0x02);
         priv::Put8(out, static_cast<unsigned>(v->routingMode));
         priv::Put8(out, static_cast<unsigned>(int(v->cycle)));
@@ -483,7 +486,7 @@ DozudezPrivateData::~DozudezPrivateData() = default;
 void DozudezPrivateData::DecodePrivate(const unsigned char* p, std::size_t n) {
   aclMessage.reset();
   dozudezPrivateDataElementList.reset();
-  if (n > 3 && p[0] == kAclId) {
+  if (n > 3 && p[0] == priv::kAclId) {
     choiceId = ACLCid;
     aclMessage = std::make_unique<ACL2>();
     aclMessage->Decode(p, n);

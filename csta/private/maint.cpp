@@ -66,10 +66,16 @@ void MAINT::Decode(const unsigned char* p, std::size_t n) {
 
 std::size_t MAINT::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
-  priv::Put8(out, kHeaderId);
-  priv::Put8(out, 0x04);
-  priv::Put8(out, static_cast<unsigned>(messageType));
-  priv::Put8(out, static_cast<unsigned>(int(crossRef)));
+  auto header = [&] {
+    priv::Put8(out, kHeaderId);
+    priv::Put8(out, 0x04);
+    priv::Put8(out, static_cast<unsigned>(messageType));
+    priv::Put8(out, static_cast<unsigned>(int(crossRef)));
+  };
+  // Everything after the header of a loop-back message is its loop data, so the items of one
+  // (which only arrive ahead of its header) are written ahead of it.
+  const bool loopBack = messageType == LoopBackMessage;
+  if (!loopBack) header();
   if (date) PutThree(out, kDateId, *date);
   if (time) PutThree(out, kTimeId, *time);
   if (repetitionTime) {
@@ -77,6 +83,7 @@ std::size_t MAINT::Encode(PrivBytes& out) const {
     priv::Put8(out, 0x04);
     priv::PutLE16(out, static_cast<unsigned>(int(*repetitionTime)));
   }
+  if (loopBack) header();
   if (loopData) priv::PutOcts(out, *loopData, priv::Len(*loopData));
   return out.size() - start;
 }

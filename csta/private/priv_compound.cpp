@@ -1,9 +1,13 @@
 #include "csta/private/priv_compound.h"
 
+#include "csta/private/priv_ids.h"
 #include "csta/private/priv_util.h"
 
 namespace CSTA3V6 {
 namespace {
+
+namespace element = priv::element;
+namespace part = priv::part;
 
 // Reads a part "id, n, n octets" at p[pos]; false when it runs past n.
 bool ReadPart(const unsigned char* p, std::size_t n, std::size_t& pos, AsnOcts& into,
@@ -14,6 +18,22 @@ bool ReadPart(const unsigned char* p, std::size_t n, std::size_t& pos, AsnOcts& 
   priv::SetOcts(into, p + pos + 2, len, zeroEnded);
   pos += 2 + len;
   return true;
+}
+
+// A count byte describes at most 255 bytes after it, so no element is longer than this. The
+// parts of the partner connection and the CDR extensions are read without their element's
+// count byte; one that would take its element beyond this size ends the element before it (the
+// bytes are then read as what follows), so that every element decoded encodes as it was read.
+constexpr std::size_t kMaxElementSize = 2 + 255;
+
+enum class Part { kTaken, kPastTheOctets, kPastTheElement };
+
+// Takes the part "id, n, n octets" at p[pos] into into (zero-ended) and moves pos past it.
+Part TakePart(const unsigned char* p, std::size_t n, std::size_t& pos, AsnOcts& into) {
+  if (pos + 2 > n || pos + 2 + p[pos + 1] > n) return Part::kPastTheOctets;
+  if (pos + 2 + p[pos + 1] > kMaxElementSize) return Part::kPastTheElement;
+  const bool taken = ReadPart(p, n, pos, into, true);
+  return taken ? Part::kTaken : Part::kPastTheOctets;
 }
 
 void PutPart(PrivBytes& out, unsigned id, const AsnOcts& o, std::size_t len) {
@@ -35,16 +55,20 @@ void OctetsMember(priv::BannerPrint& b, obgstream& os, const char* name, const A
 // Partner connection ---------------------------------------------------------------------------
 
 std::size_t PrivPartnerConnection::Decode(const unsigned char* p, std::size_t n) {
-  if (n < 2 || p[0] != 0xEF) return 0;
+  if (n < 2 || p[0] != element::kPartnerConnection) return 0;
   std::size_t pos = 2;
-  if (pos < n && p[pos] == 0xC3) {
+  if (pos < n && p[pos] == part::kCallID) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     callID = std::move(o);
   }
-  if (pos < n && p[pos] == 0xD3) {
+  if (pos < n && p[pos] == part::kDeviceID) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     deviceID = std::move(o);
   }
   return pos;
@@ -55,10 +79,10 @@ std::size_t PrivPartnerConnection::Encode(PrivBytes& out) const {
   const std::size_t callLen = callID ? priv::CountFit(priv::Len(*callID), 4) : 0;
   const std::size_t used = callID ? callLen + 2 : 0;
   const std::size_t devLen = deviceID ? priv::CountFit(priv::Len(*deviceID), used + 2) : 0;
-  priv::Put8(out, 0xEF);
+  priv::Put8(out, element::kPartnerConnection);
   priv::Put8(out, used + (deviceID ? devLen + 2 : 0));
-  if (callID) PutPart(out, 0xC3, *callID, callLen);
-  if (deviceID) PutPart(out, 0xD3, *deviceID, devLen);
+  if (callID) PutPart(out, part::kCallID, *callID, callLen);
+  if (deviceID) PutPart(out, part::kDeviceID, *deviceID, devLen);
   return out.size() - start;
 }
 
@@ -80,7 +104,7 @@ PrivTracerStatusInfo::PrivTracerStatusInfo()
       maxReceiveBytes(0) {}
 
 std::size_t PrivTracerStatusInfo::Decode(const unsigned char* p, std::size_t n) {
-  if (n < kSize || p[0] != 0xB0) return 0;
+  if (n < kSize || p[0] != element::kTracerStatusInfo) return 0;
   maxQueuedMessages = static_cast<int>(BE16(p + 2));
   presentQueuedMessages = static_cast<int>(BE16(p + 4));
   maxUsedCTITasks = static_cast<int>(BE16(p + 8));
@@ -93,18 +117,18 @@ std::size_t PrivTracerStatusInfo::Decode(const unsigned char* p, std::size_t n) 
 std::size_t PrivTracerStatusInfo::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
   auto u = [](const AsnInt& v) { return static_cast<std::uint32_t>(int(v)); };
-  priv::Put8(out, 0xB0);
+  priv::Put8(out, part::kTracerQueue);
   priv::Put8(out, 0x06);
   priv::PutBE16(out, u(maxQueuedMessages) & 0xFFFF);
   priv::PutBE16(out, u(presentQueuedMessages) & 0xFFFF);
-  priv::Put8(out, 0xB1);
+  priv::Put8(out, part::kTracerTasks);
   priv::Put8(out, 0x06);
   priv::PutBE16(out, u(maxUsedCTITasks) & 0xFFFF);
   priv::PutBE16(out, u(presentUsedCTITasks) & 0xFFFF);
-  priv::Put8(out, 0xB2);
+  priv::Put8(out, part::kTracerSend);
   priv::Put8(out, 0x06);
   priv::PutBE32(out, u(maxSendBytes));
-  priv::Put8(out, 0xB3);
+  priv::Put8(out, part::kTracerReceive);
   priv::Put8(out, 0x06);
   priv::PutBE32(out, u(maxReceiveBytes));
   return out.size() - start;
@@ -160,35 +184,42 @@ obgstream& CAclTid::Print(obgstream& os) const {
 }
 
 std::size_t CPrivCallLinkage::Decode(const unsigned char* p, std::size_t n) {
-  if (n < 2 || p[0] != 0xE7) return 0;
+  if (n < 2 || p[0] != element::kCallLinkage) return 0;
   linkageLength = p[1];
   if (linkageLength == 0) return 0;
   const std::size_t total = std::size_t(linkageLength) + 2;
   if (total > n) return 0;
+  // The parts are read within the element's own count; one that runs past it is left out, and
+  // what follows the element is the next element.
   std::size_t g = 0;
-  if (n > 2 && p[2] == 0xC4) {
-    if (n < 4) return 0;
+  if (p[2] == part::kGlobalCallID && total >= 4) {
     g = p[3];
-    if (4 + g > n) return 0;
-    aclGid.Decode(p + 4, g);
+    if (4 + g <= total) {
+      aclGid.Decode(p + 4, g);
+    } else {
+      g = 0;
+    }
   }
-  if (g + 2 < std::size_t(linkageLength) && 4 + g < n && p[4 + g] == 0xC5) {
-    if (5 + g >= n) return 0;
-    const std::size_t t = p[5 + g];
-    if (6 + g + t > n) return 0;
-    aclTid.Decode(p + 6 + g, t);
+  const std::size_t tid = 4 + g;
+  if (g + 2 < std::size_t(linkageLength) && tid + 1 < total && p[tid] == part::kThreadID) {
+    const std::size_t t = p[tid + 1];
+    if (tid + 2 + t <= total) aclTid.Decode(p + tid + 2, t);
   }
   return total;
 }
 
 std::size_t CPrivCallLinkage::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
-  const std::size_t g = priv::CountFit(priv::Len(aclGid.octets));
-  const std::size_t t = priv::CountFit(priv::Len(aclTid.octets));
-  priv::Put8(out, 0xE7);
-  priv::Put8(out, static_cast<unsigned>(linkageLength));
-  PutPart(out, 0xC4, aclGid.octets, g);
-  if (aclTid.length != 0) PutPart(out, 0xC5, aclTid.octets, t);
+  // A thread id without octets would read back as none, so it is not written.
+  const bool withTid = aclTid.length != 0 && priv::Len(aclTid.octets) != 0;
+  // The global call id leaves room for at least one octet of thread id.
+  const std::size_t g = priv::CountFit(priv::Len(aclGid.octets), 2 + (withTid ? 3 : 0));
+  const std::size_t t = withTid ? priv::CountFit(priv::Len(aclTid.octets), 4 + g) : 0;
+  // The count is what follows it, whatever count the value was decoded with.
+  priv::Put8(out, element::kCallLinkage);
+  priv::Put8(out, static_cast<unsigned>(2 + g + (withTid ? 2 + t : 0)));
+  PutPart(out, part::kGlobalCallID, aclGid.octets, g);
+  if (withTid) PutPart(out, part::kThreadID, aclTid.octets, t);
   return out.size() - start;
 }
 
@@ -213,7 +244,7 @@ obgstream& CPrivCallLinkage::Print(obgstream& os) const {
 
 std::size_t CRingDuration::Decode(const unsigned char* p, std::size_t n) {
   if (n < 4) return 0;
-  if (p[0] == 0xC6) {
+  if (p[0] == part::kRingDuration) {
     priv::SetOcts(min, p + 2, 1, false);
     priv::SetOcts(sec, p + 3, 1, false);
   }
@@ -222,7 +253,7 @@ std::size_t CRingDuration::Decode(const unsigned char* p, std::size_t n) {
 
 std::size_t CRingDuration::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
-  priv::Put8(out, 0xC6);
+  priv::Put8(out, part::kRingDuration);
   priv::Put8(out, 0x02);
   priv::Put8(out, priv::First(min));
   priv::Put8(out, priv::First(sec));
@@ -237,27 +268,32 @@ obgstream& CRingDuration::Print(obgstream& os) const {
 }
 
 std::size_t PrivCdrExtensions::Decode(const unsigned char* p, std::size_t n) {
-  if (n < 1 || p[0] != 0xE4) return 0;
+  if (n < 1 || p[0] != element::kCdrExtensions) return 0;
   std::size_t pos = 2;
   if (n <= pos) return n < pos ? 0 : pos;
-  if (p[2] == 0xC6) {
+  if (p[2] == part::kRingDuration) {
     if (n < 6) return 0;
     const std::size_t next = std::size_t{p[3]} + 4;
     if (next > n) return 0;
+    if (next > kMaxElementSize) return pos;
     CRingDuration r;
     priv::SetOcts(r.min, p + 4, 1, false);
     priv::SetOcts(r.sec, p + 5, 1, false);
     ringDuration = std::move(r);
     pos = next;
   }
-  if (pos < n && p[pos] == 0xC7) {
+  if (pos < n && p[pos] == part::kMsn) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     msn = std::move(o);
   }
-  if (pos < n && p[pos] == 0xC8) {
+  if (pos < n && p[pos] == part::kProviderCBC) {
     AsnOcts o;
-    if (!ReadPart(p, n, pos, o, true)) return 0;
+    const Part taken = TakePart(p, n, pos, o);
+    if (taken == Part::kPastTheOctets) return 0;
+    if (taken == Part::kPastTheElement) return pos;
     providerCBC = std::move(o);
   }
   return pos;
@@ -270,11 +306,11 @@ std::size_t PrivCdrExtensions::Encode(PrivBytes& out) const {
   used += msn ? msnLen + 2 : 0;
   const std::size_t cbcLen = providerCBC ? priv::CountFit(priv::Len(*providerCBC), used + 2) : 0;
   used += providerCBC ? cbcLen + 2 : 0;
-  priv::Put8(out, 0xE4);
+  priv::Put8(out, element::kCdrExtensions);
   priv::Put8(out, used);
   if (ringDuration) ringDuration->Encode(out);
-  if (msn) PutPart(out, 0xC7, *msn, msnLen);
-  if (providerCBC) PutPart(out, 0xC8, *providerCBC, cbcLen);
+  if (msn) PutPart(out, part::kMsn, *msn, msnLen);
+  if (providerCBC) PutPart(out, part::kProviderCBC, *providerCBC, cbcLen);
   return out.size() - start;
 }
 
@@ -305,7 +341,7 @@ std::size_t TrunkInterface::Decode(const unsigned char* p, std::size_t n) {
 std::size_t TrunkInterface::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
   const std::size_t len = priv::CountFit(priv::Len(trunkID));
-  priv::Put8(out, 0xE6);
+  priv::Put8(out, element::kTrunkInterface);
   priv::Put8(out, priv::First(lengthOctet));
   priv::Put8(out, priv::First(thirdOctet));
   priv::Put8(out, len);
@@ -321,8 +357,13 @@ std::size_t PrivButtonInformation::Decode(const unsigned char* p, std::size_t n)
   return kSize;
 }
 
+// The bytes after the id carry no field of a request; the function stands where the decoder
+// reads it, so that a decoded element passes through unchanged.
 std::size_t PrivButtonInformation::Encode(PrivBytes& out) const {
-  const unsigned char bytes[kSize] = {0xEC, 0, 0, 0, 0, 0};
+  unsigned char bytes[kSize] = {element::kButtonInformation, 0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < 3 && i < priv::Len(buttonFunction); ++i) {
+    bytes[2 + i] = priv::Data(buttonFunction)[i];
+  }
   priv::PutRaw(out, bytes, kSize);
   return kSize;
 }
@@ -344,10 +385,17 @@ std::size_t PrivButtonInformationResult::Decode(const unsigned char* p, std::siz
   return n;
 }
 
+// Four bytes laid out as the decoder reads them: the id, the count and the ids it names (0
+// where none), so that a decoded element passes through unchanged rather than turning into
+// other elements.
 std::size_t PrivButtonInformationResult::Encode(PrivBytes& out) const {
-  const unsigned char filler[4] = {0, 0, 0, 0};
-  priv::PutRaw(out, filler, sizeof filler);
-  return sizeof filler;
+  const int count = int(numberOfBLFS);
+  const unsigned char bytes[4] = {
+      element::kButtonInformationResult, static_cast<unsigned char>(count),
+      static_cast<unsigned char>(count == 1 || count == 2 ? priv::First(id1) : 0),
+      static_cast<unsigned char>(count == 2 ? priv::First(id2) : 0)};
+  priv::PutRaw(out, bytes, sizeof bytes);
+  return sizeof bytes;
 }
 
 obgstream& PrivButtonInformationResult::Print(obgstream& os) const {
@@ -379,8 +427,8 @@ std::size_t PrivButtonPressEventInfo::Decode(const unsigned char* p, std::size_t
 }
 
 std::size_t PrivButtonPressEventInfo::Encode(PrivBytes& out) const {
-  const unsigned char bytes[4] = {0xEB, 0x02, static_cast<unsigned char>(bool(buttonModeService)),
-                                  0xFF};
+  const unsigned char bytes[4] = {element::kButtonPressEventInfo, 0x02,
+                                  static_cast<unsigned char>(bool(buttonModeService)), 0xFF};
   priv::PutRaw(out, bytes, sizeof bytes);
   return sizeof bytes;
 }

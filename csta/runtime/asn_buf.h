@@ -24,7 +24,8 @@ inline constexpr AsnLen AsnIndefiniteLength = 0xFFFFFFFFu;
 // null). Changes the hook makes to the octets stay in the decoded message.
 using CallIdHook = void (*)(AsnOcts* callId);
 
-// The codes with which the runtime's own checks abandon a decode. They write no error text.
+// The codes with which the runtime's own checks abandon a decode. They write no error text,
+// except the list length check, which writes the length discrepancy text of a SEQUENCE.
 enum DecodeCode : int {
   kBitsContent = -1,           // BIT STRING content: bad unused-bits octet or too short
   kBitsSegmentUnused = -2,     // constructed BIT STRING: unused bits before the last segment
@@ -51,6 +52,7 @@ enum DecodeCode : int {
   kNullTag = -55,              // NULL BDec: tag not 0x05
   kOctsTag = -56,              // OCTET STRING BDec: tag not 0x04 / 0x24
   kOidTag = -57,               // OBJECT IDENTIFIER BDec: tag not 0x06
+  kListLength = -58,           // SEQUENCE OF: elements end past its definite length
 };
 
 // Deepest nesting of constructed string segments that a decoder follows; the outermost

@@ -96,8 +96,9 @@ class AsnList : public AsnType {
     return len + 1;
   }
 
-  // Each element's tag is taken as it stands and handed to T's content decoder. An overrun of
-  // a definite length is left to the containing type's length check.
+  // Each element's tag is taken as it stands and handed to T's content decoder. Elements that
+  // end past a definite length fail the decode: the octets they took belong to whatever
+  // follows the list.
   void BDecContent(AsnBuf& b, AsnTag /*tag*/, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
     AsnLen local = 0;
     while (len == AsnIndefiniteLength || local < len) {
@@ -108,6 +109,10 @@ class AsnList : public AsnType {
       }
       const AsnLen elmtLen = b.DecodeLength(local, env);
       Append()->BDecContent(b, elmtTag, elmtLen, local, env);
+    }
+    if (len != AsnIndefiniteLength && local != len) {
+      if (b.errStream) *b.errStream << "ERROR - Length discrepancy on sequence." << EndLine;
+      DecodeFail(env, kListLength);
     }
     bytesDecoded += local;
   }

@@ -1,100 +1,577 @@
-// Feeds arbitrary octets to the decoders of the common generated types. The first octet picks
-// the type. A value that decodes must encode, decode again from its encoding and encode to the
-// same octets, copy, and print without fault.
+// Feeds arbitrary octets to the decoder of every generated type. The first two octets pick
+// the row of the type table (big-endian, modulo its size), the rest is the type's encoding; the
+// checks of value_checks.h apply to whatever decodes.
+//
+// Every generated type has a row. A new type gets a new row at the end of the table, so that
+// the rows of the seeds stay where they are.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
+#include "csta/asn1/acse_1.h"
 #include "csta/asn1/csta_application_context_information.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
+#include "csta/asn1/csta_bridged_event.h"
+#include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control.h"
+#include "csta/asn1/csta_capability_bits_call_associated.h"
+#include "csta/asn1/csta_capability_bits_call_control.h"
+#include "csta/asn1/csta_capability_bits_call_events.h"
+#include "csta/asn1/csta_capability_bits_cdr_escape.h"
+#include "csta/asn1/csta_capability_bits_io.h"
+#include "csta/asn1/csta_capability_bits_logical.h"
+#include "csta/asn1/csta_capability_bits_physical_events.h"
+#include "csta/asn1/csta_capability_bits_routeing_physical.h"
+#include "csta/asn1/csta_capability_bits_status.h"
+#include "csta/asn1/csta_capability_bits_voice_unit.h"
+#include "csta/asn1/csta_capability_components.h"
+#include "csta/asn1/csta_common_arguments.h"
+#include "csta/asn1/csta_conferenced_event.h"
+#include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_connection_states.h"
+#include "csta/asn1/csta_delivered_event.h"
+#include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/csta_digits_dialed_event.h"
+#include "csta/asn1/csta_diverted_event.h"
+#include "csta/asn1/csta_error_definition.h"
+#include "csta/asn1/csta_established_event.h"
+#include "csta/asn1/csta_event_cause.h"
+#include "csta/asn1/csta_event_report_definitions.h"
+#include "csta/asn1/csta_failed_event.h"
+#include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_media_services.h"
+#include "csta/asn1/csta_network_capabilities_changed_event.h"
+#include "csta/asn1/csta_network_reached_event.h"
+#include "csta/asn1/csta_offered_event.h"
+#include "csta/asn1/csta_originated_event.h"
+#include "csta/asn1/csta_queued_event.h"
+#include "csta/asn1/csta_retrieved_event.h"
 #include "csta/asn1/csta_security.h"
+#include "csta/asn1/csta_service_initiated_event.h"
+#include "csta/asn1/csta_shared_elements.h"
+#include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/csta_switching_function_objects.h"
+#include "csta/asn1/csta_transferred_event.h"
 #include "csta/asn1/information_framework.h"
-#include "csta/runtime/asn.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/asn1/fuzz/value_checks.h"
 
 namespace CSTA3V6 {
 namespace {
 
-void CountCall(AsnOcts* /*callId*/) {}
+struct TypeRow {
+  const char* name;
+  fuzzcheck::TypeOps ops;
+};
 
-template <class T>
-bool DecodeInto(T& value, const unsigned char* data, std::size_t size) {
-  char text[512];
-  obgstream err(text, sizeof text);
-  AsnBuf b;
-  b.InitForRead(data, size);
-  b.errStream = &err;
-  b.callIdHook = &CountCall;
-  DecodeEnv env;
-  AsnLen n = 0;
-  try {
-    value.BDec(b, n, env);
-    return !b.ReadError();
-  } catch (const DecodeError&) {
-    return false;
-  }
-}
+#define ROW(...) {#__VA_ARGS__, fuzzcheck::OpsOf<__VA_ARGS__>()}
 
-template <class T>
-std::vector<unsigned char> EncodeOf(const T& value) {
-  static unsigned char block[1 << 16];
-  AsnBuf b;
-  b.Init(block, sizeof block);
-  b.ResetForWrite();
-  value.BEnc(b);
-  if (b.WriteError()) std::abort();
-  return std::vector<unsigned char>(b.DataStart(), b.DataStart() + b.DataLength());
-}
+constexpr TypeRow kRows[] = {
+    // acse_1.asn1
+    ROW(AARQ_apduBits),
+    ROW(AP_title),
+    ROW(AE_qualifier),
+    ROW(ACSE_requirements),
+    ROW(Sender_authentication),
+    ROW(Responding_authentication),
+    ROW(External_authentication),
+    ROW(EncodingPassword),
+    ROW(PrivatExtPassword),
+    ROW(Authentication_value),
+    ROW(EncodingCsta),
+    ROW(ExtInformationForCSTA),
+    ROW(AARQ_apdu),
+    ROW(AARE_apduBits),
+    ROW(Associate_result),
+    ROW(Associate_source_diagnosticInt),
+    ROW(Associate_source_diagnosticInt1),
+    ROW(Associate_source_diagnostic),
+    ROW(AARE_apdu),
+    ROW(Release_request_reason),
+    ROW(RLRQ_apdu),
+    ROW(Release_response_reason),
+    ROW(RLRE_apdu),
+    ROW(ABRT_source),
+    ROW(ABRT_diagnostic),
+    ROW(ABRT_apdu),
+    ROW(ACSE_apdu),
+    ROW(AE_title),
+    // csta_application_context_information.asn1
+    ROW(SwitchingFunctionServicesC2),
+    ROW(EventReportServicesC2),
+    ROW(ComputingFunctionServicesC2),
+    ROW(BidirectionalServicesC2),
+    ROW(StatusReportingServicesC2),
+    ROW(InputOutputServicesC2),
+    ROW(VoiceUnitServicesC2),
+    ROW(CSTAFunctionality),
+    ROW(CSTAVersionC2),
+    ROW(ACSEUserInformationForCSTAC2),
+    // csta_application_context_information_csta3.asn1
+    ROW(CSTAVersion),
+    ROW(OldACSEUserInformationForCSTA),
+    ROW(NewACSEUserInformationForCSTA),
+    ROW(ACSEUserInformationForCSTA),
+    ROW(CallControlServices),
+    ROW(CallAssociatedServices),
+    ROW(MediaAttachmentServices),
+    ROW(RouteingServices),
+    ROW(VoiceUnitServices),
+    ROW(CallControlEvents),
+    ROW(CallAssociatedEvents),
+    ROW(MediaAttachmentEvents),
+    ROW(PhysicalDeviceFeatureEvents),
+    ROW(LogicalDeviceFeatureEvents),
+    ROW(DeviceMaintenanceEvents),
+    ROW(VoiceUnitEvents),
+    ROW(VendorSpecEvents),
+    // csta_call_connection_identifiers.asn1
+    ROW(LocalDeviceID),
+    ROW(ConnectionIDSeq),
+    ROW(ConnectionID),
+    // csta_call_control.asn1
+    ROW(CallCharacteristics),
+    ROW(ConsultOptions),
+    ROW(AutoOriginate),
+    ROW(ProgressIndicatorEnum),
+    ROW(ProgressIndicatorEnum1),
+    ROW(ProgressIndicator),
+    ROW(NetworkCapabilityEnum),
+    ROW(NetworkCapabilityBits),
+    ROW(NetworkCapability),
+    ROW(ServicesPermitted),
+    ROW(GlobalCallLinkageID),
+    ROW(ThreadLinkageID),
+    ROW(GlobalCallData),
+    ROW(ThreadData),
+    ROW(CallLinkageData),
+    ROW(CallLinkageDataList),
+    // csta_common_arguments.asn1
+    ROW(PrivateDataChoiceSeq),
+    ROW(IOServicesServPrivParamsEnum),
+    ROW(IOServicesServPrivParamsEnum1),
+    ROW(IOServicesServPrivParams),
+    ROW(CapCategory),
+    ROW(PrivateDataChoiceSeq1),
+    ROW(PrivateDataChoice),
+    ROW(CSTAPrivateData),
+    ROW(CSTACommonArguments),
+    // csta_connection_states.asn1
+    ROW(ConnectionListSeqChoice),
+    ROW(ConnectionListSeqChoice1),
+    ROW(ConnectionListSeq),
+    ROW(LocalConnectionState),
+    ROW(ConnectionList),
+    // csta_device_feature_types.asn1
+    ROW(AgentState),
+    ROW(PendingAgentState),
+    ROW(ForwardingType),
+    ROW(ForwardDefault),
+    ROW(ForwardListSeq),
+    ROW(CallOrigination),
+    ROW(RouteingCrossRefID),
+    ROW(SelectValue),
+    ROW(RetryValue),
+    ROW(SystemStatus),
+    ROW(UserData),
+    ROW(TelephonyTone),
+    ROW(ParticipationType),
+    ROW(EncodingAlgorithm),
+    ROW(CurrentState),
+    ROW(AttributeInfo),
+    ROW(TerminatingConditions),
+    ROW(ControlDataEnum),
+    ROW(ControlData),
+    ROW(DataPathType),
+    ROW(IOCrossRefID),
+    ROW(DisplayAttributeList),
+    ROW(ForwardList),
+    // csta_device_identifiers.asn1
+    ROW(PublicTON),
+    ROW(PrivateTON),
+    ROW(DeviceIDChoice),
+    ROW(DeviceID),
+    ROW(CallingDeviceID),
+    ROW(CalledDeviceID),
+    ROW(SubjectDeviceID),
+    ROW(RedirectionDeviceID),
+    ROW(AssociatedCallingDeviceID),
+    ROW(AssociatedCalledDeviceID),
+    ROW(NetworkCallingDeviceID),
+    ROW(NetworkCalledDeviceID),
+    // csta_error_definition.asn1
+    ROW(OperationErrors),
+    ROW(SecurityErrors),
+    ROW(StateIncompatibilityErrors),
+    ROW(SystemResourceAvailabilityErrors),
+    ROW(SubscribedResourceAvailabilityErrors),
+    ROW(PerformanceManagementErrors),
+    ROW(PrivateDataInfoErrors),
+    ROW(UniversalFailure),
+    // csta_event_cause.asn1
+    ROW(EventCause),
+    // csta_media_services.asn1
+    ROW(MediaClass),
+    ROW(MediaCallCharacteristicsEnum),
+    ROW(MediaCallCharacteristicsEnum1),
+    ROW(MediaCallCharacteristics),
+    ROW(ConnectionInformationEnum),
+    ROW(ConnectionInformation),
+    ROW(MediaServiceType),
+    ROW(ConnectionMode),
+    ROW(ConnectionModeBMap),
+    // csta_security.asn1
+    ROW(SecurityInfo),
+    ROW(CSTASecurityData),
+    // csta_shared_elements.asn1
+    ROW(NumberOfChargingUnitsSeq),
+    ROW(NumberOfCurrencyUnitsEnum),
+    ROW(NumberOfCurrencyUnits),
+    ROW(NumberUnits),
+    ROW(ChargingInfoEnum),
+    ROW(ChargingInfo),
+    ROW(AuditoryApparatusListSeqEnum),
+    ROW(AuditoryApparatusListSeqBits),
+    ROW(AuditoryApparatusListSeqBits1),
+    ROW(AuditoryApparatusListSeqBits2),
+    ROW(AuditoryApparatusListSeq),
+    ROW(CharacterSet),
+    ROW(LampBrightness),
+    ROW(LampColor),
+    ROW(LampMode1),
+    ROW(RingMode),
+    ROW(VolInc),
+    ROW(Volume),
+    ROW(MicGainInc),
+    ROW(MicrophoneGain1),
+    ROW(NumberOfChargingUnits),
+    ROW(AuditoryApparatusList),
+    // csta_status_reporting.asn1
+    ROW(MonitorCrossRefID),
+    ROW(MonitorType),
+    ROW(MonitorMediaClass),
+    ROW(MonitorFilter),
+    ROW(SimpleCallState),
+    ROW(CallState),
+    ROW(CallMediaInfoListSeq),
+    ROW(DeviceMediaInfoListSeq),
+    ROW(SnapshotDeviceResponseInfo),
+    ROW(SnapshotCallResponseInfo),
+    ROW(CallMediaInfoList),
+    ROW(DeviceMediaInfoList),
+    // csta_switching_function_objects.asn1
+    ROW(CSTAObject),
+    // information_framework.asn1
+    ROW(AttributeValueAssertion),
+    ROW(Name),
+    // remote_operations_apdus.asn1
+    ROW(Operation_Value),
+    ROW(ROIVapdu),
+    ROW(RORSapduSeq),
+    ROW(RORSapdu),
+    ROW(ROERapdu),
+    ROW(RORJapduChoice),
+    ROW(GeneralProblem),
+    ROW(InvokeProblem),
+    ROW(ReturnResultProblem),
+    ROW(ReturnErrorProblem),
+    ROW(RORJapduChoice1),
+    ROW(RORJapdu),
+    ROW(ROSEapdus),
+    // lists that stand in other types without a name of their own
+    ROW(AsnList<SnapshotDeviceResponseInfo>),
+    ROW(AsnList<SnapshotCallResponseInfo>),
+    ROW(AsnList<CSTAPrivateData>),
+    // csta_bridged_event.asn1
+    ROW(BridgedEvent),
+    // csta_call_cleared_event.asn1
+    ROW(CallClearedEvent),
+    // csta_conferenced_event.asn1
+    ROW(ConferencedEvent),
+    // csta_connection_cleared_event.asn1
+    ROW(ConnectionClearedEvent),
+    // csta_delivered_event.asn1
+    ROW(DeliveredEvent),
+    // csta_digits_dialed_event.asn1
+    ROW(DigitsDialedEvent),
+    // csta_diverted_event.asn1
+    ROW(DivertedEvent),
+    // csta_established_event.asn1
+    ROW(EstablishedEvent),
+    // csta_event_report_definitions.asn1
+    ROW(CallControlEvents1),
+    ROW(CallAssociatedEvents1),
+    ROW(MediaAttachmentEvents1),
+    ROW(PhysicalDeviceFeatureEvents1),
+    ROW(LogicalDeviceFeatureEvents1),
+    ROW(DeviceMaintenanceEvents1),
+    ROW(VoiceUnitEvents1),
+    ROW(VendorSpecEvents1),
+    ROW(EventSpecificInfo),
+    ROW(CSTAEventReportArgument),
+    // csta_failed_event.asn1
+    ROW(FailedEvent),
+    // csta_held_event.asn1
+    ROW(HeldEvent),
+    // csta_network_capabilities_changed_event.asn1
+    ROW(NetworkCapabilitiesChangedEvent),
+    // csta_network_reached_event.asn1
+    ROW(NetworkReachedEvent),
+    // csta_offered_event.asn1
+    ROW(OfferedEvent),
+    // csta_originated_event.asn1
+    ROW(OriginatedEvent),
+    // csta_queued_event.asn1
+    ROW(QueuedEvent),
+    // csta_retrieved_event.asn1
+    ROW(RetrievedEvent),
+    // csta_service_initiated_event.asn1
+    ROW(ServiceInitiatedEvent),
+    // csta_transferred_event.asn1
+    ROW(TransferredEvent),
+    // csta_capability_bits_call_associated.asn1
+    ROW(AssociateData),
+    ROW(CancelTelephonyTones),
+    ROW(GenerateDigits),
+    ROW(GenerateTelephonyTones),
+    ROW(SendUserInformation),
+    ROW(CallInformation),
+    ROW(Charging),
+    ROW(DigitsGenerated),
+    ROW(TelephonyTonesGenerated),
+    ROW(ServiceCompletionFailure),
+    ROW(AttachMediaService),
+    ROW(DetachMediaService),
+    ROW(MediaAttached),
+    ROW(MediaDetached),
+    // csta_capability_bits_call_control.asn1
+    ROW(AcceptCall),
+    ROW(AlternateCall),
+    ROW(AnswerCall),
+    ROW(CallBack),
+    ROW(CallBackMessage),
+    ROW(CampOnCall),
+    ROW(ClearCall),
+    ROW(ClearConnection),
+    ROW(ConferenceCall),
+    ROW(ConsultationCall),
+    ROW(DeflectCall),
+    ROW(DialDigits),
+    ROW(DirectedPickupCall),
+    ROW(GroupPickupCall),
+    ROW(HoldCall),
+    ROW(IntrudeCall),
+    ROW(JoinCall),
+    ROW(MakeCall),
+    ROW(MakePredictiveCall),
+    ROW(ParkCall),
+    ROW(ReconnectCall),
+    ROW(RetrieveCall),
+    ROW(SingleStepConference),
+    ROW(SingleStepTransfer),
+    ROW(TransferCall),
+    // csta_capability_bits_call_events.asn1
+    ROW(Bridged),
+    ROW(CallCleared),
+    ROW(Conferenced),
+    ROW(ConnectionCleared),
+    ROW(Delivered),
+    ROW(DigitsDialed),
+    ROW(Diverted),
+    ROW(Established),
+    ROW(Failed),
+    ROW(Held),
+    ROW(NetwCapsChanged),
+    ROW(NetwReached),
+    ROW(Offered),
+    ROW(Originated),
+    ROW(Queued),
+    ROW(Retrieved),
+    ROW(ServiceInitiated),
+    ROW(Transferred),
+    // csta_capability_bits_cdr_escape.asn1
+    ROW(CdrNotification),
+    ROW(CdrReport),
+    ROW(SendStoredCDRs),
+    ROW(StartCDRTransmission),
+    ROW(StopCDRTransmission),
+    ROW(EscapeRegister),
+    ROW(EscapeRegisterCancel),
+    ROW(EscapeRegisterAbort),
+    ROW(Escape),
+    ROW(PrivateDataVersionSelection),
+    // csta_capability_bits_io.asn1
+    ROW(BackInService),
+    ROW(DeviceCapsChanged),
+    ROW(OutOfService),
+    ROW(IoRegister),
+    ROW(IoRegisterAbort),
+    ROW(IoRegisterCancel),
+    ROW(DataPathResumed),
+    ROW(DataPathSuspended),
+    ROW(FastData),
+    ROW(ResumeDataPath),
+    ROW(SendBroadcastData),
+    ROW(SendData),
+    ROW(SendMulticastData),
+    ROW(StartDataPath),
+    ROW(StopDataPath),
+    ROW(SuspendDataPath),
+    ROW(DataCollected),
+    ROW(DataCollectionResumed),
+    ROW(DataCollectionSuspended),
+    ROW(ResumeDataCollection),
+    ROW(StartDataCollection),
+    ROW(StopDataCollection),
+    ROW(SuspendDataCollection),
+    // csta_capability_bits_logical.asn1
+    ROW(CallBackNonCallRel),
+    ROW(CallBackMsgNonCallRel),
+    ROW(CancelCallBack),
+    ROW(CancelCallBackMsg),
+    ROW(GetAgentState),
+    ROW(GetAutoAnswer),
+    ROW(GetAutoWorkMode),
+    ROW(GetCallerIDStatus),
+    ROW(GetDoNotDisturb),
+    ROW(GetForwarding),
+    ROW(GetLastNumberDialed),
+    ROW(GetRouteingMode),
+    ROW(SetAgentState),
+    ROW(SetAutoAnswer),
+    ROW(SetAutoWorkMode),
+    ROW(SetCallerIDStatus),
+    ROW(SetDoNotDisturb),
+    ROW(SetForwarding),
+    ROW(SetRouteingMode),
+    ROW(AgentBusy),
+    ROW(AgentLoggedOff),
+    ROW(AgentLoggedOn),
+    ROW(AgentNotReady),
+    ROW(AgentReady),
+    ROW(AgentWorkingAfterCall),
+    ROW(AutoAnswer),
+    ROW(AutoWorkMode),
+    ROW(CallBackEvent),
+    ROW(CallBackMessageEvent),
+    ROW(CallerIDStatus),
+    ROW(DoNotDisturb),
+    ROW(Forwarding),
+    ROW(RouteingMode),
+    // csta_capability_bits_physical_events.asn1
+    ROW(ButtonInformation),
+    ROW(ButtonPressEvent),
+    ROW(DisplayUpdated),
+    ROW(Hookswitch),
+    ROW(LampMode),
+    ROW(MessageWaiting),
+    ROW(MicrophoneGain),
+    ROW(MicrophoneMute),
+    ROW(RingerStatus),
+    ROW(SpeakerMute),
+    ROW(SpeakerVolume),
+    // csta_capability_bits_routeing_physical.asn1
+    ROW(RouteRegister),
+    ROW(RouteRegisterAbort),
+    ROW(RouteRegisterCancel),
+    ROW(ReRoute),
+    ROW(RouteEnd),
+    ROW(RouteReject),
+    ROW(RouteRequest),
+    ROW(RouteSelect),
+    ROW(RouteUsed),
+    ROW(ButtonPress),
+    ROW(GetAuditoryApparatusInfo),
+    ROW(GetButtonInformation),
+    ROW(GetDisplay),
+    ROW(GetHookSwitchStatus),
+    ROW(GetLampInfo),
+    ROW(GetLampMode),
+    ROW(GetMessageWaitingIndicator),
+    ROW(GetMicrophoneGain),
+    ROW(GetMicrophoneMute),
+    ROW(GetRingerStatus),
+    ROW(GetSpeakerMute),
+    ROW(GetSpeakerVolume),
+    ROW(SetButtonInformation),
+    ROW(SetDisplay),
+    ROW(SetHookSwitchStatus),
+    ROW(SetLampMode),
+    ROW(SetMessageWaitingIndicator),
+    ROW(SetMicrophoneGain),
+    ROW(SetMicrophoneMute),
+    ROW(SetRingerStatus),
+    ROW(SetSpeakerMute),
+    ROW(SetSpeakerVolume),
+    // csta_capability_bits_status.asn1
+    ROW(GetLogicalDeviceInformation),
+    ROW(GetPhysicalDeviceInformation),
+    ROW(GetSwitchingFunctionDevices),
+    ROW(SwitchingFunctionDevices),
+    ROW(ChangeSystemStatusFilter),
+    ROW(SystemRegister),
+    ROW(SystemStatusRegisterCancel),
+    ROW(SystemStatusRegisterAbort),
+    ROW(RequestSystemStatus),
+    ROW(SystemStatus1),
+    ROW(SwFunctionCapsChanged),
+    ROW(SwFunctionDevicesChanged),
+    ROW(ChangeMonitorFilter),
+    ROW(MonitorStart),
+    ROW(MonitorStop),
+    ROW(SnapshotCall),
+    ROW(SnapshotDevice),
+    ROW(SnapshotCallData),
+    ROW(SnapshotDeviceData),
+    // csta_capability_bits_voice_unit.asn1
+    ROW(ConcatenateMsg),
+    ROW(DeleteMsg),
+    ROW(PlayMsg),
+    ROW(QueryVoiceAttrib),
+    ROW(RecordMsg),
+    ROW(Reposition),
+    ROW(Resume),
+    ROW(Review),
+    ROW(SetVoiceAttrib),
+    ROW(Stop),
+    ROW(Suspend),
+    ROW(SynthesizeMsg),
+    ROW(Play),
+    ROW(Record),
+    ROW(ReviewEvent),
+    ROW(StopEvent),
+    ROW(SuspendPlay),
+    ROW(SuspendRecord),
+    ROW(VoiceAttribChanged),
+    // csta_capability_components.asn1
+    ROW(DeviceIDFormat),
+    ROW(SwDomainFeatures),
+    ROW(SwAppearanceAddressability),
+    ROW(SwAppearanceTypes),
+    ROW(TimeStampMode),
+    ROW(MiscMonitorCaps),
+    ROW(GroupDeviceAttributes),
+    ROW(ACDModels),
+    ROW(AgentLogOnModels),
+    ROW(TransAndConfSetup),
+    ROW(IgnoreUnsupportedParameters),
+    ROW(DeviceCategory),
+    ROW(NamedDeviceTypes),
+    ROW(AppearanceType),
+};
 
-template <class T>
-void Exercise(const unsigned char* data, std::size_t size) {
-  T value;
-  if (!DecodeInto(value, data, size)) return;
-  const auto first = EncodeOf(value);
-  T again;
-  if (!DecodeInto(again, first.data(), first.size())) std::abort();
-  if (EncodeOf(again) != first) std::abort();
-  T copy(value);
-  T assigned;
-  assigned = again;
-  if (EncodeOf(copy) != first || EncodeOf(assigned) != first) std::abort();
-  static char text[32768];
-  for (bool markup : {false, true}) {
-    obgstream os(text, sizeof text);
-    os.markup = markup;
-    os.indentStep = 4;
-    os.indented = true;
-    os << value;
-  }
-}
+#undef ROW
 
 }  // namespace
 }  // namespace CSTA3V6
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace CSTA3V6;
-  if (size < 1) return 0;
-  const unsigned char* p = data + 1;
-  const std::size_t n = size - 1;
-  switch (data[0] % 12) {
-    case 0: Exercise<DeviceID>(p, n); break;
-    case 1: Exercise<CallingDeviceID>(p, n); break;
-    case 2: Exercise<RedirectionDeviceID>(p, n); break;
-    case 3: Exercise<ConnectionID>(p, n); break;
-    case 4: Exercise<AsnList<ConnectionListSeq>>(p, n); break;
-    case 5: Exercise<MediaCallCharacteristics>(p, n); break;
-    case 6: Exercise<CSTASecurityData>(p, n); break;
-    case 7: Exercise<CSTAObject>(p, n); break;
-    case 8: Exercise<Name>(p, n); break;
-    case 9: Exercise<ACSEUserInformationForCSTA>(p, n); break;
-    case 10: Exercise<ACSEUserInformationForCSTAC2>(p, n); break;
-    case 11: Exercise<LocalConnectionState>(p, n); break;
-  }
+  if (size < 2) return 0;
+  constexpr std::size_t kCount = sizeof kRows / sizeof kRows[0];
+  const TypeRow& row = kRows[(std::size_t{data[0]} << 8 | data[1]) % kCount];
+  fuzzcheck::Subject() = row.name;
+  fuzzcheck::Exercise(row.ops, data + 2, size - 2);
   return 0;
 }

@@ -1,13 +1,18 @@
-// Decodes arbitrary octets as one CSTA message, prints whatever was decoded, and checks that a
-// message that decodes encodes to octets that decode again and encode to the same octets.
+// Decodes arbitrary octets as one CSTA message through the decode entry point and checks its
+// contract: a failure reports the octets read and the error text, a success touches neither.
+// A message that decodes gets the checks of value_checks.h (it encodes, decodes from its
+// encoding to the same message and the same octets, copies alike), and the encode entry point
+// writes that encoding whenever it fits the working block.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
+#include "csta/asn1/fuzz/value_checks.h"
 #include "csta/msg/csta_msg.h"
 
 namespace {
@@ -19,35 +24,49 @@ class NullBuf : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using CSTA3V6::CSTAMsg;
+  namespace check = CSTA3V6::fuzzcheck;
+  check::Subject() = "CSTAMsg";
   NullBuf sink;
   std::ostream out(&sink);
 
   CSTAMsg msg;
   std::ostringstream err;
-  std::size_t consumed = 0;
+  std::size_t consumed = kUnset;
   const bool ok = CSTAMsg::Decode(msg, data, size, nullptr, &err, &consumed);
-  if (!ok && consumed > size) std::abort();
-  if (err.str().size() > CSTAMsg::kErrorTextSize) std::abort();
   msg.PrintText(out, false, 4);
   msg.PrintText(out, true, 2);
-  if (!ok) return 0;
 
-  const CSTAMsg copy(msg);
-  unsigned char first[CSTAMsg::kEncodeBlockSize];
-  const std::size_t n = msg.Encode(first, sizeof first);
-  if (n == 0) return 0;
-  unsigned char copied[CSTAMsg::kEncodeBlockSize];
-  if (copy.Encode(copied, sizeof copied) != n || std::memcmp(first, copied, n) != 0) std::abort();
+  // The same decode below the entry point, for its code, counter and text.
+  constexpr check::TypeOps kOps = check::OpsOf<CSTAMsg>();
+  CSTAMsg direct;
+  const check::Decoded d = check::DecodeValue(kOps, direct, data, size);
+  check::Expect(ok == d.ok, "the entry point reports the decode's outcome");
+  if (!ok) {
+    check::Expect(consumed == d.read, "a failed decode reports the octets read");
+    check::Expect(err.str() == d.text, "a failed decode reports the error text");
+    check::Expect(err.str().size() <= CSTAMsg::kErrorTextSize, "the error text fits its buffer");
+    if (d.code != 0) check::CheckFailure(d);
+    return 0;
+  }
+  check::Expect(consumed == kUnset && err.str().empty(),
+                "a successful decode reports neither a count nor a text");
+  check::CheckSuccess(d);
+  check::CheckRoundTrip(kOps, msg);
 
-  CSTAMsg again;
-  if (!CSTAMsg::Decode(again, first, n)) std::abort();
-  unsigned char second[CSTAMsg::kEncodeBlockSize];
-  if (again.Encode(second, sizeof second) != n || std::memcmp(first, second, n) != 0) {
-    std::abort();
+  const std::vector<unsigned char> encoded = check::EncodeValue(kOps, msg);
+  std::vector<unsigned char> block(CSTAMsg::kEncodeBlockSize);
+  const std::size_t n = msg.Encode(block.data(), block.size());
+  if (encoded.size() <= CSTAMsg::kEncodeBlockSize) {
+    check::Expect(n == encoded.size() && std::memcmp(block.data(), encoded.data(), n) == 0,
+                  "the encode entry point writes the message's encoding");
+  } else {
+    check::Expect(n == 0, "the encode entry point refuses what exceeds its block");
   }
   return 0;
 }

@@ -248,6 +248,22 @@ std::vector<DecodeCase> DecodeCases() {
                            "A7 06 31 04 30 02 06 00")}),
        "", "    called-AP-title = {iso(1) identified-organization(3)},\n"
            "    called-AE-qualifier = 7,\n    calling-AP-title\n    { -- SEQUENCE OF --\n"},
+      // A list element that ends past the list's own length must not take the members that
+      // follow the list.
+      {"aarq_context_name_list_element_overruns", Tlv(0x60, {ctx, Hex("AD 01 06 03 2B 0C 00")}),
+       "ERROR - Length discrepancy on sequence.\n", nullptr},
+      {"aarq_context_name_list_swallows_implementation_information",
+       Tlv(0x60, {ctx, Hex("AD 08 06 03 2B 0C 00 06 05 9D 03 41 42 43")}),
+       "ERROR - Length discrepancy on sequence.\n", nullptr},
+      {"aarq_context_name_list_then_implementation_information",
+       Tlv(0x60, {ctx, Hex("AD 05 06 03 2B 0C 00 9D 02 41 42")}), "",
+       "    },\n    implementation-information = \"AB\" '41 42'H\n}"},
+      {"aarq_context_name_list_indefinite",
+       Tlv(0x60, {ctx, Hex("AD 80 06 03 2B 0C 00 00 00 9D 02 41 42")}), "",
+       "implementation-information = \"AB\" '41 42'H\n}"},
+      {"aarq_context_name_list_long_form_length",
+       Tlv(0x60, {ctx, Hex("AD 81 05 06 03 2B 0C 00 9D 02 41 42")}), "",
+       "implementation-information = \"AB\" '41 42'H\n}"},
       {"aarq_authentication_value_a3", Tlv(0x60, {ctx, Hex("AC 02 A3 00")}),
        "ERROR - unexpected tag in CHOICE\n", nullptr},
       {"aarq_qualifier_coded_as_sequence", Tlv(0x60, {ctx, Hex("A3 02 30 00")}),

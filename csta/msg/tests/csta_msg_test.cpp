@@ -127,16 +127,24 @@ TEST(Decode, TrailingOctetsAreIgnored) {
 }
 
 TEST(Decode, ReadPastTheEndWithoutAFailedCheckIsAFailure) {
-  // An RLRQ of indefinite length whose marker lacks its second octet: the content counts as
-  // complete, but the decode read past the message.
-  CSTAMsg msg;
-  ::testing::internal::CaptureStderr();
-  const DecodeOutcome out = DecodeMsg(msg, Hex("62 80 00"));
-  const std::string warnings = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(out.ok);
-  EXPECT_EQ(out.errText, "");
-  EXPECT_EQ(out.consumed, kUntouched);
-  EXPECT_EQ(warnings, "Warning - second octet of EOC not zero\n");
+  // RLRQs of indefinite length whose marker lacks its second octet: the content counts as
+  // complete, but the decode read past the message. Like every failure it reports the octets
+  // read and the (empty) text.
+  const struct {
+    const char* octets;
+    std::size_t consumed;
+  } cases[] = {{"62 80 00", 3}, {"62 80 80 01 00 00", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.octets);
+    CSTAMsg msg;
+    ::testing::internal::CaptureStderr();
+    const DecodeOutcome out = DecodeMsg(msg, Hex(c.octets));
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.errText, "");
+    EXPECT_EQ(out.consumed, c.consumed);
+    EXPECT_EQ(warnings, "Warning - second octet of EOC not zero\n");
+  }
 }
 
 TEST(Decode, ShortFormsReportOnlySuccess) {

@@ -59,6 +59,16 @@ TEST(Acl2, LoopBackMessageKeepsItsDataAndReencodes) {
   ASSERT_TRUE(m->loopData);
   EXPECT_EQ(std::string(m->loopData->Text()), "ABC");
   EXPECT_EQ(Encoded(a), wire);
+
+  // Items ahead of the header stay items: after it they would be loop data.
+  const PrivBytes items = Bytes({0x1A, 0x04, 0x06, 0x00, 0x23, 0x04, 0x2C, 0x01, 0x22, 0x04, 0x01,
+                                 0x05, 0x41});
+  const ACL2 withItems = Decoded(items);
+  const auto* im = dynamic_cast<const MAINT*>(withItems.payload.get());
+  ASSERT_NE(im, nullptr);
+  ASSERT_TRUE(im->repetitionTime && im->loopData);
+  EXPECT_EQ(Encoded(withItems), items);
+  EXPECT_EQ(PrintText(Decoded(Encoded(withItems))), PrintText(withItems));
 }
 
 TEST(Acl2, HeaderOnlyApplications) {

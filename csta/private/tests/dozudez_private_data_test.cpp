@@ -201,7 +201,7 @@ TEST(DozudezPrivateData, ListEndsAtAnElementItCannotRead) {
       {"tracer status too short", Bytes({0xB0, 0x06, 0x00, 0x01}), 0},
       {"partner connection too short", Bytes({0xEF, 0x00, 0xD3}), 0},
       {"partner device runs past", Bytes({0xEF, 0x00, 0xD3, 0x04, 0x31}), 0},
-      {"cdr extensions too short", Bytes({0xE4, 0x00}), 0},
+      {"cdr extensions too short", Bytes({0xE4}), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,6 +209,53 @@ TEST(DozudezPrivateData, ListEndsAtAnElementItCannotRead) {
     EXPECT_EQ(List(d).Count(), c.elements);
     EXPECT_EQ(d.length, c.wire.size());
   }
+}
+
+// Decoding what the encoder wrote gives the same elements, and they encode alike again.
+TEST(DozudezPrivateData, RoundTripsKeepEveryElement) {
+  const struct {
+    const char* what;
+    PrivBytes wire;
+    int elements;
+    PrivBytes encoded;
+  } cases[] = {
+      {"call linkage count longer than its parts",
+       Bytes({0xE7, 0x05, 0xC4, 0x02, 0x11, 0x22, 0x00, 0xEE, 0x04, 0x07, 0x00}), 2,
+       Bytes({0xE7, 0x04, 0xC4, 0x02, 0x11, 0x22, 0xEE, 0x04, 0x07, 0x00})},
+      {"call linkage part longer than the count",
+       Bytes({0xE7, 0x04, 0xC4, 0x06, 0x11, 0x22, 0xEE, 0x04, 0x07, 0x00}), 2,
+       Bytes({0xE7, 0x02, 0xC4, 0x00, 0xEE, 0x04, 0x07, 0x00})},
+      {"empty partner connection last", Bytes({0x09, 0x01, 0x02, 0xEF, 0x00}), 2,
+       Bytes({0x09, 0x01, 0x02, 0xEF, 0x00})},
+      {"empty partner connection alone", Bytes({0xEF, 0x00}), 1, Bytes({0xEF, 0x00})},
+      {"empty cdr extensions last", Bytes({0x09, 0x01, 0x02, 0xE4, 0x00}), 2,
+       Bytes({0x09, 0x01, 0x02, 0xE4, 0x00})},
+      {"empty cdr extensions alone", Bytes({0xE4, 0x00}), 1, Bytes({0xE4, 0x00})},
+      {"call linkage without a global call id last",
+       Bytes({0x09, 0x01, 0x02, 0xE7, 0x02, 0xC4, 0x00}), 2,
+       Bytes({0x09, 0x01, 0x02, 0xE7, 0x02, 0xC4, 0x00})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DozudezPrivateData first = Decoded(c.wire);
+    EXPECT_EQ(List(first).Count(), c.elements);
+    const PrivBytes encoded = Reencoded(first);
+    EXPECT_EQ(encoded, c.encoded);
+    const DozudezPrivateData again = Decoded(encoded);
+    EXPECT_EQ(PrintText(List(again)), PrintText(List(first)));
+    EXPECT_EQ(Reencoded(again), encoded);
+  }
+
+  // The empty elements that a built value writes decode back.
+  DozudezPrivateData built;
+  built.choiceId = DozudezPrivateData::PrivateDataListCid;
+  built.dozudezPrivateDataElementList = std::make_unique<DozudezPrivateDataElementList>();
+  built.dozudezPrivateDataElementList->Append()->Make<PrivCdrExtensions>(
+      Element::PrivCdrExtensionsCid);
+  built.dozudezPrivateDataElementList->Append()->Make<PrivPartnerConnection>(
+      Element::PrivPartnerConnectionCid);
+  EXPECT_EQ(Reencoded(built), Bytes({0xE4, 0x00, 0xEF, 0x00}));
+  EXPECT_EQ(List(Decoded(Reencoded(built))).Count(), 2);
 }
 
 TEST(DozudezPrivateData, ElementsThatTakeTheRestSwallowValidElements) {

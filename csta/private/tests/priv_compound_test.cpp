@@ -71,6 +71,25 @@ TEST(PartnerConnection, CountsNeverExceedOneByte) {
   EXPECT_EQ(back.callID->length + back.deviceID->length + 4, 255u);
 }
 
+// A part that would make the element longer than its count byte can describe ends the element
+// before it; the encoder could not write it back.
+TEST(PartnerConnection, PartsBeyondWhatTheCountByteDescribesEndTheElement) {
+  PrivBytes wire = Bytes({0xEF, 0xFC, 0xC3, 0xFA});
+  wire.insert(wire.end(), 0xFA, 'c');
+  wire.insert(wire.end(), {0xD3, 0x02, '1', '2'});
+  PrivPartnerConnection pc;
+  EXPECT_EQ(pc.Decode(wire.data(), wire.size()), 254u);
+  EXPECT_EQ(pc.callID->length, 250u);
+  EXPECT_FALSE(pc.deviceID) << "2 + 252 + 4 octets are more than an element holds";
+  EXPECT_EQ(Encoded(pc), PrivBytes(wire.begin(), wire.begin() + 254));
+
+  PrivCdrExtensions cdr;
+  PrivBytes cdrWire = Bytes({0xE4, 0x00, 0xC7, 0xFF});
+  cdrWire.insert(cdrWire.end(), 0xFF, 'm');
+  EXPECT_EQ(cdr.Decode(cdrWire.data(), cdrWire.size()), 2u);
+  EXPECT_FALSE(cdr.msn);
+}
+
 TEST(TracerStatus, BigEndianCounters) {
   PrivTracerStatusInfo t;
   t.maxQueuedMessages = 1;
@@ -134,23 +153,58 @@ TEST(CallLinkage, GlobalCallIdAndThreadId) {
   EXPECT_EQ(Encoded(back), eleven);
 }
 
-TEST(CallLinkage, RefusedOrStoppedWithoutReadingPast) {
+TEST(CallLinkage, PartsStayInsideTheElement) {
   const struct {
     const char* what;
     PrivBytes wire;
     std::size_t consumed;
+    int gid;  // lengths of the parts kept
+    int tid;
   } cases[] = {
-      {"zero count byte", Bytes({0xE7, 0x00, 0xC4, 0x00, 0x00}), 0},
-      {"count runs past", Bytes({0xE7, 0x09, 0xC4, 0x02, 0x11, 0x22}), 0},
-      {"global call id runs past", Bytes({0xE7, 0x03, 0xC4, 0x07, 0x11}), 0},
-      {"thread id runs past", Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x05, 0x01}), 0},
-      {"thread id beyond the count", Bytes({0xE7, 0x03, 0xC4, 0x01, 0x11, 0xC5, 0x01, 0x01}), 5},
+      {"zero count byte", Bytes({0xE7, 0x00, 0xC4, 0x00, 0x00}), 0, 0, 0},
+      {"count runs past", Bytes({0xE7, 0x09, 0xC4, 0x02, 0x11, 0x22}), 0, 0, 0},
+      // A part that runs past the element's count is left out; the element keeps its size.
+      {"global call id runs past", Bytes({0xE7, 0x03, 0xC4, 0x07, 0x11}), 5, 0, 0},
+      {"global call id runs past the count only",
+       Bytes({0xE7, 0x04, 0xC4, 0x06, 0x11, 0x22, 0xEE, 0x04, 0x07, 0x00}), 6, 0, 0},
+      {"thread id runs past", Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x05, 0x01}), 8, 1, 0},
+      {"thread id runs past the count only",
+       Bytes({0xE7, 0x06, 0xC4, 0x01, 0x11, 0xC5, 0x02, 0x01, 0x02}), 8, 1, 0},
+      {"thread id beyond the count", Bytes({0xE7, 0x03, 0xC4, 0x01, 0x11, 0xC5, 0x01, 0x01}), 5,
+       1, 0},
+      {"count longer than the parts", Bytes({0xE7, 0x05, 0xC4, 0x02, 0x11, 0x22, 0x00}), 7, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CPrivCallLinkage l;
     EXPECT_EQ(l.Decode(c.wire.data(), c.wire.size()), c.consumed);
+    if (c.consumed == 0) continue;
+    EXPECT_EQ(l.aclGid.length, c.gid);
+    EXPECT_EQ(l.aclTid.length, c.tid);
   }
+}
+
+TEST(CallLinkage, CountIsWhatFollowsIt) {
+  CPrivCallLinkage l;
+  const PrivBytes wire = Bytes({0xE7, 0x05, 0xC4, 0x02, 0x11, 0x22, 0x00});
+  ASSERT_EQ(l.Decode(wire.data(), wire.size()), 7u);
+  EXPECT_EQ(Encoded(l), Bytes({0xE7, 0x04, 0xC4, 0x02, 0x11, 0x22}));
+  l.linkageLength = 0;  // a built value with no count set
+  const PrivBytes tid = Bytes({0x33});
+  l.aclTid.Decode(tid.data(), tid.size());
+  EXPECT_EQ(Encoded(l), Bytes({0xE7, 0x07, 0xC4, 0x02, 0x11, 0x22, 0xC5, 0x01, 0x33}));
+
+  CPrivCallLinkage big;
+  const PrivBytes gid(300, 0x44);
+  big.aclGid.Decode(gid.data(), gid.size());
+  big.aclTid.Decode(gid.data(), 10);
+  const PrivBytes out = Encoded(big);
+  EXPECT_EQ(out[1], 255) << "the count never exceeds one byte";
+  EXPECT_EQ(out.size(), 257u);
+  EXPECT_EQ(out[3], 250) << "room is left for the thread id";
+  CPrivCallLinkage back;
+  EXPECT_EQ(back.Decode(out.data(), out.size()), out.size());
+  EXPECT_EQ(Encoded(back), out);
 }
 
 TEST(CdrExtensions, PartsInOrder) {
@@ -233,22 +287,32 @@ TEST(ButtonElements, DecodeEncodeAndPrint) {
   const PrivBytes infoWire = Bytes({0xEC, 0x00, 0x41, 0x42, 0x43, 0x00});
   EXPECT_EQ(info.Decode(infoWire.data(), infoWire.size()), 6u);
   EXPECT_EQ(PrintText(info), "buttonFunction = \"ABC\" '41 42 43'H\n");
-  EXPECT_EQ(Encoded(info), Bytes({0xEC, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Encoded(info), Bytes({0xEC, 0, 0x41, 0x42, 0x43, 0})) << "the function passes through";
+  EXPECT_EQ(Encoded(PrivButtonInformation()), Bytes({0xEC, 0, 0, 0, 0, 0}));
 
+  // The result encodes as it decodes: count and ids where the decoder reads them.
   const struct {
     PrivBytes wire;
     const char* print;
+    PrivBytes encoded;
   } results[] = {
-      {Bytes({0xED, 0x01, 0x31}), "number of BLFS  = 1\n id  = \"1\" '31'H"},
+      {Bytes({0xED, 0x01, 0x31}), "number of BLFS  = 1\n id  = \"1\" '31'H",
+       Bytes({0xED, 0x01, 0x31, 0x00})},
       {Bytes({0xED, 0x02, 0x31, 0x32, 0x99}),
-       "number of BLFS  = 2\n id 1  = \"1\" '31'H\n id 2  = \"2\" '32'H"},
-      {Bytes({0xED, 0x03, 0x31, 0x32, 0x33}), "number of BLFS  = 3\n"},
+       "number of BLFS  = 2\n id 1  = \"1\" '31'H\n id 2  = \"2\" '32'H",
+       Bytes({0xED, 0x02, 0x31, 0x32})},
+      {Bytes({0xED, 0x03, 0x31, 0x32, 0x33}), "number of BLFS  = 3\n",
+       Bytes({0xED, 0x03, 0x00, 0x00})},
   };
   for (const auto& r : results) {
     PrivButtonInformationResult res;
     EXPECT_EQ(res.Decode(r.wire.data(), r.wire.size()), r.wire.size());
     EXPECT_EQ(PrintText(res), r.print);
-    EXPECT_EQ(Encoded(res).size(), 4u);
+    const PrivBytes encoded = Encoded(res);
+    EXPECT_EQ(encoded, r.encoded);
+    PrivButtonInformationResult back;
+    EXPECT_EQ(back.Decode(encoded.data(), encoded.size()), 4u);
+    EXPECT_EQ(PrintText(back), r.print);
   }
   PrivButtonInformationResult shortRes;
   EXPECT_EQ(shortRes.Decode(Bytes({0xED, 0x02, 0x31}).data(), 3), 0u);

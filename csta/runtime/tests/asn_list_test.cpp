@@ -125,6 +125,12 @@ TEST(AsnListCoding, DecodesDefiniteAndIndefiniteContent) {
       {"set tag", {0x31, 0x00}, kListTag, {}},
       {"cut off before the marker", {0x30, 0x80, 0x02, 0x01, 0x01}, kTagShort, {}},
       {"element fails", {0x30, 0x03, 0x02, 0x00, 0x00}, kIntShort, {}},
+      {"long-form length", {0x30, 0x81, 0x03, 0x02, 0x01, 0x07}, 0, {7}},
+      // An element that ends past the list's length takes octets of what follows the list.
+      {"element ends past the length", {0x30, 0x01, 0x02, 0x01, 0x07, 0x05, 0x00}, kListLength,
+       {}},
+      {"second element ends past the length",
+       {0x30, 0x04, 0x02, 0x01, 0x01, 0x02, 0x02, 0x01, 0x02}, kListLength, {}},
   };
   for (const auto& c : cases) {
     IntList list;
@@ -136,6 +142,24 @@ TEST(AsnListCoding, DecodesDefiniteAndIndefiniteContent) {
     if (c.code != 0) continue;
     EXPECT_EQ(d.counted, c.in.size()) << c.what;
     EXPECT_EQ(Values(list), c.values) << c.what;
+  }
+}
+
+// Elements in constructed form count every octet they take, so a definite list length that
+// covers them exactly still decodes.
+TEST(AsnListCoding, ConstructedElementsFillADefiniteLength) {
+  const Bytes cases[] = {
+      {0x30, 0x0A, 0x24, 0x80, 0x04, 0x01, 0x41, 0x00, 0x00, 0x04, 0x01, 0x42},
+      {0x30, 0x81, 0x0B, 0x24, 0x06, 0x04, 0x01, 0x41, 0x04, 0x01, 0x42, 0x04, 0x01, 0x43},
+  };
+  for (const Bytes& in : cases) {
+    AsnList<AsnOcts> list;
+    const DecodeOutcome d = Decode(in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
+      list.BDec(b, n, env);
+    });
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(d.counted, in.size());
+    EXPECT_EQ(list.Count(), 2);
   }
 }
 

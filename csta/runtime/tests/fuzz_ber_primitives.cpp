@@ -1,9 +1,12 @@
 // Fuzzes the universal-type decoders and SEQUENCE OF decoding: the first octet picks the type,
-// the rest is its BER encoding. What decodes is printed and must encode and decode back to the
-// same value.
+// the rest is its BER encoding. A failure must leave with one of the runtime's codes and write
+// no error text (the list length check writes its one line). What decodes is printed, counts
+// exactly the octets it read, and must encode and decode back to the same value and the same
+// octets.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "csta/runtime/asn.h"
@@ -43,36 +46,64 @@ bool Same(const AsnList<T>& a, const AsnList<T>& b) {
   return true;
 }
 
+bool IsRuntimeCode(int code) {
+  switch (code) {
+    case kBitsContent: case kBitsSegmentUnused: case kBitsSegmentShort: case kBitsSegmentTag:
+    case kBoolLength: case kBoolShort: case kIntTooLong: case kIntShort: case kLengthMissing:
+    case kLengthTooLong: case kLengthShort: case kEndOfContents: case kNullLength:
+    case kOctsShort: case kOctsSegmentShort: case kOctsSegmentTag: case kOidShort:
+    case kTagShort: case kBitsTag: case kBoolTag: case kIntTag: case kListTag: case kNullTag:
+    case kOctsTag: case kOidTag: case kListLength:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <class T>
+std::vector<unsigned char> EncodeOf(const T& value, std::size_t room) {
+  std::vector<unsigned char> block(room);
+  AsnBuf out;
+  out.Init(block.data(), block.size());
+  out.ResetForWrite();
+  const AsnLen written = value.BEnc(out);
+  if (out.WriteError() || written != out.DataLength()) std::abort();
+  return {out.DataStart(), out.DataStart() + out.DataLength()};
+}
+
 template <class T>
 void Exercise(const std::uint8_t* data, std::size_t size, bool markup) {
   T value;
+  char errText[512];
+  obgstream err(errText, sizeof errText);
   AsnBuf in;
   in.InitForRead(data, size);
+  in.errStream = &err;
   DecodeEnv env;
   AsnLen counted = 0;
   try {
     value.BDec(in, counted, env);
   } catch (const DecodeError& e) {
-    if (e.Code() >= 0) std::abort();
+    if (!IsRuntimeCode(e.Code())) std::abort();
+    const std::string text(err.str(), static_cast<std::size_t>(err.pcount()));
+    if (text != (e.Code() == kListLength ? "ERROR - Length discrepancy on sequence.\n" : "")) {
+      std::abort();
+    }
     PrintIt(value, markup);  // a partial value prints too
     return;
   }
+  if (err.pcount() != 0) std::abort();
   PrintIt(value, markup);
   // A marker cut off after its first octet still counts two; the entry point then reports the
   // decode as failed because of the read error.
   if (in.ReadError()) return;
   if (static_cast<std::size_t>(in.ReadPos() - data) != counted) std::abort();
 
-  std::vector<unsigned char> block(size * 2 + 64);
-  AsnBuf out;
-  out.Init(block.data(), block.size());
-  out.ResetForWrite();
-  const AsnLen written = value.BEnc(out);
-  if (out.WriteError() || written != out.DataLength()) std::abort();
+  const std::vector<unsigned char> first = EncodeOf(value, size * 2 + 64);
 
   T back;
   AsnBuf again;
-  again.InitForRead(out.DataStart(), out.DataLength());
+  again.InitForRead(first.data(), first.size());
   DecodeEnv env2;
   AsnLen counted2 = 0;
   try {
@@ -80,7 +111,8 @@ void Exercise(const std::uint8_t* data, std::size_t size, bool markup) {
   } catch (const DecodeError&) {
     std::abort();
   }
-  if (counted2 != written || !Same(value, back)) std::abort();
+  if (again.ReadError() || counted2 != first.size() || !Same(value, back)) std::abort();
+  if (EncodeOf(back, first.size()) != first) std::abort();
 }
 
 }  // namespace
