@@ -11,9 +11,12 @@
 #include "csta/asn1/csta_application_context_information.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
 #include "csta/asn1/csta_bridged_event.h"
+#include "csta/asn1/csta_call_associated_services.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_capability_bits_call_associated.h"
 #include "csta/asn1/csta_capability_bits_call_control.h"
 #include "csta/asn1/csta_capability_bits_call_events.h"
@@ -40,6 +43,7 @@
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_held_event.h"
+#include "csta/asn1/csta_media_routeing_snapshot_services.h"
 #include "csta/asn1/csta_media_services.h"
 #include "csta/asn1/csta_network_capabilities_changed_event.h"
 #include "csta/asn1/csta_network_reached_event.h"
@@ -559,6 +563,93 @@ constexpr TypeRow kRows[] = {
     ROW(DeviceCategory),
     ROW(NamedDeviceTypes),
     ROW(AppearanceType),
+    // csta_call_control_services.asn1
+    ROW(AlternateCallArgument),
+    ROW(AlternateCallResult),
+    ROW(AnswerCallArgument),
+    ROW(AnswerCallResult),
+    ROW(ClearCallArgument),
+    ROW(ClearCallResult),
+    ROW(ClearConnectionArgument),
+    ROW(ClearConnectionResult),
+    ROW(ConferenceCallArgument),
+    ROW(ConferenceCallResult),
+    ROW(ConsultationCallArgument),
+    ROW(ConsultationCallResult),
+    ROW(HoldCallArgument),
+    ROW(HoldCallResult),
+    ROW(MakeCallArgument),
+    ROW(MakeCallResult),
+    ROW(SignallingCondition),
+    ROW(SignallingConditionsAction),
+    ROW(SignallingDetection),
+    ROW(DestinationCondition),
+    ROW(DetectionAction),
+    ROW(DestinationDetectionSeq),
+    ROW(MakePredictiveCallArgument),
+    ROW(MakePredictiveCallResult),
+    ROW(ReconnectCallArgument),
+    ROW(ReconnectCallResult),
+    ROW(RetrieveCallArgument),
+    ROW(RetrieveCallResult),
+    ROW(TransferCallArgument),
+    ROW(TransferCallResult),
+    ROW(ParkCallArgument),
+    ROW(ParkCallResult),
+    ROW(SingleStepConfArgument),
+    ROW(SingleStepConfResult),
+    ROW(SingleStepTransArgument),
+    ROW(SingleStepTransResult),
+    // csta_call_control_services_more.asn1
+    ROW(AcceptCallArgument),
+    ROW(AcceptCallResult),
+    ROW(CallBackArgument),
+    ROW(CallBackResult),
+    ROW(CallBackMessageArgument),
+    ROW(CallBackMessageResult),
+    ROW(CamponCallArgument),
+    ROW(CamponCallResult),
+    ROW(DeflectCallArgument),
+    ROW(DeflectCallResult),
+    ROW(DialDigitsArgument),
+    ROW(DialDigitsResult),
+    ROW(DirectedPickupCallArgument),
+    ROW(DirectedPickupCallResult),
+    ROW(GroupPickupCallArgument),
+    ROW(GroupPickupCallResult),
+    ROW(IntrudeCallArgument),
+    ROW(IntrudeCallResult),
+    ROW(JoinCallArgument),
+    ROW(JoinCallResult),
+    // csta_call_associated_services.asn1
+    ROW(AssociateDataArgument),
+    ROW(AssociateDataResult),
+    ROW(CancelTelephonyTonesArgument),
+    ROW(CancelTelephonyTonesResult),
+    ROW(DigitMode),
+    ROW(GenerateDigitsArgument),
+    ROW(GenerateDigitsResult),
+    ROW(GenerateTelephonyTonesArgument),
+    ROW(GenerateTelephonyTonesResult),
+    ROW(SendUserInfoArgument),
+    ROW(SendUserInfoResult),
+    // csta_media_routeing_snapshot_services.asn1
+    ROW(AttachMediaServiceArgument),
+    ROW(AttachMediaServiceResult),
+    ROW(DetachMediaServiceArgument),
+    ROW(DetachMediaServiceResult),
+    ROW(RouteRegisterArgument),
+    ROW(RouteRegisterResult),
+    ROW(RouteRegisterCancelArgument),
+    ROW(RouteRegisterCancelResult),
+    ROW(SnapshotDeviceArgument),
+    ROW(SnapshotDeviceResultChoice),
+    ROW(SnapshotDeviceResult),
+    ROW(SnapshotCallArgument),
+    ROW(SnapshotCallResultChoice),
+    ROW(SnapshotCallResultSeq),
+    ROW(SnapshotCallResultSeq1),
+    ROW(SnapshotCallResult),
 };
 
 #undef ROW
