@@ -1,9 +1,12 @@
 #include "testing/pbxsim/call_events.h"
 
-#include <initializer_list>
+#include "testing/pbxsim/event_octets.h"
+#include "testing/pbxsim/feature_events.h"
 
 namespace pbxsim {
 namespace {
+
+using namespace octets;  // NOLINT: the pieces every event is built of
 
 struct KindInfo {
   const char* name;
@@ -27,50 +30,6 @@ const KindInfo* FindKind(std::string_view name) {
     if (name == k.name) return &k;
   }
   return nullptr;
-}
-
-void Append(Bytes& out, const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); }
-
-// One element with a definite length.
-Bytes Tlv(uint8_t tag, std::initializer_list<Bytes> parts) {
-  Bytes content;
-  for (const Bytes& p : parts) Append(content, p);
-  Bytes out{tag};
-  const size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n <= 0xFF) {
-    out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
-  } else {
-    out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
-  }
-  Append(out, content);
-  return out;
-}
-
-// An INTEGER or ENUMERATED content in the fewest two's-complement octets.
-Bytes IntegerContent(int32_t value) {
-  Bytes out;
-  uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  while (out.size() > 1 && ((out[0] == 0x00 && !(out[1] & 0x80)) ||
-                            (out[0] == 0xFF && (out[1] & 0x80)))) {
-    out.erase(out.begin());
-  }
-  return out;
-}
-
-Bytes Octets(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// A DeviceID holding a dialling number.
-Bytes Device(std::string_view digits) { return Tlv(0x30, {Tlv(0x80, {Octets(digits)})}); }
-
-// A role-tagged device identifier (0x61 calling, 0x62 called, 0x63 subject).
-Bytes Role(uint8_t tag, std::string_view digits) { return Tlv(tag, {Device(digits)}); }
-
-// The call at the device: a ConnectionID of both the call ID and the static device ID.
-Bytes Connection(const Bytes& call, std::string_view device) {
-  return Tlv(0x6B, {Tlv(0x30, {Tlv(0x80, {call}), Tlv(0xA1, {Device(device)})})});
 }
 
 const Bytes kRedirectionNotKnown = {0x64, 0x02, 0x87, 0x00};
@@ -129,7 +88,9 @@ std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* erro
   }
   if (words.empty()) return fail("event kind missing");
   CallEvent event;
-  if (!FindKind(words[0])) return fail("unknown event kind " + std::string(words[0]));
+  if (!FindKind(words[0]) && !FindFeatureKind(words[0])) {
+    return fail("unknown event kind " + std::string(words[0]));
+  }
   event.kind = std::string(words[0]);
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string_view word = words[i];
@@ -162,6 +123,18 @@ std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* erro
     } else if (key == "cause") {
       if (!ParseInt(value, -128, 32767, &n)) return fail("bad cause");
       event.cause = static_cast<int>(n);
+    } else if (key == "on") {
+      if (value != "0" && value != "1") return fail("on 0 or 1");
+      event.on = value == "1";
+    } else if (key == "text") {
+      if (value.empty() || value.size() > 64) return fail("bad text");
+      for (char c : value) {
+        if (c < 0x21 || c > 0x7E) return fail("bad text");
+      }
+      event.text = std::string(value);
+    } else if (key == "value") {
+      if (!ParseInt(value, -32768, 32767, &n)) return fail("bad value");
+      event.value = static_cast<int>(n);
     } else if (key == "invoke") {
       if (!ParseInt(value, -32768, 32767, &n)) return fail("bad invoke ID");
       event.invoke = static_cast<int32_t>(n);
@@ -174,7 +147,15 @@ std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* erro
 
 Bytes EventReportInvoke(const CallEvent& event, int32_t invoke_id) {
   const KindInfo* kind = FindKind(event.kind);
-  if (!kind) return {};
+  if (!kind) {
+    const FeatureKind* feature = FindFeatureKind(event.kind);
+    if (!feature) return {};
+    const Bytes argument = Tlv(0x30, {Tlv(0x55, {event.xref}),
+                                      Tlv(feature->family_tag,
+                                          {Tlv(feature->tag, {FeatureEventContent(event)})})});
+    return Tlv(0xA1, {Tlv(0x02, {IntegerContent(event.invoke.value_or(invoke_id))}),
+                      Bytes{0x02, 0x01, 0x15}, argument});
+  }
   const std::string& device = event.device;
   const std::string calling = event.calling.value_or(device);
   const std::string called = event.called.value_or(device);

@@ -22,6 +22,13 @@
 //   cause      the event cause (default: the usual cause of the kind)
 //   xref       the monitor cross reference ID in hex (default 00 00 00 01)
 //   invoke     the invoke ID (default: given by whoever builds the event)
+//
+// The events of the other families (feature_events.h) take these too, and
+//   on         a flag of the event, 0 or 1 (default 1): on hook, muted, set, provided ...
+//   text       the octets of the event's string element: a button, a lamp, digits, a
+//              message, an agent ID, the display contents (printable, no blanks)
+//   value      the event's number: a tone, a volume or gain, a lamp mode, a media service
+//              type, a ring count or a forwarding type
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +49,9 @@ struct CallEvent {
   std::optional<int> cause;
   Bytes xref = {0x00, 0x00, 0x00, 0x01};
   std::optional<int32_t> invoke;
+  std::optional<bool> on;
+  std::optional<std::string> text;
+  std::optional<int> value;
 };
 
 // The event kinds in the order of their alternatives' names above.

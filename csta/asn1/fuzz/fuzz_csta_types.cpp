@@ -8,15 +8,30 @@
 #include <cstdint>
 
 #include "csta/asn1/acse_1.h"
+#include "csta/asn1/csta_agent_busy_event.h"
+#include "csta/asn1/csta_agent_logged_off_event.h"
+#include "csta/asn1/csta_agent_logged_on_event.h"
+#include "csta/asn1/csta_agent_not_ready_event.h"
+#include "csta/asn1/csta_agent_ready_event.h"
+#include "csta/asn1/csta_agent_working_after_call_event.h"
 #include "csta/asn1/csta_application_context_information.h"
 #include "csta/asn1/csta_application_context_information_csta3.h"
+#include "csta/asn1/csta_auto_answer_event.h"
+#include "csta/asn1/csta_auto_work_mode_event.h"
+#include "csta/asn1/csta_back_in_service_event.h"
 #include "csta/asn1/csta_bridged_event.h"
+#include "csta/asn1/csta_button_information_event.h"
+#include "csta/asn1/csta_button_press_event.h"
 #include "csta/asn1/csta_call_associated_services.h"
+#include "csta/asn1/csta_call_back_event.h"
+#include "csta/asn1/csta_call_back_message_event.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
 #include "csta/asn1/csta_call_control_services.h"
 #include "csta/asn1/csta_call_control_services_more.h"
+#include "csta/asn1/csta_call_information_event.h"
+#include "csta/asn1/csta_caller_id_status_event.h"
 #include "csta/asn1/csta_capability_bits_call_associated.h"
 #include "csta/asn1/csta_capability_bits_call_control.h"
 #include "csta/asn1/csta_capability_bits_call_events.h"
@@ -28,35 +43,63 @@
 #include "csta/asn1/csta_capability_bits_status.h"
 #include "csta/asn1/csta_capability_bits_voice_unit.h"
 #include "csta/asn1/csta_capability_components.h"
+#include "csta/asn1/csta_charging_event.h"
 #include "csta/asn1/csta_common_arguments.h"
 #include "csta/asn1/csta_conferenced_event.h"
 #include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_connection_states.h"
 #include "csta/asn1/csta_delivered_event.h"
+#include "csta/asn1/csta_device_caps_changed_event.h"
 #include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_digits_dialed_event.h"
+#include "csta/asn1/csta_digits_generated_event.h"
+#include "csta/asn1/csta_display_updated_event.h"
 #include "csta/asn1/csta_diverted_event.h"
+#include "csta/asn1/csta_do_not_disturb_event.h"
 #include "csta/asn1/csta_error_definition.h"
 #include "csta/asn1/csta_established_event.h"
 #include "csta/asn1/csta_event_cause.h"
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
+#include "csta/asn1/csta_forwarding_event.h"
 #include "csta/asn1/csta_held_event.h"
+#include "csta/asn1/csta_hookswitch_event.h"
+#include "csta/asn1/csta_lamp_mode_event.h"
+#include "csta/asn1/csta_media_attached_event.h"
+#include "csta/asn1/csta_media_detached_event.h"
 #include "csta/asn1/csta_media_routeing_snapshot_services.h"
 #include "csta/asn1/csta_media_services.h"
+#include "csta/asn1/csta_message_waiting_event.h"
+#include "csta/asn1/csta_microphone_gain_event.h"
+#include "csta/asn1/csta_microphone_mute_event.h"
 #include "csta/asn1/csta_network_capabilities_changed_event.h"
 #include "csta/asn1/csta_network_reached_event.h"
 #include "csta/asn1/csta_offered_event.h"
 #include "csta/asn1/csta_originated_event.h"
+#include "csta/asn1/csta_out_of_service_event.h"
+#include "csta/asn1/csta_play_event.h"
+#include "csta/asn1/csta_private_event.h"
 #include "csta/asn1/csta_queued_event.h"
+#include "csta/asn1/csta_record_event.h"
 #include "csta/asn1/csta_retrieved_event.h"
+#include "csta/asn1/csta_review_event.h"
+#include "csta/asn1/csta_ringer_status_event.h"
+#include "csta/asn1/csta_routeing_mode_event.h"
 #include "csta/asn1/csta_security.h"
+#include "csta/asn1/csta_service_completion_failure_event.h"
 #include "csta/asn1/csta_service_initiated_event.h"
 #include "csta/asn1/csta_shared_elements.h"
+#include "csta/asn1/csta_speaker_mute_event.h"
+#include "csta/asn1/csta_speaker_volume_event.h"
 #include "csta/asn1/csta_status_reporting.h"
+#include "csta/asn1/csta_stop_event.h"
+#include "csta/asn1/csta_suspend_play_event.h"
+#include "csta/asn1/csta_suspend_record_event.h"
 #include "csta/asn1/csta_switching_function_objects.h"
+#include "csta/asn1/csta_telephony_tones_generated_event.h"
 #include "csta/asn1/csta_transferred_event.h"
+#include "csta/asn1/csta_voice_attributes_change_event.h"
 #include "csta/asn1/information_framework.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/asn1/fuzz/value_checks.h"
@@ -563,6 +606,98 @@ constexpr TypeRow kRows[] = {
     ROW(DeviceCategory),
     ROW(NamedDeviceTypes),
     ROW(AppearanceType),
+    // csta_agent_busy_event.asn1
+    ROW(AgentBusyEvent),
+    // csta_agent_logged_off_event.asn1
+    ROW(AgentLoggedOffEvent),
+    // csta_agent_logged_on_event.asn1
+    ROW(AgentLoggedOnEvent),
+    // csta_agent_not_ready_event.asn1
+    ROW(AgentNotReadyEvent),
+    // csta_agent_ready_event.asn1
+    ROW(AgentReadyEvent),
+    // csta_agent_working_after_call_event.asn1
+    ROW(AgentWorkingAfterCallEventEnum),
+    ROW(AgentWorkingAfterCallEvent),
+    // csta_auto_answer_event.asn1
+    ROW(AutoAnswerEvent),
+    // csta_auto_work_mode_event.asn1
+    ROW(AutoWorkModeEvent),
+    // csta_back_in_service_event.asn1
+    ROW(BackInServiceEvent),
+    // csta_button_information_event.asn1
+    ROW(ButtonInformationEvent),
+    // csta_button_press_event.asn1
+    ROW(ButtonPressEvent1),
+    // csta_call_back_event.asn1
+    ROW(CallBackEvent1),
+    // csta_call_back_message_event.asn1
+    ROW(CallBackMessageEvent1),
+    // csta_call_information_event.asn1
+    ROW(CallInformationEvent),
+    // csta_caller_id_status_event.asn1
+    ROW(CallerIDStatusEvent),
+    // csta_charging_event.asn1
+    ROW(ChargingEvent),
+    // csta_device_caps_changed_event.asn1
+    ROW(DeviceCapsChangedEvent),
+    // csta_digits_generated_event.asn1
+    ROW(DigitsGeneratedEvent),
+    // csta_display_updated_event.asn1
+    ROW(DisplayUpdatedEvent),
+    // csta_do_not_disturb_event.asn1
+    ROW(DoNotDisturbEvent),
+    // csta_forwarding_event.asn1
+    ROW(ForwardingEvent),
+    // csta_hookswitch_event.asn1
+    ROW(HookswitchEvent),
+    // csta_lamp_mode_event.asn1
+    ROW(LampModeEvent),
+    // csta_media_attached_event.asn1
+    ROW(MediaAttachedEvent),
+    // csta_media_detached_event.asn1
+    ROW(MediaDetachedEvent),
+    // csta_message_waiting_event.asn1
+    ROW(MessageWaitingEvent),
+    // csta_microphone_gain_event.asn1
+    ROW(MicrophoneGainEvent),
+    // csta_microphone_mute_event.asn1
+    ROW(MicrophoneMuteEvent),
+    // csta_out_of_service_event.asn1
+    ROW(OutOfServiceEvent),
+    // csta_play_event.asn1
+    ROW(PlayEvent),
+    // csta_private_event.asn1
+    ROW(PrivateEvent1),
+    // csta_record_event.asn1
+    ROW(RecordEvent),
+    // csta_review_event.asn1
+    ROW(ReviewEvent1),
+    // csta_ringer_status_event.asn1
+    ROW(RingerStatusEvent),
+    // csta_routeing_mode_event.asn1
+    ROW(RouteingModeEvent),
+    // csta_service_completion_failure_event.asn1
+    ROW(PrimaryOrSecondaryCall),
+    ROW(OtherCall),
+    ROW(ServiceCompletionFailureEvent),
+    ROW(AsnList<OtherCall>),
+    // csta_speaker_mute_event.asn1
+    ROW(SpeakerMuteEvent),
+    // csta_speaker_volume_event.asn1
+    ROW(SpeakerVolumeEvent),
+    // csta_stop_event.asn1
+    ROW(StopEvent1),
+    // csta_suspend_play_event.asn1
+    ROW(SuspendPlayEvent),
+    // csta_suspend_record_event.asn1
+    ROW(SuspendRecordEvent),
+    // csta_telephony_tones_generated_event.asn1
+    ROW(TelephonyTonesGeneratedEvent),
+    // csta_voice_attributes_change_event.asn1
+    ROW(VoiceAttributesChangeEvent),
+    // lists of the events that have no name of their own
+    ROW(AsnList<DeviceID>),
     // csta_call_control_services.asn1
     ROW(AlternateCallArgument),
     ROW(AlternateCallResult),

@@ -226,10 +226,12 @@ TEST(EventReport, EveryTagThatSelectsNoEventIsRefusedWithItsChoiceCode) {
     EXPECT_EQ(d.code, c.code);
     EXPECT_EQ(d.error, "ERROR - unexpected tag in CHOICE\n");
   }
-  // The families whose events are not built yet refuse every event tag.
+  // Each family refuses the tag after its last alternative with its own code.
+  const unsigned char firstUnused[] = {0xA5, 0xA2, 0xAB, 0xAE, 0xA3, 0xA7, 0xA1};
   for (int family = 1; family <= 7; ++family) {
     SCOPED_TRACE(family);
-    const Bytes in = {static_cast<unsigned char>(0xA0 + family), 0x02, 0xA0, 0x00};
+    const Bytes in = {static_cast<unsigned char>(0xA0 + family), 0x02, firstUnused[family - 1],
+                      0x00};
     EventSpecificInfo info;
     const Decoded d = Decode(info, in);
     EXPECT_EQ(d.code, -100 - family);
@@ -269,6 +271,35 @@ TEST(EventReport, APrintedFamilyNameKeepsItsSpelling) {
   info.choiceId = EventSpecificInfo::physicalDevicFeatureeEventsCid;
   info.value = new PhysicalDeviceFeatureEvents1;
   EXPECT_EQ(PrintText(info), "physicalDevicFeatureeEvents");  // no "." right after an indent
+}
+
+// A family without an event, also one whose choice id names an alternative, copies, encodes
+// and prints as empty; assigning it over a family with an event frees that event.
+template <class Family>
+void ExpectEmptyFamily(const char* fullHex) {
+  SCOPED_TRACE(fullHex);
+  Family empty;
+  empty.choiceId = 1;
+  Family copied(empty);
+  EXPECT_EQ(copied.value, nullptr);
+  EXPECT_EQ(EncodeHex(copied), "");
+  EXPECT_EQ(PrintText(copied), "");
+  Family full;
+  ASSERT_TRUE(Decode(full, Hex(fullHex)).ok);
+  full = empty;
+  EXPECT_EQ(full.value, nullptr);
+  EXPECT_EQ(EncodeHex(full), "");
+}
+
+TEST(EventReport, AnEmptyFamilyStaysEmpty) {
+  ExpectEmptyFamily<CallAssociatedEvents1>(
+      "A1 15 6B 02 80 00 30 03 80 01 31 30 0A A0 05 30 03 02 01 05 0A 01 01");
+  ExpectEmptyFamily<MediaAttachmentEvents1>("A1 0B 6B 02 80 00 63 02 87 00 0A 01 00");
+  ExpectEmptyFamily<PhysicalDeviceFeatureEvents1>("A1 07 63 02 87 00 04 01 00");
+  ExpectEmptyFamily<LogicalDeviceFeatureEvents1>("A1 04 63 02 87 00");
+  ExpectEmptyFamily<DeviceMaintenanceEvents1>("A1 04 63 02 87 00");
+  ExpectEmptyFamily<VoiceUnitEvents1>("A1 07 6B 02 80 00 04 01 00");
+  ExpectEmptyFamily<VendorSpecEvents1>("A0 03 04 01 00");
 }
 
 TEST(EventReport, CopiesShareNothingWithTheirSource) {
