@@ -121,6 +121,10 @@ bool SimConnection::SendEvents(const std::vector<CallEvent>& events) {
   return true;
 }
 
+bool SimConnection::SendSystemStatus(int status, int32_t invoke_id) {
+  return SendMessage(SystemStatusInvoke(status, invoke_id));
+}
+
 bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
   size_t offset = 0;
   for (size_t piece : pieces) {
@@ -241,15 +245,23 @@ void SimConnection::ReadLoop() {
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
-    // The reply of a rule, or else of the responder, and then the follow-ups go out before the
-    // message is published, so a script step that waits for the message runs after them.
+    // The answer to a monitoring request, or else the reply of a rule, or else of the responder,
+    // and then the follow-ups go out before the message is published, so a script step that
+    // waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
     static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
     const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
     for (const Bytes& message : result.messages) {
       bool answered = false;
+      if (script_ && script_->answer_monitoring) {
+        if (auto answer = AnswerMonitorService(message, &next_xref_)) {
+          SendMessage(*answer);
+          answered = true;
+        }
+      }
       for (const Rule& rule : rules) {
+        if (answered) break;
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);
@@ -257,7 +269,6 @@ void SimConnection::ReadLoop() {
           SendMessage(rule.reply);
         }
         answered = true;
-        break;
       }
       if (!answered && responder_) {
         for (const Bytes& reply : responder_(message)) SendMessage(reply);

@@ -17,6 +17,7 @@
 
 #include "testing/pbxsim/block.h"
 #include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/script.h"
 
 namespace pbxsim {
@@ -41,6 +42,8 @@ class SimConnection {
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
   // The event reports of call control events, each as one single block, in order.
   bool SendEvents(const std::vector<CallEvent>& events);
+  // The systemStatus invoke (testing/pbxsim/monitor_services.h) as one single block.
+  bool SendSystemStatus(int status, int32_t invoke_id);
 
   // Misbehaviour of hostile or abrupt peers.
   // The blocks in one write, the connection closed (FIN) at once behind them; false when the
@@ -96,6 +99,7 @@ class SimConnection {
   bool script_done_ = false;
   std::string script_error_;
   int end_request_ = 0;  // 1 close, 2 reset
+  uint32_t next_xref_ = 1;  // the monitor cross reference of the next monitor start (reader)
 
   std::mutex write_mutex_;
   std::atomic<bool> ending_{false};
