@@ -406,8 +406,19 @@ HRESULT CAsn1Connection::ReqTcpConnection(LONG lHostPort, BSTR strHostIp) {
   return Result(ConnectTcp(lHostPort, host.Get()));
 }
 
-// This build carries the TCP line only.
-HRESULT CAsn1Connection::ReqV24Connection(BSTR, LONG) { return E_NOTIMPL; }
+HRESULT CAsn1Connection::ReqV24Connection(BSTR strCommPort, LONG lBaudRate) {
+  const CAnsiArg port(strCommPort);
+  DWORD timeout;
+  LONG retries;
+  {
+    CObjectLock lock(&m_csObject);
+    timeout = m_ulV24AckTimeout;
+    retries = m_nV24NackCounter;
+  }
+  return Result(ConnectV24(port.Get(), lBaudRate, timeout, retries));
+}
+
+// This build carries no ISDN line.
 HRESULT CAsn1Connection::ReqS0Connection(SHORT, BSTR) { return E_NOTIMPL; }
 
 HRESULT CAsn1Connection::CloseConnection() {

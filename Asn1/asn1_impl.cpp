@@ -4,10 +4,12 @@
 #include <string>
 
 #include "Asn1/asn1_eventlog.h"
+#include "Asn1/layer5_framed.h"
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/phase2_login.h"
 #include "Asn1/post_scope.h"
 #include "Asn1/tcp_link.h"
+#include "Asn1/v24_link.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -285,7 +287,51 @@ void CCstaAsn1Impl::EndConnect(BOOL bResult) {
   if (failed) failed->Release();
 }
 
-BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect) {
+namespace {
+
+// The framing object of one phase, wired to its link, its upper sink and the core's buffers.
+struct LayerParts {
+  ICstaLayer* pLayer = nullptr;
+  ICstaLinkSink* pLinkSink = nullptr;
+  ICstaPhaseStrategy* pStrategy = nullptr;
+};
+
+template <class Layer>
+LayerParts Wire(Layer* layer, ICstaPhaseStrategy* strategy, ICstaLink* link, ICstaLayerSink* sink,
+                ICstaByteBufferAllocator* allocator) {
+  layer->Attach(link, sink, allocator);
+  return {layer, layer->LinkSink(), strategy};
+}
+
+bool CreateLayer(LONG nPhase, bool bV24Line, ICstaLink* pLink, ICstaLayerSink* pSink,
+                 ICstaByteBufferAllocator* pAllocator, LayerParts* pParts) {
+  switch (nPhase) {
+    case 2: {
+      auto* layer = new CCstaLayer5Phase2;
+      layer->SetOpeningLogoff(bV24Line);
+      *pParts = Wire(layer, CCstaStrategyPhase2::Instance(), pLink, pSink, pAllocator);
+      return true;
+    }
+    case 3:
+      *pParts = Wire(new CCstaLayer5Phase3, CCstaStrategyPhase3::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    case 4:
+      *pParts = Wire(new CCstaLayer5Phase3H, CCstaStrategyPhase3H::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    case 5:
+      *pParts = Wire(new CCstaLayer5Phase3X, CCstaStrategyPhase3X::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect,
+                                bool bV24Line) {
   if (!BeginConnect()) {
     pLink->Release();
     return FALSE;
@@ -298,23 +344,22 @@ BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, cons
     gen = m_dwGeneration;
     phase = m_nPhase;
     raw = m_bRawDataEvent != 0;
-    m_bV24Line = 0;
+    m_bV24Line = bV24Line ? 1 : 0;
   }
-  if (phase != 3) {
-    // This build frames CSTA Phase 3 only.
+  auto* sink = new CConnectionSink(this, gen);
+  LayerParts parts;
+  if (!CreateLayer(phase, bV24Line, pLink, sink, this, &parts)) {
+    sink->Release();
     pLink->Release();
     EndConnect(FALSE);
     return Fail(ASN1_E_BAD_PHASE);
   }
-  auto* layer = new CCstaLayer5Phase3;
-  auto* sink = new CConnectionSink(this, gen);
-  layer->Attach(pLink, sink, this);
   sink->Release();  // the layer holds it
-  BOOL result = setSink(layer->LinkSink(), raw ? sink : nullptr, CCstaStrategyPhase3::Instance());
+  BOOL result = setSink(parts.pLinkSink, raw ? sink : nullptr, parts.pStrategy);
   DWORD code = GetLastError();
   {
     CMainLock lock(&m_csMain);
-    m_pLayer = layer;
+    m_pLayer = parts.pLayer;
   }
   if (result) {
     result = connect();
@@ -335,6 +380,20 @@ BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
         return link->SetSink(sink, tracer, strategy);
       },
       [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
+}
+
+BOOL CCstaAsn1Impl::ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,
+                               LONG lRetryLimit) {
+  auto* link = new CCstaV24Link;
+  const std::string port = pszPort ? pszPort : "";
+  return ConnectLink(
+      link, [link](ICstaLinkSink* sink, ICstaRawBufferTracer*, ICstaPhaseStrategy*) {
+        return link->SetSink(sink);
+      },
+      [link, &port, lBaudRate, dwAckTimeout, lRetryLimit] {
+        return link->Connect(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit);
+      },
+      true);
 }
 
 void CCstaAsn1Impl::CloseConnection() {
@@ -430,7 +489,7 @@ int MaxMessageLength(LONG nPhase) {
   switch (nPhase) {
     case 2: return 255;
     case 3: return CSTA_PHASE3_MAX_SEND;
-    default: return CCstaByteBuffer::kMaxLength;
+    default: return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
   }
 }
 
@@ -690,9 +749,24 @@ void CCstaAsn1Impl::Fire(EventRecord& e) {
         ReportReceiveWithoutData();
       }
       break;
-    case EV_PHASE2_LOGIN:
-      // Login responses come only from the Phase 2 framing, which this build does not carry.
+    case EV_PHASE2_LOGIN: {
+      CPhase2LoginResponse response;
+      bool parsed = false;
+      if (e.pBuffer) {
+        parsed = ParsePhase2LoginResponse(&response, data, length);
+      } else {
+        ReportReceiveWithoutData();
+      }
+      if (!parsed) {
+        FireError(ASN1_E_BAD_FRAME);
+      } else if (response.byResult != 0) {
+        FireError(ASN1_E_LOGIN_REFUSED);
+      } else {
+        FirePhase2Login(response.szStamp, response.szPartNumber, response.dtCreated,
+                        response.dtLastUsed);
+      }
       break;
+    }
     case EV_RAW_TX:
     case EV_RAW_RX:
       if (!e.pBuffer) {

@@ -67,7 +67,10 @@ class TestCore : public CCstaAsn1Impl {
     received.emplace_back(d, d + n);
     if (on_receive) on_receive();
   }
-  void FirePhase2Login(const char*, const char*, double, double) override { Log("Phase2Login"); }
+  void FirePhase2Login(const char* stamp, const char* part, double created, double used) override {
+    Log(std::string("Phase2Login ") + stamp + " " + part);
+    dates = {created, used};
+  }
   void FireError(HRESULT hr) override { Log("Error " + Hex(hr)); }
   void FireRawTxBuffer(const BYTE* d, LONG n) override {
     Log("RawTx " + std::to_string(n));
@@ -143,6 +146,7 @@ class TestCore : public CCstaAsn1Impl {
   std::vector<std::string> log;
   std::vector<DWORD> threads;
   std::vector<Bytes> received;
+  std::pair<double, double> dates{0, 0};  // of the last Phase2Login
   std::function<void()> on_receive;  // called from each Receive event
 };
 

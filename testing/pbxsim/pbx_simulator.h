@@ -63,6 +63,8 @@ class SimConnection {
   bool WaitForClosed(Millis timeout);
   bool IsClosed() const;
   std::vector<Bytes> Messages() const;  // every message received so far
+  // Phase 2 login and logoff frames received so far, header included.
+  std::vector<Bytes> ControlFrames() const;
   size_t BytesRead() const;
   int BadFrames() const;
   // Script state: true when every step ran; the text of a failed expectation otherwise.
@@ -72,7 +74,8 @@ class SimConnection {
  private:
   friend class PbxSimulator;
   SimConnection(int fd, std::shared_ptr<const Script> script,
-                std::function<void(const Bytes&)> observer, Responder responder);
+                std::function<void(const Bytes&)> observer, Framing framing,
+                Bytes login_response, Responder responder);
   void Start();
   void ReadLoop();
   void RunScript();
@@ -89,7 +92,10 @@ class SimConnection {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  Framing framing_;
+  Bytes login_response_;
   std::vector<Bytes> messages_;
+  std::vector<Bytes> control_;
   size_t test_cursor_ = 0;
   size_t script_cursor_ = 0;
   size_t bytes_read_ = 0;
@@ -123,6 +129,12 @@ class PbxSimulator {
   // Answers what the script's rules leave unanswered, on every connection accepted after it
   // is set. Set before Start.
   void SetResponder(Responder responder);
+  // Framing of the connections accepted from now on (Phase 3 blocks unless set). A Phase 2
+  // login request is answered with the login response body (default: result 0, stamp
+  // "SIMPBX", part number "P30152-SIM").
+  void SetFraming(Framing framing) { framing_ = framing; }
+  void SetLoginResponse(Bytes body) { login_response_ = std::move(body); }
+  static Bytes DefaultLoginResponse();
 
   // Listens on 127.0.0.1 at the port (0 = any free one).
   bool Start(uint16_t port = 0, std::string* error = nullptr);
@@ -140,6 +152,8 @@ class PbxSimulator {
   std::function<void(const Bytes&)> observer_;
   Responder responder_;
   int receive_buffer_ = 0;
+  Framing framing_ = Framing::kPhase3;
+  Bytes login_response_ = DefaultLoginResponse();
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   uint16_t port_ = 0;
