@@ -19,7 +19,7 @@
 
 #include "Rodo/asn1_mfc_client.h"
 #include "csta/asn1/remote_operations_apdus.h"
-#include "csta/msg/tests/association.h"
+#include "csta/msg/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
@@ -28,15 +28,16 @@
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/pbx_messages.h"
 
 namespace {
 
 using pbxsim::Bytes;
+using zudazad::testing::kMonitorStart;
+using zudazad::testing::kMonitorStartResult;
+using zudazad::testing::kSystemStatus;
+using zudazad::testing::kSystemStatusResult;
 
-const Bytes kSystemStatus = *pbxsim::ParseHex("A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02");
-const Bytes kSystemStatusResult = *pbxsim::ParseHex("A2 0B 02 01 01 30 06 02 02 00 D3 05 00");
-const Bytes kMonitorStart = *pbxsim::ParseHex("A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30");
-const Bytes kMonitorStartResult = *pbxsim::ParseHex("A2 0E 02 01 02 30 09 02 01 47 30 04 55 02 00 01");
 // makeCall from "100" to "2001", invoke 3.
 const Bytes kMakeCall = *pbxsim::ParseHex(
     "A1 1A 02 01 03 02 01 0A 30 12 30 05 80 03 31 30 30 30 06 80 04 32 30 30 31 83 01 00");
@@ -121,7 +122,7 @@ class DemoClient : public CAsn1MfcClient {
   void OnConnect() override {
     std::printf("linkdemo: connected\n");
     Bytes aarq(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-    aarq.resize(CSTA3V6::testing::Aarq(Text("CSTAHOST"), password_).Encode(aarq.data(), aarq.size()));
+    aarq.resize(CSTA3V6::Aarq(Text("CSTAHOST"), password_).Encode(aarq.data(), aarq.size()));
     Request(aarq, 1);
   }
   void OnDisconnect(DWORD cause) override {
@@ -236,7 +237,7 @@ int main() {
   // The simulated PBX accepts the association, reports its system status, answers the monitor
   // start and, on its call road, the makeCall, followed by the events of the call.
   Bytes aare(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  aare.resize(CSTA3V6::testing::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
+  aare.resize(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
   std::string error;
   auto script = pbxsim::Script::Parse(
       "on A1??020102020147 reply " + pbxsim::ToHex(kMonitorStartResult) + "\n" +
