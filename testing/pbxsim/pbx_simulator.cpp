@@ -254,9 +254,9 @@ void SimConnection::ReadLoop() {
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
-    // The answer to a monitoring request, or else the reply of a rule, or else of the responder,
-    // and then the follow-ups go out before the message is published, so a script step that
-    // waits for the message runs after them.
+    // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
+    // of the responder, and then the follow-ups go out before the message is published, so a
+    // script step that waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
     static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
@@ -265,6 +265,12 @@ void SimConnection::ReadLoop() {
       bool answered = false;
       if (script_ && script_->answer_monitoring) {
         if (auto answer = AnswerMonitorService(message, &next_xref_)) {
+          SendMessage(*answer);
+          answered = true;
+        }
+      }
+      if (!answered && script_) {
+        if (const std::optional<Bytes> answer = script_->phones.Answer(message)) {
           SendMessage(*answer);
           answered = true;
         }

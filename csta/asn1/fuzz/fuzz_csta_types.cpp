@@ -21,6 +21,7 @@
 #include "csta/asn1/csta_back_in_service_event.h"
 #include "csta/asn1/csta_bridged_event.h"
 #include "csta/asn1/csta_button_information_event.h"
+#include "csta/asn1/csta_button_press.h"
 #include "csta/asn1/csta_button_press_event.h"
 #include "csta/asn1/csta_call_associated_services.h"
 #include "csta/asn1/csta_call_back_event.h"
@@ -78,6 +79,12 @@
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_fast_data.h"
 #include "csta/asn1/csta_forwarding_event.h"
+#include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_hookswitch_status.h"
+#include "csta/asn1/csta_get_lamp_information.h"
+#include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_hookswitch_event.h"
 #include "csta/asn1/csta_io_register.h"
@@ -891,6 +898,33 @@ constexpr TypeRow kRows[] = {
     ROW(AsnList<CDRInformationItem>),
     // csta_send_multicast_data.asn1
     ROW(AsnList<IOCrossRefID>),
+    // csta_get_lamp_mode.asn1
+    ROW(LampModeListSeq),
+    ROW(GetLampModeArgument),
+    ROW(GetLampModeResult),
+    ROW(AsnList<LampModeListSeq>),
+    // csta_get_lamp_information.asn1
+    ROW(LampListSeq),
+    ROW(GetLampInformationArgument),
+    ROW(GetLampInformationResult),
+    // csta_get_hookswitch_status.asn1
+    ROW(HookswitchStatusListSeq),
+    ROW(GetHookswitchStatusArgument),
+    ROW(GetHookswitchStatusResult),
+    // csta_get_display.asn1
+    ROW(DisplayListSeq),
+    ROW(GetDisplayArgument),
+    ROW(GetDisplayResult),
+    // csta_get_button_information.asn1
+    ROW(GetButtonInformationArgument),
+    ROW(ButtonListSeq),
+    ROW(GetButtonInformationResult),
+    // csta_get_auditory_apparatus_information.asn1
+    ROW(GetAuditoryApparatusInformationArgument),
+    ROW(GetAuditoryApparatusInformationResult),
+    // csta_button_press.asn1
+    ROW(ButtonPressArgument),
+    ROW(ButtonPressResult),
     // csta_call_control_services.asn1
     ROW(AlternateCallArgument),
     ROW(AlternateCallResult),
