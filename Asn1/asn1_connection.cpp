@@ -406,9 +406,22 @@ HRESULT CAsn1Connection::ReqTcpConnection(LONG lHostPort, BSTR strHostIp) {
   return Result(ConnectTcp(lHostPort, host.Get()));
 }
 
-// This build carries the TCP line only.
+// This build carries no V.24 line.
 HRESULT CAsn1Connection::ReqV24Connection(BSTR, LONG) { return E_NOTIMPL; }
-HRESULT CAsn1Connection::ReqS0Connection(SHORT, BSTR) { return E_NOTIMPL; }
+
+// The CAPI module is the one the CapiDllName setting names; an empty setting takes the default.
+HRESULT CAsn1Connection::ReqS0Connection(SHORT nController, BSTR strCalledNumber) {
+  const CAnsiArg number(strCalledNumber);
+  BSTR dll_name;
+  {
+    CObjectLock lock(&m_csObject);
+    dll_name = m_bstrCapiDllName ? SysAllocStringLen(m_bstrCapiDllName, SysStringLen(m_bstrCapiDllName))
+                                 : nullptr;
+  }
+  const CAnsiArg dll(dll_name);
+  SysFreeString(dll_name);
+  return Result(ConnectS0(static_cast<BYTE>(nController), number.Get(), dll.Get()));
+}
 
 HRESULT CAsn1Connection::CloseConnection() {
   CCstaAsn1Impl::CloseConnection();

@@ -53,6 +53,9 @@ class FakeCapi {
   std::vector<Bytes> SentOf(std::uint16_t command);
   bool Registered();
   int Releases();
+  // For WaitUntil's condition, which runs under the module's lock.
+  std::size_t UserDataCountLocked() const { return user_data_.size(); }
+  std::size_t SentCountLocked() const { return sent_.size(); }
   // Waits (real time, a safety bound only) until `done` holds under the module's lock.
   bool WaitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(10));
