@@ -9,10 +9,14 @@
 #include <streambuf>
 
 #include "csta/asn1/remote_operations_apdus.h"
-#include "csta/msg/tests/association.h"
+#include "csta/msg/association.h"
+#include "testing/support/hex.h"
 
-namespace CSTA3V6::testing {
+namespace CSTA3V6 {
 namespace {
+
+using zudazad::testing::Bytes;
+using zudazad::testing::Hex;
 
 // Decodes one of the fixed messages below; they are all valid, so a failure is a codec fault.
 void MustDecode(CSTAMsg& msg, const Bytes& octets) {
@@ -88,4 +92,4 @@ BENCHMARK(BM_Decode)->DenseRange(0, 4);
 BENCHMARK(BM_Print)->DenseRange(0, 4);
 
 }  // namespace
-}  // namespace CSTA3V6::testing
+}  // namespace CSTA3V6
