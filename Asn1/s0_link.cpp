@@ -1,6 +1,7 @@
 #include "Asn1/s0_link.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "Asn1/post_scope.h"
@@ -105,10 +106,13 @@ void CCstaS0Thread::Run() {
 }
 
 int CCstaS0Thread::WaitForWork() {
-  EnterCriticalSection(&m_csLock);
-  const bool congested = m_bNotReady != 0;
-  const DWORD deadline = m_dwCongestionDeadline;
-  LeaveCriticalSection(&m_csLock);
+  bool congested;
+  DWORD deadline;
+  {
+    std::lock_guard lock(m_csLock);
+    congested = m_bNotReady != 0;
+    deadline = m_dwCongestionDeadline;
+  }
   if (!congested) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLEVENTS);
     return 0;
@@ -119,45 +123,43 @@ int CCstaS0Thread::WaitForWork() {
                                             QS_ALLEVENTS) != WAIT_TIMEOUT) {
     return 0;
   }
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   m_bNotReady = 0;
-  LeaveCriticalSection(&m_csLock);
   return 1;
 }
 
 void CCstaS0Thread::TrySendPending() {
-  EnterCriticalSection(&m_csLock);
-  const bool send = m_bBlockPending && !m_bNotReady;
-  if (send) m_bBlockPending = 0;
-  LeaveCriticalSection(&m_csLock);
+  bool send;
+  {
+    std::lock_guard lock(m_csLock);
+    send = m_bBlockPending && !m_bNotReady;
+    if (send) m_bBlockPending = 0;
+  }
   if (!send) return;
   if (!InfoReqUserData(m_TxBuffer.Data(), static_cast<DWORD>(m_TxBuffer.Length()))) {
     const DWORD code = GetLastError();
-    EnterCriticalSection(&m_csLock);
-    m_bSendReady = 0;
-    LeaveCriticalSection(&m_csLock);
+    SetSendReady(false);
     m_pSink->OnLinkDown(code ? code : static_cast<DWORD>(ASN1_E_LINK_FAILURE));
   }
 }
 
 BOOL CCstaS0Thread::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
-  if (!m_bSendReady) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_NOT_READY);
-    return FALSE;
+  {
+    std::lock_guard lock(m_csLock);
+    if (!m_bSendReady) {
+      SetLastError(ASN1_E_NOT_READY);
+      return FALSE;
+    }
+    // One block is one user-user element, whose length octets bound it.
+    if (dwLength > CAPI_MAX_USER_DATA) {
+      SetLastError(ASN1_E_TOO_LONG);
+      return FALSE;
+    }
+    m_bSendReady = 0;
+    m_bBlockPending = 1;
+    BYTE* data = m_TxBuffer.SetLength(static_cast<int>(dwLength));
+    if (dwLength) std::memcpy(data, pData, dwLength);
   }
-  // One block is one user-user element, whose length octets bound it.
-  if (dwLength > CAPI_MAX_USER_DATA) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_TOO_LONG);
-    return FALSE;
-  }
-  m_bSendReady = 0;
-  m_bBlockPending = 1;
-  BYTE* data = m_TxBuffer.SetLength(static_cast<int>(dwLength));
-  if (dwLength) std::memcpy(data, pData, dwLength);
-  LeaveCriticalSection(&m_csLock);
   CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_S0_SEND, 0, 0);
   return TRUE;
 }
@@ -174,14 +176,17 @@ void CCstaS0Thread::Stop() {
   }
 }
 
+void CCstaS0Thread::SetSendReady(bool bReady) {
+  std::lock_guard lock(m_csLock);
+  m_bSendReady = bReady ? 1 : 0;
+}
+
 void CCstaS0Thread::OnSignal(DWORD dwResult) {
   PostThreadMessageA(m_dwThreadId, WM_S0_CAPI, dwResult, 0);
 }
 
 void CCstaS0Thread::OnConnected() {
-  EnterCriticalSection(&m_csLock);
-  m_bSendReady = 1;
-  LeaveCriticalSection(&m_csLock);
+  SetSendReady(true);
   m_pSink->OnLinkUp();
 }
 
@@ -195,11 +200,12 @@ void CCstaS0Thread::OnData(const BYTE* pData, DWORD dwLength) {
 // A block the PBX refused is reported as not delivered, never as sent; the call stays up and
 // the next block may go.
 void CCstaS0Thread::OnSendConfirmed(WORD wInfo) {
-  EnterCriticalSection(&m_csLock);
-  const bool was_clear = !m_bSendReady;
-  const bool in_flight = was_clear && !m_bBlockPending;
-  if (in_flight) m_bSendReady = 1;
-  LeaveCriticalSection(&m_csLock);
+  bool in_flight;
+  {
+    std::lock_guard lock(m_csLock);
+    in_flight = !m_bSendReady && !m_bBlockPending;
+    if (in_flight) m_bSendReady = 1;
+  }
   if (!in_flight) return;
   if (IsCapiError(wInfo)) {
     m_pSink->OnLinkError(static_cast<DWORD>(ASN1_E_NOT_DELIVERED));
@@ -211,16 +217,18 @@ void CCstaS0Thread::OnSendConfirmed(WORD wInfo) {
 
 void CCstaS0Thread::OnFlowControl(bool bNotReady) {
   if (bNotReady) {
-    EnterCriticalSection(&m_csLock);
-    m_bNotReady = 1;
-    m_dwCongestionDeadline = GetTickCount() + kCongestionMs;
-    LeaveCriticalSection(&m_csLock);
+    {
+      std::lock_guard lock(m_csLock);
+      m_bNotReady = 1;
+      m_dwCongestionDeadline = GetTickCount() + kCongestionMs;
+    }
     m_pSink->OnLinkError(static_cast<DWORD>(ASN1_E_PBX_NOT_READY));
     return;
   }
-  EnterCriticalSection(&m_csLock);
-  m_bNotReady = 0;
-  LeaveCriticalSection(&m_csLock);
+  {
+    std::lock_guard lock(m_csLock);
+    m_bNotReady = 0;
+  }
   PostThreadMessageA(m_dwThreadId, WM_S0_SEND, 0, 0);
   m_pSink->OnLinkError(static_cast<DWORD>(ASN1_E_PBX_READY));
 }
@@ -245,9 +253,8 @@ ULONG CCstaS0Link::Release() {
 
 BOOL CCstaS0Link::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
                           ICstaPhaseStrategy* pStrategy) {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_CONNECTING);
     return FALSE;
   }
@@ -256,20 +263,18 @@ BOOL CCstaS0Link::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
   m_pSink = pSink;
   m_pTracer = pTracer;
   m_pStrategy = pStrategy;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (old) old->Release();
   return TRUE;
 }
 
 BOOL CCstaS0Link::Connect(BYTE byController, const char* pszCalledNumber, const char* pszDllName) {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_STARTED);
     return FALSE;
   }
   if (!m_pSink) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_LINK_FAILURE);
     return FALSE;
   }
@@ -279,37 +284,33 @@ BOOL CCstaS0Link::Connect(BYTE byController, const char* pszCalledNumber, const 
   ICstaPhaseStrategy* strategy = m_pStrategy;
   const std::string number = pszCalledNumber ? pszCalledNumber : "";
   const std::string dll = pszDllName ? pszDllName : "";
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   CCstaS0Thread* worker = CCstaS0Thread::Start(byController, number.c_str(),
                                                dll.empty() ? nullptr : dll.c_str(), sink, tracer,
                                                strategy);
   const DWORD code = GetLastError();
-  EnterCriticalSection(&m_csLock);
+  lock.lock();
   m_bConnecting = 0;
   m_pWorker = worker;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;
 }
 
 BOOL CCstaS0Link::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   if (!m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_NOT_CONNECTED);
     return FALSE;
   }
-  const BOOL result = m_pWorker->Send(pData, dwLength);
-  const DWORD code = GetLastError();
-  LeaveCriticalSection(&m_csLock);
-  SetLastError(code);
-  return result;
+  return m_pWorker->Send(pData, dwLength);
 }
 
+// The worker is forgotten under the lock and stopped after it, as on the TCP link.
 void CCstaS0Link::Close() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   CCstaS0Thread* worker = m_pWorker;
   m_pWorker = nullptr;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (worker) worker->Stop();
 }

@@ -31,6 +31,7 @@ class CCstaS0Thread : public CCstaCapi {
   void Run();
   int WaitForWork();  // 1 when a congestion wait has run out
   void TrySendPending();
+  void SetSendReady(bool bReady);
 
   void OnSignal(DWORD dwResult) override;
   void OnConnected() override;
