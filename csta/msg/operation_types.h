@@ -3,6 +3,9 @@
 #pragma once
 
 #include "csta/asn1/csta_button_press.h"
+#include "csta/asn1/csta_call_associated_services.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_cdr_notification.h"
 #include "csta/asn1/csta_cdr_report.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
@@ -26,6 +29,7 @@
 #include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/csta_io_register.h"
 #include "csta/asn1/csta_io_register_cancel.h"
+#include "csta/asn1/csta_media_routeing_snapshot_services.h"
 #include "csta/asn1/csta_monitor_start.h"
 #include "csta/asn1/csta_monitor_stop.h"
 #include "csta/asn1/csta_play_message.h"
