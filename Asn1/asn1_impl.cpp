@@ -1,6 +1,7 @@
 #include "Asn1/asn1_impl.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "Asn1/asn1_eventlog.h"
@@ -51,27 +52,15 @@ class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICsta
 
 namespace {
 
-// Holds a critical section for one scope.
-class CLock {
- public:
-  explicit CLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-  ~CLock() { LeaveCriticalSection(m_cs); }
-  CLock(const CLock&) = delete;
-  CLock& operator=(const CLock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_cs;
-};
-
 // The core's main lock. What it posts while held goes out once it has been left, so that the
 // woken thread (the worker, the window's thread) does not run into it.
 class CMainLock {
  public:
-  explicit CMainLock(CRITICAL_SECTION* cs) : m_lock(cs) {}
+  explicit CMainLock(CRITICAL_SECTION* cs) : m_lock(*cs) {}
 
  private:
   CCstaPostScope m_scope;  // ends after the lock
-  CLock m_lock;
+  std::lock_guard<CRITICAL_SECTION> m_lock;
 };
 
 BOOL Fail(DWORD code) {
@@ -105,7 +94,7 @@ CCstaAsn1Impl::~CCstaAsn1Impl() {
 // Buffer pool
 
 CCstaByteBuffer* CCstaAsn1Impl::AllocBuffer() {
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   if (!m_pFreeSlots) {
     auto* block = new PoolBlock;
     block->pNext = m_pBlocks;
@@ -140,7 +129,7 @@ void CCstaAsn1Impl::FreeBufferLocked(CCstaByteBuffer* pBuffer) {
 
 void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
   if (!pBuffer) return;
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   FreeBufferLocked(pBuffer);
 }
 
@@ -169,7 +158,7 @@ void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
     tail = slot;
   }
   if (!head) return;
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   tail->pNext = m_pFreeSlots;
   m_pFreeSlots = head;
 }
@@ -553,7 +542,7 @@ void CCstaAsn1Impl::SendHead() {
 // above 1000 ms or below 0 still lets one message a second go, so the queue never stalls.
 // With bCount the message just handed to the layer is counted in the current second.
 bool CCstaAsn1Impl::BudgetUsedUp(bool bCount) {
-  CLock lock(&m_csPacing);
+  std::lock_guard lock(m_csPacing);
   const DWORD interval = static_cast<DWORD>(m_nTransmissionInterval);
   DWORD budget = interval == 0 ? 50 : 1000 / interval;
   if (budget == 0) budget = 1;

@@ -19,17 +19,14 @@
 #include "platform/winsock.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/v24_peer.h"
+#include "testing/support/hex.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 constexpr pbxsim::Millis kWait(10000);
 
-std::string Hex(DWORD v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
+using zudazad::testing::HexWord;
 
 // A client's sink that writes down every event, with the thread it came on.
 class RecordingSink : public IAsn1ConnectionEvent {
@@ -46,13 +43,13 @@ class RecordingSink : public IAsn1ConnectionEvent {
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override { return static_cast<ULONG>(--refs); }
   HRESULT Connect() override { return Note("Connect"); }
-  HRESULT Disconnect(HRESULT h) override { return Note("Disconnect " + Hex(h)); }
-  HRESULT Send(HRESULT h, ULONG id) override { return Note("Send " + Hex(h) + " " + std::to_string(id)); }
+  HRESULT Disconnect(HRESULT h) override { return Note("Disconnect " + HexWord(h)); }
+  HRESULT Send(HRESULT h, ULONG id) override { return Note("Send " + HexWord(h) + " " + std::to_string(id)); }
   HRESULT Receive(HRESULT h, BYTE* data, LONG size) override {
     received.emplace_back(data, data + size);
-    return Note("Receive " + Hex(h) + " " + std::to_string(size));
+    return Note("Receive " + HexWord(h) + " " + std::to_string(size));
   }
-  HRESULT Error(HRESULT h) override { return Note("Error " + Hex(h)); }
+  HRESULT Error(HRESULT h) override { return Note("Error " + HexWord(h)); }
   HRESULT Phase2Login(BSTR stamp, BSTR part, DATE created, DATE) override {
     std::string text = "Phase2Login";
     for (BSTR s : {stamp, part}) {
@@ -356,8 +353,8 @@ TEST_F(Asn1Server, AConnectionRequestFailingInTheSystemIsAFailureResult) {
     const HRESULT hr = link->ReqTcpConnection(1, host);
     SysFreeString(host);
     if (c.without_winsock) platform::RegisterBuiltinModule("wsock32.dll", platform::WinsockExports());
-    EXPECT_TRUE(FAILED(hr)) << Hex(static_cast<DWORD>(hr));
-    EXPECT_EQ(hr, c.expected) << Hex(static_cast<DWORD>(hr));
+    EXPECT_TRUE(FAILED(hr)) << HexWord(static_cast<DWORD>(hr));
+    EXPECT_EQ(hr, c.expected) << HexWord(static_cast<DWORD>(hr));
     SHORT phase = 0;
     link->get_CstaPhase(&phase);
     EXPECT_EQ(phase, -1);
