@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "csta/msg/tests/association.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
 #include "platform/modules.h"
@@ -16,8 +19,8 @@ namespace revi3de {
 namespace {
 
 using CSTA3V6::CSTAMsg;
-using CSTA3V6::testing::Aarq;
-using CSTA3V6::testing::Bytes;
+using CSTA3V6::Aarq;
+using Bytes = std::vector<unsigned char>;
 
 const std::string kBannerIn =
     "\n-------------------- CSTA Phase 3 Trace-Output from Vuzize TAPI 460 V2.0 ---------- "

@@ -149,6 +149,8 @@ TEST_F(ZevoRegTest, OnlyExactlyNoSelectsTheRegistryOnlyStore) {
 TEST_F(ZevoRegTest, RegistryReadsLeaveOrClearAsTheValueIs) {
   CZevoReg store;
   CString text = "before";
+  EXPECT_EQ(store.ReadRegString("Text", text), "before");  // no key: unchanged
+  RegCloseKey(store.CreateRegKey());
   EXPECT_EQ(store.ReadRegString("Text", text), "");  // absent: empty
   text = "before";
   const DWORD seven = 7;
