@@ -43,6 +43,56 @@ std::unique_ptr<AsnBits> New() {
   return std::make_unique<T>();
 }
 
+// The lamp modes, brightnesses and colours, bits 0 to 204 of both lamp mode bit strings.
+#define LAMP_MODES_AND_COLORS \
+  "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady " \
+  "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 " \
+  "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 " \
+  "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 " \
+  "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 " \
+  "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 " \
+  "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 " \
+  "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 " \
+  "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 " \
+  "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 " \
+  "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 " \
+  "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 " \
+  "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 " \
+  "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 " \
+  "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 " \
+  "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 " \
+  "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 " \
+  "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 " \
+  "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 " \
+  "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 " \
+  "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim " \
+  "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow " \
+  "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 " \
+  "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 " \
+  "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 " \
+  "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 " \
+  "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 " \
+  "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 " \
+  "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 " \
+  "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 " \
+  "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 " \
+  "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 " \
+  "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 " \
+  "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 " \
+  "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 " \
+  "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 " \
+  "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 " \
+  "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 " \
+  "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 " \
+  "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 " \
+  "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 " \
+  "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 " \
+  "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 " \
+  "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 " \
+  "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 " \
+  "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 " \
+  "204 lampColorSf94 "
+
 #define ROW(T, count, highest, order) {#T, &New<T>, count, highest, order}
 
 const BitsType kTypes[] = {
@@ -585,53 +635,7 @@ const BitsType kTypes[] = {
     ROW(SetHookSwitchStatus, 2, 1,
         "0 privateData 1 ackModelMultiStep"),
     ROW(SetLampMode, 208, 207,
-        "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady "
-        "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 "
-        "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 "
-        "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 "
-        "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 "
-        "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 "
-        "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 "
-        "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 "
-        "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 "
-        "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 "
-        "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 "
-        "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 "
-        "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 "
-        "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 "
-        "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 "
-        "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 "
-        "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 "
-        "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 "
-        "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 "
-        "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 "
-        "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim "
-        "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow "
-        "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 "
-        "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 "
-        "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 "
-        "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 "
-        "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 "
-        "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 "
-        "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 "
-        "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 "
-        "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 "
-        "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 "
-        "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 "
-        "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 "
-        "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 "
-        "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 "
-        "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 "
-        "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 "
-        "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 "
-        "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 "
-        "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 "
-        "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 "
-        "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 "
-        "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 "
-        "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 "
-        "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 "
-        "204 lampColorSf94 205 privateData 206 privateDataInAck 207 ackModelMultiStep"),
+        LAMP_MODES_AND_COLORS "205 privateData 206 privateDataInAck 207 ackModelMultiStep"),
     ROW(SetMessageWaitingIndicator, 4, 3,
         "0 deviceForMsg 1 privateData 2 privateDataInAck 3 ackModelMultiStep"),
     ROW(SetMicrophoneGain, 5, 4,
@@ -657,53 +661,7 @@ const BitsType kTypes[] = {
     ROW(Hookswitch, 1, 0,
         "0 privateData"),
     ROW(LampMode, 206, 205,
-        "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady "
-        "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 "
-        "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 "
-        "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 "
-        "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 "
-        "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 "
-        "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 "
-        "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 "
-        "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 "
-        "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 "
-        "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 "
-        "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 "
-        "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 "
-        "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 "
-        "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 "
-        "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 "
-        "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 "
-        "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 "
-        "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 "
-        "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 "
-        "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim "
-        "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow "
-        "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 "
-        "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 "
-        "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 "
-        "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 "
-        "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 "
-        "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 "
-        "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 "
-        "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 "
-        "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 "
-        "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 "
-        "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 "
-        "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 "
-        "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 "
-        "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 "
-        "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 "
-        "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 "
-        "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 "
-        "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 "
-        "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 "
-        "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 "
-        "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 "
-        "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 "
-        "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 "
-        "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 "
-        "204 lampColorSf94 205 privateData"),
+        LAMP_MODES_AND_COLORS "205 privateData"),
     ROW(MessageWaiting, 2, 1,
         "0 deviceForMsg 1 privateData"),
     ROW(MicrophoneGain, 3, 2,
@@ -994,6 +952,7 @@ const BitsType kTypes[] = {
 };
 
 #undef ROW
+#undef LAMP_MODES_AND_COLORS
 
 using Names = std::vector<std::pair<AsnLen, std::string>>;
 
