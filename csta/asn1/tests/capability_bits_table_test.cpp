@@ -43,6 +43,40 @@ std::unique_ptr<AsnBits> New() {
   return std::make_unique<T>();
 }
 
+// The tones to send, bits 0 to 120 of both telephony tone bit strings.
+#define TONES_TO_SEND \
+  "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier " \
+  "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold " \
+  "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark " \
+  "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback " \
+  "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO " \
+  "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 " \
+  "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 " \
+  "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 " \
+  "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 " \
+  "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 " \
+  "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 " \
+  "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 " \
+  "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 " \
+  "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 " \
+  "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 " \
+  "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 " \
+  "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 " \
+  "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 " \
+  "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 " \
+  "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 " \
+  "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 " \
+  "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 " \
+  "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 " \
+  "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 " \
+  "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 " \
+  "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 " \
+  "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 " \
+  "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 " \
+  "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 " \
+  "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 " \
+  "120 toneToSendSf100 "
+
 // The lamp modes, brightnesses and colours, bits 0 to 204 of both lamp mode bit strings.
 #define LAMP_MODES_AND_COLORS \
   "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady " \
@@ -457,37 +491,7 @@ const BitsType kTypes[] = {
         "5 privateData 6 privateDataInAck 7 deviceIDOnly 8 supportsDTMFTonesABCD "
         "9 supportsPauseToneChar 10 ackModelMultiStep"),
     ROW(GenerateTelephonyTones, 126, 125,
-        "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier "
-        "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold "
-        "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark "
-        "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback "
-        "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO "
-        "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 "
-        "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 "
-        "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 "
-        "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 "
-        "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 "
-        "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 "
-        "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 "
-        "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 "
-        "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 "
-        "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 "
-        "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 "
-        "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 "
-        "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 "
-        "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 "
-        "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 "
-        "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 "
-        "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 "
-        "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 "
-        "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 "
-        "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 "
-        "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 "
-        "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 "
-        "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 "
-        "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 "
-        "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 "
-        "120 toneToSendSf100 121 toneDuration 122 privateData 123 privateDataInAck "
+        TONES_TO_SEND "121 toneDuration 122 privateData 123 privateDataInAck "
         "124 deviceIDOnly 125 ackModelMultiStep"),
     ROW(SendUserInformation, 4, 3,
         "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
@@ -505,37 +509,7 @@ const BitsType kTypes[] = {
     ROW(DigitsGenerated, 4, 3,
         "0 digitsDurationList 1 pauseDurationList 2 connectionInfo 3 privateData"),
     ROW(TelephonyTonesGenerated, 126, 125,
-        "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier "
-        "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold "
-        "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark "
-        "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback "
-        "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO "
-        "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 "
-        "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 "
-        "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 "
-        "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 "
-        "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 "
-        "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 "
-        "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 "
-        "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 "
-        "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 "
-        "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 "
-        "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 "
-        "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 "
-        "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 "
-        "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 "
-        "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 "
-        "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 "
-        "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 "
-        "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 "
-        "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 "
-        "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 "
-        "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 "
-        "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 "
-        "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 "
-        "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 "
-        "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 "
-        "120 toneToSendSf100 121 toneFrequency 122 toneDuration 123 pauseDurationList "
+        TONES_TO_SEND "121 toneFrequency 122 toneDuration 123 pauseDurationList "
         "124 connectionInfo 125 privateData"),
     ROW(ServiceCompletionFailure, 6, 5,
         "0 primaryCallConnectionInfo 1 secondaryCallConnectionInfo "
@@ -953,6 +927,7 @@ const BitsType kTypes[] = {
 
 #undef ROW
 #undef LAMP_MODES_AND_COLORS
+#undef TONES_TO_SEND
 
 using Names = std::vector<std::pair<AsnLen, std::string>>;
 
