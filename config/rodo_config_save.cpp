@@ -51,6 +51,24 @@ BOOL CRodoConfig::Save(CRodoRecordSet* /*pRodo*/) {
     CRodoRecordSet rows(&db);
     CRodoRecordSet removed(&db);
     CBoxRecordSet box(&db);
+    // The settings every row of this host carries, whichever node it serves.
+    const auto putCommonSettings = [&](CRodoRecordSet& rs) {
+      rs.m_iLineUsage = iLineUsage;
+      rs.m_sCallNumber = sCallNumber;
+      rs.m_sCSTAPassword = sCSTAPassword;
+      rs.m_sCSTAUser = sCSTAUser;
+      rs.m_iCSTAReestablishPeriod = iCSTAReestablishPeriod;
+      rs.m_iHeartbeatTimeout = iHeartbeatTimeout;
+      rs.m_iHeartbeatPeriod = iHeartbeatPeriod;
+      rs.m_iBaudrate = iBaudrate;
+      rs.m_iConsistencyTestPeriod = iConsistencyTestPeriod;
+      rs.m_biRodoIPAddress = AddressToColumn(biRodoIPAddress);
+      rs.m_iCSTAInvokeTimeout = iCSTAInvokeTimeout;
+      rs.m_iSystem = iSystem;
+      rs.m_iTransmissionInterval = iTransmissionInterval;
+      rs.m_sCapiDll = sCapiDll;
+      rs.m_byCapiController = byCapiController;
+    };
 
     // Removed nodes; one never stored left no row.
     POSITION pos = m_mapRemovedNodes.GetStartPosition();
@@ -73,22 +91,8 @@ BOOL CRodoConfig::Save(CRodoRecordSet* /*pRodo*/) {
       rows.AddNew();
       rows.m_cntBox = 0;
       rows.m_bTraceFile = bTraceFile;
-      rows.m_iLineUsage = iLineUsage;
-      rows.m_sCallNumber = sCallNumber;
-      rows.m_sCSTAPassword = sCSTAPassword;
-      rows.m_sCSTAUser = sCSTAUser;
-      rows.m_iCSTAReestablishPeriod = iCSTAReestablishPeriod;
-      rows.m_iHeartbeatTimeout = iHeartbeatTimeout;
-      rows.m_iHeartbeatPeriod = iHeartbeatPeriod;
-      rows.m_iBaudrate = iBaudrate;
       rows.m_iRodoListenerPort = iRodoListenerPort;
-      rows.m_iConsistencyTestPeriod = iConsistencyTestPeriod;
-      rows.m_biRodoIPAddress = AddressToColumn(biRodoIPAddress);
-      rows.m_iCSTAInvokeTimeout = iCSTAInvokeTimeout;
-      rows.m_iSystem = iSystem;
-      rows.m_iTransmissionInterval = iTransmissionInterval;
-      rows.m_sCapiDll = sCapiDll;
-      rows.m_byCapiController = byCapiController;
+      putCommonSettings(rows);
       rows.Update();
       rows.Requery();
     }
@@ -114,21 +118,7 @@ BOOL CRodoConfig::Save(CRodoRecordSet* /*pRodo*/) {
         rows.Edit();
       }
       rows.m_bTraceFile = node.bTraceFile;
-      rows.m_iLineUsage = iLineUsage;
-      rows.m_sCallNumber = sCallNumber;
-      rows.m_sCSTAPassword = sCSTAPassword;
-      rows.m_sCSTAUser = sCSTAUser;
-      rows.m_iCSTAReestablishPeriod = iCSTAReestablishPeriod;
-      rows.m_iHeartbeatTimeout = iHeartbeatTimeout;
-      rows.m_iHeartbeatPeriod = iHeartbeatPeriod;
-      rows.m_iBaudrate = iBaudrate;
-      rows.m_iConsistencyTestPeriod = iConsistencyTestPeriod;
-      rows.m_biRodoIPAddress = AddressToColumn(biRodoIPAddress);
-      rows.m_iCSTAInvokeTimeout = iCSTAInvokeTimeout;
-      rows.m_iSystem = iSystem;
-      rows.m_iTransmissionInterval = iTransmissionInterval;
-      rows.m_sCapiDll = sCapiDll;
-      rows.m_byCapiController = byCapiController;
+      putCommonSettings(rows);
       rows.m_iRodoListenerPort = node.iRodoListenerPort;
 
       OpenOrRequeryTable(box, "iVNode = " + SqlInteger(node.iVNode) + " AND bFlagDelete = 0");
@@ -168,21 +158,7 @@ BOOL CRodoConfig::Save(CRodoRecordSet* /*pRodo*/) {
         rows.m_bTraceFile = bTraceFile;
         ownDone = true;
       }
-      rows.m_iLineUsage = iLineUsage;
-      rows.m_sCallNumber = sCallNumber;
-      rows.m_sCSTAPassword = sCSTAPassword;
-      rows.m_sCSTAUser = sCSTAUser;
-      rows.m_iCSTAReestablishPeriod = iCSTAReestablishPeriod;
-      rows.m_iHeartbeatTimeout = iHeartbeatTimeout;
-      rows.m_iHeartbeatPeriod = iHeartbeatPeriod;
-      rows.m_iBaudrate = iBaudrate;
-      rows.m_iConsistencyTestPeriod = iConsistencyTestPeriod;
-      rows.m_biRodoIPAddress = AddressToColumn(biRodoIPAddress);
-      rows.m_iCSTAInvokeTimeout = iCSTAInvokeTimeout;
-      rows.m_iSystem = iSystem;
-      rows.m_iTransmissionInterval = iTransmissionInterval;
-      rows.m_sCapiDll = sCapiDll;
-      rows.m_byCapiController = byCapiController;
+      putCommonSettings(rows);
       rows.m_sVersion = version;
       rows.Update();
     }

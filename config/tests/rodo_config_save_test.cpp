@@ -29,6 +29,15 @@ class SaveTest : public RodoConfigTest {
     return node;
   }
 
+  // Saves one new node and loads again; *key is the key of its row.
+  void StoreOneNode(LONG* key) {
+    CNodeInfo stored = NewNode(2, "Stored", 1, 7001, 8001);
+    config_.SetNode(stored);
+    ASSERT_TRUE(config_.Save(nullptr));
+    config_.Load();
+    *key = std::stol(Value("SELECT cntRodo FROM Rodo WHERE cntBox <> 0"));
+  }
+
   // The node records of a fresh load, in GetNodes order.
   std::vector<CNodeInfo> Reloaded() {
     HostConfig again;
@@ -124,11 +133,8 @@ TEST_F(SaveTest, EveryRowOfTheHostGetsTheCommonSettingsAndOnlyTheOwnRowItsPort) 
 }
 
 TEST_F(SaveTest, RemovedNodesAreDeletedOnceStoredAndLeaveNoTraceOtherwise) {
-  CNodeInfo stored = NewNode(2, "Stored", 1, 7001, 8001);
-  config_.SetNode(stored);
-  ASSERT_TRUE(config_.Save(nullptr));
-  config_.Load();
-  const LONG key = std::stol(Value("SELECT cntRodo FROM Rodo WHERE cntBox <> 0"));
+  LONG key = 0;
+  ASSERT_NO_FATAL_FAILURE(StoreOneNode(&key));
 
   const std::string before = Dump();
   config_.RemoveNode(12345);  // not in the map
@@ -228,11 +234,8 @@ TEST_F(SaveTest, ChangeLineNameRenamesTheFirstTableThatKnowsTheId) {
 }
 
 TEST_F(SaveTest, AFailingSaveLeavesDatabaseAndModelAsTheyWere) {
-  CNodeInfo stored = NewNode(2, "Stored", 1, 7001, 8001);
-  config_.SetNode(stored);
-  ASSERT_TRUE(config_.Save(nullptr));
-  config_.Load();
-  const LONG key = std::stol(Value("SELECT cntRodo FROM Rodo WHERE cntBox <> 0"));
+  LONG key = 0;
+  ASSERT_NO_FATAL_FAILURE(StoreOneNode(&key));
 
   struct Case {
     const char* name;

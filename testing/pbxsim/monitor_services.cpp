@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "testing/pbxsim/event_octets.h"
+
 namespace pbxsim {
 namespace {
 
@@ -43,35 +45,9 @@ bool ReadInteger(const Bytes& m, const Element& e, int32_t* value) {
   return true;
 }
 
-Bytes Tlv(uint8_t tag, std::initializer_list<Bytes> parts) {
-  Bytes content;
-  for (const Bytes& p : parts) content.insert(content.end(), p.begin(), p.end());
-  Bytes out{tag};
-  const size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n <= 0xFF) {
-    out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
-  } else {
-    out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
+using octets::Tlv;
 
-Bytes Integer(int32_t v) {
-  Bytes content;
-  uint32_t u = static_cast<uint32_t>(v);
-  int octets = 4;
-  // The minimal two's-complement form.
-  while (octets > 1) {
-    const uint32_t top9 = u >> ((octets - 1) * 8 - 1) & 0x1FF;
-    if (top9 != 0 && top9 != 0x1FF) break;
-    --octets;
-  }
-  for (int i = octets - 1; i >= 0; --i) content.push_back(static_cast<uint8_t>(u >> (i * 8)));
-  return Tlv(0x02, {content});
-}
+Bytes Integer(int32_t v) { return Tlv(0x02, {octets::IntegerContent(v)}); }
 
 Bytes Slice(const Bytes& m, size_t from, size_t to) {
   return Bytes(m.begin() + static_cast<std::ptrdiff_t>(from),

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "testing/pbxsim/event_octets.h"
+
 namespace pbxsim {
 namespace {
 
@@ -14,35 +16,10 @@ constexpr int32_t kGetLampInformation = 265;
 constexpr int32_t kGetLampMode = 266;
 constexpr uint8_t kInvalidButtonIdentifier = 39;
 
-void Append(Bytes& out, const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); }
+using octets::Append;
+using octets::Tlv;
 
-// One element with a definite length.
-Bytes Tlv(uint8_t tag, std::initializer_list<Bytes> parts) {
-  Bytes content;
-  for (const Bytes& p : parts) Append(content, p);
-  Bytes out{tag};
-  const size_t n = content.size();
-  if (n < 0x80) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n <= 0xFF) {
-    out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
-  } else {
-    out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
-  }
-  Append(out, content);
-  return out;
-}
-
-Bytes Integer(uint8_t tag, int32_t value) {
-  Bytes content;
-  const uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 3; i >= 0; --i) content.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  while (content.size() > 1 && ((content[0] == 0x00 && !(content[1] & 0x80)) ||
-                                (content[0] == 0xFF && (content[1] & 0x80)))) {
-    content.erase(content.begin());
-  }
-  return Tlv(tag, {content});
-}
+Bytes Integer(uint8_t tag, int32_t value) { return Tlv(tag, {octets::IntegerContent(value)}); }
 
 Bytes Flag(uint8_t tag, bool value) { return Bytes{tag, 0x01, value ? uint8_t{0xFF} : uint8_t{0}}; }
 

@@ -129,13 +129,7 @@ TEST(CallAssociatedEvents, ElementsInTheirPlaceAndForm) {
 }
 
 TEST(CallAssociatedEvents, RefusedContentsNameTheirElementAndCode) {
-  const struct {
-    const char* name;
-    Decoded (*decode)(const std::string&);
-    std::string hex;
-    int code;
-    std::string error;
-  } cases[] = {
+  const RefusedDecode cases[] = {
       {"call information without its device", &DecodeAs<CallInformationEvent>,
        Seq(kConn + "80 01 31"), -101, kMissing + "device'."},
       {"user data of the wrong inner tag", &DecodeAs<CallInformationEvent>,
@@ -168,13 +162,7 @@ TEST(CallAssociatedEvents, RefusedContentsNameTheirElementAndCode) {
       {"primary call wrong outer tag", &DecodeAs<PrimaryOrSecondaryCall>, "A0 00", -104,
        "PrimaryOrSecondaryCall::BDec: ERROR - wrong tag"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = c.decode(c.hex);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.code, c.code);
-    EXPECT_EQ(d.error, c.error + "\n");
-  }
+  ExpectEachRefused(cases);
   AsnList<OtherCall> list;
   const Decoded d = Decode(list, Hex("31 00"));
   EXPECT_EQ(d.code, -54);

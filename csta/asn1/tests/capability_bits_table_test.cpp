@@ -43,6 +43,90 @@ std::unique_ptr<AsnBits> New() {
   return std::make_unique<T>();
 }
 
+// The tones to send, bits 0 to 120 of both telephony tone bit strings.
+#define TONES_TO_SEND \
+  "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier " \
+  "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold " \
+  "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark " \
+  "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback " \
+  "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO " \
+  "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 " \
+  "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 " \
+  "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 " \
+  "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 " \
+  "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 " \
+  "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 " \
+  "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 " \
+  "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 " \
+  "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 " \
+  "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 " \
+  "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 " \
+  "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 " \
+  "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 " \
+  "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 " \
+  "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 " \
+  "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 " \
+  "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 " \
+  "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 " \
+  "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 " \
+  "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 " \
+  "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 " \
+  "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 " \
+  "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 " \
+  "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 " \
+  "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 " \
+  "120 toneToSendSf100 "
+
+// The lamp modes, brightnesses and colours, bits 0 to 204 of both lamp mode bit strings.
+#define LAMP_MODES_AND_COLORS \
+  "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady " \
+  "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 " \
+  "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 " \
+  "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 " \
+  "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 " \
+  "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 " \
+  "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 " \
+  "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 " \
+  "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 " \
+  "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 " \
+  "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 " \
+  "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 " \
+  "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 " \
+  "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 " \
+  "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 " \
+  "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 " \
+  "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 " \
+  "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 " \
+  "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 " \
+  "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 " \
+  "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim " \
+  "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow " \
+  "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 " \
+  "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 " \
+  "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 " \
+  "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 " \
+  "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 " \
+  "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 " \
+  "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 " \
+  "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 " \
+  "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 " \
+  "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 " \
+  "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 " \
+  "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 " \
+  "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 " \
+  "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 " \
+  "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 " \
+  "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 " \
+  "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 " \
+  "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 " \
+  "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 " \
+  "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 " \
+  "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 " \
+  "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 " \
+  "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 " \
+  "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 " \
+  "204 lampColorSf94 "
+
 #define ROW(T, count, highest, order) {#T, &New<T>, count, highest, order}
 
 const BitsType kTypes[] = {
@@ -407,37 +491,7 @@ const BitsType kTypes[] = {
         "5 privateData 6 privateDataInAck 7 deviceIDOnly 8 supportsDTMFTonesABCD "
         "9 supportsPauseToneChar 10 ackModelMultiStep"),
     ROW(GenerateTelephonyTones, 126, 125,
-        "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier "
-        "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold "
-        "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark "
-        "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback "
-        "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO "
-        "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 "
-        "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 "
-        "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 "
-        "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 "
-        "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 "
-        "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 "
-        "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 "
-        "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 "
-        "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 "
-        "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 "
-        "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 "
-        "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 "
-        "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 "
-        "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 "
-        "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 "
-        "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 "
-        "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 "
-        "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 "
-        "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 "
-        "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 "
-        "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 "
-        "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 "
-        "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 "
-        "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 "
-        "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 "
-        "120 toneToSendSf100 121 toneDuration 122 privateData 123 privateDataInAck "
+        TONES_TO_SEND "121 toneDuration 122 privateData 123 privateDataInAck "
         "124 deviceIDOnly 125 ackModelMultiStep"),
     ROW(SendUserInformation, 4, 3,
         "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
@@ -455,37 +509,7 @@ const BitsType kTypes[] = {
     ROW(DigitsGenerated, 4, 3,
         "0 digitsDurationList 1 pauseDurationList 2 connectionInfo 3 privateData"),
     ROW(TelephonyTonesGenerated, 126, 125,
-        "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier "
-        "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold "
-        "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark "
-        "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback "
-        "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO "
-        "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 "
-        "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 "
-        "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 "
-        "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 "
-        "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 "
-        "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 "
-        "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 "
-        "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 "
-        "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 "
-        "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 "
-        "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 "
-        "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 "
-        "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 "
-        "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 "
-        "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 "
-        "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 "
-        "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 "
-        "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 "
-        "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 "
-        "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 "
-        "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 "
-        "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 "
-        "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 "
-        "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 "
-        "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 "
-        "120 toneToSendSf100 121 toneFrequency 122 toneDuration 123 pauseDurationList "
+        TONES_TO_SEND "121 toneFrequency 122 toneDuration 123 pauseDurationList "
         "124 connectionInfo 125 privateData"),
     ROW(ServiceCompletionFailure, 6, 5,
         "0 primaryCallConnectionInfo 1 secondaryCallConnectionInfo "
@@ -585,53 +609,7 @@ const BitsType kTypes[] = {
     ROW(SetHookSwitchStatus, 2, 1,
         "0 privateData 1 ackModelMultiStep"),
     ROW(SetLampMode, 208, 207,
-        "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady "
-        "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 "
-        "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 "
-        "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 "
-        "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 "
-        "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 "
-        "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 "
-        "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 "
-        "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 "
-        "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 "
-        "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 "
-        "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 "
-        "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 "
-        "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 "
-        "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 "
-        "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 "
-        "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 "
-        "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 "
-        "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 "
-        "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 "
-        "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim "
-        "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow "
-        "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 "
-        "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 "
-        "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 "
-        "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 "
-        "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 "
-        "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 "
-        "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 "
-        "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 "
-        "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 "
-        "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 "
-        "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 "
-        "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 "
-        "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 "
-        "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 "
-        "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 "
-        "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 "
-        "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 "
-        "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 "
-        "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 "
-        "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 "
-        "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 "
-        "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 "
-        "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 "
-        "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 "
-        "204 lampColorSf94 205 privateData 206 privateDataInAck 207 ackModelMultiStep"),
+        LAMP_MODES_AND_COLORS "205 privateData 206 privateDataInAck 207 ackModelMultiStep"),
     ROW(SetMessageWaitingIndicator, 4, 3,
         "0 deviceForMsg 1 privateData 2 privateDataInAck 3 ackModelMultiStep"),
     ROW(SetMicrophoneGain, 5, 4,
@@ -657,53 +635,7 @@ const BitsType kTypes[] = {
     ROW(Hookswitch, 1, 0,
         "0 privateData"),
     ROW(LampMode, 206, 205,
-        "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady "
-        "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 "
-        "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 "
-        "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 "
-        "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 "
-        "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 "
-        "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 "
-        "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 "
-        "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 "
-        "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 "
-        "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 "
-        "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 "
-        "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 "
-        "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 "
-        "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 "
-        "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 "
-        "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 "
-        "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 "
-        "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 "
-        "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 "
-        "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim "
-        "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow "
-        "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 "
-        "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 "
-        "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 "
-        "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 "
-        "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 "
-        "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 "
-        "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 "
-        "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 "
-        "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 "
-        "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 "
-        "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 "
-        "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 "
-        "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 "
-        "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 "
-        "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 "
-        "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 "
-        "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 "
-        "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 "
-        "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 "
-        "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 "
-        "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 "
-        "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 "
-        "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 "
-        "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 "
-        "204 lampColorSf94 205 privateData"),
+        LAMP_MODES_AND_COLORS "205 privateData"),
     ROW(MessageWaiting, 2, 1,
         "0 deviceForMsg 1 privateData"),
     ROW(MicrophoneGain, 3, 2,
@@ -994,6 +926,8 @@ const BitsType kTypes[] = {
 };
 
 #undef ROW
+#undef LAMP_MODES_AND_COLORS
+#undef TONES_TO_SEND
 
 using Names = std::vector<std::pair<AsnLen, std::string>>;
 

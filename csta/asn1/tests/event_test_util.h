@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,27 @@ template <class T>
 Decoded DecodeAs(const std::string& hex) {
   T value;
   return Decode(value, Hex(hex.c_str()));
+}
+
+// Octets a decoder refuses: the failure's code and its error text (one line).
+struct RefusedDecode {
+  const char* name;
+  Decoded (*decode)(const std::string&);
+  std::string hex;
+  int code;
+  std::string error;
+};
+
+// Every case's decode fails with its code and writes its error text.
+template <std::size_t N>
+void ExpectEachRefused(const RefusedDecode (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = c.decode(c.hex);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.error, c.error + "\n");
+  }
 }
 
 inline std::string Octets(const AsnOcts* o) {

@@ -122,13 +122,7 @@ TEST(LogicalDeviceEvents, AnAgentEventEndsAfterItsDevice) {
 }
 
 TEST(LogicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
-  const struct {
-    const char* name;
-    Decoded (*decode)(const std::string&);
-    std::string hex;
-    int code;
-    std::string error;
-  } cases[] = {
+  const RefusedDecode cases[] = {
       {"forwarding ringCount before forwardDefault", &DecodeAs<ForwardingEvent>,
        Seq(kDev + "01 01 FF 02 01 03 0A 01 02"), -102, "ERROR - Length discrepancy on sequence."},
       {"forwarding without its status", &DecodeAs<ForwardingEvent>,
@@ -158,13 +152,7 @@ TEST(LogicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
       {"agent logged off wrong outer tag", &DecodeAs<AgentLoggedOffEvent>, "A0 00", -102,
        "AgentLoggedOffEvent::BDec: ERROR - wrong tag"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = c.decode(c.hex);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.code, c.code);
-    EXPECT_EQ(d.error, c.error + "\n");
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(LogicalDeviceEvents, TheCallbackEventsTakeTheOriginatingDeviceFirst) {

@@ -150,13 +150,7 @@ TEST(PrivateEvent, SecurityStandsBeforeThePrivateData) {
 }
 
 TEST(DeviceMaintenanceEvents, RefusedContentsNameTheirElementAndCode) {
-  const struct {
-    const char* name;
-    Decoded (*decode)(const std::string&);
-    std::string hex;
-    int code;
-    std::string error;
-  } cases[] = {
+  const RefusedDecode cases[] = {
       {"extensions before the cause", &DecodeAs<BackInServiceEvent>, Seq(kDev + "7E 00 0A 01 16"),
        -101, "ERROR - Length discrepancy on sequence."},
       {"out of service without its device", &DecodeAs<OutOfServiceEvent>, Seq("0A 01 16"), -100,
@@ -183,13 +177,7 @@ TEST(DeviceMaintenanceEvents, RefusedContentsNameTheirElementAndCode) {
       {"media detached wrong outer tag", &DecodeAs<MediaDetachedEvent>, "A1 00", -104,
        "MediaDetachedEvent::BDec: ERROR - wrong tag"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = c.decode(c.hex);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.code, c.code);
-    EXPECT_EQ(d.error, c.error + "\n");
-  }
+  ExpectEachRefused(cases);
 }
 
 }  // namespace

@@ -132,13 +132,7 @@ TEST(PhysicalDeviceEvents, ButtonLabelInConstructedFormIsJoined) {
 }
 
 TEST(PhysicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
-  const struct {
-    const char* name;
-    Decoded (*decode)(const std::string&);
-    std::string hex;
-    int code;
-    std::string error;
-  } cases[] = {
+  const RefusedDecode cases[] = {
       {"lampMode after a brightness", &DecodeAs<LampModeEvent>, Seq(kDev + "04 01 31 0A 01 01"),
        -102, kMissing + "lampMode'."},
       {"speaker volume of octets", &DecodeAs<SpeakerVolumeEvent>, Seq(kDev + "04 01 00 04 01 00"),
@@ -160,13 +154,7 @@ TEST(PhysicalDeviceEvents, RefusedContentsNameTheirElementAndCode) {
       {"message waiting without its device", &DecodeAs<MessageWaitingEvent>, Seq("01 01 00"), -100,
        kMissing + "targetDevice'."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = c.decode(c.hex);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.code, c.code);
-    EXPECT_EQ(d.error, c.error + "\n");
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(PhysicalDeviceEvents, TheFamilyCarriesTheContentUnderItsOwnTag) {

@@ -92,13 +92,7 @@ TEST(VoiceUnitEvents, AConstructedMessageIsJoinedAndWrittenPrimitive) {
 TEST(VoiceUnitEvents, RefusedContentsNameTheirElementAndCode) {
   Volume alone;
   const int volumeCode = Decode(alone, Hex("04 01 00")).code;
-  const struct {
-    const char* name;
-    Decoded (*decode)(const std::string&);
-    std::string hex;
-    int code;
-    std::string error;
-  } cases[] = {
+  const RefusedDecode cases[] = {
       {"a play volume of octets", &DecodeAs<VoiceAttributesChangeEvent>,
        Seq(kConn + kMessage + "A0 03 04 01 00"), volumeCode, "ERROR - unexpected tag in CHOICE"},
       {"a speed in a suspended play", &DecodeAs<SuspendPlayEvent>,
@@ -122,13 +116,7 @@ TEST(VoiceUnitEvents, RefusedContentsNameTheirElementAndCode) {
       {"attributes change wrong outer tag", &DecodeAs<VoiceAttributesChangeEvent>, "A6 00", -103,
        "VoiceAttributesChangeEvent::BDec: ERROR - wrong tag"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Decoded d = c.decode(c.hex);
-    EXPECT_FALSE(d.ok);
-    EXPECT_EQ(d.code, c.code);
-    EXPECT_EQ(d.error, c.error + "\n");
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(VoiceUnitEvents, PrintsItsElementsInOrder) {

@@ -13,6 +13,7 @@
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "csta/msg/tests/msg_copy_check.h"
 #include "csta/msg/tests/msg_test_util.h"
 
 namespace CSTA3V6::testing {
@@ -93,13 +94,7 @@ TEST(EventReportMessage, EveryCallControlEventDecodesPrintsCopiesAndEncodesBack)
         << printed;
     EXPECT_EQ(printed.find("Unknown operation-value"), std::string::npos) << printed;
 
-    CSTAMsg copy(msg);
-    CSTAMsg assigned;
-    assigned = msg;
-    msg = CSTAMsg();
-    EXPECT_EQ(HexOf(EncodeMsg(copy)), HexOf(wire));
-    EXPECT_EQ(HexOf(EncodeMsg(assigned)), HexOf(wire));
-    EXPECT_EQ(PrintMsg(copy), printed);
+    ExpectCopiesOutliveSource(msg, wire, printed);
   }
 }
 
@@ -261,13 +256,7 @@ TEST(EventReportMessage, EveryEventOfEveryOtherFamilyDecodesPrintsCopiesAndEncod
       EXPECT_EQ(printed.find(secret), std::string::npos) << secret << "\n" << printed;
     }
 
-    CSTAMsg copy(msg);
-    CSTAMsg assigned;
-    assigned = msg;
-    msg = CSTAMsg();
-    EXPECT_EQ(HexOf(EncodeMsg(copy)), HexOf(wire));
-    EXPECT_EQ(HexOf(EncodeMsg(assigned)), HexOf(wire));
-    EXPECT_EQ(PrintMsg(copy), printed);
+    ExpectCopiesOutliveSource(msg, wire, printed);
   }
   EXPECT_EQ(family, 7);
 }

@@ -15,6 +15,7 @@
 #include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "csta/msg/tests/msg_copy_check.h"
 #include "csta/msg/tests/msg_test_util.h"
 
 namespace CSTA3V6::testing {
@@ -90,13 +91,7 @@ std::string CheckMessage(const Bytes& wire, const std::type_info& type, bool inv
   const std::string printed = PrintMsg(msg);
   EXPECT_EQ(printed.find("Unknown operation-value"), std::string::npos) << printed;
 
-  CSTAMsg copy(msg);
-  CSTAMsg assigned;
-  assigned = msg;
-  msg = CSTAMsg();
-  EXPECT_EQ(HexOf(EncodeMsg(copy)), HexOf(wire));
-  EXPECT_EQ(HexOf(EncodeMsg(assigned)), HexOf(wire));
-  EXPECT_EQ(PrintMsg(assigned), printed);
+  ExpectCopiesOutliveSource(msg, wire, printed);
   return printed;
 }
 

@@ -11,6 +11,7 @@
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
 #include "csta/msg/operation_types.h"
+#include "csta/msg/tests/msg_copy_check.h"
 #include "csta/msg/tests/msg_test_util.h"
 
 namespace CSTA3V6::testing {
@@ -109,13 +110,7 @@ void ExpectMessageRoundTrip(const Bytes& wire) {
   const std::string printed = PrintMsg(msg);
   EXPECT_EQ(printed.find("Unknown operation-value"), std::string::npos) << printed;
 
-  CSTAMsg copy(msg);
-  CSTAMsg assigned;
-  assigned = msg;
-  msg = CSTAMsg();
-  EXPECT_EQ(HexOf(EncodeMsg(copy)), HexOf(wire));
-  EXPECT_EQ(HexOf(EncodeMsg(assigned)), HexOf(wire));
-  EXPECT_EQ(PrintMsg(copy), printed);
+  ExpectCopiesOutliveSource(msg, wire, printed);
 }
 
 TEST(ServiceOperations, EveryInvokeAndResultRoundTripsThroughTheMessage) {

@@ -5,39 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 
-#include "csta/msg/csta_msg.h"
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/script.h"
+#include "testing/pbxsim/tests/played.h"
 
 namespace pbxsim {
 namespace {
 
-struct Played {
-  bool ok = false;
-  std::string text;  // the decoded message as the trace prints it
-  Bytes reencoded;
-};
-
-Played Play(const Bytes& invoke) {
-  Played p;
-  CSTA3V6::CSTAMsg msg;
-  std::ostringstream err;
-  p.ok = CSTA3V6::CSTAMsg::Decode(msg, invoke.data(), invoke.size(), &err, nullptr);
-  if (!p.ok) {
-    p.text = err.str();
-    return p;
-  }
-  std::ostringstream os;
-  msg.PrintText(os, false, 2);
-  p.text = os.str();
-  Bytes out(4096);
-  out.resize(msg.Encode(out.data(), out.size()));
-  p.reencoded = out;
-  return p;
-}
+using testing::Play;
+using testing::Played;
 
 Played PlayText(const std::string& text) {
   std::string why;
