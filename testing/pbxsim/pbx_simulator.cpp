@@ -1,5 +1,6 @@
 #include "testing/pbxsim/pbx_simulator.h"
 
+#include "testing/pbxsim/capability_results.h"
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -240,17 +241,23 @@ void SimConnection::ReadLoop() {
     }
     // Rule replies go out before the message is published, so a script step that waits for
     // the message runs after the reply.
+    // A capability query that no rule answers gets the simulator's full result.
     for (const Bytes& message : result.messages) {
-      if (!script_) break;
-      for (const Rule& rule : script_->rules) {
+      bool answered = false;
+      for (const Rule& rule : script_ ? script_->rules : std::vector<Rule>{}) {
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);
         } else {
           SendMessage(rule.reply);
         }
+        answered = true;
         break;
       }
+      if (!answered) {
+        if (std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
+      }
+      if (!script_) continue;
       for (const FollowUp& follow_up : script_->follow_ups) {
         if (!follow_up.pattern.Matches(message)) continue;
         for (const Bytes& m : follow_up.messages) SendMessage(m);
