@@ -1,7 +1,8 @@
 // Encode, decode and print of the messages that every association and every invoke carries:
 // the AARQ with its login, the AARE, a ROSE invoke of an operation without a bound argument
-// type, a ROSE reject and the event report of a delivered event as a PBX sends it. Each
-// reports messages per second.
+// type, a ROSE reject, the event report of a delivered event as a PBX sends it and the
+// switching function's full capability report of the simulated PBX. Each reports messages per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/tests/association.h"
+#include "testing/pbxsim/capability_results.h"
 
 namespace CSTA3V6::testing {
 namespace {
@@ -33,17 +35,25 @@ CSTAMsg Message(int which) {
       return msg;
     }
     case 3: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
-    default:
+    case 5: {
+      // getSwitchingFunctionCapabilities: every element, every capability list.
+      const pbxsim::Bytes result = *pbxsim::CapabilityResultMessage(203, 1);
+      MustDecode(msg, Bytes(result.begin(), result.end()));
+      return msg;
+    }
+    case 4:
       // cSTAEventReport of a delivered event: 76 octets.
       MustDecode(msg, Hex("a14a0201020201153042550400000001a03aa4386b0f300d80020001a1073005"
                           "80033130306308300680043230303161073005800331303062083006800432"
                           "303031640287004e01020a0116"));
       return msg;
+    default: std::abort();
   }
 }
 
-const char* const kNames[] = {"AarqWithLogin", "Aare", "InvokeUnbound", "Reject",
-                              "EventReportDelivered"};
+const char* const kNames[] = {"AarqWithLogin",        "Aare",
+                              "InvokeUnbound",        "Reject",
+                              "EventReportDelivered", "SwitchingFunctionCapsFull"};
 
 class NullBuf : public std::streambuf {
  protected:
@@ -53,7 +63,7 @@ class NullBuf : public std::streambuf {
 
 void BM_Encode(benchmark::State& state) {
   const CSTAMsg msg = Message(static_cast<int>(state.range(0)));
-  unsigned char out[3000];
+  unsigned char out[CSTAMsg::kEncodeBlockSize];
   for (auto _ : state) {
     benchmark::DoNotOptimize(msg.Encode(out, sizeof out));
     benchmark::ClobberMemory();
@@ -64,7 +74,7 @@ void BM_Encode(benchmark::State& state) {
 
 void BM_Decode(benchmark::State& state) {
   const CSTAMsg msg = Message(static_cast<int>(state.range(0)));
-  unsigned char octets[3000];
+  unsigned char octets[CSTAMsg::kEncodeBlockSize];
   const std::size_t n = msg.Encode(octets, sizeof octets);
   for (auto _ : state) {
     CSTAMsg decoded;
@@ -83,9 +93,9 @@ void BM_Print(benchmark::State& state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
-BENCHMARK(BM_Encode)->DenseRange(0, 4);
-BENCHMARK(BM_Decode)->DenseRange(0, 4);
-BENCHMARK(BM_Print)->DenseRange(0, 4);
+BENCHMARK(BM_Encode)->DenseRange(0, 5);
+BENCHMARK(BM_Decode)->DenseRange(0, 5);
+BENCHMARK(BM_Print)->DenseRange(0, 5);
 
 }  // namespace
 }  // namespace CSTA3V6::testing
