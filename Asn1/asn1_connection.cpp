@@ -1,6 +1,7 @@
 #include "Asn1/asn1_connection.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,6 @@ std::atomic<LONG> g_nObjects{0};
 
 constexpr DISPID DISPID_UNKNOWN = -1;
 constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
-
-class CObjectLock {
- public:
-  explicit CObjectLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-  ~CObjectLock() { LeaveCriticalSection(m_cs); }
-  CObjectLock(const CObjectLock&) = delete;
-  CObjectLock& operator=(const CObjectLock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_cs;
-};
 
 // A BSTR argument as multibyte text in the ANSI code page; a null BSTR is no text.
 struct CAnsiArg {
@@ -171,7 +161,7 @@ HRESULT CAsn1Connection::InterfaceSupportsErrorInfo(REFIID riid) {
 
 HRESULT CAsn1Connection::get_EventSink(IUnknown** pVal) {
   if (!pVal) return E_POINTER;
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   IUnknown* sink = m_pEventSink ? static_cast<IUnknown*>(m_pEventSink)
                                 : static_cast<IUnknown*>(m_pDispSink);
   if (sink) sink->AddRef();
@@ -194,7 +184,7 @@ HRESULT CAsn1Connection::put_EventSink(IUnknown* newVal) {
   IAsn1ConnectionEventDisp* old_disp = nullptr;
   HRESULT hr = S_OK;
   {
-    CObjectLock lock(&m_csObject);
+    std::lock_guard lock(m_csObject);
     // The window moves to this thread; events already waiting are fired here.
     if (!CreateWindow()) {
       hr = Asn1FailureResult(GetLastError());
@@ -214,7 +204,7 @@ HRESULT CAsn1Connection::put_EventSink(IUnknown* newVal) {
 }
 
 IAsn1ConnectionEvent* CAsn1Connection::TakeEventSink() {
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   if (m_pEventSink) m_pEventSink->AddRef();
   return m_pEventSink;
 }
@@ -297,33 +287,33 @@ HRESULT CAsn1Connection::put_CstaPhase(SHORT newVal) {
 
 HRESULT CAsn1Connection::get_V24NackCounter(LONG* pVal) {
   if (!pVal) return E_POINTER;
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   *pVal = m_nV24NackCounter;
   return S_OK;
 }
 
 HRESULT CAsn1Connection::put_V24NackCounter(LONG newVal) {
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   m_nV24NackCounter = newVal;
   return S_OK;
 }
 
 HRESULT CAsn1Connection::get_V24AckTimeout(ULONG* pVal) {
   if (!pVal) return E_POINTER;
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   *pVal = m_ulV24AckTimeout;
   return S_OK;
 }
 
 HRESULT CAsn1Connection::put_V24AckTimeout(ULONG newVal) {
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   m_ulV24AckTimeout = newVal;
   return S_OK;
 }
 
 HRESULT CAsn1Connection::get_CapiDllName(BSTR* pVal) {
   if (!pVal) return E_POINTER;
-  CObjectLock lock(&m_csObject);
+  std::lock_guard lock(m_csObject);
   *pVal = m_bstrCapiDllName ? SysAllocStringLen(m_bstrCapiDllName, SysStringLen(m_bstrCapiDllName))
                             : nullptr;
   return S_OK;
@@ -334,7 +324,7 @@ HRESULT CAsn1Connection::put_CapiDllName(BSTR newVal) {
   if (newVal && !copy) return E_OUTOFMEMORY;
   BSTR old;
   {
-    CObjectLock lock(&m_csObject);
+    std::lock_guard lock(m_csObject);
     old = m_bstrCapiDllName;
     m_bstrCapiDllName = copy;
   }
@@ -406,8 +396,19 @@ HRESULT CAsn1Connection::ReqTcpConnection(LONG lHostPort, BSTR strHostIp) {
   return Result(ConnectTcp(lHostPort, host.Get()));
 }
 
-// This build carries the TCP line only.
-HRESULT CAsn1Connection::ReqV24Connection(BSTR, LONG) { return E_NOTIMPL; }
+HRESULT CAsn1Connection::ReqV24Connection(BSTR strCommPort, LONG lBaudRate) {
+  const CAnsiArg port(strCommPort);
+  DWORD timeout;
+  LONG retries;
+  {
+    std::lock_guard lock(m_csObject);
+    timeout = m_ulV24AckTimeout;
+    retries = m_nV24NackCounter;
+  }
+  return Result(ConnectV24(port.Get(), lBaudRate, timeout, retries));
+}
+
+// This build carries no ISDN line.
 HRESULT CAsn1Connection::ReqS0Connection(SHORT, BSTR) { return E_NOTIMPL; }
 
 HRESULT CAsn1Connection::CloseConnection() {

@@ -1,13 +1,16 @@
 #include "Asn1/asn1_impl.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "Asn1/asn1_eventlog.h"
+#include "Asn1/layer5_framed.h"
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/phase2_login.h"
 #include "Asn1/post_scope.h"
 #include "Asn1/tcp_link.h"
+#include "Asn1/v24_link.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -49,27 +52,15 @@ class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICsta
 
 namespace {
 
-// Holds a critical section for one scope.
-class CLock {
- public:
-  explicit CLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-  ~CLock() { LeaveCriticalSection(m_cs); }
-  CLock(const CLock&) = delete;
-  CLock& operator=(const CLock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_cs;
-};
-
 // The core's main lock. What it posts while held goes out once it has been left, so that the
 // woken thread (the worker, the window's thread) does not run into it.
 class CMainLock {
  public:
-  explicit CMainLock(CRITICAL_SECTION* cs) : m_lock(cs) {}
+  explicit CMainLock(CRITICAL_SECTION* cs) : m_lock(*cs) {}
 
  private:
   CCstaPostScope m_scope;  // ends after the lock
-  CLock m_lock;
+  std::lock_guard<CRITICAL_SECTION> m_lock;
 };
 
 BOOL Fail(DWORD code) {
@@ -103,7 +94,7 @@ CCstaAsn1Impl::~CCstaAsn1Impl() {
 // Buffer pool
 
 CCstaByteBuffer* CCstaAsn1Impl::AllocBuffer() {
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   if (!m_pFreeSlots) {
     auto* block = new PoolBlock;
     block->pNext = m_pBlocks;
@@ -138,7 +129,7 @@ void CCstaAsn1Impl::FreeBufferLocked(CCstaByteBuffer* pBuffer) {
 
 void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
   if (!pBuffer) return;
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   FreeBufferLocked(pBuffer);
 }
 
@@ -167,7 +158,7 @@ void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
     tail = slot;
   }
   if (!head) return;
-  CLock lock(&m_csPool);
+  std::lock_guard lock(m_csPool);
   tail->pNext = m_pFreeSlots;
   m_pFreeSlots = head;
 }
@@ -285,7 +276,51 @@ void CCstaAsn1Impl::EndConnect(BOOL bResult) {
   if (failed) failed->Release();
 }
 
-BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect) {
+namespace {
+
+// The framing object of one phase, wired to its link, its upper sink and the core's buffers.
+struct LayerParts {
+  ICstaLayer* pLayer = nullptr;
+  ICstaLinkSink* pLinkSink = nullptr;
+  ICstaPhaseStrategy* pStrategy = nullptr;
+};
+
+template <class Layer>
+LayerParts Wire(Layer* layer, ICstaPhaseStrategy* strategy, ICstaLink* link, ICstaLayerSink* sink,
+                ICstaByteBufferAllocator* allocator) {
+  layer->Attach(link, sink, allocator);
+  return {layer, layer->LinkSink(), strategy};
+}
+
+bool CreateLayer(LONG nPhase, bool bV24Line, ICstaLink* pLink, ICstaLayerSink* pSink,
+                 ICstaByteBufferAllocator* pAllocator, LayerParts* pParts) {
+  switch (nPhase) {
+    case 2: {
+      auto* layer = new CCstaLayer5Phase2;
+      layer->SetOpeningLogoff(bV24Line);
+      *pParts = Wire(layer, CCstaStrategyPhase2::Instance(), pLink, pSink, pAllocator);
+      return true;
+    }
+    case 3:
+      *pParts = Wire(new CCstaLayer5Phase3, CCstaStrategyPhase3::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    case 4:
+      *pParts = Wire(new CCstaLayer5Phase3H, CCstaStrategyPhase3H::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    case 5:
+      *pParts = Wire(new CCstaLayer5Phase3X, CCstaStrategyPhase3X::Instance(), pLink, pSink,
+                     pAllocator);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect,
+                                bool bV24Line) {
   if (!BeginConnect()) {
     pLink->Release();
     return FALSE;
@@ -298,23 +333,22 @@ BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, cons
     gen = m_dwGeneration;
     phase = m_nPhase;
     raw = m_bRawDataEvent != 0;
-    m_bV24Line = 0;
+    m_bV24Line = bV24Line ? 1 : 0;
   }
-  if (phase != 3) {
-    // This build frames CSTA Phase 3 only.
+  auto* sink = new CConnectionSink(this, gen);
+  LayerParts parts;
+  if (!CreateLayer(phase, bV24Line, pLink, sink, this, &parts)) {
+    sink->Release();
     pLink->Release();
     EndConnect(FALSE);
     return Fail(ASN1_E_BAD_PHASE);
   }
-  auto* layer = new CCstaLayer5Phase3;
-  auto* sink = new CConnectionSink(this, gen);
-  layer->Attach(pLink, sink, this);
   sink->Release();  // the layer holds it
-  BOOL result = setSink(layer->LinkSink(), raw ? sink : nullptr, CCstaStrategyPhase3::Instance());
+  BOOL result = setSink(parts.pLinkSink, raw ? sink : nullptr, parts.pStrategy);
   DWORD code = GetLastError();
   {
     CMainLock lock(&m_csMain);
-    m_pLayer = layer;
+    m_pLayer = parts.pLayer;
   }
   if (result) {
     result = connect();
@@ -335,6 +369,20 @@ BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
         return link->SetSink(sink, tracer, strategy);
       },
       [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
+}
+
+BOOL CCstaAsn1Impl::ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,
+                               LONG lRetryLimit) {
+  auto* link = new CCstaV24Link;
+  const std::string port = pszPort ? pszPort : "";
+  return ConnectLink(
+      link, [link](ICstaLinkSink* sink, ICstaRawBufferTracer*, ICstaPhaseStrategy*) {
+        return link->SetSink(sink);
+      },
+      [link, &port, lBaudRate, dwAckTimeout, lRetryLimit] {
+        return link->Connect(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit);
+      },
+      true);
 }
 
 void CCstaAsn1Impl::CloseConnection() {
@@ -430,7 +478,7 @@ int MaxMessageLength(LONG nPhase) {
   switch (nPhase) {
     case 2: return 255;
     case 3: return CSTA_PHASE3_MAX_SEND;
-    default: return CCstaByteBuffer::kMaxLength;
+    default: return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
   }
 }
 
@@ -494,7 +542,7 @@ void CCstaAsn1Impl::SendHead() {
 // above 1000 ms or below 0 still lets one message a second go, so the queue never stalls.
 // With bCount the message just handed to the layer is counted in the current second.
 bool CCstaAsn1Impl::BudgetUsedUp(bool bCount) {
-  CLock lock(&m_csPacing);
+  std::lock_guard lock(m_csPacing);
   const DWORD interval = static_cast<DWORD>(m_nTransmissionInterval);
   DWORD budget = interval == 0 ? 50 : 1000 / interval;
   if (budget == 0) budget = 1;
@@ -690,9 +738,24 @@ void CCstaAsn1Impl::Fire(EventRecord& e) {
         ReportReceiveWithoutData();
       }
       break;
-    case EV_PHASE2_LOGIN:
-      // Login responses come only from the Phase 2 framing, which this build does not carry.
+    case EV_PHASE2_LOGIN: {
+      CPhase2LoginResponse response;
+      bool parsed = false;
+      if (e.pBuffer) {
+        parsed = ParsePhase2LoginResponse(&response, data, length);
+      } else {
+        ReportReceiveWithoutData();
+      }
+      if (!parsed) {
+        FireError(ASN1_E_BAD_FRAME);
+      } else if (response.byResult != 0) {
+        FireError(ASN1_E_LOGIN_REFUSED);
+      } else {
+        FirePhase2Login(response.szStamp, response.szPartNumber, response.dtCreated,
+                        response.dtLastUsed);
+      }
       break;
+    }
     case EV_RAW_TX:
     case EV_RAW_RX:
       if (!e.pBuffer) {

@@ -62,6 +62,7 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
 
   // Connection requests: nonzero when the link was started, else 0 with the last error set.
   BOOL ConnectTcp(LONG lPort, const char* pszHost);
+  BOOL ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout, LONG lRetryLimit);
   void CloseConnection();
 
   BOOL SendData(const BYTE* pData, LONG lSize, DWORD dwReqId);
@@ -75,7 +76,8 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   // and by tests with a link of their own.
   using SetSinkFn = std::function<BOOL(ICstaLinkSink*, ICstaRawBufferTracer*, ICstaPhaseStrategy*)>;
   using ConnectFn = std::function<BOOL()>;
-  BOOL ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect);
+  BOOL ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect,
+                   bool bV24Line = false);
 
   // A received message without data: event 1001 in the event log.
   virtual void ReportReceiveWithoutData();

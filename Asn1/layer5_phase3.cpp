@@ -1,6 +1,7 @@
 #include "Asn1/layer5_phase3.h"
 
 #include <cstring>
+#include <mutex>
 
 DWORD CCstaStrategyPhase3::GetFrameLength(const BYTE* pHeader, DWORD) {
   DWORD length = pHeader[2] + CSTA_BLOCK_HEADER;
@@ -36,7 +37,7 @@ ULONG CCstaLayer5Phase3::ReleaseObject() {
 }
 
 void CCstaLayer5Phase3::Detach() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   ICstaLink* link = m_pLink;
   ICstaLayerSink* sink = m_pSink;
   ResetSend();
@@ -45,7 +46,7 @@ void CCstaLayer5Phase3::Detach() {
   m_pSink = nullptr;
   m_pAllocator = nullptr;
   m_bSendAllowed = m_bLinkUp = 0;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (link) link->Release();
   if (sink) sink->Release();
 }
@@ -67,7 +68,7 @@ void CCstaLayer5Phase3::Attach(ICstaLink* pLink, ICstaLayerSink* pSink,
                                ICstaByteBufferAllocator* pAllocator) {
   if (pLink) pLink->AddRef();
   if (pSink) pSink->AddRef();
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   ICstaLink* old_link = m_pLink;
   ICstaLayerSink* old_sink = m_pSink;
   if (pAllocator != m_pAllocator) {
@@ -77,7 +78,7 @@ void CCstaLayer5Phase3::Attach(ICstaLink* pLink, ICstaLayerSink* pSink,
   m_pLink = pLink;
   m_pSink = pSink;
   m_pAllocator = pAllocator;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (old_link) old_link->Release();
   if (old_sink) old_sink->Release();
 }
@@ -104,10 +105,9 @@ ICstaLayerSink* CCstaLayer5Phase3::TakeSinkRef() {
 }
 
 BOOL CCstaLayer5Phase3::Send(BYTE byType, CCstaByteBuffer* pBuffer) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   auto fail = [&](DWORD code) {
     if (pBuffer && m_pAllocator) m_pAllocator->FreeBuffer(pBuffer);
-    LeaveCriticalSection(&m_csLock);
     SetLastError(code);
     return FALSE;
   };
@@ -118,11 +118,7 @@ BOOL CCstaLayer5Phase3::Send(BYTE byType, CCstaByteBuffer* pBuffer) {
   m_pSendBuffer = pBuffer;
   m_dwBlocksSent = 0;
   m_dwBlocksToSend = 1;
-  const BOOL sent = SendBlock();
-  const DWORD code = GetLastError();
-  LeaveCriticalSection(&m_csLock);
-  SetLastError(code);
-  return sent;
+  return SendBlock();
 }
 
 BOOL CCstaLayer5Phase3::SendBlock() {
@@ -153,11 +149,11 @@ BOOL CCstaLayer5Phase3::SendBlock() {
 }
 
 void CCstaLayer5Phase3::Close() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   m_bSendAllowed = m_bLinkUp = 0;
   ICstaLink* link = m_pLink;
   if (link) link->AddRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (link) {
     link->Close();
     link->Release();
@@ -165,10 +161,10 @@ void CCstaLayer5Phase3::Close() {
 }
 
 void CCstaLayer5Phase3::OnLinkUp() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   m_bSendAllowed = m_bLinkUp = 1;
   ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (sink) {
     sink->OnLayerConnect();
     sink->Release();
@@ -176,12 +172,12 @@ void CCstaLayer5Phase3::OnLinkUp() {
 }
 
 void CCstaLayer5Phase3::OnLinkDown(DWORD dwCause) {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   m_bSendAllowed = m_bLinkUp = 0;
   const bool sending = ResetSend();
   const bool receiving = ResetReceive();
   ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (!sink) return;
   sink->OnLayerDisconnect(dwCause);
   if (sending) sink->OnLayerError(ASN1_E_NOT_DELIVERED);
@@ -190,7 +186,7 @@ void CCstaLayer5Phase3::OnLinkDown(DWORD dwCause) {
 }
 
 void CCstaLayer5Phase3::OnLinkSendDone() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   const bool unexpected = m_dwBlocksToSend == 0;
   if (!unexpected) {
     m_bSendAllowed = 1;
@@ -198,7 +194,7 @@ void CCstaLayer5Phase3::OnLinkSendDone() {
     m_pSendBuffer = nullptr;
   }
   ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (!sink) return;
   if (unexpected) {
     sink->OnLayerError(ASN1_E_NOT_DELIVERED);
@@ -211,7 +207,7 @@ void CCstaLayer5Phase3::OnLinkSendDone() {
 void CCstaLayer5Phase3::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
   DWORD failure = 0;
   CCstaByteBuffer* complete = nullptr;
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (!m_pAllocator) {
     m_dwBlocksReceived = m_dwBlocksExpected = 0;
     failure = ASN1_E_LINK_FAILURE;
@@ -255,7 +251,7 @@ void CCstaLayer5Phase3::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
   }
   ICstaLayerSink* sink = (failure || complete) ? TakeSinkRef() : nullptr;
   ICstaByteBufferAllocator* allocator = m_pAllocator;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (!sink) {
     if (complete && allocator) allocator->FreeBuffer(complete);
     return;
@@ -270,7 +266,7 @@ void CCstaLayer5Phase3::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
 
 void CCstaLayer5Phase3::OnLinkError(DWORD dwCode) {
   bool sending = false, receiving = false;
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (Asn1IsSendFailure(dwCode)) {
     m_bSendAllowed = m_bLinkUp;
     sending = ResetSend();
@@ -278,7 +274,7 @@ void CCstaLayer5Phase3::OnLinkError(DWORD dwCode) {
     receiving = ResetReceive();
   }
   ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (!sink) return;
   if (sending && dwCode != static_cast<DWORD>(ASN1_E_NOT_DELIVERED)) sink->OnLayerError(ASN1_E_NOT_DELIVERED);
   if (receiving) sink->OnLayerError(ASN1_E_LINK_FAILURE);

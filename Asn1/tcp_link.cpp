@@ -1,6 +1,7 @@
 #include "Asn1/tcp_link.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "Asn1/post_scope.h"
@@ -112,9 +113,7 @@ void CCstaTcpThread::Run() {
       case WM_TCP_STOP: break;
       case WM_TCP_CONNECTED: OnFdConnect(0); break;
       case WM_TCP_LINK_DOWN:
-        EnterCriticalSection(&m_csLock);
-        m_bSendReady = 0;
-        LeaveCriticalSection(&m_csLock);
+        SetSendReady(false);
         m_pSink->OnLinkDown(static_cast<DWORD>(msg.wParam));
         break;
       default: DispatchMessageA(&msg); break;
@@ -122,24 +121,28 @@ void CCstaTcpThread::Run() {
   }
 }
 
+void CCstaTcpThread::SetSendReady(bool bReady) {
+  std::lock_guard lock(m_csLock);
+  m_bSendReady = bReady ? 1 : 0;
+}
+
 BOOL CCstaTcpThread::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
-  if (!m_bSendReady) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_NOT_READY);
-    return FALSE;
+  {
+    std::lock_guard lock(m_csLock);
+    if (!m_bSendReady) {
+      SetLastError(ASN1_E_NOT_READY);
+      return FALSE;
+    }
+    if (dwLength > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)) {
+      SetLastError(ASN1_E_TOO_LONG);
+      return FALSE;
+    }
+    m_bSendReady = 0;
+    const LONG length = static_cast<LONG>(dwLength);
+    BYTE* data = m_TxBuffer.SetLength(length);
+    if (length) std::memcpy(data, pData, dwLength);
+    m_nTxLength = length;
   }
-  if (dwLength > static_cast<DWORD>(CCstaByteBuffer::kMaxLength)) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_TOO_LONG);
-    return FALSE;
-  }
-  m_bSendReady = 0;
-  const LONG length = static_cast<LONG>(dwLength);
-  BYTE* data = m_TxBuffer.SetLength(length);
-  if (length) std::memcpy(data, pData, dwLength);
-  m_nTxLength = length;
-  LeaveCriticalSection(&m_csLock);
   // Called under the locks of the layer and the core: the worker is woken once they are left.
   CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_TCP_SEND, 0, 0);
   return TRUE;
@@ -196,18 +199,18 @@ void CCstaTcpThread::OnFdWrite(int nError) {
   }
   if (!m_bConnected) {
     m_bConnected = 1;
-    EnterCriticalSection(&m_csLock);
-    m_bSendReady = 1;
-    LeaveCriticalSection(&m_csLock);
+    SetSendReady(true);
     m_pSink->OnLinkUp();
     return;
   }
   // Only a block that was handed over and not yet written goes out: a notification with
   // nothing pending writes nothing, and neither does a line that has been closed.
   // The length is read under the lock: the link's caller sets it there, with the block.
-  EnterCriticalSection(&m_csLock);
-  const LONG total = m_nTxLength;
-  LeaveCriticalSection(&m_csLock);
+  LONG total;
+  {
+    std::lock_guard lock(m_csLock);
+    total = m_nTxLength;
+  }
   if (total == 0 || m_hSocket == INVALID_SOCKET) return;
   while (m_nBytesSent < total) {
     const int sent = m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
@@ -223,10 +226,11 @@ void CCstaTcpThread::OnFdWrite(int nError) {
   m_nBytesSent = 0;
   // Traced while the block is still ours: once send-ready is set the next one may overwrite it.
   if (m_pTracer) m_pTracer->TraceRawTx(m_TxBuffer.Data(), static_cast<DWORD>(total));
-  EnterCriticalSection(&m_csLock);
-  m_nTxLength = 0;
-  m_bSendReady = 1;
-  LeaveCriticalSection(&m_csLock);
+  {
+    std::lock_guard lock(m_csLock);
+    m_nTxLength = 0;
+    m_bSendReady = 1;
+  }
   m_pSink->OnLinkSendDone();
 }
 
@@ -267,9 +271,8 @@ ULONG CCstaTcpLink::Release() {
 
 BOOL CCstaTcpLink::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
                            ICstaPhaseStrategy* pStrategy) {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_CONNECTING);
     return FALSE;
   }
@@ -278,20 +281,18 @@ BOOL CCstaTcpLink::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
   m_pSink = pSink;
   m_pTracer = pTracer;
   m_pStrategy = pStrategy;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (old) old->Release();
   return TRUE;
 }
 
 BOOL CCstaTcpLink::Connect(LONG lPort, const char* pszHost) {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_STARTED);
     return FALSE;
   }
   if (!m_pSink || !m_pStrategy) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_LINK_FAILURE);
     return FALSE;
   }
@@ -300,38 +301,33 @@ BOOL CCstaTcpLink::Connect(LONG lPort, const char* pszHost) {
   ICstaRawBufferTracer* tracer = m_pTracer;
   ICstaPhaseStrategy* strategy = m_pStrategy;
   const std::string host = pszHost ? pszHost : "";
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   CCstaTcpThread* worker = CCstaTcpThread::Start(lPort, host.c_str(), sink, tracer, strategy);
   const DWORD code = GetLastError();
-  EnterCriticalSection(&m_csLock);
+  lock.lock();
   m_bConnecting = 0;
   m_pWorker = worker;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;
 }
 
 BOOL CCstaTcpLink::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   if (!m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_NOT_CONNECTED);
     return FALSE;
   }
-  const BOOL result = m_pWorker->Send(pData, dwLength);
-  const DWORD code = GetLastError();
-  LeaveCriticalSection(&m_csLock);
-  SetLastError(code);
-  return result;
+  return m_pWorker->Send(pData, dwLength);
 }
 
 // The worker is forgotten under the lock and stopped after it: a worker that is handing the link
 // its next block from a sink call needs the lock to hear that the link is closing, and the stop
 // waits for that worker to end.
 void CCstaTcpLink::Close() {
-  EnterCriticalSection(&m_csLock);
+  std::unique_lock lock(m_csLock);
   CCstaTcpThread* worker = m_pWorker;
   m_pWorker = nullptr;
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   if (worker) worker->Stop();
 }

@@ -35,6 +35,7 @@ class CCstaTcpThread : public CCstaStreamSocket {
   void OnFdConnect(int nError) override;
   void OnFdClose(int nError) override;
   void ReadFrames();
+  void SetSendReady(bool bReady);
   static int Recv(void* pContext, BYTE* pDest, int nWant);  // the reader's source: the socket
 
   HANDLE m_hThread;

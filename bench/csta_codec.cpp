@@ -10,11 +10,15 @@
 #include <streambuf>
 
 #include "csta/asn1/remote_operations_apdus.h"
-#include "csta/msg/tests/association.h"
+#include "csta/msg/association.h"
 #include "testing/pbxsim/capability_results.h"
+#include "testing/support/hex.h"
 
-namespace CSTA3V6::testing {
+namespace CSTA3V6 {
 namespace {
+
+using zudazad::testing::Bytes;
+using zudazad::testing::Hex;
 
 // Decodes one of the fixed messages below; they are all valid, so a failure is a codec fault.
 void MustDecode(CSTAMsg& msg, const Bytes& octets) {
@@ -98,4 +102,4 @@ BENCHMARK(BM_Decode)->DenseRange(0, 5);
 BENCHMARK(BM_Print)->DenseRange(0, 5);
 
 }  // namespace
-}  // namespace CSTA3V6::testing
+}  // namespace CSTA3V6

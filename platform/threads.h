@@ -25,7 +25,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 namespace platform {
 
 // A recursive lock that the owning thread can also leave completely and later re-enter to the
-// depth it held.
+// depth it held. lock(), try_lock() and unlock() make it a standard lockable, so that
+// std::lock_guard, std::unique_lock and std::scoped_lock hold it for a scope.
 class CriticalSection {
  public:
   void Enter() {
@@ -41,6 +42,9 @@ class CriticalSection {
     --depth_;
     mutex_.unlock();
   }
+  void lock() { Enter(); }
+  bool try_lock() { return TryEnter(); }
+  void unlock() { Leave(); }
   // Leaves every level the calling thread holds; returns how many that were.
   int LeaveAll() {
     int depth = depth_;

@@ -18,17 +18,15 @@
 #include "platform/tests/plugin_files.h"
 #include "platform/winsock.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
+#include "testing/support/hex.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 constexpr pbxsim::Millis kWait(10000);
 
-std::string Hex(DWORD v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
+using zudazad::testing::HexWord;
 
 // A client's sink that writes down every event, with the thread it came on.
 class RecordingSink : public IAsn1ConnectionEvent {
@@ -45,14 +43,22 @@ class RecordingSink : public IAsn1ConnectionEvent {
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override { return static_cast<ULONG>(--refs); }
   HRESULT Connect() override { return Note("Connect"); }
-  HRESULT Disconnect(HRESULT h) override { return Note("Disconnect " + Hex(h)); }
-  HRESULT Send(HRESULT h, ULONG id) override { return Note("Send " + Hex(h) + " " + std::to_string(id)); }
+  HRESULT Disconnect(HRESULT h) override { return Note("Disconnect " + HexWord(h)); }
+  HRESULT Send(HRESULT h, ULONG id) override { return Note("Send " + HexWord(h) + " " + std::to_string(id)); }
   HRESULT Receive(HRESULT h, BYTE* data, LONG size) override {
     received.emplace_back(data, data + size);
-    return Note("Receive " + Hex(h) + " " + std::to_string(size));
+    return Note("Receive " + HexWord(h) + " " + std::to_string(size));
   }
-  HRESULT Error(HRESULT h) override { return Note("Error " + Hex(h)); }
-  HRESULT Phase2Login(BSTR, BSTR, DATE, DATE) override { return Note("Phase2Login"); }
+  HRESULT Error(HRESULT h) override { return Note("Error " + HexWord(h)); }
+  HRESULT Phase2Login(BSTR stamp, BSTR part, DATE created, DATE) override {
+    std::string text = "Phase2Login";
+    for (BSTR s : {stamp, part}) {
+      text += ' ';
+      for (const OLECHAR* c = s; c && *c; ++c) text += static_cast<char>(*c);
+    }
+    if (created == -1.0) text += " no-date";
+    return Note(text);
+  }
   HRESULT RawTxBuffer(BYTE*, LONG size) override { return Note("RawTx " + std::to_string(size)); }
   HRESULT RawRxBuffer(BYTE*, LONG size) override { return Note("RawRx " + std::to_string(size)); }
 
@@ -347,8 +353,8 @@ TEST_F(Asn1Server, AConnectionRequestFailingInTheSystemIsAFailureResult) {
     const HRESULT hr = link->ReqTcpConnection(1, host);
     SysFreeString(host);
     if (c.without_winsock) platform::RegisterBuiltinModule("wsock32.dll", platform::WinsockExports());
-    EXPECT_TRUE(FAILED(hr)) << Hex(static_cast<DWORD>(hr));
-    EXPECT_EQ(hr, c.expected) << Hex(static_cast<DWORD>(hr));
+    EXPECT_TRUE(FAILED(hr)) << HexWord(static_cast<DWORD>(hr));
+    EXPECT_EQ(hr, c.expected) << HexWord(static_cast<DWORD>(hr));
     SHORT phase = 0;
     link->get_CstaPhase(&phase);
     EXPECT_EQ(phase, -1);
@@ -411,6 +417,59 @@ TEST_F(Asn1Server, LoginRequestsOnAPhase3Connection) {
   EXPECT_EQ(*got, pbxsim::Bytes(message, message + sizeof message));
   ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
   EXPECT_EQ(sink.Take(), Log{"Send 00000000 7"});
+}
+
+TEST_F(Asn1Server, Phase2LoginOnAPhase2Connection) {
+  pbxsim::PbxSimulator sim;
+  sim.SetFraming(pbxsim::Framing::kPhase2);
+  ASSERT_EQ(link->put_CstaPhase(2), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Connect(sim));
+  SHORT phase = 0;
+  link->get_CstaPhase(&phase);
+  EXPECT_EQ(phase, 2);
+  BYTE password[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  EXPECT_EQ(link->ReqPhase2SysLogin(password, 13, 1), static_cast<HRESULT>(0x80041006u));
+  ASSERT_EQ(link->ReqPhase2SysLogin(password, 12, 2), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 2; }));
+  EXPECT_EQ(sink.Take(), (Log{"Send 00000000 2", "Phase2Login SIMPBX P30152-SIM no-date"}));
+  ASSERT_EQ(link->ReqPhase2Logoff(3), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  EXPECT_EQ(sink.Take(), Log{"Send 00000000 3"});
+  std::vector<pbxsim::Bytes> sysLogin = {pbxsim::Bytes{0x20, 0x00, 0x0D, 0x01}};
+  sysLogin[0].insert(sysLogin[0].end(), password, password + 12);
+  sysLogin.push_back({0x20, 0x02, 0x00});
+  ASSERT_TRUE(PumpUntil([&] { return peer->ControlFrames().size() == 2; }));
+  EXPECT_EQ(peer->ControlFrames(), sysLogin);
+}
+
+// A client on a serial line: the port by its COM name, the protocol settings of the object.
+TEST_F(Asn1Server, AV24ConnectionCarriesMessagesBothWays) {
+  auto script = pbxsim::Script::Parse("on 60 reply 61 03 A2 01 00\n");
+  ASSERT_TRUE(script);
+  pbxsim::V24Peer pbx(pbxsim::Framing::kPhase3, std::make_shared<pbxsim::Script>(*script));
+  std::string error;
+  ASSERT_TRUE(pbx.Start(&error)) << error;
+  ::setenv("ZUDAZAD_COM6", pbx.TerminalPath().c_str(), 1);
+  ASSERT_EQ(link->put_EventSink(&sink), S_OK);
+  ASSERT_EQ(link->put_TransmissionInterval(0), S_OK);
+  ASSERT_EQ(link->put_V24AckTimeout(5000), S_OK);
+  BSTR port = Text(u"COM6");
+  EXPECT_EQ(link->ReqV24Connection(port, 38400), S_OK);
+  SysFreeString(port);
+  ::unsetenv("ZUDAZAD_COM6");
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  ASSERT_EQ(sink.Take(), Log{"Connect"});
+  BYTE aarq[] = {0x60, 0x02, 0x80, 0x00};
+  ASSERT_EQ(link->ReqSend(aarq, sizeof aarq, 9), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 2; }));
+  EXPECT_EQ(sink.Take(), (Log{"Send 00000000 9", "Receive 00000000 5"}));
+  ASSERT_TRUE(pbx.SendMessage({0xA1, 0x03, 0x02, 0x01, 0x10}));
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  EXPECT_EQ(sink.Take(), Log{"Receive 00000000 5"});
+  EXPECT_EQ(link->CloseConnection(), S_OK);
+  BSTR none = Text(u"COM9");
+  EXPECT_EQ(link->ReqV24Connection(none, 9600), static_cast<HRESULT>(0x80070002u));  // no such port
+  SysFreeString(none);
 }
 
 TEST_F(Asn1Server, TheHighWaterMarkOutlivesTheConnectionUntilReset) {

@@ -8,8 +8,11 @@
 
 #include "Asn1/asn1_impl.h"
 #include "platform/win_types.h"
+#include "testing/support/hex.h"
 
 namespace asn1test {
+
+using zudazad::testing::HexWord;
 
 using Bytes = std::vector<BYTE>;
 
@@ -58,17 +61,21 @@ class ScriptedLink final : public ICstaLink {
 
 class TestCore : public CCstaAsn1Impl {
  public:
+  static std::string Hex(DWORD v) { return HexWord(v); }  // a code as eight hex digits
   ~TestCore() override { CloseConnection(); }
   void FireConnect() override { Log("Connect"); }
-  void FireDisconnect(DWORD c) override { Log("Disconnect " + Hex(c)); }
-  void FireSend(HRESULT hr, DWORD id) override { Log("Send " + Hex(hr) + " " + std::to_string(id)); }
+  void FireDisconnect(DWORD c) override { Log("Disconnect " + HexWord(c)); }
+  void FireSend(HRESULT hr, DWORD id) override { Log("Send " + HexWord(hr) + " " + std::to_string(id)); }
   void FireReceive(HRESULT hr, const BYTE* d, LONG n) override {
-    Log("Receive " + Hex(hr) + " " + std::to_string(n));
+    Log("Receive " + HexWord(hr) + " " + std::to_string(n));
     received.emplace_back(d, d + n);
     if (on_receive) on_receive();
   }
-  void FirePhase2Login(const char*, const char*, double, double) override { Log("Phase2Login"); }
-  void FireError(HRESULT hr) override { Log("Error " + Hex(hr)); }
+  void FirePhase2Login(const char* stamp, const char* part, double created, double used) override {
+    Log(std::string("Phase2Login ") + stamp + " " + part);
+    dates = {created, used};
+  }
+  void FireError(HRESULT hr) override { Log("Error " + HexWord(hr)); }
   void FireRawTxBuffer(const BYTE* d, LONG n) override {
     Log("RawTx " + std::to_string(n));
     (void)d;
@@ -127,11 +134,6 @@ class TestCore : public CCstaAsn1Impl {
     return out;
   }
 
-  static std::string Hex(DWORD v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-  }
   void Log(const std::string& s) {
     log.push_back(s);
     threads.push_back(GetCurrentThreadId());
@@ -143,6 +145,7 @@ class TestCore : public CCstaAsn1Impl {
   std::vector<std::string> log;
   std::vector<DWORD> threads;
   std::vector<Bytes> received;
+  std::pair<double, double> dates{0, 0};  // of the last Phase2Login
   std::function<void()> on_receive;  // called from each Receive event
 };
 

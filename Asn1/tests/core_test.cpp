@@ -354,8 +354,8 @@ TEST_F(Core, ConnectionRequests) {
   EXPECT_EQ(core.error, 10022u);
   EXPECT_EQ(core.GetActivePhase(), 0);
   core.CloseConnection();
-  // Phases this build does not frame.
-  core.SetPhase(2);
+  // A phase no framing exists for (the COM object lets none through).
+  core.SetPhase(7);
   core.Start();
   EXPECT_EQ(core.error, 0x80041007u);
   (void)alive;

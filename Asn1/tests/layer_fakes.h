@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "Asn1/link_interfaces.h"
+#include "testing/support/hex.h"
 
 namespace asn1test {
+
+using zudazad::testing::HexWord;
 
 using Bytes = std::vector<BYTE>;
 
@@ -60,20 +63,15 @@ class RecordingLayerSink : public ICstaLayerSink {
   ULONG AddRef() override { return static_cast<ULONG>(++refs); }
   ULONG Release() override { return static_cast<ULONG>(--refs); }
   void OnLayerConnect() override { log.push_back("connect"); }
-  void OnLayerDisconnect(DWORD c) override { log.push_back("disconnect " + Hex(c)); }
+  void OnLayerDisconnect(DWORD c) override { log.push_back("disconnect " + HexWord(c)); }
   void OnLayerSendDone() override { log.push_back("send-done"); }
   void OnLayerReceive(BYTE type, CCstaByteBuffer* b) override {
     log.push_back("receive " + std::to_string(type) + " " + std::to_string(b ? b->Length() : -1));
     messages.emplace_back(b && b->Data() ? Bytes(b->Data(), b->Data() + b->Length()) : Bytes());
     allocator_->FreeBuffer(b);
   }
-  void OnLayerError(DWORD c) override { log.push_back("error " + Hex(c)); }
+  void OnLayerError(DWORD c) override { log.push_back("error " + HexWord(c)); }
 
-  static std::string Hex(DWORD v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", v);
-    return text;
-  }
   void UseAllocator(ICstaByteBufferAllocator* allocator) { allocator_ = allocator; }
   int refs = 1;
   std::vector<std::string> log;

@@ -188,7 +188,7 @@ class RecordingLinkSink : public ICstaLinkSink {
     Add("frame " + std::to_string(n));
     frames.emplace_back(d, d + n);
   }
-  void OnLinkError(DWORD c) override { Add("error " + TestCore::Hex(c)); }
+  void OnLinkError(DWORD c) override { Add("error " + HexWord(c)); }
   bool WaitFor(size_t n) {
     std::unique_lock lock(mutex);
     return cv.wait_for(lock, kWait, [&] { return log.size() >= n; });
@@ -201,7 +201,7 @@ class RecordingLinkSink : public ICstaLinkSink {
     cv.notify_all();
   }
   std::atomic<int> refs{1};
-  std::atomic<bool> spurious_write{false};
+  std::atomic<bool> spurious_write{false};  // read on the worker thread
   std::mutex mutex;
   std::condition_variable cv;
   Log log;

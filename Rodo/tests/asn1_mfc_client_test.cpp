@@ -19,11 +19,16 @@
 #include "platform/threads.h"
 #include "platform/tests/plugin_files.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/pbx_messages.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 using pbxsim::Bytes;
+using zudazad::testing::kMonitorStart;
+using zudazad::testing::kMonitorStartResult;
+using zudazad::testing::kSystemStatus;
+using zudazad::testing::kSystemStatusResult;
 constexpr pbxsim::Millis kWait(10000);
 
 std::string Hex(DWORD v) {
@@ -73,10 +78,6 @@ Bytes Octets(const CSTA3V6::AsnOcts& o) { return o.data ? Bytes(o.data, o.data +
 const Bytes kLoginName = {'T', 'A', 'P', 'I', 'H', 'O', 'S', 'T'};
 const Bytes kPassword = {'s', 'e', 'c', 'r', 'e', 't'};
 const Bytes kApsStamp = {'A', 'P', 'S', '-', '7'};
-const Bytes kSystemStatus = *pbxsim::ParseHex("A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02");
-const Bytes kSystemStatusResult = *pbxsim::ParseHex("A2 0B 02 01 01 30 06 02 02 00 D3 05 00");
-const Bytes kMonitorStart = *pbxsim::ParseHex("A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30");
-const Bytes kMonitorStartResult = *pbxsim::ParseHex("A2 0E 02 01 02 30 09 02 01 47 30 04 55 02 00 01");
 
 // The client: associates after Connect, answers the system status, starts a monitor and, with
 // its result, reads the queue state and closes. Every event is written down with its thread.
@@ -84,7 +85,7 @@ class EndToEndClient : public CAsn1MfcClient {
  public:
   void OnConnect() override {
     Note("Connect");
-    Bytes aarq = Encode(CSTA3V6::testing::Aarq(kLoginName, kPassword));
+    Bytes aarq = Encode(CSTA3V6::Aarq(kLoginName, kPassword));
     Request(aarq, 1);
   }
   void OnDisconnect(DWORD dwCause) override { Note("Disconnect " + Hex(dwCause)); }
@@ -151,7 +152,7 @@ class EndToEndClient : public CAsn1MfcClient {
 
 TEST(Asn1MfcClient, AssociatesAndExchangesRoseTrafficWithEveryEventOnTheSinkThread) {
   Register(true);
-  const Bytes aare = Encode(CSTA3V6::testing::Aare(0, 0, kApsStamp, {'V', '3'}));
+  const Bytes aare = Encode(CSTA3V6::Aare(0, 0, kApsStamp, {'V', '3'}));
   std::string error;
   auto script = pbxsim::Script::Parse(
       "define AARE " + pbxsim::ToHex(aare) + "\n" +
@@ -215,7 +216,7 @@ TEST(Asn1MfcClient, AssociatesAndExchangesRoseTrafficWithEveryEventOnTheSinkThre
   ASSERT_TRUE(peer);
   EXPECT_TRUE(peer->WaitForScriptEnd(kWait)) << peer->ScriptError();
   EXPECT_TRUE(peer->WaitForClosed(kWait));
-  EXPECT_EQ(peer->Messages(), (std::vector<Bytes>{Encode(CSTA3V6::testing::Aarq(kLoginName, kPassword)),
+  EXPECT_EQ(peer->Messages(), (std::vector<Bytes>{Encode(CSTA3V6::Aarq(kLoginName, kPassword)),
                                                   kSystemStatusResult, kMonitorStart}));
   EXPECT_EQ(client.Refs(), 0) << "the link still holds the sink";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "csta/runtime/asn_buf.h"
+#include "csta/runtime/asn_prim.h"
 
 namespace CSTA3V6 {
 
@@ -36,6 +37,30 @@ inline AsnLen AsnEncTagLen(AsnBuf& b, AsnLen contentLen, unsigned char tag) {
 }
 // The same for a tag of several identifier octets (tag numbers of 31 and above).
 AsnLen AsnEncTagLen(AsnBuf& b, AsnLen contentLen, const unsigned char* tag, std::size_t n);
+
+// The typed setters and getters of a CHOICE's alternatives: a new value of class T (default,
+// or a copy of from) becomes the chosen alternative id; the value when id is the chosen
+// alternative and the value is of class T, otherwise null.
+template <class T>
+T& AsnChoose(AsnType*& value, int& choiceId, int id) {
+  auto* v = new T;
+  delete value;
+  value = v;
+  choiceId = id;
+  return *v;
+}
+template <class T>
+T& AsnChoose(AsnType*& value, int& choiceId, int id, const T& from) {
+  auto* v = new T(from);  // before the old value goes: from may be part of it
+  delete value;
+  value = v;
+  choiceId = id;
+  return *v;
+}
+template <class T>
+T* AsnChosen(AsnType* value, int choiceId, int id) {
+  return choiceId == id && AsnIsAlternative<T>(value) ? static_cast<T*>(value) : nullptr;
+}
 
 struct AsnNamedNumber {
   std::int32_t value;

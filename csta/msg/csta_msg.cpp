@@ -36,19 +36,19 @@ bool IsRoseTag(AsnTag tag) {
 
 }  // namespace
 
-CSTAMsg::CSTAMsg(const CSTAMsg& other) : AsnType() { *this = other; }
+CSTAMsg::CSTAMsg(const CSTAMsg& other) : CSTAMsg() { *this = other; }
 
 CSTAMsg::~CSTAMsg() { delete value; }
 
+// A value that is not of the class its choiceId names is refused: the copy throws and leaves
+// the target as it was, the encoding fails.
 CSTAMsg& CSTAMsg::operator=(const CSTAMsg& other) {
   if (this == &other) return *this;
   AsnType* copy = nullptr;
   if (other.value) {
-    switch (other.choiceId) {
-      case aCSECid: copy = new ACSE_apdu(*static_cast<const ACSE_apdu*>(other.value)); break;
-      case rOSECid: copy = new ROSEapdus(*static_cast<const ROSEapdus*>(other.value)); break;
-      default: break;  // no such alternative: copied as empty
-    }
+    if (const ACSE_apdu* acse = other.get_aCSE()) copy = new ACSE_apdu(*acse);
+    if (const ROSEapdus* rose = other.get_rOSE()) copy = new ROSEapdus(*rose);
+    if (!copy) AsnChoiceMismatch("CSTAMsg");
   }
   delete value;
   value = copy;
@@ -56,13 +56,23 @@ CSTAMsg& CSTAMsg::operator=(const CSTAMsg& other) {
   return *this;
 }
 
+ACSE_apdu& CSTAMsg::set_aCSE() { return AsnChoose<ACSE_apdu>(value, choiceId, aCSECid); }
+ROSEapdus& CSTAMsg::set_rOSE() { return AsnChoose<ROSEapdus>(value, choiceId, rOSECid); }
+const ACSE_apdu* CSTAMsg::get_aCSE() const {
+  return AsnChosen<const ACSE_apdu>(value, choiceId, aCSECid);
+}
+const ROSEapdus* CSTAMsg::get_rOSE() const {
+  return AsnChosen<const ROSEapdus>(value, choiceId, rOSECid);
+}
+ACSE_apdu* CSTAMsg::get_aCSE() { return AsnChosen<ACSE_apdu>(value, choiceId, aCSECid); }
+ROSEapdus* CSTAMsg::get_rOSE() { return AsnChosen<ROSEapdus>(value, choiceId, rOSECid); }
+
 AsnLen CSTAMsg::BEncContent(AsnBuf& b) const {
   if (!value) return 0;
-  switch (choiceId) {
-    case aCSECid: return static_cast<const ACSE_apdu*>(value)->BEnc(b);
-    case rOSECid: return static_cast<const ROSEapdus*>(value)->BEnc(b);
-    default: return 0;
-  }
+  if (const ACSE_apdu* acse = get_aCSE()) return acse->BEnc(b);
+  if (const ROSEapdus* rose = get_rOSE()) return rose->BEnc(b);
+  AsnEncodeFail(b);
+  return 0;
 }
 
 AsnLen CSTAMsg::BEnc(AsnBuf& b) const { return BEncContent(b); }

@@ -10,6 +10,9 @@
 
 namespace CSTA3V6 {
 
+class ACSE_apdu;
+class ROSEapdus;
+
 // CSTAMsg ::= CHOICE { aCSE ACSE-apdu, rOSE ROSEapdus }; value is an ACSE_apdu or a ROSEapdus.
 class CSTAMsg : public AsnType {
  public:
@@ -59,6 +62,15 @@ class CSTAMsg : public AsnType {
 
   int choiceId = 0;          // the chosen alternative
   AsnType* value = nullptr;  // owned; its object, or null
+
+  // As with the generated CHOICEs: set_x() makes x the chosen alternative with a new default
+  // value and returns it; get_x() is the value when x is the chosen alternative, else null.
+  ACSE_apdu& set_aCSE();
+  ROSEapdus& set_rOSE();
+  const ACSE_apdu* get_aCSE() const;
+  const ROSEapdus* get_rOSE() const;
+  ACSE_apdu* get_aCSE();
+  ROSEapdus* get_rOSE();
 };
 
 // Copies the codec's version, build date and build time, each with its terminating zero, into

@@ -113,8 +113,7 @@ std::size_t ACL2::Encode(PrivBytes& out) const {
 }
 
 obgstream& ACL2::Print(obgstream& os) const {
-  priv::OpenBrace(os, "-- ACL --");
-  IndentIn(os);
+  priv::BannerBlock block(os, "-- ACL --");
   EndLine(os);
   WriteIndent(os);
   os << "Action = ";
@@ -128,10 +127,6 @@ obgstream& ACL2::Print(obgstream& os) const {
   os << "Application = ";
   priv::NumberAndName(os, kApplicationNames, application);
   if (payload && HasCodec(application)) priv::Value(os, *payload);
-  IndentOut(os);
-  EndLine(os);
-  WriteIndent(os);
-  os << "}";
   return os;
 }
 

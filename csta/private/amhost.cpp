@@ -324,8 +324,7 @@ std::size_t AMHOST::Encode(PrivBytes& out) const {
 }
 
 obgstream& AMHOST::Print(obgstream& os) const {
-  priv::OpenBrace(os, "-- AMHOST --");
-  IndentIn(os);
+  priv::BannerBlock block(os, "-- AMHOST --");
   EndLine(os);
   WriteIndent(os);
   os << "NounNr = ";
@@ -347,10 +346,6 @@ obgstream& AMHOST::Print(obgstream& os) const {
     os << "Elements";
     priv::Value(os, elements);
   }
-  IndentOut(os);
-  EndLine(os);
-  WriteIndent(os);
-  os << "}";
   return os;
 }
 

@@ -539,18 +539,13 @@ obgstream& DozudezPrivateData::Print(obgstream& os) const {
   if (choiceId == ACLCid && aclMessage) {
     priv::Value(os, *aclMessage);
   } else if (choiceId == PrivateDataListCid && dozudezPrivateDataElementList) {
-    priv::OpenBrace(os, "-- Private Data --");
-    IndentIn(os);
+    priv::BannerBlock block(os, "-- Private Data --");
     for (const auto* e = dozudezPrivateDataElementList->first; e; e = e->next) {
       EndLine(os);
       WriteIndent(os);
       priv::Value(os, e->value);
       if (e->next) os << ", ";
     }
-    IndentOut(os);
-    EndLine(os);
-    WriteIndent(os);
-    os << "}";
   }
   return os;
 }

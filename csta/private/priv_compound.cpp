@@ -224,19 +224,14 @@ std::size_t CPrivCallLinkage::Encode(PrivBytes& out) const {
 }
 
 obgstream& CPrivCallLinkage::Print(obgstream& os) const {
-  priv::OpenBrace(os, "-- PrivCallLinkage --");
+  priv::BannerBlock block(os, "-- PrivCallLinkage --");
   EndLine(os);
-  IndentIn(os);
   WriteIndent(os);
   priv::Value(os, aclGid);
   if (aclTid.length != 0) {
     WriteIndent(os);
     priv::Value(os, aclTid);
   }
-  IndentOut(os);
-  EndLine(os);
-  WriteIndent(os);
-  os << "}";
   return os;
 }
 

@@ -51,15 +51,32 @@ inline void OpenBrace(obgstream& os, const char* banner) {
   if (Markup(os)) os << "</REM>";
 }
 
+// A print between "{ <banner>" and "}" for one scope: opens it and indents, and at the end of
+// the scope goes back out and writes the closing "}" on a line of its own.
+class BannerBlock {
+ public:
+  BannerBlock(obgstream& os, const char* banner) : os_(os) {
+    OpenBrace(os_, banner);
+    IndentIn(os_);
+  }
+  BannerBlock(const BannerBlock&) = delete;
+  BannerBlock& operator=(const BannerBlock&) = delete;
+  ~BannerBlock() {
+    IndentOut(os_);
+    EndLine(os_);
+    WriteIndent(os_);
+    os_ << "}";
+  }
+
+ private:
+  obgstream& os_;
+};
+
 // Prints the members of a record between "{ <banner>" and "}", with "," and a line end only
 // between the members actually printed.
 class BannerPrint {
  public:
-  BannerPrint(obgstream& os, const char* banner) : os_(os) {
-    OpenBrace(os_, banner);
-    EndLine(os_);
-    IndentIn(os_);
-  }
+  BannerPrint(obgstream& os, const char* banner) : os_(os), block_(os, banner) { EndLine(os_); }
   BannerPrint(const BannerPrint&) = delete;
   BannerPrint& operator=(const BannerPrint&) = delete;
 
@@ -74,15 +91,10 @@ class BannerPrint {
     return os_;
   }
 
-  ~BannerPrint() {
-    IndentOut(os_);
-    EndLine(os_);
-    WriteIndent(os_);
-    os_ << "}";
-  }
 
  private:
   obgstream& os_;
+  BannerBlock block_;
   bool printed_ = false;
 };
 

@@ -18,7 +18,9 @@ class AsnList : public AsnType {
   };
 
   AsnList() = default;
-  AsnList(const AsnList& other) : AsnType(other) { AppendCopies(other); }
+  // Delegates to the default constructor, so that a copy that throws half-way frees the
+  // elements it made.
+  AsnList(const AsnList& other) : AsnList() { AppendCopies(other); }
   ~AsnList() override { RemoveAll(); }
 
   // Deep copy; the source stays unchanged.

@@ -1,8 +1,14 @@
 #include "csta/runtime/asn_prim.h"
 
 #include <cstring>
+#include <string>
 
 namespace CSTA3V6 {
+
+void AsnChoiceMismatch(const char* typeName) {
+  throw ChoiceMismatch(std::string(typeName) +
+                       ": the value is not of the alternative that choiceId names");
+}
 namespace {
 
 constexpr AsnTag kTagConstructed = 0x20000000;

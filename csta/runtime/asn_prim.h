@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <typeinfo>
 
 #include "csta/runtime/asn_buf.h"
 
@@ -25,6 +27,21 @@ class AsnType {
   // A bare AsnType stands for an argument or result of an unknown operation.
   virtual obgstream& Print(obgstream& os) const;
 };
+
+// True when the value of a CHOICE is exactly of class T, the class of the alternative that
+// its choiceId names (a derived class is not the alternative).
+template <class T>
+bool AsnIsAlternative(const AsnType* value) {
+  return value && typeid(*value) == typeid(T);
+}
+
+// What the copy of a CHOICE throws when its value is not of the alternative its choiceId
+// names (or its choiceId names none); the target of the copy is left as it was.
+class ChoiceMismatch : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+[[noreturn]] void AsnChoiceMismatch(const char* typeName);
 
 class AsnInt : public AsnType {
  public:

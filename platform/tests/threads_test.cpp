@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -186,20 +188,23 @@ TEST(LastError, IsKeptPerThread) {
   EXPECT_EQ(GetLastError(), 1117u);
 }
 
+// Whether another thread gets the critical section at this moment.
+bool OtherThreadCanEnter(CRITICAL_SECTION& cs) {
+  bool entered = false;
+  std::thread other([&] {
+    if (TryEnterCriticalSection(&cs)) {
+      entered = true;
+      LeaveCriticalSection(&cs);
+    }
+  });
+  other.join();
+  return entered;
+}
+
 TEST(CriticalSection, LeaveAllLetsOthersInAndReenterRestoresTheDepth) {
   CRITICAL_SECTION cs;
   InitializeCriticalSection(&cs);
-  auto other_can_enter = [&] {
-    bool entered = false;
-    std::thread other([&] {
-      if (TryEnterCriticalSection(&cs)) {
-        entered = true;
-        LeaveCriticalSection(&cs);
-      }
-    });
-    other.join();
-    return entered;
-  };
+  auto other_can_enter = [&] { return OtherThreadCanEnter(cs); };
   EnterCriticalSection(&cs);
   EnterCriticalSection(&cs);
   EXPECT_TRUE(TryEnterCriticalSection(&cs));  // recursive
@@ -214,6 +219,42 @@ TEST(CriticalSection, LeaveAllLetsOthersInAndReenterRestoresTheDepth) {
   EXPECT_FALSE(other_can_enter());
   LeaveCriticalSection(&cs);
   EXPECT_TRUE(other_can_enter());
+  DeleteCriticalSection(&cs);
+}
+
+// The standard guards hold it like EnterCriticalSection, nest with it, and leave it on every
+// way out of their scope, an exception included.
+TEST(CriticalSection, StandardGuardsHoldItForTheirScope) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  {
+    std::lock_guard guard(cs);
+    EXPECT_FALSE(OtherThreadCanEnter(cs));
+    EnterCriticalSection(&cs);
+    { std::scoped_lock nested(cs); }
+    LeaveCriticalSection(&cs);
+    EXPECT_FALSE(OtherThreadCanEnter(cs));
+  }
+  EXPECT_TRUE(OtherThreadCanEnter(cs));
+
+  std::unique_lock lock(cs);
+  lock.unlock();
+  EXPECT_TRUE(OtherThreadCanEnter(cs));
+  lock.lock();
+  const int depth = cs.LeaveAll();
+  EXPECT_EQ(depth, 1);
+  EXPECT_TRUE(OtherThreadCanEnter(cs));
+  cs.Reenter(depth);
+  EXPECT_FALSE(OtherThreadCanEnter(cs));
+  lock.unlock();
+
+  EXPECT_THROW(
+      {
+        std::lock_guard guard(cs);
+        throw std::runtime_error("leaves the scope");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(OtherThreadCanEnter(cs));
   DeleteCriticalSection(&cs);
 }
 

@@ -17,22 +17,23 @@
 #include <vector>
 
 #include "Rodo/asn1_mfc_client.h"
-#include "csta/msg/tests/association.h"
+#include "csta/msg/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
 #include "platform/threads.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/pbx_messages.h"
 
 namespace {
 
 using pbxsim::Bytes;
+using zudazad::testing::kMonitorStart;
+using zudazad::testing::kMonitorStartResult;
+using zudazad::testing::kSystemStatus;
+using zudazad::testing::kSystemStatusResult;
 
-const Bytes kSystemStatus = *pbxsim::ParseHex("A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02");
-const Bytes kSystemStatusResult = *pbxsim::ParseHex("A2 0B 02 01 01 30 06 02 02 00 D3 05 00");
-const Bytes kMonitorStart = *pbxsim::ParseHex("A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30");
-const Bytes kMonitorStartResult = *pbxsim::ParseHex("A2 0E 02 01 02 30 09 02 01 47 30 04 55 02 00 01");
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -68,7 +69,7 @@ class DemoClient : public CAsn1MfcClient {
   void OnConnect() override {
     std::printf("linkdemo: connected\n");
     Bytes aarq(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-    aarq.resize(CSTA3V6::testing::Aarq(Text("CSTAHOST"), password_).Encode(aarq.data(), aarq.size()));
+    aarq.resize(CSTA3V6::Aarq(Text("CSTAHOST"), password_).Encode(aarq.data(), aarq.size()));
     Request(aarq, 1);
   }
   void OnDisconnect(DWORD cause) override {
@@ -175,7 +176,7 @@ int main() {
   // The simulated PBX accepts the association, reports its system status and answers the
   // monitor start.
   Bytes aare(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  aare.resize(CSTA3V6::testing::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
+  aare.resize(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
   std::string error;
   auto script = pbxsim::Script::Parse(
       "on A1??020102020147 reply " + pbxsim::ToHex(kMonitorStartResult) + "\n" +

@@ -153,3 +153,77 @@ Bytes Garbage(size_t count, uint32_t seed) {
 }
 
 }  // namespace pbxsim
+
+namespace pbxsim {
+
+Bytes FrameMessage(Framing framing, const Bytes& message, uint8_t kind) {
+  const size_t n = message.size();
+  Bytes frame;
+  switch (framing) {
+    case Framing::kPhase3: return SingleBlock(message);
+    case Framing::kPhase2:
+      frame = {0x20, kind, static_cast<uint8_t>(n)};
+      break;
+    case Framing::kPhase3H:
+      frame = {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+      break;
+    case Framing::kPhase3X:
+      if (!message.empty() && message[0] >= 0x60 && message[0] <= 0x64) {
+        frame = {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+      } else {
+        frame = {0, 0, static_cast<uint8_t>((n + 4) >> 8), static_cast<uint8_t>(n + 4)};
+      }
+      break;
+  }
+  frame.insert(frame.end(), message.begin(), message.end());
+  return frame;
+}
+
+MessageReader::Result MessageReader::Feed(const uint8_t* data, size_t length) {
+  Result result;
+  if (framing_ == Framing::kPhase3) {
+    BlockReader::Result r = blocks_.Feed(data, length);
+    result.messages = std::move(r.messages);
+    result.bad_frames = r.bad_frames;
+    return result;
+  }
+  pending_.insert(pending_.end(), data, data + length);
+  size_t offset = 0;
+  while (true) {
+    const size_t available = pending_.size() - offset;
+    const uint8_t* h = pending_.data() + offset;
+    size_t header = 0, total = 0;
+    if (framing_ == Framing::kPhase2) {
+      if (available < 3) break;
+      header = 3;
+      total = 3u + h[2];
+    } else if (framing_ == Framing::kPhase3H) {
+      if (available < 2) break;
+      header = 2;
+      total = 2u + h[0] * 256u + h[1];
+    } else {
+      if (available < 4) break;
+      if (h[0] == 0 && h[1] == 0) {
+        header = 4;
+        total = h[2] * 256u + h[3];
+        if (total < 4) total = 4;  // broken: skip the header
+      } else {
+        header = 2;
+        total = 2u + h[0] * 256u + h[1];
+      }
+    }
+    if (available < total) break;
+    if (framing_ == Framing::kPhase2 && (h[0] != 0x20)) {
+      ++result.bad_frames;
+    } else if (framing_ == Framing::kPhase2 && h[1] != kPhase2Data) {
+      result.control.emplace_back(h, h + total);
+    } else {
+      result.messages.emplace_back(h + header, h + total);
+    }
+    offset += total;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(offset));
+  return result;
+}
+
+}  // namespace pbxsim

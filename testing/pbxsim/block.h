@@ -58,3 +58,36 @@ class BlockReader {
 };
 
 }  // namespace pbxsim
+
+namespace pbxsim {
+
+// How messages are framed on a connection: CSTA blocks (Phase 3), Phase 2 frames (0x20, kind,
+// length), a two-byte length (Phase 3H), or a two-byte length for ACSE APDUs and 00 00 with the
+// whole frame's length for the rest (Phase 3X).
+enum class Framing { kPhase3, kPhase2, kPhase3H, kPhase3X };
+
+// Phase 2 frame kinds.
+constexpr uint8_t kPhase2Login = 0, kPhase2Response = 1, kPhase2Logoff = 2, kPhase2Data = 3;
+
+// One message framed; Phase 2 uses the kind (data messages are kind 3).
+Bytes FrameMessage(Framing framing, const Bytes& message, uint8_t kind = kPhase2Data);
+
+// Cuts a stream in any framing into messages. Phase 3 joins segments; Phase 2 frames of a kind
+// other than data are handed out as whole frames in `control`.
+class MessageReader {
+ public:
+  explicit MessageReader(Framing framing) : framing_(framing) {}
+  struct Result {
+    std::vector<Bytes> messages;
+    std::vector<Bytes> control;  // Phase 2 login, logoff and response frames, header included
+    int bad_frames = 0;
+  };
+  Result Feed(const uint8_t* data, size_t length);
+
+ private:
+  Framing framing_;
+  BlockReader blocks_;
+  Bytes pending_;
+};
+
+}  // namespace pbxsim

@@ -34,8 +34,13 @@ void CloseFd(int* fd) {
 // Connection
 
 SimConnection::SimConnection(int fd, std::shared_ptr<const Script> script,
-                             std::function<void(const Bytes&)> observer)
-    : fd_(fd), script_(std::move(script)), observer_(std::move(observer)) {
+                             std::function<void(const Bytes&)> observer, Framing framing,
+                             Bytes login_response)
+    : fd_(fd),
+      script_(std::move(script)),
+      observer_(std::move(observer)),
+      framing_(framing),
+      login_response_(std::move(login_response)) {
   if (!MakePipe(wake_)) wake_[0] = wake_[1] = -1;
 }
 
@@ -88,7 +93,7 @@ bool SimConnection::WriteAll(const uint8_t* data, size_t length) {
 }
 
 bool SimConnection::SendMessage(const Bytes& message) {
-  const Bytes block = SingleBlock(message);
+  const Bytes block = FrameMessage(framing_, message);
   return WriteAll(block.data(), block.size());
 }
 
@@ -103,7 +108,7 @@ bool SimConnection::SendSegmented(const Bytes& message, size_t segment_size) {
 bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
   Bytes all;
   for (const Bytes& message : messages) {
-    const Bytes block = SingleBlock(message);
+    const Bytes block = FrameMessage(framing_, message);
     all.insert(all.end(), block.begin(), block.end());
   }
   return WriteAll(all.data(), all.size());
@@ -117,6 +122,10 @@ bool SimConnection::SendEvents(const std::vector<CallEvent>& events) {
     if (!SendMessage(EventReportInvoke(event, invoke_id++))) return false;
   }
   return true;
+}
+
+bool SimConnection::SendSystemStatus(int status, int32_t invoke_id) {
+  return SendMessage(SystemStatusInvoke(status, invoke_id));
 }
 
 bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces) {
@@ -133,7 +142,7 @@ bool SimConnection::SendSplit(const Bytes& bytes, const std::vector<size_t>& pie
 bool SimConnection::SendThenClose(const std::vector<Bytes>& messages) {
   Bytes all;
   for (const Bytes& message : messages) {
-    const Bytes block = SingleBlock(message);
+    const Bytes block = FrameMessage(framing_, message);
     all.insert(all.end(), block.begin(), block.end());
   }
   bool written;
@@ -207,7 +216,7 @@ void SimConnection::Shutdown(bool reset) {
 }
 
 void SimConnection::ReadLoop() {
-  BlockReader blocks;
+  MessageReader blocks(framing_);
   uint8_t chunk[65536];
   while (true) {
     bool reading;
@@ -235,7 +244,13 @@ void SimConnection::ReadLoop() {
       Shutdown(false);
       break;
     }
-    BlockReader::Result result = blocks.Feed(chunk, static_cast<size_t>(n));
+    MessageReader::Result result = blocks.Feed(chunk, static_cast<size_t>(n));
+    for (const Bytes& frame : result.control) {
+      if (frame[1] == kPhase2Login) {
+        const Bytes answer = FrameMessage(framing_, login_response_, kPhase2Response);
+        WriteAll(answer.data(), answer.size());
+      }
+    }
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
@@ -244,6 +259,12 @@ void SimConnection::ReadLoop() {
     // A capability query that no rule answers gets the simulator's full result.
     for (const Bytes& message : result.messages) {
       bool answered = false;
+      if (script_ && script_->answer_monitoring) {
+        if (auto answer = AnswerMonitorService(message, &next_xref_)) {
+          SendMessage(*answer);
+          continue;
+        }
+      }
       for (const Rule& rule : script_ ? script_->rules : std::vector<Rule>{}) {
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
@@ -268,6 +289,7 @@ void SimConnection::ReadLoop() {
       bytes_read_ += static_cast<size_t>(n);
       bad_frames_ += result.bad_frames;
       for (Bytes& message : result.messages) messages_.push_back(std::move(message));
+      for (Bytes& frame : result.control) control_.push_back(std::move(frame));
     }
     changed_.notify_all();
   }
@@ -312,7 +334,9 @@ void SimConnection::RunScript() {
       }
       case K::kSend: ok = SendMessage(step.messages[0]); break;
       case K::kSendSegmented: ok = SendSegmented(step.messages[0], step.segment_size); break;
-      case K::kSendSplit: ok = SendSplit(SingleBlock(step.messages[0]), step.pieces); break;
+      case K::kSendSplit:
+        ok = SendSplit(FrameMessage(framing_, step.messages[0]), step.pieces);
+        break;
       case K::kSendCoalesced: ok = SendCoalesced(step.messages); break;
       case K::kRaw: ok = SendRaw(step.messages[0]); break;
       case K::kStopReading: StopReading(); break;
@@ -353,6 +377,11 @@ bool SimConnection::IsClosed() const {
 std::vector<Bytes> SimConnection::Messages() const {
   std::lock_guard lock(mutex_);
   return messages_;
+}
+
+std::vector<Bytes> SimConnection::ControlFrames() const {
+  std::lock_guard lock(mutex_);
+  return control_;
 }
 
 size_t SimConnection::BytesRead() const {
@@ -457,7 +486,8 @@ void PbxSimulator::AcceptLoop() {
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::shared_ptr<SimConnection> connection(new SimConnection(fd, script_, observer_));
+    std::shared_ptr<SimConnection> connection(
+        new SimConnection(fd, script_, observer_, framing_, login_response_));
     connection->Start();
     {
       std::lock_guard lock(mutex_);
@@ -471,6 +501,15 @@ std::shared_ptr<SimConnection> PbxSimulator::WaitForConnection(size_t index, Mil
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, timeout, [&] { return connections_.size() > index; })) return nullptr;
   return connections_[index];
+}
+
+Bytes PbxSimulator::DefaultLoginResponse() {
+  Bytes body = {0x02, 0x01, 0x00, 0x03, 0x06};
+  for (char c : std::string("SIMPBX")) body.push_back(static_cast<uint8_t>(c));
+  body.push_back(0x00);
+  body.push_back(10);
+  for (char c : std::string("P30152-SIM")) body.push_back(static_cast<uint8_t>(c));
+  return body;
 }
 
 size_t PbxSimulator::ConnectionCount() const {

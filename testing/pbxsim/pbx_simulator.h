@@ -17,6 +17,7 @@
 
 #include "testing/pbxsim/block.h"
 #include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/script.h"
 
 namespace pbxsim {
@@ -37,6 +38,8 @@ class SimConnection {
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
   // The event reports of call control events, each as one single block, in order.
   bool SendEvents(const std::vector<CallEvent>& events);
+  // The systemStatus invoke (testing/pbxsim/monitor_services.h) as one single block.
+  bool SendSystemStatus(int status, int32_t invoke_id);
 
   // Misbehaviour of hostile or abrupt peers.
   // The blocks in one write, the connection closed (FIN) at once behind them; false when the
@@ -56,6 +59,8 @@ class SimConnection {
   bool WaitForClosed(Millis timeout);
   bool IsClosed() const;
   std::vector<Bytes> Messages() const;  // every message received so far
+  // Phase 2 login and logoff frames received so far, header included.
+  std::vector<Bytes> ControlFrames() const;
   size_t BytesRead() const;
   int BadFrames() const;
   // Script state: true when every step ran; the text of a failed expectation otherwise.
@@ -65,7 +70,8 @@ class SimConnection {
  private:
   friend class PbxSimulator;
   SimConnection(int fd, std::shared_ptr<const Script> script,
-                std::function<void(const Bytes&)> observer);
+                std::function<void(const Bytes&)> observer, Framing framing,
+                Bytes login_response);
   void Start();
   void ReadLoop();
   void RunScript();
@@ -81,7 +87,10 @@ class SimConnection {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  Framing framing_;
+  Bytes login_response_;
   std::vector<Bytes> messages_;
+  std::vector<Bytes> control_;
   size_t test_cursor_ = 0;
   size_t script_cursor_ = 0;
   size_t bytes_read_ = 0;
@@ -91,6 +100,7 @@ class SimConnection {
   bool script_done_ = false;
   std::string script_error_;
   int end_request_ = 0;  // 1 close, 2 reset
+  uint32_t next_xref_ = 1;  // the monitor cross reference of the next monitor start (reader)
 
   std::mutex write_mutex_;
   std::atomic<bool> ending_{false};
@@ -111,6 +121,12 @@ class PbxSimulator {
   void SetReceiveBufferSize(int bytes) { receive_buffer_ = bytes; }
   // Called on the reading thread with every message as soon as it is complete.
   void SetMessageObserver(std::function<void(const Bytes&)> observer);
+  // Framing of the connections accepted from now on (Phase 3 blocks unless set). A Phase 2
+  // login request is answered with the login response body (default: result 0, stamp
+  // "SIMPBX", part number "P30152-SIM").
+  void SetFraming(Framing framing) { framing_ = framing; }
+  void SetLoginResponse(Bytes body) { login_response_ = std::move(body); }
+  static Bytes DefaultLoginResponse();
 
   // Listens on 127.0.0.1 at the port (0 = any free one).
   bool Start(uint16_t port = 0, std::string* error = nullptr);
@@ -127,6 +143,8 @@ class PbxSimulator {
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
   int receive_buffer_ = 0;
+  Framing framing_ = Framing::kPhase3;
+  Bytes login_response_ = DefaultLoginResponse();
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   uint16_t port_ = 0;

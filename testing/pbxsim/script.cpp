@@ -1,6 +1,7 @@
 #include "testing/pbxsim/script.h"
 
 #include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/monitor_services.h"
 
 #include <fstream>
 #include <map>
@@ -149,8 +150,20 @@ class Parser {
       script_.follow_ups.push_back({*pattern, {std::move(message)}});
       return true;
     }
+    if (verb == "answer-monitoring") {
+      if (!rest.empty()) return (*why = "answer-monitoring takes nothing", false);
+      script_.answer_monitoring = true;
+      return true;
+    }
     using K = Step::Kind;
-    if (verb == "event") {
+    if (verb == "system-status") {
+      size_t status = 0;
+      if (!Count(Word(&rest), &status, why)) return false;
+      if (status > 8) return (*why = "system status 0..8", false);
+      step.kind = K::kSend;
+      step.messages.push_back(SystemStatusInvoke(static_cast<int>(status), next_invoke_id_++));
+      if (next_invoke_id_ > 32767) next_invoke_id_ = 1;
+    } else if (verb == "event") {
       step.kind = K::kSend;
       Bytes message;
       if (!Event(rest, &message, why)) return false;

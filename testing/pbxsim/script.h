@@ -19,8 +19,12 @@
 //   close                             closes the connection normally
 //   event <event>                     sends the event report of a call control event
 //                                     (testing/pbxsim/call_events.h); invoke IDs count up from 1
+//   answer-monitoring                 answers monitorStart, changeMonitorFilter and monitorStop
+//                                     invokes (testing/pbxsim/monitor_services.h)
+//   system-status <n>                 sends the systemStatus invoke with status n (0..8);
+//                                     its invoke ID counts with those of the events
 //
-// The directives other than define and on are steps, run in order on each connection.
+// The directives other than define, on, after and answer-monitoring are steps, run in order on each connection.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -68,6 +72,7 @@ struct Script {
   std::vector<Rule> rules;
   std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
+  bool answer_monitoring = false;
 
   // Parses script text; on failure returns nothing and says why (with the line number).
   static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);

@@ -1,8 +1,9 @@
 # csta_asn1_module(<target> <module.asn1> [SEARCH <dir>...])
 #
 # Generates the C++ classes of one ASN.1 module at build time and adds them to <target>.
-# The header and sources go to the build tree under the module's own path, so a module
-# csta/asn1/foo.asn1 is included as "csta/asn1/foo.h". Imported modules are looked up in the
+# The header and sources go to an include directory of <target> in the build tree, under the
+# module's own path, so a module csta/asn1/foo.asn1 is included as "csta/asn1/foo.h" by
+# <target> and whoever links it. Imported modules are looked up in the
 # SEARCH directories (default: the module's own directory). A module that says
 # "--# split N" is compiled as N source files.
 # Cached, so that the function sees them from every directory that calls it.
@@ -24,7 +25,9 @@ function(csta_asn1_module target module)
   get_filename_component(stem ${abs} NAME_WE)
   get_filename_component(dir ${abs} DIRECTORY)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
-  set(out ${PROJECT_BINARY_DIR}/${rel})
+  set(include_dir ${PROJECT_BINARY_DIR}/generated/${target})
+  set(out ${include_dir}/${rel})
+  target_include_directories(${target} PUBLIC ${include_dir})
   if(NOT ARG_SEARCH)
     set(ARG_SEARCH ${dir})
   endif()

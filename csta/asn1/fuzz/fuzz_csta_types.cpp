@@ -40,11 +40,22 @@
 #include "csta/asn1/csta_capability_bits_status.h"
 #include "csta/asn1/csta_capability_bits_voice_unit.h"
 #include "csta/asn1/csta_capability_components.h"
+#include "csta/asn1/csta_cdr_notification.h"
+#include "csta/asn1/csta_cdr_records.h"
+#include "csta/asn1/csta_cdr_report.h"
+#include "csta/asn1/csta_change_monitor_filter.h"
 #include "csta/asn1/csta_charging_event.h"
 #include "csta/asn1/csta_common_arguments.h"
+#include "csta/asn1/csta_concatenate_message.h"
 #include "csta/asn1/csta_conferenced_event.h"
 #include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_connection_states.h"
+#include "csta/asn1/csta_data_collected.h"
+#include "csta/asn1/csta_data_collection_resumed.h"
+#include "csta/asn1/csta_data_collection_suspended.h"
+#include "csta/asn1/csta_data_path_resumed.h"
+#include "csta/asn1/csta_data_path_suspended.h"
+#include "csta/asn1/csta_delete_message.h"
 #include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_device_caps_changed_event.h"
 #include "csta/asn1/csta_device_feature_types.h"
@@ -55,13 +66,19 @@
 #include "csta/asn1/csta_diverted_event.h"
 #include "csta/asn1/csta_do_not_disturb_event.h"
 #include "csta/asn1/csta_error_definition.h"
+#include "csta/asn1/csta_escape.h"
+#include "csta/asn1/csta_escape_register.h"
+#include "csta/asn1/csta_escape_register_cancel.h"
 #include "csta/asn1/csta_established_event.h"
 #include "csta/asn1/csta_event_cause.h"
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
+#include "csta/asn1/csta_fast_data.h"
 #include "csta/asn1/csta_forwarding_event.h"
 #include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_hookswitch_event.h"
+#include "csta/asn1/csta_io_register.h"
+#include "csta/asn1/csta_io_register_cancel.h"
 #include "csta/asn1/csta_lamp_mode_event.h"
 #include "csta/asn1/csta_media_attached_event.h"
 #include "csta/asn1/csta_media_detached_event.h"
@@ -69,30 +86,58 @@
 #include "csta/asn1/csta_message_waiting_event.h"
 #include "csta/asn1/csta_microphone_gain_event.h"
 #include "csta/asn1/csta_microphone_mute_event.h"
+#include "csta/asn1/csta_monitor_start.h"
+#include "csta/asn1/csta_monitor_stop.h"
 #include "csta/asn1/csta_network_capabilities_changed_event.h"
 #include "csta/asn1/csta_network_reached_event.h"
 #include "csta/asn1/csta_offered_event.h"
 #include "csta/asn1/csta_originated_event.h"
 #include "csta/asn1/csta_out_of_service_event.h"
 #include "csta/asn1/csta_play_event.h"
+#include "csta/asn1/csta_play_message.h"
+#include "csta/asn1/csta_private_data_version_selection.h"
 #include "csta/asn1/csta_private_event.h"
+#include "csta/asn1/csta_query_voice_attribute.h"
 #include "csta/asn1/csta_queued_event.h"
 #include "csta/asn1/csta_record_event.h"
+#include "csta/asn1/csta_record_message.h"
+#include "csta/asn1/csta_reposition.h"
+#include "csta/asn1/csta_resume.h"
+#include "csta/asn1/csta_resume_data_collection.h"
+#include "csta/asn1/csta_resume_data_path.h"
 #include "csta/asn1/csta_retrieved_event.h"
+#include "csta/asn1/csta_review.h"
 #include "csta/asn1/csta_review_event.h"
 #include "csta/asn1/csta_ringer_status_event.h"
 #include "csta/asn1/csta_routeing_mode_event.h"
 #include "csta/asn1/csta_security.h"
+#include "csta/asn1/csta_send_broadcast_data.h"
+#include "csta/asn1/csta_send_data.h"
+#include "csta/asn1/csta_send_multicast_data.h"
+#include "csta/asn1/csta_send_stored_cdr.h"
 #include "csta/asn1/csta_service_completion_failure_event.h"
 #include "csta/asn1/csta_service_initiated_event.h"
+#include "csta/asn1/csta_set_voice_attribute.h"
 #include "csta/asn1/csta_shared_elements.h"
 #include "csta/asn1/csta_speaker_mute_event.h"
 #include "csta/asn1/csta_speaker_volume_event.h"
+#include "csta/asn1/csta_start_cdr_transmission.h"
+#include "csta/asn1/csta_start_data_collection.h"
+#include "csta/asn1/csta_start_data_path.h"
 #include "csta/asn1/csta_status_reporting.h"
+#include "csta/asn1/csta_stop.h"
+#include "csta/asn1/csta_stop_cdr_transmission.h"
+#include "csta/asn1/csta_stop_data_collection.h"
+#include "csta/asn1/csta_stop_data_path.h"
 #include "csta/asn1/csta_stop_event.h"
+#include "csta/asn1/csta_suspend.h"
+#include "csta/asn1/csta_suspend_data_collection.h"
+#include "csta/asn1/csta_suspend_data_path.h"
 #include "csta/asn1/csta_suspend_play_event.h"
 #include "csta/asn1/csta_suspend_record_event.h"
 #include "csta/asn1/csta_switching_function_objects.h"
+#include "csta/asn1/csta_synthesize_message.h"
+#include "csta/asn1/csta_system_status.h"
 #include "csta/asn1/csta_telephony_tones_generated_event.h"
 #include "csta/asn1/csta_transferred_event.h"
 #include "csta/asn1/csta_voice_attributes_change_event.h"
@@ -694,6 +739,154 @@ constexpr TypeRow kRows[] = {
     ROW(VoiceAttributesChangeEvent),
     // lists of the events that have no name of their own
     ROW(AsnList<DeviceID>),
+    // csta_monitor_start.asn1
+    ROW(MonitorStartArgument),
+    ROW(MonitorStartResult),
+    // csta_change_monitor_filter.asn1
+    ROW(ChangeMonitorFilterArgument),
+    ROW(ChangeMonitorFilterResult),
+    // csta_monitor_stop.asn1
+    ROW(MonitorStopArgument),
+    ROW(MonitorStopResult),
+    // csta_system_status.asn1
+    ROW(SystemStatusArg),
+    ROW(SystemStatusRes),
+    // csta_escape.asn1
+    ROW(EscapeArgument),
+    ROW(EscapeResult),
+    // csta_escape_register.asn1
+    ROW(EscapeRegisterArgument),
+    ROW(EscapeRegisterResult),
+    // csta_escape_register_cancel.asn1
+    ROW(EscapeRegisterCancelArgument),
+    ROW(EscapeRegisterCancelResult),
+    // csta_private_data_version_selection.asn1
+    ROW(PrivateDataVersionSelectionResult),
+    // csta_cdr_records.asn1
+    ROW(CDRInformationItem),
+    ROW(CDRTimePeriod),
+    ROW(ChargedDevice),
+    ROW(NodeNumber),
+    // csta_cdr_notification.asn1
+    ROW(CDRNotificationArgument),
+    ROW(CDRNotificationResult),
+    // csta_cdr_report.asn1
+    ROW(CDRReportArgument),
+    ROW(CDRReportResult),
+    // csta_send_stored_cdr.asn1
+    ROW(SendStoredCDRArgument),
+    ROW(SendStoredCDRResult),
+    // csta_start_cdr_transmission.asn1
+    ROW(StartCDRTransmissionArgument),
+    ROW(StartCDRTransmissionResult),
+    // csta_stop_cdr_transmission.asn1
+    ROW(StopCDRTransmissionArgument),
+    ROW(StopCDRTransmissionResult),
+    // csta_start_data_path.asn1
+    ROW(StartDataPathArgument),
+    ROW(StartDataPathResult),
+    // csta_stop_data_path.asn1
+    ROW(StopDataPathArgument),
+    ROW(StopDataPathResult),
+    // csta_suspend_data_path.asn1
+    ROW(SuspendDataPathArgument),
+    ROW(SuspendDataPathResult),
+    // csta_data_path_suspended.asn1
+    ROW(DataPathSuspendedArgument),
+    ROW(DataPathSuspendedResult),
+    // csta_resume_data_path.asn1
+    ROW(ResumeDataPathArgument),
+    ROW(ResumeDataPathResult),
+    // csta_data_path_resumed.asn1
+    ROW(DataPathResumedArgument),
+    ROW(DataPathResumedResult),
+    // csta_send_data.asn1
+    ROW(SendDataArgument),
+    ROW(SendDataResult),
+    // csta_send_multicast_data.asn1
+    ROW(SendMulticastDataArgument),
+    ROW(SendMulticastDataResult),
+    // csta_send_broadcast_data.asn1
+    ROW(SendBroadcastDataArgument),
+    ROW(SendBroadcastDataResult),
+    // csta_fast_data.asn1
+    ROW(FastDataArgument),
+    ROW(FastDataResult),
+    ROW(DisplayAttribute),
+    // csta_io_register.asn1
+    ROW(IORegisterArgument),
+    ROW(IORegisterResult),
+    // csta_io_register_cancel.asn1
+    ROW(IORegisterCancelArgument),
+    ROW(IORegisterCancelResult),
+    // csta_start_data_collection.asn1
+    ROW(StartDataCollectionArgument),
+    ROW(StartDataCollectionResult),
+    ROW(CallObject),
+    ROW(DigitsReportingCriteria),
+    // csta_stop_data_collection.asn1
+    ROW(StopDataCollectionArgument),
+    ROW(StopDataCollectionResult),
+    // csta_suspend_data_collection.asn1
+    ROW(SuspendDataCollectionArgument),
+    ROW(SuspendDataCollectionResult),
+    // csta_resume_data_collection.asn1
+    ROW(ResumeDataCollectionArgument),
+    ROW(ResumeDataCollectionResult),
+    // csta_data_collected.asn1
+    ROW(DataCollectedArgument),
+    ROW(DataCollectedResult),
+    ROW(DigitsData),
+    ROW(TelTonesData),
+    // csta_data_collection_resumed.asn1
+    ROW(DataCollectionResumedArgument),
+    ROW(DataCollectionResumedResult),
+    // csta_data_collection_suspended.asn1
+    ROW(DataCollectionSuspendedArgument),
+    ROW(DataCollectionSuspendedResult),
+    // csta_play_message.asn1
+    ROW(PlayMessageArgument),
+    ROW(PlayMessageResult),
+    // csta_reposition.asn1
+    ROW(RepositionArgument),
+    ROW(RepositionResult),
+    ROW(Period),
+    // csta_resume.asn1
+    ROW(ResumeArgument),
+    ROW(ResumeResult),
+    // csta_review.asn1
+    ROW(ReviewArgument),
+    ROW(ReviewResult),
+    ROW(PeriodToReview),
+    // csta_stop.asn1
+    ROW(StopArgument),
+    ROW(StopResult),
+    // csta_suspend.asn1
+    ROW(SuspendArgument),
+    ROW(SuspendResult),
+    // csta_record_message.asn1
+    ROW(RecordMessageArgument),
+    ROW(RecordMessageResult),
+    // csta_concatenate_message.asn1
+    ROW(ConcatenateMessageArgument),
+    ROW(ConcatenateMessageResult),
+    // csta_delete_message.asn1
+    ROW(DeleteMessageArgument),
+    ROW(DeleteMessageResult),
+    // csta_query_voice_attribute.asn1
+    ROW(QueryVoiceAttributeArgument),
+    ROW(QueryVoiceAttributeResult),
+    // csta_set_voice_attribute.asn1
+    ROW(SetVoiveAttributeArgument),
+    ROW(SetVoiveAttributeResult),
+    ROW(AttributeToSet),
+    // csta_synthesize_message.asn1
+    ROW(SynthesizeMessageArgument),
+    ROW(SynthesizeMessageResult),
+    // csta_cdr_report.asn1
+    ROW(AsnList<CDRInformationItem>),
+    // csta_send_multicast_data.asn1
+    ROW(AsnList<IOCrossRefID>),
 };
 
 #undef ROW

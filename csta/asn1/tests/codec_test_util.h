@@ -7,42 +7,13 @@
 #include <vector>
 
 #include "csta/runtime/asn.h"
+#include "testing/support/hex.h"
 
 namespace CSTA3V6::testing {
 
-using Bytes = std::vector<unsigned char>;
-
-// "61 07 30 05" -> the octets.
-inline Bytes Hex(const char* text) {
-  Bytes out;
-  unsigned value = 0;
-  int digits = 0;
-  for (const char* p = text; *p; ++p) {
-    const char c = *p;
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (d < 0) continue;
-    value = value * 16 + static_cast<unsigned>(d);
-    if (++digits == 2) {
-      out.push_back(static_cast<unsigned char>(value));
-      value = 0;
-      digits = 0;
-    }
-  }
-  return out;
-}
-
-inline std::string ToHex(const Bytes& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", b);
-    out += buf;
-  }
-  return out;
-}
+using zudazad::testing::Bytes;
+using zudazad::testing::Hex;
+using zudazad::testing::ToHex;
 
 struct Encoded {
   Bytes bytes;

@@ -25,7 +25,7 @@
 #include "csta/asn1/csta_routeing_mode_event.h"
 #include "csta/asn1/tests/event_test_util.h"
 #include "csta/asn1/tests/type_cases.h"
-#include "csta/msg/secrets.h"
+#include "csta/runtime/secrets.h"
 
 namespace CSTA3V6::testing {
 namespace {

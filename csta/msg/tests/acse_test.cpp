@@ -46,13 +46,13 @@ class AssociationShapes : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(AssociationShapes, EncodeToTheirOctetsDecodeBackAndPrint) {
   const ShapeCase& c = GetParam();
   const CSTAMsg built = c.build();
-  EXPECT_EQ(HexOf(EncodeMsg(built)), HexOf(Hex(c.octets)));
+  EXPECT_EQ(ToHex(EncodeMsg(built)), ToHex(Hex(c.octets)));
 
   CSTAMsg decoded;
   const DecodeOutcome out = DecodeMsg(decoded, Hex(c.octets));
   ASSERT_TRUE(out.ok) << out.errText;
   EXPECT_EQ(out.consumed, kUntouched);
-  EXPECT_EQ(HexOf(EncodeMsg(decoded)), HexOf(Hex(c.octets)));
+  EXPECT_EQ(ToHex(EncodeMsg(decoded)), ToHex(Hex(c.octets)));
   const std::string text = PrintMsg(decoded);
   EXPECT_EQ(text, PrintMsg(built));
   EXPECT_NE(text.find(std::string(c.printedLine) + "\n"), std::string::npos) << text;
@@ -145,16 +145,16 @@ TEST(Login, DecodesToExactlyTheSentOctets) {
     EXPECT_EQ(OctetsOf(sender->authentication_name), c.loginName);
     EXPECT_EQ(OctetsOf(sender->authentication_password), c.password);
     // Sent again, the octets go out in the primitive form.
-    EXPECT_EQ(HexOf(EncodeMsg(msg)),
-              HexOf(AarqWithLogin(Tlv(0x04, {c.loginName}), Tlv(0x04, {c.password}))));
+    EXPECT_EQ(ToHex(EncodeMsg(msg)),
+              ToHex(AarqWithLogin(Tlv(0x04, {c.loginName}), Tlv(0x04, {c.password}))));
   }
 }
 
 TEST(Login, BuiltLoginEncodesItsOctets) {
   for (const LoginCase& c : LoginCases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(HexOf(EncodeMsg(Aarq(c.loginName, c.password))),
-              HexOf(AarqWithLogin(Tlv(0x04, {c.loginName}), Tlv(0x04, {c.password}))));
+    EXPECT_EQ(ToHex(EncodeMsg(Aarq(c.loginName, c.password))),
+              ToHex(AarqWithLogin(Tlv(0x04, {c.loginName}), Tlv(0x04, {c.password}))));
   }
 }
 
@@ -169,9 +169,9 @@ TEST(Login, PrintShowsTheNameAndMasksThePassword) {
                                  (markup ? "</OCTA>" : "");
       EXPECT_NE(text.find("authentication-password = " + masked + "\n"), std::string::npos)
           << text;
-      EXPECT_NE(text.find(HexOf(c.loginName) + "'H"), std::string::npos) << text;
+      EXPECT_NE(text.find(ToHex(c.loginName) + "'H"), std::string::npos) << text;
       if (!c.password.empty()) {
-        EXPECT_EQ(text.find(HexOf(c.password) + "'H"), std::string::npos) << text;
+        EXPECT_EQ(text.find(ToHex(c.password) + "'H"), std::string::npos) << text;
       }
     }
   }
@@ -209,7 +209,7 @@ TEST(Login, OtherCredentialFormsPrintMasked) {
     EXPECT_NE(text.find(c.printed), std::string::npos) << text;
     EXPECT_EQ(text.find(c.hidden), std::string::npos) << text;
     if (Hex(c.authenticationValue)[2] != 0xA0) {  // the constructed form goes out primitive
-      EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(octets));
+      EXPECT_EQ(ToHex(EncodeMsg(msg)), ToHex(octets));
     }
   }
 }
@@ -366,7 +366,7 @@ TEST(AcseDecode, StandaloneApdusCheckTheirOwnTag) {
   ExtInformationForCSTA ext;
   EXPECT_EQ(DecodeValue(ext, Hex("28 09 A0 07 A0 05 03 03 00 10 00"), &ok), "");
   EXPECT_TRUE(ok);
-  EXPECT_EQ(HexOf(EncodeValue(ext)), "28 09 A0 07 A0 05 03 03 00 10 00");
+  EXPECT_EQ(ToHex(EncodeValue(ext)), "28 09 A0 07 A0 05 03 03 00 10 00");
 }
 
 TEST(AcseDecode, FourteenOctetAuthenticationValue) {
@@ -382,14 +382,14 @@ TEST(AcseDecode, FourteenOctetAuthenticationValue) {
   EXPECT_EQ(ext.direct_reference, nullptr);
   EXPECT_EQ(ext.indirect_reference, nullptr);
   EXPECT_EQ(ext.data_val_descriptor, nullptr);
-  EXPECT_EQ(HexOf(EncodeValue(value)), HexOf(octets));
+  EXPECT_EQ(ToHex(EncodeValue(value)), ToHex(octets));
 }
 
 // ---- copies ----
 
 TEST(AcseCopy, CopiesAreDeepAndLeaveTheSourceIntact) {
   const CSTAMsg original = Aarq(Hex("6162"), Hex("6364"));
-  const std::string octets = HexOf(EncodeMsg(original));
+  const std::string octets = ToHex(EncodeMsg(original));
   {
     auto* source = new CSTAMsg(Aarq(Hex("6162"), Hex("6364")));
     AsnList<AsnOid>* names = new AsnList<AsnOid>;
@@ -401,14 +401,14 @@ TEST(AcseCopy, CopiesAreDeepAndLeaveTheSourceIntact) {
     CSTAMsg assigned = Rlre(0);
     assigned = *source;
     EXPECT_EQ(names->Count(), 2);
-    const std::string withList = HexOf(EncodeMsg(*source));
+    const std::string withList = ToHex(EncodeMsg(*source));
     delete source;  // the copies own everything they hold
-    EXPECT_EQ(HexOf(EncodeMsg(copy)), withList);
-    EXPECT_EQ(HexOf(EncodeMsg(assigned)), withList);
+    EXPECT_EQ(ToHex(EncodeMsg(copy)), withList);
+    EXPECT_EQ(ToHex(EncodeMsg(assigned)), withList);
     EXPECT_EQ(Apdu<AARQ_apdu>(copy).application_context_name_list->Count(), 2);
     EXPECT_NE(Apdu<AARQ_apdu>(copy).user_information, Apdu<AARQ_apdu>(assigned).user_information);
   }
-  EXPECT_EQ(HexOf(EncodeMsg(original)), octets);
+  EXPECT_EQ(ToHex(EncodeMsg(original)), octets);
 }
 
 }  // namespace

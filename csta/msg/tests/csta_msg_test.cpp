@@ -15,8 +15,7 @@ namespace {
 // An AARQ with only the application context and implementation information of n octets.
 CSTAMsg AarqOfImplementationInformation(std::size_t n, unsigned char fill = 'A') {
   CSTAMsg msg;
-  auto* acse = Choose<ACSE_apdu>(msg.value, msg.choiceId, CSTAMsg::aCSECid);
-  auto* aarq = Choose<AARQ_apdu>(acse->value, acse->choiceId, ACSE_apdu::aarqCid);
+  AARQ_apdu* aarq = &msg.set_aCSE().set_aarq();
   aarq->application_context_name = CstaApplicationContextOid();
   aarq->implementation_information = new AsnOcts;
   SetOcts(*aarq->implementation_information, Bytes(n, fill));
@@ -81,6 +80,25 @@ TEST(Encode, RefusesMessagesWithoutTheirMandatoryParts) {
   EXPECT_EQ(empty.Encode(out, sizeof out), 0u);
 }
 
+// A message whose value is not of the alternative its choiceId names, at the top or deep
+// inside, is neither encoded nor copied.
+TEST(Encode, RefusesAChoiceWhoseValueIsOfAnotherAlternative) {
+  unsigned char out[256];
+  CSTAMsg top;
+  top.set_aCSE();
+  top.choiceId = CSTAMsg::rOSECid;
+  EXPECT_EQ(top.Encode(out, sizeof out), 0u);
+  EXPECT_THROW(CSTAMsg copy(top), ChoiceMismatch);
+
+  CSTAMsg deep = Aarq(Hex("6162"), Hex("6364"));
+  ASSERT_GT(deep.Encode(out, sizeof out), 0u);
+  deep.get_aCSE()->choiceId = ACSE_apdu::aareCid;
+  EXPECT_EQ(deep.Encode(out, sizeof out), 0u);
+  CSTAMsg target = Rlre(0);
+  EXPECT_THROW(target = deep, ChoiceMismatch);
+  EXPECT_EQ(ToHex(out, target.Encode(out, sizeof out)), "63 03 80 01 00");
+}
+
 // ---- decode ----
 
 struct FailureCase {
@@ -122,7 +140,7 @@ TEST(Decode, TrailingOctetsAreIgnored) {
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.errText, "");
     EXPECT_EQ(out.consumed, kUntouched);
-    EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(message));
+    EXPECT_EQ(ToHex(EncodeMsg(msg)), ToHex(message));
   }
 }
 
@@ -215,11 +233,22 @@ TEST(PrintText, MarkupAndIndentStep) {
             "  operation-value = <INT>10</INT><CNST> (makeCall)</CNST>\n}");
 }
 
-TEST(PrintText, LongTextIsCutOffAtTheBuffer) {
+TEST(PrintText, LongTextIsCutAtALineEndAndMarked) {
   const CSTAMsg msg = AarqOfImplementationInformation(12000);
   const std::string text = PrintMsg(msg);
-  EXPECT_EQ(text.size(), CSTAMsg::kPrintTextSize);
-  EXPECT_EQ(text.substr(0, 10), "aCSE.aarq\n");
+  const std::string mark = CSTAMsg::kPrintCutMark;
+  ASSERT_GT(text.size(), mark.size());
+  EXPECT_EQ(text.substr(text.size() - mark.size()), mark);
+  const std::string kept = text.substr(0, text.size() - mark.size());
+  EXPECT_LE(kept.size(), CSTAMsg::kPrintTextSize);
+  EXPECT_EQ(kept.substr(0, 10), "aCSE.aarq\n");
+  EXPECT_EQ(kept.back(), '\n');
+
+  std::ostringstream whole;
+  msg.PrintFullText(whole, false, 4);
+  EXPECT_GT(whole.str().size(), CSTAMsg::kPrintTextSize);
+  EXPECT_EQ(whole.str().compare(0, kept.size(), kept), 0);
+  EXPECT_EQ(whole.str().find(mark), std::string::npos);
 }
 
 TEST(Version, FillsTheThreeTexts) {

@@ -62,7 +62,7 @@ TEST(UniversalFailure, EncodesUnderItsExplicitTags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.octets);
     const UniversalFailure f = Failure(c.choiceId, c.value);
-    EXPECT_EQ(HexOf(EncodeValue(f)), c.octets);
+    EXPECT_EQ(ToHex(EncodeValue(f)), c.octets);
     EXPECT_EQ(PrintValue(f), c.text);
 
     UniversalFailure decoded;
@@ -162,9 +162,9 @@ TEST(UniversalFailure, AssignmentCopiesIntoAnIndependentValue) {
   target = source;
   EXPECT_EQ(target.choiceId, UniversalFailure::stateIncompatibilityCid);
   ASSERT_NE(target.value, source.value);
-  EXPECT_EQ(HexOf(EncodeValue(target)), "A2 03 0A 01 04");
+  EXPECT_EQ(ToHex(EncodeValue(target)), "A2 03 0A 01 04");
   static_cast<StateIncompatibilityErrors*>(target.value)->value = 5;
-  EXPECT_EQ(HexOf(EncodeValue(source)), "A2 03 0A 01 04");
+  EXPECT_EQ(ToHex(EncodeValue(source)), "A2 03 0A 01 04");
 
   UniversalFailure empty;
   target = empty;

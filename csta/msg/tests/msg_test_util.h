@@ -1,4 +1,4 @@
-// Helpers of the envelope tests: hex octets, the decode entry point over an exactly sized heap
+// Helpers of the envelope tests: BER elements, the decode entry point over an exactly sized heap
 // copy (so the address sanitizer sees any read past the message), and printing.
 #pragma once
 
@@ -12,49 +12,17 @@
 
 #include "csta/msg/csta_msg.h"
 #include "csta/runtime/asn.h"
+#include "testing/support/hex.h"
 
 namespace CSTA3V6::testing {
 
-using Bytes = std::vector<unsigned char>;
-
-// "60 2A A1 07" or "602AA107" to octets.
-inline Bytes Hex(std::string_view text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(high << 4 | v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-inline std::string HexOf(const unsigned char* p, std::size_t n) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) s += ' ';
-    s += kHex[p[i] >> 4];
-    s += kHex[p[i] & 0xF];
-  }
-  return s;
-}
-
-inline std::string HexOf(const Bytes& b) { return HexOf(b.data(), b.size()); }
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using zudazad::testing::Bytes;
+using zudazad::testing::Concat;
+using zudazad::testing::Hex;
+using zudazad::testing::ToHex;
+// ToHex under the name the envelope tests have used for it.
+inline std::string HexOf(const Bytes& b) { return ToHex(b); }
+inline std::string HexOf(const unsigned char* p, std::size_t n) { return ToHex(p, n); }
 
 // One BER element with a definite length: tag, length, the parts' octets.
 inline Bytes Tlv(unsigned char tag, std::initializer_list<Bytes> parts) {

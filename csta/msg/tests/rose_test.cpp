@@ -20,11 +20,10 @@ namespace {
 // A message holding one ROSE invoke.
 CSTAMsg Invoke(std::int32_t invokeId, std::int32_t operation, AsnType* argument) {
   CSTAMsg msg;
-  auto* rose = Choose<ROSEapdus>(msg.value, msg.choiceId, CSTAMsg::rOSECid);
-  auto* iv = Choose<ROIVapdu>(rose->value, rose->choiceId, ROSEapdus::roiv_apduCid);
-  iv->invokeID = invokeId;
-  iv->operation_value = operation;
-  iv->argument = argument;
+  ROIVapdu& iv = msg.set_rOSE().set_roiv_apdu();
+  iv.invokeID = invokeId;
+  iv.operation_value = operation;
+  iv.argument = argument;
   return msg;
 }
 
@@ -134,14 +133,14 @@ TEST_P(RoseDecode, DecodesAndPrints) {
   // What decodes encodes again to the same octets, an indefinite length in its definite form.
   const Bytes octets = Hex(c.octets);
   if (c.ok && octets[1] != 0x80) {
-    EXPECT_EQ(HexOf(EncodeMsg(msg)), HexOf(octets));
+    EXPECT_EQ(ToHex(EncodeMsg(msg)), ToHex(octets));
   }
 }
 
 TEST(RoseDecode, IndefiniteInvokeEncodesDefinite) {
   CSTAMsg msg;
   ASSERT_TRUE(DecodeMsg(msg, Hex("A1 80 02 01 05 02 01 0A 00 00")).ok);
-  EXPECT_EQ(HexOf(EncodeMsg(msg)), "A1 06 02 01 05 02 01 0A");
+  EXPECT_EQ(ToHex(EncodeMsg(msg)), "A1 06 02 01 05 02 01 0A");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rose, RoseDecode, ::testing::ValuesIn(kRoseCases),
@@ -296,12 +295,12 @@ TEST(OperationValues, UnknownArgumentPrintsAsSuch) {
             "rOSE.roiv-apdu\n{ -- SEQUENCE -- \n    invokeID = 5,\n    operation-value = 3,\n"
             "    argument\n        Unknown operation-value\n\n}");
   // The argument of an unknown operation is not written.
-  EXPECT_EQ(HexOf(EncodeMsg(msg)), "A1 06 02 01 05 02 01 03");
+  EXPECT_EQ(ToHex(EncodeMsg(msg)), "A1 06 02 01 05 02 01 03");
 }
 
 TEST(OperationValues, IntegerArgumentOfPrivateDataVersionSelection) {
   const CSTAMsg msg = Invoke(5, 368, new AsnInt(5));
-  EXPECT_EQ(HexOf(EncodeMsg(msg)), "A1 0A 02 01 05 02 02 01 70 02 01 05");
+  EXPECT_EQ(ToHex(EncodeMsg(msg)), "A1 0A 02 01 05 02 02 01 70 02 01 05");
 
   CSTAMsg copy(msg);
   ASSERT_NE(InvokeOf(copy).argument, InvokeOf(msg).argument);
@@ -312,7 +311,7 @@ TEST(OperationValues, IntegerArgumentOfPrivateDataVersionSelection) {
   // Assigning an invoke without an argument removes the target's.
   copy = Invoke(7, 368, nullptr);
   EXPECT_EQ(InvokeOf(copy).argument, nullptr);
-  EXPECT_EQ(HexOf(EncodeMsg(copy)), "A1 07 02 01 07 02 02 01 70");
+  EXPECT_EQ(ToHex(EncodeMsg(copy)), "A1 07 02 01 07 02 02 01 70");
 }
 
 TEST(OperationValues, ArgumentOfAnotherTypeIsNotSent) {

@@ -28,7 +28,7 @@ TEST(AsnBufLength, EncodesTheShortestDefiniteForm) {
   for (const auto& c : cases) {
     AsnLen written = 0;
     const Bytes out = Encode([&](AsnBuf& b) { return b.EncodeLength(c.len); }, 16, &written);
-    EXPECT_EQ(Hex(out), Hex(c.octets)) << c.len;
+    EXPECT_EQ(ToHex(out), ToHex(c.octets)) << c.len;
     EXPECT_EQ(written, c.octets.size()) << c.len;
   }
 }
@@ -61,11 +61,11 @@ TEST(AsnBufLength, DecodesDefiniteAndIndefiniteFormsAndRejectsBadOnes) {
     const DecodeOutcome out = Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
       len = b.DecodeLength(n, env);
     });
-    EXPECT_EQ(out.code, c.code) << Hex(c.in);
+    EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
-      EXPECT_EQ(len, c.len) << Hex(c.in);
-      EXPECT_EQ(out.counted, c.counted) << Hex(c.in);
-      EXPECT_EQ(out.read, c.counted) << Hex(c.in);
+      EXPECT_EQ(len, c.len) << ToHex(c.in);
+      EXPECT_EQ(out.counted, c.counted) << ToHex(c.in);
+      EXPECT_EQ(out.read, c.counted) << ToHex(c.in);
     }
   }
 }
@@ -95,18 +95,18 @@ TEST(AsnBufTag, DecodesOneToFourIdentifierOctets) {
     const DecodeOutcome out = Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
       tag = b.DecodeTag(n, env);
     });
-    EXPECT_EQ(out.code, c.code) << Hex(c.in);
+    EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
-      EXPECT_EQ(tag, c.tag) << Hex(c.in);
-      EXPECT_EQ(out.counted, c.counted) << Hex(c.in);
-      EXPECT_EQ(out.read, c.counted) << Hex(c.in);
+      EXPECT_EQ(tag, c.tag) << ToHex(c.in);
+      EXPECT_EQ(out.counted, c.counted) << ToHex(c.in);
+      EXPECT_EQ(out.read, c.counted) << ToHex(c.in);
     }
   }
 }
 
 TEST(AsnBufEndOfContents, EncodesAndChecksTwoZeroOctets) {
   AsnLen written = 0;
-  EXPECT_EQ(Hex(Encode([](AsnBuf& b) { return b.EncodeEndOfContents(); }, 8, &written)), "00 00");
+  EXPECT_EQ(ToHex(Encode([](AsnBuf& b) { return b.EncodeEndOfContents(); }, 8, &written)), "00 00");
   EXPECT_EQ(written, 2u);
 
   const struct {
@@ -119,7 +119,7 @@ TEST(AsnBufEndOfContents, EncodesAndChecksTwoZeroOctets) {
     const DecodeOutcome out = Decode(c.in, [](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
       b.DecodeEndOfContents(n, env);
     });
-    EXPECT_EQ(out.code, c.code) << Hex(c.in);
+    EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
       EXPECT_EQ(out.counted, 2u);
     }
@@ -139,7 +139,7 @@ TEST(AsnBufEndOfContents, SecondOctetNotZeroWarnsAndStillCounts) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.code, 0);
     EXPECT_EQ(out.counted, 1u);
-    EXPECT_EQ(err, c.warns ? "Warning - second octet of EOC not zero\n" : "") << Hex(c.in);
+    EXPECT_EQ(err, c.warns ? "Warning - second octet of EOC not zero\n" : "") << ToHex(c.in);
   }
 }
 
@@ -157,7 +157,7 @@ TEST(AsnBufWrite, WritesInFrontOfTheDataAndRefusesWhatDoesNotFit) {
   b.PutByteReverse(0x03);
   const unsigned char two[] = {0x01, 0x02};
   b.PutSegmentReverse(two, 2);
-  EXPECT_EQ(Hex(Bytes(b.DataStart(), b.DataStart() + b.DataLength())), "01 02 03");
+  EXPECT_EQ(ToHex(Bytes(b.DataStart(), b.DataStart() + b.DataLength())), "01 02 03");
   EXPECT_EQ(b.DataStart(), block + 9);
 
   // Nine octets of room left: ten are refused as a whole.
@@ -169,7 +169,7 @@ TEST(AsnBufWrite, WritesInFrontOfTheDataAndRefusesWhatDoesNotFit) {
 
   // A later write that fits still writes; the flag stays set.
   b.PutByteReverse(0x00);
-  EXPECT_EQ(Hex(Bytes(b.DataStart(), b.DataStart() + b.DataLength())), "00 01 02 03");
+  EXPECT_EQ(ToHex(Bytes(b.DataStart(), b.DataStart() + b.DataLength())), "00 01 02 03");
   EXPECT_TRUE(b.WriteError());
 
   b.PutSegmentReverse(ten, 8);

@@ -102,10 +102,10 @@ TEST(AsnListElements, AssignmentCopiesDeeplyAndLeavesTheSource) {
 TEST(AsnListCoding, EncodesEveryElementUnderASequenceTag) {
   const IntList list = MakeList({1, 2, 300});
   AsnLen written = 0;
-  EXPECT_EQ(Hex(Encode([&](AsnBuf& b) { return list.BEnc(b); }, 64, &written)),
+  EXPECT_EQ(ToHex(Encode([&](AsnBuf& b) { return list.BEnc(b); }, 64, &written)),
             "30 0A 02 01 01 02 01 02 02 02 01 2C");
   EXPECT_EQ(written, 12u);
-  EXPECT_EQ(Hex(Encode([](AsnBuf& b) { return IntList().BEnc(b); })), "30 00");
+  EXPECT_EQ(ToHex(Encode([](AsnBuf& b) { return IntList().BEnc(b); })), "30 00");
 }
 
 struct ListDecoding {
@@ -199,7 +199,7 @@ TEST(AsnListCoding, ListsOfStringsRoundTrip) {
   list.Append()->Set("");
   list.Append()->Set("xyz");
   const Bytes out = Encode([&](AsnBuf& b) { return list.BEnc(b); });
-  EXPECT_EQ(Hex(out), "30 0B 04 02 61 62 04 00 04 03 78 79 7A");
+  EXPECT_EQ(ToHex(out), "30 0B 04 02 61 62 04 00 04 03 78 79 7A");
   AsnList<AsnOcts> back;
   EXPECT_EQ(Decode(out, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { back.BDec(b, n, env); }).code,
             0);

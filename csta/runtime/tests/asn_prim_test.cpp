@@ -43,7 +43,7 @@ TEST(AsnPrimDefaults, ScalarsAndStringsStartEmpty) {
   EXPECT_STREQ(AsnOcts().Text(), "");
   EXPECT_EQ(AsnBits().bitLength, 0u);
   EXPECT_EQ(AsnOid().length, 0u);
-  EXPECT_EQ(Hex(EncodeValue(AsnInt())), "02 01 00");
+  EXPECT_EQ(ToHex(EncodeValue(AsnInt())), "02 01 00");
 }
 
 // ---- INTEGER ---------------------------------------------------------------------------------
@@ -61,7 +61,7 @@ TEST(AsnIntCoding, EncodesTheShortestTwosComplement) {
   };
   for (const auto& c : cases) {
     const Bytes out = EncodeValue(AsnInt(c.value));
-    EXPECT_EQ(Hex(out), c.octets) << c.value;
+    EXPECT_EQ(ToHex(out), c.octets) << c.value;
     AsnInt back;
     const DecodeOutcome d = DecodeValue(out, back);
     EXPECT_EQ(d.code, 0) << c.value;
@@ -91,10 +91,10 @@ TEST(AsnIntCoding, DecodingChecksTagAndLength) {
   for (const auto& c : cases) {
     AsnInt v;
     const DecodeOutcome d = DecodeValue(c.in, v);
-    EXPECT_EQ(d.code, c.code) << Hex(c.in);
+    EXPECT_EQ(d.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
-      EXPECT_EQ(v.value, c.value) << Hex(c.in);
-      EXPECT_EQ(d.counted, c.in.size()) << Hex(c.in);
+      EXPECT_EQ(v.value, c.value) << ToHex(c.in);
+      EXPECT_EQ(d.counted, c.in.size()) << ToHex(c.in);
     }
   }
 }
@@ -107,7 +107,7 @@ TEST(AsnEnumCoding, UsesTheIntegerContentUnderTheContainersTag) {
     b.PutByteReverse(0x0A);
     return n + 2;
   });
-  EXPECT_EQ(Hex(out), "0A 02 01 2C");
+  EXPECT_EQ(ToHex(out), "0A 02 01 2C");
   AsnEnum back;
   const DecodeOutcome d = Decode(out, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
     const AsnTag tag = b.DecodeTag(n, env);
@@ -121,8 +121,8 @@ TEST(AsnEnumCoding, UsesTheIntegerContentUnderTheContainersTag) {
 // ---- BOOLEAN and NULL ------------------------------------------------------------------------
 
 TEST(AsnBoolCoding, EncodesFFor00AndDecodesAnyNonZeroAsTrue) {
-  EXPECT_EQ(Hex(EncodeValue(AsnBool(true))), "01 01 FF");
-  EXPECT_EQ(Hex(EncodeValue(AsnBool(false))), "01 01 00");
+  EXPECT_EQ(ToHex(EncodeValue(AsnBool(true))), "01 01 FF");
+  EXPECT_EQ(ToHex(EncodeValue(AsnBool(false))), "01 01 00");
   const struct {
     Bytes in;
     int code;
@@ -139,9 +139,9 @@ TEST(AsnBoolCoding, EncodesFFor00AndDecodesAnyNonZeroAsTrue) {
   for (const auto& c : cases) {
     AsnBool v;
     const DecodeOutcome d = DecodeValue(c.in, v);
-    EXPECT_EQ(d.code, c.code) << Hex(c.in);
+    EXPECT_EQ(d.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
-      EXPECT_EQ(v.value, c.value) << Hex(c.in);
+      EXPECT_EQ(v.value, c.value) << ToHex(c.in);
       EXPECT_EQ(d.counted, 3u);
     }
   }
@@ -151,7 +151,7 @@ TEST(AsnNullCoding, HasNoContent) {
   AsnLen content = 99;
   Encode([&](AsnBuf& b) { return content = AsnNull().BEncContent(b); });
   EXPECT_EQ(content, 0u);
-  EXPECT_EQ(Hex(EncodeValue(AsnNull())), "05 00");
+  EXPECT_EQ(ToHex(EncodeValue(AsnNull())), "05 00");
   const struct {
     Bytes in;
     int code;
@@ -164,7 +164,7 @@ TEST(AsnNullCoding, HasNoContent) {
   for (const auto& c : cases) {
     AsnNull v;
     const DecodeOutcome d = DecodeValue(c.in, v);
-    EXPECT_EQ(d.code, c.code) << Hex(c.in);
+    EXPECT_EQ(d.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
       EXPECT_EQ(d.counted, 2u);
     }
@@ -228,15 +228,15 @@ TEST(AsnOctsCoding, ShortStringConsumesTheRestBeforeFailing) {
 TEST(AsnOctsCoding, EncodesContentLengthAndTag) {
   AsnOcts v;
   v.Set("ABC");
-  EXPECT_EQ(Hex(EncodeValue(v)), "04 03 41 42 43");
-  EXPECT_EQ(Hex(EncodeValue(AsnOcts())), "04 00");
+  EXPECT_EQ(ToHex(EncodeValue(v)), "04 03 41 42 43");
+  EXPECT_EQ(ToHex(EncodeValue(AsnOcts())), "04 00");
 
   std::string big(300, 'x');
   AsnOcts large;
   large.Set(big.data(), big.size());
   const Bytes out = EncodeValue(large);
   ASSERT_EQ(out.size(), 304u);
-  EXPECT_EQ(Hex(Bytes(out.begin(), out.begin() + 4)), "04 82 01 2C");
+  EXPECT_EQ(ToHex(Bytes(out.begin(), out.begin() + 4)), "04 82 01 2C");
 }
 
 TEST(AsnOctsCoding, OverflowWritesNoneOfTheOctetsButReportsTheirLength) {
@@ -247,7 +247,7 @@ TEST(AsnOctsCoding, OverflowWritesNoneOfTheOctetsButReportsTheirLength) {
   const Bytes out = Encode([&](AsnBuf& b) { return v.BEnc(b); }, 9, &written, &overflow);
   EXPECT_TRUE(overflow);
   EXPECT_EQ(written, 12u);
-  EXPECT_EQ(Hex(out), "04 0A");
+  EXPECT_EQ(ToHex(out), "04 0A");
 }
 
 TEST(AsnOctsCoding, NestingIsBoundedAtSixtyFourLevels) {
@@ -337,7 +337,7 @@ TEST(AsnBitsValue, BitZeroIsTheTopBitOfTheFirstOctet) {
   EXPECT_TRUE(bits.AllZero());
   bits.SetBit(0);
   bits.SetBit(9);
-  EXPECT_EQ(Hex(EncodeValue(bits)), "03 03 06 80 40");
+  EXPECT_EQ(ToHex(EncodeValue(bits)), "03 03 06 80 40");
   EXPECT_TRUE(bits.GetBit(0));
   EXPECT_FALSE(bits.GetBit(1));
   EXPECT_TRUE(bits.GetBit(9));
@@ -345,7 +345,7 @@ TEST(AsnBitsValue, BitZeroIsTheTopBitOfTheFirstOctet) {
 
   bits.SetBit(10, true);  // beyond the last bit: nothing
   EXPECT_FALSE(bits.GetBit(10));
-  EXPECT_EQ(Hex(EncodeValue(bits)), "03 03 06 80 40");
+  EXPECT_EQ(ToHex(EncodeValue(bits)), "03 03 06 80 40");
 
   bits.SetBit(0, false);
   bits.SetBit(9, false);
@@ -353,8 +353,8 @@ TEST(AsnBitsValue, BitZeroIsTheTopBitOfTheFirstOctet) {
 
   const unsigned char spare[] = {0x00, 0x3F};  // only unused bits set behind bit 9
   EXPECT_TRUE(AsnBits(spare, 10).AllZero());
-  EXPECT_EQ(Hex(EncodeValue(AsnBits(16))), "03 03 00 00 00");
-  EXPECT_EQ(Hex(EncodeValue(AsnBits())), "03 01 00");
+  EXPECT_EQ(ToHex(EncodeValue(AsnBits(16))), "03 03 00 00 00");
+  EXPECT_EQ(ToHex(EncodeValue(AsnBits())), "03 01 00");
 }
 
 TEST(AsnBitsValue, CopiesAreDeepAndIndependent) {
@@ -424,7 +424,7 @@ TEST(AsnBitsCoding, DecodesPrimitiveAndConstructedForms) {
     if (c.code != 0) continue;
     EXPECT_EQ(d.counted, c.in.size()) << c.what;
     EXPECT_EQ(v.bitLength, c.bitLength) << c.what;
-    EXPECT_EQ(Hex(Bytes(v.data, v.data + v.OctetCount())), c.octets) << c.what;
+    EXPECT_EQ(ToHex(Bytes(v.data, v.data + v.OctetCount())), c.octets) << c.what;
   }
 }
 
@@ -501,7 +501,7 @@ TEST(AsnOidCoding, BuildsContentOctetsFromArcs) {
        "06 2E 77 87 FF FF FF 7F 87 FF FF FF 7F 87 FF FF FF 7F 87 FF FF FF 7F 87 FF FF FF 7F 87 "
        "FF FF FF 7F 87 FF FF FF 7F 87 FF FF FF 7F 87 FF FF FF 7F"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(EncodeValue(c.oid)), c.octets);
+  for (const auto& c : cases) EXPECT_EQ(ToHex(EncodeValue(c.oid)), c.octets);
   EXPECT_EQ(CstaApplicationContextOid(), AsnOid(1, 3, 12, 0, 218));
   EXPECT_EQ(CstaPrivateOid(), AsnOid(1, 3, 12, 2, 1107, 15));
 
@@ -528,10 +528,10 @@ TEST(AsnOidCoding, DecodingChecksTagAndLength) {
   for (const auto& c : cases) {
     AsnOid v;
     const DecodeOutcome d = DecodeValue(c.in, v);
-    EXPECT_EQ(d.code, c.code) << Hex(c.in);
+    EXPECT_EQ(d.code, c.code) << ToHex(c.in);
     if (c.code != 0) continue;
     EXPECT_EQ(d.counted, c.in.size());
-    EXPECT_EQ(Hex(EncodeValue(v)), Hex(c.in));
+    EXPECT_EQ(ToHex(EncodeValue(v)), ToHex(c.in));
   }
 }
 

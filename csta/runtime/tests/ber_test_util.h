@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "csta/runtime/asn.h"
+#include "testing/support/hex.h"
 
 namespace CSTA3V6::testing {
 
-using Bytes = std::vector<unsigned char>;
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-inline std::string Hex(const Bytes& bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (!s.empty()) s += ' ';
-    s += kHex[c >> 4];
-    s += kHex[c & 0xF];
-  }
-  return s;
-}
+using zudazad::testing::Bytes;
+using zudazad::testing::Concat;
+using zudazad::testing::ToHex;
 
 // Runs encode(buffer) over a block of the given size; returns what ended up in the block.
 template <class F>

@@ -274,6 +274,35 @@ TEST(PbxSimServer, EventsFollowTheAnswerToAMatchingMessageAndPlayFromATest) {
   EXPECT_EQ(played[1], EventReportInvoke(*ParseCallEvent("connectionCleared"), 2));
 }
 
+TEST(PbxSimServer, AnswersTheMonitoringServicesAndSendsSystemStatus) {
+  std::string why;
+  EXPECT_FALSE(Script::Parse("system-status 9", &why));
+  EXPECT_FALSE(Script::Parse("answer-monitoring now", &why));
+  PbxSimulator sim(*Script::Parse("answer-monitoring\nsystem-status 2\n"));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  std::vector<Bytes> got = client.ReadMessages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], SystemStatusInvoke(2, 1));
+
+  const Bytes start = Hex("A1 10 02 01 05 02 01 47 30 08 30 06 80 04 31 30 30 31");
+  client.Write(SingleBlock(start));
+  client.Write(SingleBlock(start));
+  got = client.ReadMessages(2);
+  ASSERT_EQ(got.size(), 2u);
+  uint32_t xref = 1;
+  EXPECT_EQ(got[0], *AnswerMonitorService(start, &xref));
+  EXPECT_EQ(got[1], *AnswerMonitorService(start, &xref));
+  EXPECT_NE(got[0], got[1]);  // two monitors, two cross references
+
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->SendSystemStatus(4, 7));
+  got = client.ReadMessages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], SystemStatusInvoke(4, 7));
+}
+
 TEST(PbxSimServer, ResetAndCloseReachThePeer) {
   for (bool reset : {true, false}) {
     PbxSimulator sim;

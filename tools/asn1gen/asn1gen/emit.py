@@ -208,6 +208,17 @@ class ModuleEmitter:
                     c()
                 c("int choiceId = 0;           // the chosen alternative")
                 c("AsnType* value = nullptr;   // owned; its object, or null")
+                c()
+                c("// Per alternative: set_x() makes it the chosen one with a new default value,")
+                c("// set_x(v) with a copy of v; both return it. get_x() is the value when x is")
+                c("// the chosen alternative, otherwise null.")
+                for m in td.members():
+                    t = m.use.cxx()
+                    s = m.cid[:-3]
+                    c(f"{t}& set_{s}();")
+                    c(f"{t}& set_{s}(const {t}& v);")
+                    c(f"const {t}* get_{s}() const;")
+                    c(f"{t}* get_{s}();")
             else:
                 for m in td.members():
                     if m.embedded:
@@ -365,7 +376,9 @@ class ModuleEmitter:
         mems = td.members()
         # copy constructor, destructor, assignment
         c()
-        c(f"{name}::{name}(const {name}& other) : AsnType() {{ *this = other; }}")
+        # Delegating to the default constructor, so that a copy that throws half-way still
+        # frees what it made.
+        c(f"{name}::{name}(const {name}& other) : {name}() {{ *this = other; }}")
         c()
         c.open(f"{name}::~{name}()")
         for m in mems:
@@ -601,10 +614,12 @@ class ModuleEmitter:
         name = td.cname
         mems = td.members()
         c()
-        c(f"{name}::{name}(const {name}& other) : AsnType() {{ *this = other; }}")
+        c(f"{name}::{name}(const {name}& other) : {name}() {{ *this = other; }}")
         c()
         c(f"{name}::~{name}() {{ delete value; }}")
         c()
+        # A value that is not of the class its choiceId names is refused: the copy throws and
+        # leaves the target as it was, the encoding fails.
         c.open(f"{name}& {name}::operator=(const {name}& other)")
         c("if (this == &other) return *this;")
         c("AsnType* copy = nullptr;")
@@ -612,10 +627,11 @@ class ModuleEmitter:
         c.open("switch (other.choiceId)")
         for m in mems:
             t = m.use.cxx()
-            c(f"case {m.cid}: copy = new {t}(*static_cast<const {t}*>(other.value)); "
-              "break;")
-        c("default: break;  // an alternative this type does not have: copied as empty")
+            c(f"case {m.cid}: if (AsnIsAlternative<{t}>(other.value)) "
+              f"copy = new {t}(*static_cast<const {t}*>(other.value)); break;")
+        c("default: break;")
         c.close()
+        c(f"if (!copy) AsnChoiceMismatch({c_string(name)});")
         c.close()
         c("delete value;")
         c("value = copy;")
@@ -623,22 +639,33 @@ class ModuleEmitter:
         c("return *this;")
         c.close()
         c()
+        for m in mems:
+            t = m.use.cxx()
+            s = m.cid[:-3]
+            c(f"{t}& {name}::set_{s}() {{ return AsnChoose<{t}>(value, choiceId, {m.cid}); }}")
+            c(f"{t}& {name}::set_{s}(const {t}& from) {{ "
+              f"return AsnChoose<{t}>(value, choiceId, {m.cid}, from); }}")
+            c(f"const {t}* {name}::get_{s}() const {{ "
+              f"return AsnChosen<{t}>(value, choiceId, {m.cid}); }}")
+            c(f"{t}* {name}::get_{s}() {{ return AsnChosen<{t}>(value, choiceId, {m.cid}); }}")
+        c()
         c.open(f"AsnLen {name}::BEncContent(AsnBuf& b) const")
         if not mems:
             c("(void)b;  // no alternative yet")
         c("if (!value) return 0;")
-        c("AsnLen l = 0;")
         c.open("switch (choiceId)")
         for m in mems:
             t = m.use.cxx()
             c.open(f"case {m.cid}:")
-            c(f"l = static_cast<const {t}*>(value)->BEncContent(b);")
+            c(f"if (!AsnIsAlternative<{t}>(value)) break;")
+            c(f"AsnLen l = static_cast<const {t}*>(value)->BEncContent(b);")
             wrap_layers(c, m.use.layers()[0], "l")
-            c("break;")
+            c("return l;")
             c.close()
         c("default: break;")
         c.close()
-        c("return l;")
+        c("AsnEncodeFail(b);")
+        c("return 0;")
         c.close()
         layers, _ = td.own_layers()
         if self.has_benc(td):

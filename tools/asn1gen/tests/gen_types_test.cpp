@@ -339,18 +339,105 @@ TEST(GeneratedChoice, WithoutValueCopiesEncodesAndPrintsAsEmpty) {
   // A tagged CHOICE without a value still writes its own tag and an empty length.
   EXPECT_EQ(EncodeHex(Wrapped()), "63 00");
 
-  // An alternative number the type does not have: the value is still freed (the leak checker
-  // would tell), and copying gives an empty CHOICE that encodes as nothing.
+  // An alternative number the type does not have, with no value: still empty.
   Pick odd;
   odd.choiceId = 17;
-  odd.value = new Pair;
-  Pick oddCopy;
-  oddCopy.choiceId = Pick::numberCid;
-  oddCopy.value = new AsnInt(4);
-  oddCopy = odd;
+  Pick oddCopy(odd);
   EXPECT_EQ(oddCopy.value, nullptr);
+  EXPECT_FALSE(Encode(odd).writeError);
   EXPECT_EQ(Encode(odd).bytes.size(), 0u);
-  EXPECT_EQ(PrintText(odd), "");
+}
+
+// A value that is not of the class its choiceId names (a number the type does not have, the
+// class of another alternative, a class derived from the alternative's) is refused: the
+// encoding fails, the copy throws and leaves its target as it was, and nothing leaks.
+struct MismatchCase {
+  const char* what;
+  int choiceId;
+  AsnType* (*make)();
+};
+
+class ChoiceMismatchTest : public ::testing::TestWithParam<MismatchCase> {};
+
+TEST_P(ChoiceMismatchTest, EncodeAndCopyRefuseIt) {
+  Pick bad;
+  bad.choiceId = GetParam().choiceId;
+  bad.value = GetParam().make();
+
+  const auto e = Encode(bad);
+  EXPECT_TRUE(e.writeError);
+  EXPECT_EQ(e.bytes.size(), 0u);
+
+  EXPECT_THROW(Pick copy(bad), ChoiceMismatch);
+  Pick target;
+  target.set_number(5);
+  EXPECT_THROW(target = bad, ChoiceMismatch);
+  EXPECT_EQ(EncodeHex(target), "02 01 05");
+  EXPECT_EQ(bad.get_number(), nullptr);
+  EXPECT_EQ(bad.get_pair(), nullptr);
+
+  // Inside a SEQUENCE OF: the whole encoding fails, a half-made copy is freed.
+  AsnList<Pick> list;
+  list.Append()->set_text().Set("ok");
+  Pick* second = list.Append();
+  second->choiceId = GetParam().choiceId;
+  second->value = GetParam().make();
+  EXPECT_TRUE(Encode(list).writeError);
+  EXPECT_THROW(AsnList<Pick> copy(list), ChoiceMismatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ChoiceMismatchTest,
+    ::testing::Values(MismatchCase{"unknown choiceId", 17, []() -> AsnType* { return new Pair; }},
+                      MismatchCase{"another alternative's class", Pick::pairCid,
+                                   []() -> AsnType* { return new AsnInt(3); }},
+                      MismatchCase{"a derived class", Pick::textCid,
+                                   []() -> AsnType* { return new Label; }},
+                      MismatchCase{"a bare AsnType", Pick::nothingCid,
+                                   []() -> AsnType* { return new AsnType; }}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) {
+        if (*p != ' ' && *p != '\'') name += *p;
+      }
+      return name;
+    });
+
+// Inside a SEQUENCE: the whole encoding fails, a half-made copy is freed.
+TEST(GeneratedChoice, MismatchInsideASequenceFailsTheWhole) {
+  Holder h = FullHolder();
+  ASSERT_FALSE(Encode(h).writeError);
+  h.wrapped->choiceId = Wrapped::noneCid;
+  delete h.wrapped->value;
+  h.wrapped->value = new Pair;
+  EXPECT_TRUE(Encode(h).writeError);
+  EXPECT_THROW(Holder copy(h), ChoiceMismatch);
+  Holder target = FullHolder();
+  EXPECT_THROW(target = h, ChoiceMismatch);
+}
+
+// The typed setters build the same octets as a value set by hand; the getters answer only
+// for the chosen alternative.
+TEST(GeneratedChoice, TypedSettersAndGetters) {
+  Pick p;
+  p.set_pair().count = 4;
+  EXPECT_EQ(p.choiceId, Pick::pairCid);
+  EXPECT_EQ(EncodeHex(p), "A3 05 30 03 02 01 04");
+  ASSERT_NE(p.get_pair(), nullptr);
+  EXPECT_EQ(p.get_pair()->count, 4);
+  EXPECT_EQ(p.get_number(), nullptr);
+
+  p.set_inner().set_b(true);
+  EXPECT_EQ(EncodeHex(p), "85 01 FF");
+  // A setter given a value taken from the CHOICE itself copies it before the old one goes.
+  p.set_inner(*p.get_inner());
+  EXPECT_EQ(EncodeHex(p), "85 01 FF");
+  p.set_number(AsnInt(-1));
+  EXPECT_EQ(EncodeHex(p), "02 01 FF");
+  const Pick& cp = p;
+  ASSERT_NE(cp.get_number(), nullptr);
+  EXPECT_EQ(cp.get_number()->value, -1);
+  EXPECT_EQ(cp.get_inner(), nullptr);
 }
 
 TEST(GeneratedChoice, AssignmentReplacesTheAlternative) {

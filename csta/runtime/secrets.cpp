@@ -1,4 +1,4 @@
-#include "csta/msg/secrets.h"
+#include "csta/runtime/secrets.h"
 
 #include "csta/runtime/obgstream.h"
 
