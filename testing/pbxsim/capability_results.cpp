@@ -42,15 +42,15 @@ const std::vector<int> kSnapshotServ = {14, 12, 8, 11};
 const std::vector<int> kRouteingServ = {10, 2, 1, 4, 6, 7, 15, 7, 4};
 const std::vector<int> kCallControlServ = {6,  13, 10, 11, 10, 4,  12, 12, 13, 29, 11, 5, 15,
                                            15, 5,  10, 15, 26, 35, 8,  9,  4,  11, 13, 13};
-const std::vector<int> kCallControlEvts = {8, 7, 8, 21, 9, 6, 11, 9, 10, 7, 43, 33, 9, 8, 10, 7,
-                                           7, 21};
+const std::vector<int> kCallControlEvts = {8, 7,  8,  21, 9, 6,  11, 9, 10,
+                                           7, 43, 33, 9,  8, 10, 7,  7, 21};
 const std::vector<int> kCallAssociatedServ = {9, 3, 11, 126, 4};
 const std::vector<int> kCallAssociatedEvts = {11, 13, 4, 126, 6};
 const std::vector<int> kMediaServ = {19, 9};
 const std::vector<int> kMediaEvts = {7, 7};
 const std::vector<int> kLogicalServ = {4, 4, 4, 4, 8, 3, 3, 2, 6, 21, 2, 2, 18, 4, 6, 3, 6, 17, 3};
 const std::vector<int> kLogicalEvts = {8, 5, 5, 4, 4, 7, 2, 1, 1, 1, 1, 5, 18, 1};
-const std::vector<int> kPhysDevServ = {3, 20, 9, 6, 3, 6, 9, 4, 4, 3, 7, 3,
+const std::vector<int> kPhysDevServ = {3, 20, 9, 6, 3,   6, 9, 4, 4, 3, 7, 3,
                                        4, 5,  7, 2, 208, 4, 5, 3, 7, 3, 7};
 const std::vector<int> kPhysDevEvts = {4, 3, 4, 1, 206, 2, 3, 1, 7, 1, 3};
 const std::vector<int> kIOServicesServ = {4, 1, 2, 2, 2, 10, 3, 8, 10, 7, 15, 2, 2};
@@ -81,17 +81,28 @@ Bytes MonitorFilterContent() {
 
 Bytes ServEvtsContent() {
   const Bytes plain[] = {
-      CapExchangeContent(),         ListContent(kSystemStatusServ),
-      ListContent(kMonitoringServ), ListContent(kSnapshotServ),
-      ListContent(kCallControlServ), ListContent(kCallControlEvts),
-      ListContent(kCallAssociatedServ), ListContent(kCallAssociatedEvts),
-      ListContent(kMediaServ),      ListContent(kMediaEvts),
-      ListContent(kRouteingServ),   ListContent(kPhysDevServ),
-      ListContent(kPhysDevEvts),    ListContent(kLogicalServ),
-      ListContent(kLogicalEvts),    ListContent(kDeviceMaintEvts),
-      ListContent(kIOServicesServ), ListContent(kDataCollectionServ),
-      ListContent(kVoiceUnitServ),  ListContent(kVoiceUnitEvts),
-      ListContent(kCdrServ),        ListContent(kVendorSpecificServ),
+      CapExchangeContent(),
+      ListContent(kSystemStatusServ),
+      ListContent(kMonitoringServ),
+      ListContent(kSnapshotServ),
+      ListContent(kCallControlServ),
+      ListContent(kCallControlEvts),
+      ListContent(kCallAssociatedServ),
+      ListContent(kCallAssociatedEvts),
+      ListContent(kMediaServ),
+      ListContent(kMediaEvts),
+      ListContent(kRouteingServ),
+      ListContent(kPhysDevServ),
+      ListContent(kPhysDevEvts),
+      ListContent(kLogicalServ),
+      ListContent(kLogicalEvts),
+      ListContent(kDeviceMaintEvts),
+      ListContent(kIOServicesServ),
+      ListContent(kDataCollectionServ),
+      ListContent(kVoiceUnitServ),
+      ListContent(kVoiceUnitEvts),
+      ListContent(kCdrServ),
+      ListContent(kVendorSpecificServ),
       Bits(0x80, 8),  // the private events, a plain bit string
       StatusReportingContent(),
   };
@@ -110,8 +121,8 @@ Bytes IntegerList(uint8_t tag, std::initializer_list<int32_t> values) {
 Bytes MediaServiceCapsList(uint8_t tag) {
   // A voice unit and a data modem, each with version, instance, every connection mode and
   // media stream IDs.
-  return Tlv(tag, {Tlv(0x30, {Int(0x0A, 0), Int(0x02, 1), Tlv(0x04, {Octets("VU1")}), Bits(0x03, 10),
-                              Bool(0x01, true)}),
+  return Tlv(tag, {Tlv(0x30, {Int(0x0A, 0), Int(0x02, 1), Tlv(0x04, {Octets("VU1")}),
+                              Bits(0x03, 10), Bool(0x01, true)}),
                    Tlv(0x30, {Int(0x0A, 1), Int(0x02, 2), Tlv(0x04, {Octets("MODEM1")}),
                               Bits(0x03, 10), Bool(0x01, true)})});
 }
@@ -141,114 +152,135 @@ Bytes RoseResult(int32_t operation, int32_t invoke_id, const Bytes& result) {
 }  // namespace
 
 Bytes SwitchingFunctionCapsResult() {
-  return Tlv(0x30, {
-      Tlv(0x16, {Octets("Simulated switch 1")}),
-      Tlv(0x16, {Octets("pbxsim")}),
-      Bits(0x03, 2),   // profiles
-      Bits(0x03, 31),  // deviceIDFormat
-      Bits(0x03, 15),  // swDomainFeatures
-      Bits(0x03, 2),   // swAppearanceAddressability
-      Bits(0x03, 6),   // swAppearanceTypes
-      Int(0x0A, 0),    // ignoreUnsupportedParameters: ignoreParameters
-      Bits(0x80, 6),   // callCharacteristicsSupported
-      Bits(0x81, 5),   // mediaClassSupport
-      Int(0x82, 2),    // numberOfChannels
-      Int(0x83, 1),    // maxChannelBind
-      Bits(0x84, 1),   // miscMediaCallCharacteristics
-      IntegerList(0xA5, {64, 128}),
-      IntegerList(0xA6, {10, 100}),
-      Int(0x87, 3),  // pauseTime
-      Tlv(0x88, {Octets("20270101000000")}),
-      Bits(0x89, 3),  // messageSeqNumbers
-      Bits(0x8A, 3),  // timeStampMode
-      Int(0x8B, 0),   // securityMode
-      Bits(0x8C, 4),  // securityFormat
-      Bits(0x8D, 4),  // privateDataFormat
-      Bits(0x8E, 5),  // transAndConfSetup
-      Tlv(0xAF, {Tlv(0xA0, {MonitorFilterContent()}), Tlv(0xA1, {MonitorFilterContent()}),
-                 Tlv(0xA2, {MonitorFilterContent()}), Tlv(0xA3, {MonitorFilterContent()})}),
-      Bits(0x90, 5),       // miscMonitorCaps
-      Bool(0x91, true),    // correlatorDataSupported
-      Int(0x92, 1),        // dynamicFeatureSupported: all
-      Bits(0x9C, 2),       // callLinkageOptions, between [18] and [19]
-      Bits(0x93, 2),       // aCDModels
-      Bits(0x94, 4),       // agentLogOnModels
-      Bits(0x95, 3),       // agentStateModels
-      Int(0x0A, 1),        // connectionView: local
-      Tlv(0x30, {MaxLengthContent()}),
-      Tlv(0xB6, {ServEvtsContent()}),
-      IntegerList(0xB7, {1, 2}),
-      Int(0x98, 60),  // systemStatusTimer
-      Int(0x99, 10),  // simpleThreshold
-      Tlv(0xBA, {FilterThresholdContent()}),
-      MediaServiceCapsList(0xBB),
-      Tlv(0x7E, {}),
-  });
+  return Tlv(
+      0x30,
+      {
+          Tlv(0x16, {Octets("Simulated switch 1")}),
+          Tlv(0x16, {Octets("pbxsim")}),
+          Bits(0x03, 2),   // profiles
+          Bits(0x03, 31),  // deviceIDFormat
+          Bits(0x03, 15),  // swDomainFeatures
+          Bits(0x03, 2),   // swAppearanceAddressability
+          Bits(0x03, 6),   // swAppearanceTypes
+          Int(0x0A, 0),    // ignoreUnsupportedParameters: ignoreParameters
+          Bits(0x80, 6),   // callCharacteristicsSupported
+          Bits(0x81, 5),   // mediaClassSupport
+          Int(0x82, 2),    // numberOfChannels
+          Int(0x83, 1),    // maxChannelBind
+          Bits(0x84, 1),   // miscMediaCallCharacteristics
+          IntegerList(0xA5, {64, 128}),
+          IntegerList(0xA6, {10, 100}),
+          Int(0x87, 3),  // pauseTime
+          Tlv(0x88, {Octets("20270101000000")}),
+          Bits(0x89, 3),  // messageSeqNumbers
+          Bits(0x8A, 3),  // timeStampMode
+          Int(0x8B, 0),   // securityMode
+          Bits(0x8C, 4),  // securityFormat
+          Bits(0x8D, 4),  // privateDataFormat
+          Bits(0x8E, 5),  // transAndConfSetup
+          Tlv(0xAF, {Tlv(0xA0, {MonitorFilterContent()}), Tlv(0xA1, {MonitorFilterContent()}),
+                     Tlv(0xA2, {MonitorFilterContent()}), Tlv(0xA3, {MonitorFilterContent()})}),
+          Bits(0x90, 5),     // miscMonitorCaps
+          Bool(0x91, true),  // correlatorDataSupported
+          Int(0x92, 1),      // dynamicFeatureSupported: all
+          Bits(0x9C, 2),     // callLinkageOptions, between [18] and [19]
+          Bits(0x93, 2),     // aCDModels
+          Bits(0x94, 4),     // agentLogOnModels
+          Bits(0x95, 3),     // agentStateModels
+          Int(0x0A, 1),      // connectionView: local
+          Tlv(0x30, {MaxLengthContent()}),
+          Tlv(0xB6, {ServEvtsContent()}),
+          IntegerList(0xB7, {1, 2}),
+          Int(0x98, 60),  // systemStatusTimer
+          Int(0x99, 10),  // simpleThreshold
+          Tlv(0xBA, {FilterThresholdContent()}),
+          MediaServiceCapsList(0xBB),
+          Tlv(0x7E, {}),
+      });
 }
 
 Bytes LogicalDeviceInformationResult() {
-  return Tlv(0x30, {
-      Int(0x80, 5),  // deviceCategory: station
-      Bits(0x81, 4),
-      Int(0x82, 10),  // namedDeviceTypes: station
-      Tlv(0xA3, {Device("100")}),  // shortFormDeviceID
-      Bool(0x01, true),            // hasPhysicalElement
-      Bits(0x03, 2),               // acdModels
-      Bits(0x84, 4),               // agentLogOnModels
-      Bool(0x01, true),            // appearanceAddressable
-      Int(0x0A, 1),                // appearanceType: basicStandard
-      Tlv(0xA5, {Tlv(0x04, {Octets("100-1")}), Tlv(0x04, {Octets("100-2")})}),
-      DeviceList(0xA6, {"100"}),
-      Bits(0x87, 5),
-      DeviceList(0xA8, {"600", "601"}),
-      Int(0x89, 4), Int(0x8A, 5), Int(0x8B, 2), Int(0x8C, 4), Int(0x8D, 6), Int(0x8E, 6),
-      Bits(0x8F, 5),
-      Tlv(0xB0, {MonitorFilterContent()}), Tlv(0xB1, {MonitorFilterContent()}),
-      Tlv(0xB2, {MonitorFilterContent()}), Tlv(0xB3, {MonitorFilterContent()}),
-      Bits(0x94, 5),
-      MediaServiceCapsList(0xB5),
-      IntegerList(0xB6, {64, 128}),
-      IntegerList(0xB7, {10, 100}),
-      Int(0x98, 2), Int(0x99, 1),
-      Tlv(0xBA, {ListContent(kRouteingServ)}),
-      Tlv(0xBB, {Tlv(0xA0, {ListContent(kCallControlServ)}),
-                 Tlv(0xA1, {ListContent(kCallAssociatedServ)}),
-                 Tlv(0xA2, {ListContent(kLogicalServ)}), Tlv(0xA3, {ListContent(kMediaServ)}),
-                 Tlv(0xA4, {ListContent(kIOServicesServ)}),
-                 Tlv(0xA5, {ListContent(kDataCollectionServ)}),
-                 Tlv(0xA6, {ListContent(kVoiceUnitServ)})}),
-      Tlv(0xBC, {Tlv(0xA0, {ListContent(kCallControlEvts)}),
-                 Tlv(0xA1, {ListContent(kCallAssociatedEvts)}),
-                 Tlv(0xA2, {ListContent(kLogicalEvts)}), Tlv(0xA3, {ListContent(kMediaEvts)}),
-                 Tlv(0xA4, {ListContent(kVoiceUnitEvts)})}),
-      Tlv(0xBD, {ListContent(kDeviceMaintEvts)}),
-      Tlv(0x7E, {}),
-  });
+  return Tlv(
+      0x30,
+      {
+          Int(0x80, 5),  // deviceCategory: station
+          Bits(0x81, 4),
+          Int(0x82, 10),               // namedDeviceTypes: station
+          Tlv(0xA3, {Device("100")}),  // shortFormDeviceID
+          Bool(0x01, true),            // hasPhysicalElement
+          Bits(0x03, 2),               // acdModels
+          Bits(0x84, 4),               // agentLogOnModels
+          Bool(0x01, true),            // appearanceAddressable
+          Int(0x0A, 1),                // appearanceType: basicStandard
+          Tlv(0xA5, {Tlv(0x04, {Octets("100-1")}), Tlv(0x04, {Octets("100-2")})}),
+          DeviceList(0xA6, {"100"}),
+          Bits(0x87, 5),
+          DeviceList(0xA8, {"600", "601"}),
+          Int(0x89, 4),
+          Int(0x8A, 5),
+          Int(0x8B, 2),
+          Int(0x8C, 4),
+          Int(0x8D, 6),
+          Int(0x8E, 6),
+          Bits(0x8F, 5),
+          Tlv(0xB0, {MonitorFilterContent()}),
+          Tlv(0xB1, {MonitorFilterContent()}),
+          Tlv(0xB2, {MonitorFilterContent()}),
+          Tlv(0xB3, {MonitorFilterContent()}),
+          Bits(0x94, 5),
+          MediaServiceCapsList(0xB5),
+          IntegerList(0xB6, {64, 128}),
+          IntegerList(0xB7, {10, 100}),
+          Int(0x98, 2),
+          Int(0x99, 1),
+          Tlv(0xBA, {ListContent(kRouteingServ)}),
+          Tlv(0xBB, {Tlv(0xA0, {ListContent(kCallControlServ)}),
+                     Tlv(0xA1, {ListContent(kCallAssociatedServ)}),
+                     Tlv(0xA2, {ListContent(kLogicalServ)}), Tlv(0xA3, {ListContent(kMediaServ)}),
+                     Tlv(0xA4, {ListContent(kIOServicesServ)}),
+                     Tlv(0xA5, {ListContent(kDataCollectionServ)}),
+                     Tlv(0xA6, {ListContent(kVoiceUnitServ)})}),
+          Tlv(0xBC, {Tlv(0xA0, {ListContent(kCallControlEvts)}),
+                     Tlv(0xA1, {ListContent(kCallAssociatedEvts)}),
+                     Tlv(0xA2, {ListContent(kLogicalEvts)}), Tlv(0xA3, {ListContent(kMediaEvts)}),
+                     Tlv(0xA4, {ListContent(kVoiceUnitEvts)})}),
+          Tlv(0xBD, {ListContent(kDeviceMaintEvts)}),
+          Tlv(0x7E, {}),
+      });
 }
 
 Bytes PhysicalDeviceInformationResult() {
   return Tlv(0x30, {
-      Int(0x80, 5),  // deviceCategory: station
-      Bits(0x81, 4),
-      Int(0x82, 10),     // namedDeviceTypes: station
-      Bool(0x01, true),  // hasLogicalElement
-      DeviceList(0xA3, {"100"}),
-      Tlv(0x84, {Octets("Desk phone 3")}),
-      Tlv(0xA5, {MonitorFilterContent()}), Tlv(0xA6, {MonitorFilterContent()}),
-      Tlv(0xA7, {MonitorFilterContent()}), Tlv(0xA8, {MonitorFilterContent()}),
-      Int(0x89, 1), Int(0x8A, 24), Int(0x8B, 24), Int(0x8C, 8),
-      Tlv(0xAD, {ListContent(kPhysDevServ)}),
-      Tlv(0xAE, {ListContent(kPhysDevEvts)}),
-      Tlv(0x7E, {}),
-  });
+                       Int(0x80, 5),  // deviceCategory: station
+                       Bits(0x81, 4),
+                       Int(0x82, 10),     // namedDeviceTypes: station
+                       Bool(0x01, true),  // hasLogicalElement
+                       DeviceList(0xA3, {"100"}),
+                       Tlv(0x84, {Octets("Desk phone 3")}),
+                       Tlv(0xA5, {MonitorFilterContent()}),
+                       Tlv(0xA6, {MonitorFilterContent()}),
+                       Tlv(0xA7, {MonitorFilterContent()}),
+                       Tlv(0xA8, {MonitorFilterContent()}),
+                       Int(0x89, 1),
+                       Int(0x8A, 24),
+                       Int(0x8B, 24),
+                       Int(0x8C, 8),
+                       Tlv(0xAD, {ListContent(kPhysDevServ)}),
+                       Tlv(0xAE, {ListContent(kPhysDevEvts)}),
+                       Tlv(0x7E, {}),
+                   });
 }
 
 std::optional<Bytes> CapabilityResultMessage(int32_t operation, int32_t invoke_id) {
   switch (operation) {
-    case 201: return RoseResult(operation, invoke_id, LogicalDeviceInformationResult());
-    case 202: return RoseResult(operation, invoke_id, PhysicalDeviceInformationResult());
-    case 203: return RoseResult(operation, invoke_id, SwitchingFunctionCapsResult());
-    default: return std::nullopt;
+    case 201:
+      return RoseResult(operation, invoke_id, LogicalDeviceInformationResult());
+    case 202:
+      return RoseResult(operation, invoke_id, PhysicalDeviceInformationResult());
+    case 203:
+      return RoseResult(operation, invoke_id, SwitchingFunctionCapsResult());
+    default:
+      return std::nullopt;
   }
 }
 

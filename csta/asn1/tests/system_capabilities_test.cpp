@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "csta/asn1/csta_capability_lists.h"
 #include "csta/asn1/csta_capability_bits_call_control.h"
 #include "csta/asn1/csta_capability_bits_routeing_physical.h"
+#include "csta/asn1/csta_capability_lists.h"
 #include "csta/asn1/csta_change_sys_stat_filter.h"
 #include "csta/asn1/csta_escape_register_abort.h"
 #include "csta/asn1/csta_get_logical_device_information.h"
@@ -18,8 +18,8 @@
 #include "csta/asn1/csta_get_switching_function_devices.h"
 #include "csta/asn1/csta_io_register_abort.h"
 #include "csta/asn1/csta_request_sys_stat.h"
-#include "csta/asn1/csta_route_reject.h"
 #include "csta/asn1/csta_route_register_abort.h"
+#include "csta/asn1/csta_route_reject.h"
 #include "csta/asn1/csta_route_select_request.h"
 #include "csta/asn1/csta_route_used_request.h"
 #include "csta/asn1/csta_snapshot_device_data.h"
@@ -80,10 +80,12 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
       Caps(std::string(kCapsHead) + " 0A 01 00 " + kMaxLengths + " 7E 00 7E 00");
   const std::string capsSwapped = Caps(
       "16 00 16 00 03 05 01 00 00 00 00 03 02 06 00 03 03 01 00 00 03 02 06 00 03 02 02 00 "
-      "0A 01 00 0A 01 00 " + std::string(kMaxLengths));
+      "0A 01 00 0A 01 00 " +
+      std::string(kMaxLengths));
   const std::string capsFourBits = Caps(
       "16 00 16 00 03 02 06 00 03 05 01 00 00 00 00 03 03 01 00 00 03 02 06 00 0A 01 00 0A 01 "
-      "00 " + std::string(kMaxLengths));
+      "00 " +
+      std::string(kMaxLengths));
   const DecodeCase cases[] = {
       // System status.
       {"register without request types", As<SystemRegisterArgument>(), "30 02 04 00", -100,
@@ -94,8 +96,8 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
        "SystemRegisterArgument::BDec: ERROR - wrong tag\n"},
       {"register result without id", As<SystemRegisterResult>(), "30 03 0A 01 02", -103,
        Missing("sysStatRegisterID")},
-      {"filter as a bit string", As<ChangeSysStatFilterArg>(), "30 07 04 01 07 03 02 04 80",
-       -101, Missing("requestedStatusFilter")},
+      {"filter as a bit string", As<ChangeSysStatFilterArg>(), "30 07 04 01 07 03 02 04 80", -101,
+       Missing("requestedStatusFilter")},
       {"filter result wrong tag", As<ChangeSysStatFilterRes>(), "31 00", -106,
        "ChangeSysStatFilterRes::BDec: ERROR - wrong tag\n"},
       {"cancel result sequence", As<SystemRegisterCancelResult>(), "30 00", -103, kChoice},
@@ -116,15 +118,15 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
        "30 0B 04 01 31 02 01 03 01 01 00 76 00", 0, ""},
       {"escape id bare", As<EscapeRegisterAbortArgument>(), "30 04 04 02 41 42", -101,
        Missing("escapeRegisterID")},
-      {"escape id inner integer", As<EscapeRegisterAbortArgument>(), "30 05 A0 03 02 01 01",
-       -100, kInner},
+      {"escape id inner integer", As<EscapeRegisterAbortArgument>(), "30 05 A0 03 02 01 01", -100,
+       kInner},
       {"escape id indefinite", As<EscapeRegisterAbortArgument>(), "30 08 A0 80 04 02 41 42 00 00",
        0, ""},
       {"io abort wrong tag", As<IORegisterAbortArgument>(), "31 00", -102,
        "IORegisterAbortArgument::BDec: ERROR - wrong tag\n"},
       // Device lists.
-      {"category context tagged", As<GetSwitchingFunctionDevicesArgument>(), "30 03 80 01 08",
-       -103, kLength},
+      {"category context tagged", As<GetSwitchingFunctionDevicesArgument>(), "30 03 80 01 08", -103,
+       kLength},
       {"devices result wrong tag", As<GetSwitchingFunctionDevicesResult>(), "31 00", -102,
        "GetSwitchingFunctionDevicesResult::BDec: ERROR - wrong tag\n"},
       {"devices without last segment", As<SwitchingFunctionDevicesArgument>(),
@@ -134,8 +136,7 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
       {"entry without device", As<SwitchingFunctionDevicesArgument>(),
        "30 0D 04 01 07 01 01 FF 30 05 30 03 80 01 05", -100, Missing("deviceID")},
       {"entry elements swapped", As<SwitchingFunctionDevicesArgument>(),
-       "30 17 04 01 07 01 01 FF 30 0F 30 0D 30 05 80 03 31 30 30 81 01 0A 80 01 05", -101,
-       kLength},
+       "30 17 04 01 07 01 01 FF 30 0F 30 0D 30 05 80 03 31 30 30 81 01 0A 80 01 05", -101, kLength},
       {"entry tagged 31", As<SwitchingFunctionDevicesArgument>(),
        "30 14 04 01 07 01 01 FF 30 0C 31 0A 30 05 80 03 31 30 30 80 01 05", 0, ""},
       // Device information.
@@ -155,22 +156,21 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
        "GetPhysicalDeviceInformationArgument::BDec: ERROR - wrong tag\n"},
       // The capability query.
       {"caps argument sequence", As<GetSwitchingFunctionCapsArgument>(), "30 00", -100, kChoice},
-      {"caps argument null with content", As<GetSwitchingFunctionCapsArgument>(), "05 01 00",
-       -13, ""},
-      {"caps without max lengths", As<GetSwitchingFunctionCapsResult>(), capsNoMaxLength,
-       -116, Missing("maxLengthParameters")},
-      {"caps linkage after agent states", As<GetSwitchingFunctionCapsResult>(),
-       capsLinkageLate, -115, Missing("connectionView")},
-      {"caps two extensions", As<GetSwitchingFunctionCapsResult>(), capsTwoExtensions,
-       -117, kLength},
-      {"caps leading bit strings swapped", As<GetSwitchingFunctionCapsResult>(),
-       capsSwapped, 0, ""},
-      {"caps four leading bit strings", As<GetSwitchingFunctionCapsResult>(),
-       capsFourBits, -113, Missing("swAppearanceTypes")},
+      {"caps argument null with content", As<GetSwitchingFunctionCapsArgument>(), "05 01 00", -13,
+       ""},
+      {"caps without max lengths", As<GetSwitchingFunctionCapsResult>(), capsNoMaxLength, -116,
+       Missing("maxLengthParameters")},
+      {"caps linkage after agent states", As<GetSwitchingFunctionCapsResult>(), capsLinkageLate,
+       -115, Missing("connectionView")},
+      {"caps two extensions", As<GetSwitchingFunctionCapsResult>(), capsTwoExtensions, -117,
+       kLength},
+      {"caps leading bit strings swapped", As<GetSwitchingFunctionCapsResult>(), capsSwapped, 0,
+       ""},
+      {"caps four leading bit strings", As<GetSwitchingFunctionCapsResult>(), capsFourBits, -113,
+       Missing("swAppearanceTypes")},
       {"caps constructed name", As<GetSwitchingFunctionCapsResult>(),
-       Caps("36 04 04 02 41 42" + std::string(kCapsHead).substr(5) + " 0A 01 00 " + kMaxLengths)
-           ,
-       0, ""},
+       Caps("36 04 04 02 41 42" + std::string(kCapsHead).substr(5) + " 0A 01 00 " + kMaxLengths), 0,
+       ""},
       {"caps result wrong tag", As<GetSwitchingFunctionCapsResult>(), "31 00", -118,
        "GetSwitchingFunctionCapsResult::BDec: ERROR - wrong tag\n"},
       {"serv evts out of order", As<ServEvtsList>(), "30 04 A4 00 A0 00", -105, kLength},
@@ -181,8 +181,8 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
       // Capability lists.
       {"media list out of order", As<MediaServList>(), "30 06 81 01 00 80 01 00", -112, kLength},
       {"media list indefinite empty", As<MediaServList>(), "30 80 00 00", 0, ""},
-      {"media events closed strictly", As<MediaEvtsList>(),
-       "30 80 80 02 01 80 81 02 01 80 00 05", -12, ""},
+      {"media events closed strictly", As<MediaEvtsList>(), "30 80 80 02 01 80 81 02 01 80 00 05",
+       -12, ""},
       {"media list wrong tag", As<MediaServList>(), "31 00", -113,
        "MediaServList::BDec: ERROR - wrong tag\n"},
       {"monitoring list under its container tag", As<MonitoringServList>(), "A2 00", -138,
@@ -196,11 +196,10 @@ TEST(SystemCapabilityTypes, DecodeErrorsHaveTheTextAndCodeOfTheirSite) {
       {"bit string unused eight", As<MediaServList>(), "30 04 80 02 08 00", -1, ""},
       // Limits.
       {"thirteen max lengths", As<MaxLengthParameters>(),
-       (std::string("30 27") + std::string(kMaxLengths).substr(5) + " 02 01 00"), -171,
-       kLength},
+       (std::string("30 27") + std::string(kMaxLengths).substr(5) + " 02 01 00"), -171, kLength},
       {"eleven max lengths", As<MaxLengthParameters>(),
-       (std::string("30 21") + std::string(kMaxLengths).substr(5, 33 * 3) + " 05 00"),
-       -170, Missing("charactersToSend")},
+       (std::string("30 21") + std::string(kMaxLengths).substr(5, 33 * 3) + " 05 00"), -170,
+       Missing("charactersToSend")},
       {"filter threshold wrong tag", As<FilterThreshold>(), "31 00", -319,
        "FilterThreshold::BDec: ERROR - wrong tag\n"},
       // Routeing.

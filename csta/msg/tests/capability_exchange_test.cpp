@@ -89,8 +89,8 @@ TEST(CapabilityExchangeMessages, EveryInvokeAndResultRoundTripsThroughTheMessage
     SCOPED_TRACE(c.name);
     ExpectRoundTrip(Tlv(0xA1, {Int(0x02, 9), OperationValue(c.operation), c.argument}), c.name);
     if (!c.result.empty()) {
-      ExpectRoundTrip(
-          Tlv(0xA2, {Int(0x02, 9), Tlv(0x30, {OperationValue(c.operation), c.result})}), c.name);
+      ExpectRoundTrip(Tlv(0xA2, {Int(0x02, 9), Tlv(0x30, {OperationValue(c.operation), c.result})}),
+                      c.name);
     }
   }
 }

@@ -46,8 +46,7 @@ TEST(CapabilityResults, EachQueryIsAnsweredWithItsFullResult) {
     ASSERT_TRUE(message);
     CSTAMsg msg;
     std::ostringstream err;
-    ASSERT_TRUE(CSTAMsg::Decode(msg, message->data(), message->size(), &err, nullptr))
-        << err.str();
+    ASSERT_TRUE(CSTAMsg::Decode(msg, message->data(), message->size(), &err, nullptr)) << err.str();
     Bytes again(message->size() + 16);
     again.resize(msg.Encode(again.data(), again.size()));
     EXPECT_EQ(again, *message);
@@ -61,27 +60,48 @@ TEST(CapabilityResults, TheSwitchingFunctionReportHasEveryElement) {
   CSTAMsg msg;
   ASSERT_TRUE(CSTAMsg::Decode(msg, message.data(), message.size()));
   const auto& caps = dynamic_cast<const CSTA3V6::GetSwitchingFunctionCapsResult&>(*ResultOf(msg));
-  const void* optional[] = {
-      caps.callCharacteristicsSupported, caps.mediaClassSupport, caps.numberOfChannels,
-      caps.maxChannelBind, caps.miscMediaCallCharacteristics, caps.connectionRateList,
-      caps.delayToleranceList, caps.pauseTime, caps.currentTime, caps.messageSeqNumbers,
-      caps.timeStampMode, caps.securityMode, caps.securityFormat, caps.privateDataFormat,
-      caps.transAndConfSetup, caps.monitorFilterItems, caps.miscMonitorCaps,
-      caps.correlatorDataSupported, caps.dynamicFeatureSupported, caps.callLinkageOptions,
-      caps.aCDModels, caps.agentLogOnModels, caps.agentStateModels, caps.maxLengthParameters,
-      caps.servEvtsList, caps.privateDataVersionList, caps.systemStatusTimer,
-      caps.simpleThreshold, caps.filterThreshold, caps.mediaServiceCapsList, caps.extensions};
+  const void* optional[] = {caps.callCharacteristicsSupported,
+                            caps.mediaClassSupport,
+                            caps.numberOfChannels,
+                            caps.maxChannelBind,
+                            caps.miscMediaCallCharacteristics,
+                            caps.connectionRateList,
+                            caps.delayToleranceList,
+                            caps.pauseTime,
+                            caps.currentTime,
+                            caps.messageSeqNumbers,
+                            caps.timeStampMode,
+                            caps.securityMode,
+                            caps.securityFormat,
+                            caps.privateDataFormat,
+                            caps.transAndConfSetup,
+                            caps.monitorFilterItems,
+                            caps.miscMonitorCaps,
+                            caps.correlatorDataSupported,
+                            caps.dynamicFeatureSupported,
+                            caps.callLinkageOptions,
+                            caps.aCDModels,
+                            caps.agentLogOnModels,
+                            caps.agentStateModels,
+                            caps.maxLengthParameters,
+                            caps.servEvtsList,
+                            caps.privateDataVersionList,
+                            caps.systemStatusTimer,
+                            caps.simpleThreshold,
+                            caps.filterThreshold,
+                            caps.mediaServiceCapsList,
+                            caps.extensions};
   for (const void* p : optional) EXPECT_NE(p, nullptr);
   const CSTA3V6::ServEvtsList& lists = *caps.servEvtsList;
   const void* families[] = {
-      lists.capExchangeServList, lists.systemServList, lists.monitoringServList,
-      lists.snapshotServList, lists.callControlServList, lists.callControlEvtsList,
+      lists.capExchangeServList,    lists.systemServList,         lists.monitoringServList,
+      lists.snapshotServList,       lists.callControlServList,    lists.callControlEvtsList,
       lists.callAssociatedServList, lists.callAssociatedEvtsList, lists.mediaServList,
-      lists.mediaEvtsList, lists.routeingServList, lists.physDevServList, lists.physDevEvtsList,
-      lists.logicalServList, lists.logicalEvtsList, lists.deviceMaintEvtsList,
-      lists.iOServicesServList, lists.dataCollectionServList, lists.voiceUnitServList,
-      lists.voiceUnitEvtsList, lists.cdrServList, lists.vendorSpecificServList,
-      lists.vendorSpecificEvtsList, lists.statusReportingServList};
+      lists.mediaEvtsList,          lists.routeingServList,       lists.physDevServList,
+      lists.physDevEvtsList,        lists.logicalServList,        lists.logicalEvtsList,
+      lists.deviceMaintEvtsList,    lists.iOServicesServList,     lists.dataCollectionServList,
+      lists.voiceUnitServList,      lists.voiceUnitEvtsList,      lists.cdrServList,
+      lists.vendorSpecificServList, lists.vendorSpecificEvtsList, lists.statusReportingServList};
   for (const void* p : families) EXPECT_NE(p, nullptr);
   // The first and the last service of a family, each with every parameter bit.
   ASSERT_NE(lists.callControlServList->acceptCall, nullptr);
@@ -122,10 +142,11 @@ TEST(CapabilityResults, OnlyCapabilityInvokesGetAReply) {
   };
   const Case cases[] = {
       {"caps", {0xA1, 0x08, 0x02, 0x01, 0x05, 0x02, 0x02, 0x00, 0xCB, 0x05, 0x00}, true},
-      {"linked", {0xA1, 0x0B, 0x02, 0x01, 0x05, 0x80, 0x01, 0x02, 0x02, 0x02, 0x00, 0xC9, 0x30,
-                  0x00},
+      {"linked",
+       {0xA1, 0x0B, 0x02, 0x01, 0x05, 0x80, 0x01, 0x02, 0x02, 0x02, 0x00, 0xC9, 0x30, 0x00},
        true},
-      {"other operation", {0xA1, 0x08, 0x02, 0x01, 0x05, 0x02, 0x02, 0x00, 0xCC, 0x30, 0x00},
+      {"other operation",
+       {0xA1, 0x08, 0x02, 0x01, 0x05, 0x02, 0x02, 0x00, 0xCC, 0x30, 0x00},
        false},
       {"a result", {0xA2, 0x03, 0x02, 0x01, 0x05}, false},
       {"cut short", {0xA1, 0x08, 0x02, 0x01}, false},
