@@ -2,6 +2,10 @@
 // bound there needs its header here.
 #pragma once
 
+#include "csta/asn1/csta_button_press.h"
+#include "csta/asn1/csta_call_associated_services.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_cdr_notification.h"
 #include "csta/asn1/csta_cdr_report.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
@@ -19,6 +23,12 @@
 #include "csta/asn1/csta_escape_register_cancel.h"
 #include "csta/asn1/csta_event_report_definitions.h"  // cSTAEventReport
 #include "csta/asn1/csta_fast_data.h"
+#include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_hookswitch_status.h"
+#include "csta/asn1/csta_get_lamp_information.h"
+#include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/csta_get_logical_device_information.h"
 #include "csta/asn1/csta_get_physical_device_information.h"
 #include "csta/asn1/csta_get_switching_function_caps.h"
@@ -26,6 +36,7 @@
 #include "csta/asn1/csta_io_register.h"
 #include "csta/asn1/csta_io_register_abort.h"
 #include "csta/asn1/csta_io_register_cancel.h"
+#include "csta/asn1/csta_media_routeing_snapshot_services.h"
 #include "csta/asn1/csta_monitor_start.h"
 #include "csta/asn1/csta_monitor_stop.h"
 #include "csta/asn1/csta_play_message.h"

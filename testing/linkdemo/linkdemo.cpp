@@ -2,8 +2,9 @@
 //
 // The link server is installed into the plug-in directory of the state root and registered by
 // its own DllRegisterServer; the client creates it by CLSID, connects over TCP to a simulated
-// PBX on 127.0.0.1, associates with an AARQ, answers the system status, starts a monitor and
-// closes. Every message is traced as hex and printed by the codec.
+// PBX on 127.0.0.1, associates with an AARQ, answers the system status, starts a monitor, makes
+// a call, takes the events the call brings and closes. Every message is traced as hex and
+// printed by the codec.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "Rodo/asn1_mfc_client.h"
+#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
 #include "platform/threads.h"
+#include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/support/pbx_messages.h"
 
@@ -34,6 +38,55 @@ using zudazad::testing::kMonitorStartResult;
 using zudazad::testing::kSystemStatus;
 using zudazad::testing::kSystemStatusResult;
 
+// makeCall from "100" to "2001", invoke 3.
+const Bytes kMakeCall = *pbxsim::ParseHex(
+    "A1 1A 02 01 03 02 01 0A 30 12 30 05 80 03 31 30 30 30 06 80 04 32 30 30 31 83 01 00");
+
+// The events the simulated PBX reports for the call that the makeCall sets up: the calling
+// device originates it, the called device rings and answers.
+constexpr int kCallEvents = 3;
+
+std::vector<Bytes> EventsOfTheCall(const pbxsim::MadeCall& call) {
+  const std::string calling(call.callingDevice.begin(), call.callingDevice.end());
+  const std::string called(call.calledDevice.begin(), call.calledDevice.end());
+  const Bytes monitor = {0x00, 0x01};  // the cross reference of the monitor start result
+  std::vector<Bytes> events;
+  int32_t invoke = 1;
+  for (const char* kind : {"originated", "delivered", "established"}) {
+    pbxsim::CallEvent event;
+    event.kind = kind;
+    event.call = call.callID;
+    event.device = event.kind == "originated" ? calling : called;
+    event.calling = calling;
+    event.called = called;
+    event.state = event.kind == "delivered" ? 2 : 3;  // alerting, connected
+    event.xref = monitor;
+    events.push_back(pbxsim::EventReportInvoke(event, invoke++));
+  }
+  return events;
+}
+
+// The operation value of a ROSE invoke, or of a result with its invoke ID; 0 for anything else.
+int32_t InvokeOperation(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return 0;
+  if (msg.choiceId != CSTA3V6::CSTAMsg::rOSECid || msg.value == nullptr) return 0;
+  const auto& rose = static_cast<const CSTA3V6::ROSEapdus&>(*msg.value);
+  if (rose.choiceId != CSTA3V6::ROSEapdus::roiv_apduCid || rose.value == nullptr) return 0;
+  return static_cast<const CSTA3V6::ROIVapdu&>(*rose.value).operation_value;
+}
+
+// Whether the message is the result of invoke 3, the makeCall.
+bool IsMakeCallResult(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return false;
+  if (msg.choiceId != CSTA3V6::CSTAMsg::rOSECid || msg.value == nullptr) return false;
+  const auto& rose = static_cast<const CSTA3V6::ROSEapdus&>(*msg.value);
+  if (rose.choiceId != CSTA3V6::ROSEapdus::rors_apduCid || rose.value == nullptr) return false;
+  const auto& result = static_cast<const CSTA3V6::RORSapdu&>(*rose.value);
+  return result.invokeID == 3 && result.rORSapduSeq != nullptr &&
+         result.rORSapduSeq->operation_value == 10;
+}
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -95,6 +148,10 @@ class DemoClient : public CAsn1MfcClient {
       Request(kMonitorStart, 3);
     } else if (message == kMonitorStartResult) {
       ++results_;
+      Request(kMakeCall, 4);
+    } else if (IsMakeCallResult(message)) {
+      ++results_;
+    } else if (InvokeOperation(message) == 21 && ++events_ == kCallEvents) {
       IQueueInfo* queue = nullptr;
       INT high_water_mark = -1;
       if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo, reinterpret_cast<void**>(&queue)))) {
@@ -121,8 +178,11 @@ class DemoClient : public CAsn1MfcClient {
   }
   IAsn1Connection* Link() { return m_pAsn1Connection; }
 
-  bool Succeeded() const { return accepted_ && results_ == 2 && closed_ && !failed_; }
+  bool Succeeded() const {
+    return accepted_ && results_ == 3 && events_ == kCallEvents && closed_ && !failed_;
+  }
   int Results() const { return results_; }
+  int Events() const { return events_; }
 
  private:
   static void Quit() { PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0); }
@@ -132,6 +192,7 @@ class DemoClient : public CAsn1MfcClient {
   bool closed_ = false;
   bool failed_ = false;
   int results_ = 0;
+  int events_ = 0;
 };
 
 // Every failure names the path and the system's reason.
@@ -173,8 +234,8 @@ int main() {
   std::printf("linkdemo: state root %s\n", platform::StateRoot().c_str());
   if (!InstallAndRegisterServer()) return 1;
 
-  // The simulated PBX accepts the association, reports its system status and answers the
-  // monitor start.
+  // The simulated PBX accepts the association, reports its system status, answers the monitor
+  // start and, on its call road, the makeCall, followed by the events of the call.
   Bytes aare(CSTA3V6::CSTAMsg::kEncodeBlockSize);
   aare.resize(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3")).Encode(aare.data(), aare.size()));
   std::string error;
@@ -188,7 +249,10 @@ int main() {
     std::fprintf(stderr, "linkdemo: %s\n", error.c_str());
     return 1;
   }
+  pbxsim::CallRoad road;
+  road.SetAfterMakeCall(&EventsOfTheCall);
   pbxsim::PbxSimulator sim(*script);
+  sim.SetResponder(road.Responder());
   if (!sim.Start(0, &error)) {
     std::fprintf(stderr, "linkdemo: simulator: %s\n", error.c_str());
     return 1;
@@ -239,7 +303,8 @@ int main() {
   CoUninitialize();
   sim.Stop();
   if (ok) {
-    std::printf("linkdemo: association accepted, %d ROSE results, link closed\n", client.Results());
+    std::printf("linkdemo: association accepted, %d ROSE results, %d event reports, link closed\n",
+                client.Results(), client.Events());
     return 0;
   }
   std::printf("linkdemo: the session did not complete\n");

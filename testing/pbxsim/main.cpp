@@ -1,22 +1,25 @@
 // pbxsim: a simulated PBX on 127.0.0.1 that speaks CSTA Phase III blocks and runs a script on
 // every connection.
 //
-//   pbxsim [--port N] [--script FILE] [--connections N]
+//   pbxsim [--port N] [--script FILE] [--connections N] [--answer-calls]
 //
 // It prints the port it listens on and ends after the given number of connections have ended
-// (default: runs until killed).
+// (default: runs until killed). With --answer-calls it answers the call control requests that
+// the script's rules leave unanswered, as a switch where every request succeeds.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 int main(int argc, char** argv) {
   unsigned long port = 0;
   long connections = -1;
   std::string script_path;
+  bool answer_calls = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -25,8 +28,11 @@ int main(int argc, char** argv) {
       script_path = argv[++i];
     } else if (arg == "--connections" && i + 1 < argc) {
       connections = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--answer-calls") {
+      answer_calls = true;
     } else {
-      std::fprintf(stderr, "usage: pbxsim [--port N] [--script FILE] [--connections N]\n");
+      std::fprintf(stderr,
+                   "usage: pbxsim [--port N] [--script FILE] [--connections N] [--answer-calls]\n");
       return 2;
     }
   }
@@ -44,7 +50,9 @@ int main(int argc, char** argv) {
     }
     script = std::move(*loaded);
   }
+  pbxsim::CallRoad road;
   pbxsim::PbxSimulator sim(std::move(script));
+  if (answer_calls) sim.SetResponder(road.Responder());
   std::string error;
   if (!sim.Start(static_cast<uint16_t>(port), &error)) {
     std::fprintf(stderr, "pbxsim: %s\n", error.c_str());

@@ -1,6 +1,5 @@
 #include "testing/pbxsim/pbx_simulator.h"
 
-#include "testing/pbxsim/capability_results.h"
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "testing/pbxsim/capability_results.h"
 
 namespace pbxsim {
 namespace {
@@ -35,10 +36,11 @@ void CloseFd(int* fd) {
 
 SimConnection::SimConnection(int fd, std::shared_ptr<const Script> script,
                              std::function<void(const Bytes&)> observer, Framing framing,
-                             Bytes login_response)
+                             Bytes login_response, Responder responder)
     : fd_(fd),
       script_(std::move(script)),
       observer_(std::move(observer)),
+      responder_(std::move(responder)),
       framing_(framing),
       login_response_(std::move(login_response)) {
   if (!MakePipe(wake_)) wake_[0] = wake_[1] = -1;
@@ -254,18 +256,30 @@ void SimConnection::ReadLoop() {
     for (const Bytes& message : result.messages) {
       if (observer_) observer_(message);
     }
-    // Rule replies go out before the message is published, so a script step that waits for
-    // the message runs after the reply.
-    // A capability query that no rule answers gets the simulator's full result.
+    // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
+    // the full result of a capability query, or else the replies of the responder, and then the
+    // follow-ups go out before the message is published, so a script step that waits for the
+    // message runs after them.
+    static const std::vector<Rule> kNoRules;
+    static const std::vector<FollowUp> kNoFollowUps;
+    const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
+    const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
     for (const Bytes& message : result.messages) {
       bool answered = false;
       if (script_ && script_->answer_monitoring) {
         if (auto answer = AnswerMonitorService(message, &next_xref_)) {
           SendMessage(*answer);
-          continue;
+          answered = true;
         }
       }
-      for (const Rule& rule : script_ ? script_->rules : std::vector<Rule>{}) {
+      if (!answered && script_) {
+        if (const std::optional<Bytes> answer = script_->phones.Answer(message)) {
+          SendMessage(*answer);
+          answered = true;
+        }
+      }
+      for (const Rule& rule : rules) {
+        if (answered) break;
         if (!rule.pattern.Matches(message)) continue;
         if (rule.segment_size) {
           SendSegmented(rule.reply, rule.segment_size);
@@ -273,13 +287,17 @@ void SimConnection::ReadLoop() {
           SendMessage(rule.reply);
         }
         answered = true;
-        break;
       }
       if (!answered) {
-        if (std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
+        if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) {
+          SendMessage(*reply);
+          answered = true;
+        }
       }
-      if (!script_) continue;
-      for (const FollowUp& follow_up : script_->follow_ups) {
+      if (!answered && responder_) {
+        for (const Bytes& reply : responder_(message)) SendMessage(reply);
+      }
+      for (const FollowUp& follow_up : follow_ups) {
         if (!follow_up.pattern.Matches(message)) continue;
         for (const Bytes& m : follow_up.messages) SendMessage(m);
       }
@@ -419,6 +437,8 @@ void PbxSimulator::SetMessageObserver(std::function<void(const Bytes&)> observer
   observer_ = std::move(observer);
 }
 
+void PbxSimulator::SetResponder(Responder responder) { responder_ = std::move(responder); }
+
 bool PbxSimulator::Start(uint16_t port, std::string* error) {
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
@@ -487,7 +507,7 @@ void PbxSimulator::AcceptLoop() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::shared_ptr<SimConnection> connection(
-        new SimConnection(fd, script_, observer_, framing_, login_response_));
+        new SimConnection(fd, script_, observer_, framing_, login_response_, responder_));
     connection->Start();
     {
       std::lock_guard lock(mutex_);

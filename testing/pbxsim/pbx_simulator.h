@@ -24,6 +24,10 @@ namespace pbxsim {
 
 using Millis = std::chrono::milliseconds;
 
+// Answers a received message that no script rule answered: the messages to send back, in
+// order (none to stay silent). Called on the connection's reading thread.
+using Responder = std::function<std::vector<Bytes>(const Bytes& message)>;
+
 class SimConnection {
  public:
   ~SimConnection();
@@ -71,7 +75,7 @@ class SimConnection {
   friend class PbxSimulator;
   SimConnection(int fd, std::shared_ptr<const Script> script,
                 std::function<void(const Bytes&)> observer, Framing framing,
-                Bytes login_response);
+                Bytes login_response, Responder responder);
   void Start();
   void ReadLoop();
   void RunScript();
@@ -84,6 +88,7 @@ class SimConnection {
   int wake_[2] = {-1, -1};
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  Responder responder_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -121,6 +126,9 @@ class PbxSimulator {
   void SetReceiveBufferSize(int bytes) { receive_buffer_ = bytes; }
   // Called on the reading thread with every message as soon as it is complete.
   void SetMessageObserver(std::function<void(const Bytes&)> observer);
+  // Answers what the script's rules leave unanswered, on every connection accepted after it
+  // is set. Set before Start.
+  void SetResponder(Responder responder);
   // Framing of the connections accepted from now on (Phase 3 blocks unless set). A Phase 2
   // login request is answered with the login response body (default: result 0, stamp
   // "SIMPBX", part number "P30152-SIM").
@@ -142,6 +150,7 @@ class PbxSimulator {
 
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  Responder responder_;
   int receive_buffer_ = 0;
   Framing framing_ = Framing::kPhase3;
   Bytes login_response_ = DefaultLoginResponse();

@@ -150,6 +150,7 @@ class Parser {
       script_.follow_ups.push_back({*pattern, {std::move(message)}});
       return true;
     }
+    if (verb == "phone") return script_.phones.Add(rest, why);
     if (verb == "answer-monitoring") {
       if (!rest.empty()) return (*why = "answer-monitoring takes nothing", false);
       script_.answer_monitoring = true;

@@ -23,8 +23,12 @@
 //                                     invokes (testing/pbxsim/monitor_services.h)
 //   system-status <n>                 sends the systemStatus invoke with status n (0..8);
 //                                     its invoke ID counts with those of the events
+//   phone <device> <element> <id> ... an element of a station, with which the PBX answers the
+//                                     phone queries and button presses for that station
+//                                     (testing/pbxsim/phone_queries.h), ahead of the rules
 //
-// The directives other than define, on, after and answer-monitoring are steps, run in order on each connection.
+// The directives other than define, on, after, answer-monitoring and phone are steps, run in
+// order on each connection.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "testing/pbxsim/block.h"
+#include "testing/pbxsim/phone_queries.h"
 
 namespace pbxsim {
 
@@ -72,6 +77,7 @@ struct Script {
   std::vector<Rule> rules;
   std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
+  PhoneBook phones;
   bool answer_monitoring = false;
 
   // Parses script text; on failure returns nothing and says why (with the line number).

@@ -21,12 +21,16 @@
 #include "csta/asn1/csta_back_in_service_event.h"
 #include "csta/asn1/csta_bridged_event.h"
 #include "csta/asn1/csta_button_information_event.h"
+#include "csta/asn1/csta_button_press.h"
 #include "csta/asn1/csta_button_press_event.h"
+#include "csta/asn1/csta_call_associated_services.h"
 #include "csta/asn1/csta_call_back_event.h"
 #include "csta/asn1/csta_call_back_message_event.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_call_information_event.h"
 #include "csta/asn1/csta_caller_id_status_event.h"
 #include "csta/asn1/csta_capability_bits_call_associated.h"
@@ -78,6 +82,12 @@
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_fast_data.h"
 #include "csta/asn1/csta_forwarding_event.h"
+#include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_hookswitch_status.h"
+#include "csta/asn1/csta_get_lamp_information.h"
+#include "csta/asn1/csta_get_lamp_mode.h"
 #include "csta/asn1/csta_get_logical_device_information.h"
 #include "csta/asn1/csta_get_physical_device_information.h"
 #include "csta/asn1/csta_get_switching_function_caps.h"
@@ -90,6 +100,7 @@
 #include "csta/asn1/csta_lamp_mode_event.h"
 #include "csta/asn1/csta_media_attached_event.h"
 #include "csta/asn1/csta_media_detached_event.h"
+#include "csta/asn1/csta_media_routeing_snapshot_services.h"
 #include "csta/asn1/csta_media_services.h"
 #include "csta/asn1/csta_message_waiting_event.h"
 #include "csta/asn1/csta_microphone_gain_event.h"
@@ -911,6 +922,120 @@ constexpr TypeRow kRows[] = {
     ROW(AsnList<CDRInformationItem>),
     // csta_send_multicast_data.asn1
     ROW(AsnList<IOCrossRefID>),
+    // csta_get_lamp_mode.asn1
+    ROW(LampModeListSeq),
+    ROW(GetLampModeArgument),
+    ROW(GetLampModeResult),
+    ROW(AsnList<LampModeListSeq>),
+    // csta_get_lamp_information.asn1
+    ROW(LampListSeq),
+    ROW(GetLampInformationArgument),
+    ROW(GetLampInformationResult),
+    // csta_get_hookswitch_status.asn1
+    ROW(HookswitchStatusListSeq),
+    ROW(GetHookswitchStatusArgument),
+    ROW(GetHookswitchStatusResult),
+    // csta_get_display.asn1
+    ROW(DisplayListSeq),
+    ROW(GetDisplayArgument),
+    ROW(GetDisplayResult),
+    // csta_get_button_information.asn1
+    ROW(GetButtonInformationArgument),
+    ROW(ButtonListSeq),
+    ROW(GetButtonInformationResult),
+    // csta_get_auditory_apparatus_information.asn1
+    ROW(GetAuditoryApparatusInformationArgument),
+    ROW(GetAuditoryApparatusInformationResult),
+    // csta_button_press.asn1
+    ROW(ButtonPressArgument),
+    ROW(ButtonPressResult),
+    // csta_call_control_services.asn1
+    ROW(AlternateCallArgument),
+    ROW(AlternateCallResult),
+    ROW(AnswerCallArgument),
+    ROW(AnswerCallResult),
+    ROW(ClearCallArgument),
+    ROW(ClearCallResult),
+    ROW(ClearConnectionArgument),
+    ROW(ClearConnectionResult),
+    ROW(ConferenceCallArgument),
+    ROW(ConferenceCallResult),
+    ROW(ConsultationCallArgument),
+    ROW(ConsultationCallResult),
+    ROW(HoldCallArgument),
+    ROW(HoldCallResult),
+    ROW(MakeCallArgument),
+    ROW(MakeCallResult),
+    ROW(SignallingCondition),
+    ROW(SignallingConditionsAction),
+    ROW(SignallingDetection),
+    ROW(DestinationCondition),
+    ROW(DetectionAction),
+    ROW(DestinationDetectionSeq),
+    ROW(MakePredictiveCallArgument),
+    ROW(MakePredictiveCallResult),
+    ROW(ReconnectCallArgument),
+    ROW(ReconnectCallResult),
+    ROW(RetrieveCallArgument),
+    ROW(RetrieveCallResult),
+    ROW(TransferCallArgument),
+    ROW(TransferCallResult),
+    ROW(ParkCallArgument),
+    ROW(ParkCallResult),
+    ROW(SingleStepConfArgument),
+    ROW(SingleStepConfResult),
+    ROW(SingleStepTransArgument),
+    ROW(SingleStepTransResult),
+    // csta_call_control_services_more.asn1
+    ROW(AcceptCallArgument),
+    ROW(AcceptCallResult),
+    ROW(CallBackArgument),
+    ROW(CallBackResult),
+    ROW(CallBackMessageArgument),
+    ROW(CallBackMessageResult),
+    ROW(CamponCallArgument),
+    ROW(CamponCallResult),
+    ROW(DeflectCallArgument),
+    ROW(DeflectCallResult),
+    ROW(DialDigitsArgument),
+    ROW(DialDigitsResult),
+    ROW(DirectedPickupCallArgument),
+    ROW(DirectedPickupCallResult),
+    ROW(GroupPickupCallArgument),
+    ROW(GroupPickupCallResult),
+    ROW(IntrudeCallArgument),
+    ROW(IntrudeCallResult),
+    ROW(JoinCallArgument),
+    ROW(JoinCallResult),
+    // csta_call_associated_services.asn1
+    ROW(AssociateDataArgument),
+    ROW(AssociateDataResult),
+    ROW(CancelTelephonyTonesArgument),
+    ROW(CancelTelephonyTonesResult),
+    ROW(DigitMode),
+    ROW(GenerateDigitsArgument),
+    ROW(GenerateDigitsResult),
+    ROW(GenerateTelephonyTonesArgument),
+    ROW(GenerateTelephonyTonesResult),
+    ROW(SendUserInfoArgument),
+    ROW(SendUserInfoResult),
+    // csta_media_routeing_snapshot_services.asn1
+    ROW(AttachMediaServiceArgument),
+    ROW(AttachMediaServiceResult),
+    ROW(DetachMediaServiceArgument),
+    ROW(DetachMediaServiceResult),
+    ROW(RouteRegisterArgument),
+    ROW(RouteRegisterResult),
+    ROW(RouteRegisterCancelArgument),
+    ROW(RouteRegisterCancelResult),
+    ROW(SnapshotDeviceArgument),
+    ROW(SnapshotDeviceResultChoice),
+    ROW(SnapshotDeviceResult),
+    ROW(SnapshotCallArgument),
+    ROW(SnapshotCallResultChoice),
+    ROW(SnapshotCallResultSeq),
+    ROW(SnapshotCallResultSeq1),
+    ROW(SnapshotCallResult),
     // csta_system_register.asn1
     ROW(SystemRegisterArgument),
     ROW(SystemRegisterResult),
