@@ -408,8 +408,19 @@ HRESULT CAsn1Connection::ReqV24Connection(BSTR strCommPort, LONG lBaudRate) {
   return Result(ConnectV24(port.Get(), lBaudRate, timeout, retries));
 }
 
-// This build carries no ISDN line.
-HRESULT CAsn1Connection::ReqS0Connection(SHORT, BSTR) { return E_NOTIMPL; }
+// The CAPI module is the one the CapiDllName setting names; an empty setting takes the default.
+HRESULT CAsn1Connection::ReqS0Connection(SHORT nController, BSTR strCalledNumber) {
+  const CAnsiArg number(strCalledNumber);
+  BSTR dll_name;
+  {
+    std::lock_guard lock(m_csObject);
+    dll_name = m_bstrCapiDllName ? SysAllocStringLen(m_bstrCapiDllName, SysStringLen(m_bstrCapiDllName))
+                                 : nullptr;
+  }
+  const CAnsiArg dll(dll_name);
+  SysFreeString(dll_name);
+  return Result(ConnectS0(static_cast<BYTE>(nController), number.Get(), dll.Get()));
+}
 
 HRESULT CAsn1Connection::CloseConnection() {
   CCstaAsn1Impl::CloseConnection();

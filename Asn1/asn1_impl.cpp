@@ -9,6 +9,7 @@
 #include "Asn1/layer5_phase3.h"
 #include "Asn1/phase2_login.h"
 #include "Asn1/post_scope.h"
+#include "Asn1/s0_link.h"
 #include "Asn1/tcp_link.h"
 #include "Asn1/v24_link.h"
 
@@ -369,6 +370,21 @@ BOOL CCstaAsn1Impl::ConnectTcp(LONG lPort, const char* pszHost) {
         return link->SetSink(sink, tracer, strategy);
       },
       [link, lPort, &host] { return link->Connect(lPort, host.c_str()); });
+}
+
+BOOL CCstaAsn1Impl::ConnectS0(BYTE byController, const char* pszCalledNumber,
+                              const char* pszDllName) {
+  auto* link = new CCstaS0Link;
+  const std::string number = pszCalledNumber ? pszCalledNumber : "";
+  const std::string dll = pszDllName ? pszDllName : "";
+  return ConnectLink(
+      link,
+      [link](ICstaLinkSink* sink, ICstaRawBufferTracer* tracer, ICstaPhaseStrategy* strategy) {
+        return link->SetSink(sink, tracer, strategy);
+      },
+      [link, byController, &number, &dll] {
+        return link->Connect(byController, number.c_str(), dll.c_str());
+      });
 }
 
 BOOL CCstaAsn1Impl::ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,

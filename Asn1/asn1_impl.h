@@ -62,6 +62,7 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
 
   // Connection requests: nonzero when the link was started, else 0 with the last error set.
   BOOL ConnectTcp(LONG lPort, const char* pszHost);
+  BOOL ConnectS0(BYTE byController, const char* pszCalledNumber, const char* pszDllName);
   BOOL ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout, LONG lRetryLimit);
   void CloseConnection();
 

@@ -1,6 +1,7 @@
 #include "Asn1/layer5_framed.h"
 
 #include <cstring>
+#include <mutex>
 
 CCstaStrategyPhase2* CCstaStrategyPhase2::Instance() {
   static CCstaStrategyPhase2 instance;
@@ -48,14 +49,17 @@ ULONG CCstaLayer5Framed::XLinkSink::AddRef() {
 ULONG CCstaLayer5Framed::XLinkSink::Release() { return m_pOuter->ReleaseObject(); }
 
 void CCstaLayer5Framed::Detach() {
-  EnterCriticalSection(&m_csLock);
-  ICstaLink* link = m_pLink;
-  ICstaLayerSink* sink = m_pSink;
-  m_pLink = nullptr;
-  m_pSink = nullptr;
-  m_pAllocator = nullptr;
-  m_bSendAllowed = m_bLinkUp = 0;
-  LeaveCriticalSection(&m_csLock);
+  ICstaLink* link;
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    link = m_pLink;
+    sink = m_pSink;
+    m_pLink = nullptr;
+    m_pSink = nullptr;
+    m_pAllocator = nullptr;
+    m_bSendAllowed = m_bLinkUp = 0;
+  }
   if (link) link->Release();
   if (sink) sink->Release();
 }
@@ -64,13 +68,16 @@ void CCstaLayer5Framed::Attach(ICstaLink* pLink, ICstaLayerSink* pSink,
                                ICstaByteBufferAllocator* pAllocator) {
   if (pLink) pLink->AddRef();
   if (pSink) pSink->AddRef();
-  EnterCriticalSection(&m_csLock);
-  ICstaLink* old_link = m_pLink;
-  ICstaLayerSink* old_sink = m_pSink;
-  m_pLink = pLink;
-  m_pSink = pSink;
-  m_pAllocator = pAllocator;
-  LeaveCriticalSection(&m_csLock);
+  ICstaLink* old_link;
+  ICstaLayerSink* old_sink;
+  {
+    std::lock_guard lock(m_csLock);
+    old_link = m_pLink;
+    old_sink = m_pSink;
+    m_pLink = pLink;
+    m_pSink = pSink;
+    m_pAllocator = pAllocator;
+  }
   if (old_link) old_link->Release();
   if (old_sink) old_sink->Release();
 }
@@ -81,10 +88,9 @@ ICstaLayerSink* CCstaLayer5Framed::TakeSinkRef() {
 }
 
 BOOL CCstaLayer5Framed::Send(BYTE byType, CCstaByteBuffer* pBuffer) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   auto fail = [&](DWORD code) {
     if (pBuffer && m_pAllocator) m_pAllocator->FreeBuffer(pBuffer);
-    LeaveCriticalSection(&m_csLock);
     SetLastError(code);
     return FALSE;
   };
@@ -101,18 +107,18 @@ BOOL CCstaLayer5Framed::Send(BYTE byType, CCstaByteBuffer* pBuffer) {
   if (length) std::memcpy(frame + header_length, pBuffer->Data(), static_cast<size_t>(length));
   if (pBuffer && m_pAllocator) m_pAllocator->FreeBuffer(pBuffer);
   const BOOL sent = m_pLink->Send(frame, static_cast<DWORD>(m_Frame.Length()));
-  code = sent ? 0 : GetLastError();
-  LeaveCriticalSection(&m_csLock);
-  SetLastError(code);
+  if (sent) SetLastError(0);  // a frame handed on leaves no error behind
   return sent;
 }
 
 void CCstaLayer5Framed::Close() {
-  EnterCriticalSection(&m_csLock);
-  m_bSendAllowed = m_bLinkUp = 0;
-  ICstaLink* link = m_pLink;
-  if (link) link->AddRef();
-  LeaveCriticalSection(&m_csLock);
+  ICstaLink* link;
+  {
+    std::lock_guard lock(m_csLock);
+    m_bSendAllowed = m_bLinkUp = 0;
+    link = m_pLink;
+    if (link) link->AddRef();
+  }
   if (link) {
     link->Close();
     link->Release();
@@ -120,26 +126,32 @@ void CCstaLayer5Framed::Close() {
 }
 
 void CCstaLayer5Framed::OnLinkUp() {
-  EnterCriticalSection(&m_csLock);
-  m_bSendAllowed = m_bLinkUp = 1;
-  ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    m_bSendAllowed = m_bLinkUp = 1;
+    sink = TakeSinkRef();
+  }
   Report(sink, [](ICstaLayerSink* s) { s->OnLayerConnect(); });
 }
 
 void CCstaLayer5Framed::OnLinkDown(DWORD dwCause) {
-  EnterCriticalSection(&m_csLock);
-  m_bSendAllowed = m_bLinkUp = 0;
-  ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    m_bSendAllowed = m_bLinkUp = 0;
+    sink = TakeSinkRef();
+  }
   Report(sink, [dwCause](ICstaLayerSink* s) { s->OnLayerDisconnect(dwCause); });
 }
 
 void CCstaLayer5Framed::OnLinkSendDone() {
-  EnterCriticalSection(&m_csLock);
-  m_bSendAllowed = 1;
-  ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    m_bSendAllowed = 1;
+    sink = TakeSinkRef();
+  }
   Report(sink, [](ICstaLayerSink* s) { s->OnLayerSendDone(); });
 }
 
@@ -148,25 +160,28 @@ void CCstaLayer5Framed::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
   BYTE type = CSTA_MSG_DATA;
   CCstaByteBuffer* message = nullptr;
   DWORD failure = 0;
-  EnterCriticalSection(&m_csLock);
-  if (!ParseFrame(pData, dwLength, &offset, &type)) {
-    failure = ASN1_E_BAD_FRAME;
-  } else if (!m_pAllocator || !(message = m_pAllocator->AllocBuffer())) {
-    failure = ASN1_E_LINK_FAILURE;
-  } else {
-    const DWORD length = dwLength - offset;
-    BYTE* data = message->SetLength(static_cast<int>(length));
-    if (length && !data) {
-      m_pAllocator->FreeBuffer(message);
-      message = nullptr;
+  ICstaLayerSink* sink;
+  ICstaByteBufferAllocator* allocator;
+  {
+    std::lock_guard lock(m_csLock);
+    if (!ParseFrame(pData, dwLength, &offset, &type)) {
       failure = ASN1_E_BAD_FRAME;
-    } else if (length) {
-      std::memcpy(data, pData + offset, length);
+    } else if (!m_pAllocator || !(message = m_pAllocator->AllocBuffer())) {
+      failure = ASN1_E_LINK_FAILURE;
+    } else {
+      const DWORD length = dwLength - offset;
+      BYTE* data = message->SetLength(static_cast<int>(length));
+      if (length && !data) {
+        m_pAllocator->FreeBuffer(message);
+        message = nullptr;
+        failure = ASN1_E_BAD_FRAME;
+      } else if (length) {
+        std::memcpy(data, pData + offset, length);
+      }
     }
+    sink = TakeSinkRef();
+    allocator = m_pAllocator;
   }
-  ICstaLayerSink* sink = TakeSinkRef();
-  ICstaByteBufferAllocator* allocator = m_pAllocator;
-  LeaveCriticalSection(&m_csLock);
   if (!sink) {
     if (message && allocator) allocator->FreeBuffer(message);
     return;
@@ -180,10 +195,12 @@ void CCstaLayer5Framed::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
 }
 
 void CCstaLayer5Framed::OnLinkError(DWORD dwCode) {
-  EnterCriticalSection(&m_csLock);
-  if (Asn1IsSendFailure(dwCode)) m_bSendAllowed = m_bLinkUp;
-  ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    if (Asn1IsSendFailure(dwCode)) m_bSendAllowed = m_bLinkUp;
+    sink = TakeSinkRef();
+  }
   Report(sink, [dwCode](ICstaLayerSink* s) { s->OnLayerError(dwCode); });
 }
 
@@ -196,9 +213,8 @@ const BYTE kLogoffFrame[3] = {PHASE2_FRAME_MARK, kKindLogoff, 0};
 }  // namespace
 
 void CCstaLayer5Phase2::SetOpeningLogoff(bool bOn) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   m_bOpeningLogoff = bOn ? 1 : 0;
-  LeaveCriticalSection(&m_csLock);
 }
 
 DWORD CCstaLayer5Phase2::MakeHeader(BYTE byType, const CCstaByteBuffer* pBuffer, BYTE* pHeader,
@@ -236,13 +252,10 @@ bool CCstaLayer5Phase2::ParseFrame(const BYTE* pData, DWORD dwLength, DWORD* pOf
 }
 
 void CCstaLayer5Phase2::OnLinkUp() {
-  EnterCriticalSection(&m_csLock);
-  if (m_bGaveUp) {
-    LeaveCriticalSection(&m_csLock);
-    return;
-  }
+  std::unique_lock lock(m_csLock);
+  if (m_bGaveUp) return;
   if (!m_bOpeningLogoff) {
-    LeaveCriticalSection(&m_csLock);
+    lock.unlock();
     CCstaLayer5Framed::OnLinkUp();
     return;
   }
@@ -260,17 +273,14 @@ void CCstaLayer5Phase2::OnLinkUp() {
     m_bGaveUp = 1;
     sink = TakeSinkRef();
   }
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   Report(sink, [failure](ICstaLayerSink* s) { s->OnLayerDisconnect(failure); });
 }
 
 void CCstaLayer5Phase2::OnLinkSendDone() {
-  EnterCriticalSection(&m_csLock);
-  if (m_bGaveUp) {
-    // A late confirmation of a logoff that was given up: nothing of the client's was sent.
-    LeaveCriticalSection(&m_csLock);
-    return;
-  }
+  std::unique_lock lock(m_csLock);
+  // A late confirmation of a logoff that was given up: nothing of the client's was sent.
+  if (m_bGaveUp) return;
   const bool opening = m_bOpeningLogoff != 0;
   m_bSendAllowed = 1;
   if (opening) {
@@ -278,7 +288,7 @@ void CCstaLayer5Phase2::OnLinkSendDone() {
     m_bLinkUp = 1;
   }
   ICstaLayerSink* sink = TakeSinkRef();
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   Report(sink, [opening](ICstaLayerSink* s) {
     if (opening) {
       s->OnLayerConnect();
@@ -291,39 +301,40 @@ void CCstaLayer5Phase2::OnLinkSendDone() {
 // A line lost before the opening logoff was confirmed is reported like any other: the client
 // hears the disconnect and asks for a new connection.
 void CCstaLayer5Phase2::OnLinkDown(DWORD dwCause) {
-  EnterCriticalSection(&m_csLock);
-  const bool reported = m_bGaveUp != 0;
-  m_bOpeningLogoff = 0;
-  m_bGaveUp = 0;
-  LeaveCriticalSection(&m_csLock);
+  bool reported;
+  {
+    std::lock_guard lock(m_csLock);
+    reported = m_bGaveUp != 0;
+    m_bOpeningLogoff = 0;
+    m_bGaveUp = 0;
+  }
   if (!reported) CCstaLayer5Framed::OnLinkDown(dwCause);
 }
 
 void CCstaLayer5Phase2::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
-  const bool gave_up = m_bGaveUp != 0;
-  LeaveCriticalSection(&m_csLock);
+  bool gave_up;
+  {
+    std::lock_guard lock(m_csLock);
+    gave_up = m_bGaveUp != 0;
+  }
   if (!gave_up) CCstaLayer5Framed::OnLinkReceive(pData, dwLength);
 }
 
 // The opening logoff given up by the link ends the opening: the connection is reported down,
 // never as a failure of a client's message, and nothing more of this line is reported.
 void CCstaLayer5Phase2::OnLinkError(DWORD dwCode) {
-  EnterCriticalSection(&m_csLock);
-  if (m_bGaveUp) {
-    LeaveCriticalSection(&m_csLock);
-    return;
-  }
+  std::unique_lock lock(m_csLock);
+  if (m_bGaveUp) return;
   if (m_bOpeningLogoff && Asn1IsSendFailure(dwCode)) {
     m_bOpeningLogoff = 0;
     m_bGaveUp = 1;
     m_bSendAllowed = m_bLinkUp = 0;
     ICstaLayerSink* sink = TakeSinkRef();
-    LeaveCriticalSection(&m_csLock);
+    lock.unlock();
     Report(sink, [dwCode](ICstaLayerSink* s) { s->OnLayerDisconnect(dwCode); });
     return;
   }
-  LeaveCriticalSection(&m_csLock);
+  lock.unlock();
   CCstaLayer5Framed::OnLinkError(dwCode);
 }
 

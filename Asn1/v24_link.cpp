@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "Asn1/post_scope.h"
 #include "platform/debug_output.h"
@@ -383,10 +384,12 @@ void CCstaV24Thread::Run() {
 
 void CCstaV24Thread::HandBlockOver() {
   if (m_bFailed) return;
-  EnterCriticalSection(&m_csLock);
   const CCstaByteBuffer& tx = m_TxBuffer;
-  const DWORD length = static_cast<DWORD>(tx.Length());
-  LeaveCriticalSection(&m_csLock);
+  DWORD length;
+  {
+    std::lock_guard lock(m_csLock);
+    length = static_cast<DWORD>(tx.Length());
+  }
   // The buffer is not touched by the caller until send-ready is set again.
   if (!CBscComm::Send(tx.Data(), length)) {
     PortFailed();
@@ -395,21 +398,20 @@ void CCstaV24Thread::HandBlockOver() {
 }
 
 BOOL CCstaV24Thread::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
-  if (!m_bSendReady) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_NOT_READY);
-    return FALSE;
+  {
+    std::lock_guard lock(m_csLock);
+    if (!m_bSendReady) {
+      SetLastError(ASN1_E_NOT_READY);
+      return FALSE;
+    }
+    if (dwLength > static_cast<DWORD>(CBscEngine::kMaxBlockData)) {
+      SetLastError(ASN1_E_TOO_LONG);
+      return FALSE;
+    }
+    m_bSendReady = 0;
+    BYTE* data = m_TxBuffer.SetLength(static_cast<int>(dwLength));
+    if (dwLength) std::memcpy(data, pData, dwLength);
   }
-  if (dwLength > static_cast<DWORD>(CBscEngine::kMaxBlockData)) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_TOO_LONG);
-    return FALSE;
-  }
-  m_bSendReady = 0;
-  BYTE* data = m_TxBuffer.SetLength(static_cast<int>(dwLength));
-  if (dwLength) std::memcpy(data, pData, dwLength);
-  LeaveCriticalSection(&m_csLock);
   CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_V24_SEND, 0, 0);
   return TRUE;
 }
@@ -427,9 +429,8 @@ void CCstaV24Thread::Stop() {
 }
 
 void CCstaV24Thread::SetSendReady(BYTE bReady) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   m_bSendReady = bReady;
-  LeaveCriticalSection(&m_csLock);
 }
 
 void CCstaV24Thread::OnLinkUp() {
@@ -477,16 +478,17 @@ ULONG CCstaV24Link::Release() {
 }
 
 BOOL CCstaV24Link::SetSink(ICstaLinkSink* pSink) {
-  EnterCriticalSection(&m_csLock);
-  if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_CONNECTING);
-    return FALSE;
+  ICstaLinkSink* old;
+  {
+    std::lock_guard lock(m_csLock);
+    if (m_bConnecting || m_pWorker) {
+      SetLastError(ASN1_E_CONNECTING);
+      return FALSE;
+    }
+    if (pSink) pSink->AddRef();
+    old = m_pSink;
+    m_pSink = pSink;
   }
-  if (pSink) pSink->AddRef();
-  ICstaLinkSink* old = m_pSink;
-  m_pSink = pSink;
-  LeaveCriticalSection(&m_csLock);
   if (old) old->Release();
   return TRUE;
 }
@@ -498,49 +500,46 @@ BOOL CCstaV24Link::Connect(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeo
   const int fd = platform::OpenSerialPort(port.c_str(), lBaudRate);
   if (fd < 0) return FALSE;
   ::close(fd);
-  EnterCriticalSection(&m_csLock);
-  if (m_bConnecting || m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_STARTED);
-    return FALSE;
+  CCstaV24Thread* worker;
+  DWORD code;
+  {
+    std::lock_guard lock(m_csLock);
+    if (m_bConnecting || m_pWorker) {
+      SetLastError(ASN1_E_STARTED);
+      return FALSE;
+    }
+    if (!m_pSink) {
+      SetLastError(ASN1_E_LINK_FAILURE);
+      return FALSE;
+    }
+    m_bConnecting = 1;
+    // The lock stays held while the worker starts: a line that comes up at once makes the
+    // layer send (the Phase 2 opening logoff) from the worker's first report, and that send
+    // must find the worker. The worker takes the lock only from its reports, after its start.
+    worker = CCstaV24Thread::Start(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit, m_pSink);
+    code = GetLastError();
+    m_bConnecting = 0;
+    m_pWorker = worker;
   }
-  if (!m_pSink) {
-    LeaveCriticalSection(&m_csLock);
-    SetLastError(ASN1_E_LINK_FAILURE);
-    return FALSE;
-  }
-  m_bConnecting = 1;
-  // The lock stays held while the worker starts: a line that comes up at once makes the layer
-  // send (the Phase 2 opening logoff) from the worker's first report, and that send must find
-  // the worker. The worker takes the lock only from its reports, after its start.
-  CCstaV24Thread* worker =
-      CCstaV24Thread::Start(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit, m_pSink);
-  const DWORD code = GetLastError();
-  m_bConnecting = 0;
-  m_pWorker = worker;
-  LeaveCriticalSection(&m_csLock);
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;
 }
 
 BOOL CCstaV24Link::Send(const BYTE* pData, DWORD dwLength) {
-  EnterCriticalSection(&m_csLock);
+  std::lock_guard lock(m_csLock);
   if (!m_pWorker) {
-    LeaveCriticalSection(&m_csLock);
     SetLastError(ASN1_E_NOT_CONNECTED);
     return FALSE;
   }
-  const BOOL result = m_pWorker->Send(pData, dwLength);
-  const DWORD code = GetLastError();
-  LeaveCriticalSection(&m_csLock);
-  SetLastError(code);
-  return result;
+  return m_pWorker->Send(pData, dwLength);
 }
 
 void CCstaV24Link::Close() {
-  EnterCriticalSection(&m_csLock);
-  CCstaV24Thread* worker = m_pWorker;
-  m_pWorker = nullptr;
-  LeaveCriticalSection(&m_csLock);
+  CCstaV24Thread* worker;
+  {
+    std::lock_guard lock(m_csLock);
+    worker = m_pWorker;
+    m_pWorker = nullptr;
+  }
   if (worker) worker->Stop();
 }

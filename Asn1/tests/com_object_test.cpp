@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/tests/plugin_files.h"
 #include "platform/winsock.h"
+#include "testing/fakecapi/fake_capi.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/v24_peer.h"
 #include "testing/support/hex.h"
@@ -283,6 +284,58 @@ TEST_F(Asn1Server, InterfacesAndTheirIdentity) {
   queue->Release();
   dispatch->Release();
   unknown->Release();
+}
+
+// A CSTA block of Phase 3 as it travels in one user-user element.
+pbxsim::Bytes S0Block(const pbxsim::Bytes& data) {
+  pbxsim::Bytes b{0x26, static_cast<BYTE>(0x80 | (data.size() >> 8)), static_cast<BYTE>(data.size())};
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+TEST_F(Asn1Server, AnS0ConnectionAssociatesExchangesMessagesAndCloses) {
+  auto& pbx = fakecapi::FakeCapi::Instance();
+  pbx.Install({}, "CAPI2032.DLL");
+  ASSERT_EQ(link->put_EventSink(&sink), S_OK);
+  ASSERT_EQ(link->put_OutputQueueSize(-1), S_OK);
+  ASSERT_EQ(link->put_TransmissionInterval(0), S_OK);
+  BSTR number = Text(u"4711");
+  ASSERT_EQ(link->ReqS0Connection(1, number), S_OK);
+  SysFreeString(number);
+  ASSERT_TRUE(PumpUntil([&] { return !sink.log.empty(); }));
+  ASSERT_EQ(sink.Take(), Log{"Connect"});
+  const auto connects = pbx.SentOf(0x8002);
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(pbxsim::Bytes(connects[0].begin() + 14, connects[0].begin() + 20),
+            (pbxsim::Bytes{0x05, 0x81, '4', '7', '1', '1'}));
+
+  const pbxsim::Bytes aarq{0x60, 0x0B, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00, 0x81, 0x5A, 0x81, 0x48};
+  const pbxsim::Bytes aare{0x61, 0x10, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00, 0x81, 0x5A,
+                           0x81, 0x48, 0xA2, 0x03, 0x02, 0x01, 0x00};
+  const pbxsim::Bytes status{0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00, 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
+  const pbxsim::Bytes result{0xA2, 0x0B, 0x02, 0x01, 0x01, 0x30, 0x06, 0x02, 0x02, 0x00, 0xD3, 0x05, 0x00};
+  pbxsim::Bytes copy = aarq;
+  ASSERT_EQ(link->ReqSend(copy.data(), static_cast<LONG>(copy.size()), 1), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 1; }));
+  EXPECT_EQ(sink.Take(), Log{"Send 00000000 1"});
+  pbx.SendUserData(S0Block(aare));
+  pbx.SendUserData(S0Block(status));
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 2; }));
+  EXPECT_EQ(sink.Take(), (Log{"Receive 00000000 18", "Receive 00000000 14"}));
+  EXPECT_EQ(sink.received.at(0), aare);
+  EXPECT_EQ(sink.received.at(1), status);
+  copy = result;
+  ASSERT_EQ(link->ReqSend(copy.data(), static_cast<LONG>(copy.size()), 2), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 1; }));
+  EXPECT_EQ(sink.Take(), Log{"Send 00000000 2"});
+  EXPECT_EQ(pbx.UserData(), (std::vector<pbxsim::Bytes>{S0Block(aarq), S0Block(result)}));
+
+  EXPECT_EQ(link->CloseConnection(), S_OK);
+  EXPECT_EQ(pbx.SentOf(0x8004).size(), 1u);  // DISCONNECT_REQ
+  EXPECT_EQ(pbx.Releases(), 1);
+  Pump();
+  EXPECT_TRUE(sink.log.empty());
+  pbx.Uninstall("CAPI2032.DLL");
 }
 
 TEST_F(Asn1Server, SettingTheSink) {

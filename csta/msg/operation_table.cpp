@@ -14,9 +14,16 @@ AsnType* Create() {
   return new T;
 }
 
+// A type without a BEnc of its own is an untagged CHOICE result: the chosen alternative's tag
+// stands directly in the result, so its content encoder writes the whole value.
 template <class T>
 AsnLen Encode(const AsnType& value, AsnBuf& b) {
-  return static_cast<const T&>(value).BEnc(b);
+  const T& v = static_cast<const T&>(value);
+  if constexpr (requires { v.BEnc(b); }) {
+    return v.BEnc(b);
+  } else {
+    return v.BEncContent(b);
+  }
 }
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "testing/pbxsim/pbx_simulator.h"
 
+#include "testing/pbxsim/invoke_result.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -257,9 +259,9 @@ void SimConnection::ReadLoop() {
       if (observer_) observer_(message);
     }
     // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
-    // the full result of a capability query, or else the replies of the responder, and then the
-    // follow-ups go out before the message is published, so a script step that waits for the
-    // message runs after them.
+    // the scripted result of the invoke's operation, or else the full result of a capability
+    // query, or else the replies of the responder, and then the follow-ups go out before the
+    // message is published, so a script step that waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
     static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
@@ -287,6 +289,17 @@ void SimConnection::ReadLoop() {
           SendMessage(rule.reply);
         }
         answered = true;
+      }
+      // An invoke that nothing else answered gets the scripted result of its operation.
+      if (!answered && script_ && !script_->invoke_results.empty()) {
+        if (const auto invoke = ParseInvoke(message)) {
+          for (const InvokeResult& scripted : script_->invoke_results) {
+            if (scripted.operation != invoke->operation) continue;
+            SendMessage(ReturnResult(*invoke, scripted.result));
+            answered = true;
+            break;
+          }
+        }
       }
       if (!answered) {
         if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) {

@@ -134,6 +134,18 @@ class Parser {
       script_.rules.push_back(std::move(rule));
       return true;
     }
+    if (verb == "on-invoke") {
+      InvokeResult answer;
+      size_t operation = 0;
+      if (!Count(Word(&rest), &operation, why)) return false;
+      if (operation < 1 || operation > 32767) return (*why = "operation value 1..32767", false);
+      answer.operation = static_cast<int32_t>(operation);
+      if (Word(&rest) != "result") return (*why = "expected result after the operation", false);
+      if (Trim(rest) != "-" && !Hex(rest, &answer.result, why)) return false;
+      if (Trim(rest) != "-" && answer.result.empty()) return (*why = "result octets missing", false);
+      script_.invoke_results.push_back(std::move(answer));
+      return true;
+    }
     if (verb == "after") {
       const std::string_view pattern_text = Word(&rest);
       auto pattern = ParsePattern(pattern_text, why);

@@ -5,6 +5,10 @@
 //   on <pattern> reply <hex>          answers every received message that begins with the
 //                                     pattern ("??" matches any byte, "*" every message)
 //   on <pattern> reply-segmented <n> <hex>
+//   on-invoke <operation> result <hex>
+//                                     answers every invoke of that operation value with a
+//                                     return result of its invoke ID, the operation value and
+//                                     these result octets ("result -": no result octets)
 //   expect <pattern>                  waits for the next received message; it must match
 //   after <pattern> event <event>     once a received message that matches has been answered,
 //                                     sends the event report (testing/pbxsim/call_events.h);
@@ -27,9 +31,10 @@
 //                                     phone queries and button presses for that station
 //                                     (testing/pbxsim/phone_queries.h), ahead of the rules
 //
-// The directives other than define, on, after, answer-monitoring and phone are steps, run in
-// order on each connection.
+// The directives other than define, on, on-invoke, after, answer-monitoring and phone are
+// steps, run in order on each connection.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +49,12 @@ struct Rule {
   Pattern pattern;
   Bytes reply;
   size_t segment_size = 0;  // 0 = one single block
+};
+
+// The result that answers every invoke of one operation value.
+struct InvokeResult {
+  int32_t operation = 0;
+  Bytes result;
 };
 
 // Messages sent after the answer to every received message that matches.
@@ -75,6 +86,7 @@ struct Step {
 
 struct Script {
   std::vector<Rule> rules;
+  std::vector<InvokeResult> invoke_results;
   std::vector<FollowUp> follow_ups;
   std::vector<Step> steps;
   PhoneBook phones;

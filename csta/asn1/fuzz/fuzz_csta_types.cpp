@@ -26,6 +26,8 @@
 #include "csta/asn1/csta_call_associated_services.h"
 #include "csta/asn1/csta_call_back_event.h"
 #include "csta/asn1/csta_call_back_message_event.h"
+#include "csta/asn1/csta_call_back_message_non_call_related.h"
+#include "csta/asn1/csta_call_back_non_call_related.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
@@ -33,6 +35,8 @@
 #include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_call_information_event.h"
 #include "csta/asn1/csta_caller_id_status_event.h"
+#include "csta/asn1/csta_cancel_call_back.h"
+#include "csta/asn1/csta_cancel_call_back_message.h"
 #include "csta/asn1/csta_capability_bits_call_associated.h"
 #include "csta/asn1/csta_capability_bits_call_control.h"
 #include "csta/asn1/csta_capability_bits_call_events.h"
@@ -82,14 +86,28 @@
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_fast_data.h"
 #include "csta/asn1/csta_forwarding_event.h"
+#include "csta/asn1/csta_get_agent_state.h"
 #include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_auto_answer.h"
+#include "csta/asn1/csta_get_auto_work_mode.h"
 #include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_caller_id_status.h"
 #include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_do_not_disturb.h"
+#include "csta/asn1/csta_get_forwarding.h"
 #include "csta/asn1/csta_get_hookswitch_status.h"
 #include "csta/asn1/csta_get_lamp_information.h"
 #include "csta/asn1/csta_get_lamp_mode.h"
+#include "csta/asn1/csta_get_last_number_dialed.h"
 #include "csta/asn1/csta_get_logical_device_information.h"
+#include "csta/asn1/csta_get_message_waiting_indicator.h"
+#include "csta/asn1/csta_get_microphone_gain.h"
+#include "csta/asn1/csta_get_microphone_mute.h"
 #include "csta/asn1/csta_get_physical_device_information.h"
+#include "csta/asn1/csta_get_ringer_status.h"
+#include "csta/asn1/csta_get_routeing_mode.h"
+#include "csta/asn1/csta_get_speaker_mute.h"
+#include "csta/asn1/csta_get_speaker_volume.h"
 #include "csta/asn1/csta_get_switching_function_caps.h"
 #include "csta/asn1/csta_get_switching_function_devices.h"
 #include "csta/asn1/csta_held_event.h"
@@ -144,6 +162,23 @@
 #include "csta/asn1/csta_send_stored_cdr.h"
 #include "csta/asn1/csta_service_completion_failure_event.h"
 #include "csta/asn1/csta_service_initiated_event.h"
+#include "csta/asn1/csta_set_agent_state.h"
+#include "csta/asn1/csta_set_auto_answer.h"
+#include "csta/asn1/csta_set_auto_work_mode.h"
+#include "csta/asn1/csta_set_button_information.h"
+#include "csta/asn1/csta_set_caller_id_status.h"
+#include "csta/asn1/csta_set_display.h"
+#include "csta/asn1/csta_set_do_not_disturb.h"
+#include "csta/asn1/csta_set_forwarding.h"
+#include "csta/asn1/csta_set_hookswitch_status.h"
+#include "csta/asn1/csta_set_lamp_mode.h"
+#include "csta/asn1/csta_set_message_waiting_indicator.h"
+#include "csta/asn1/csta_set_microphone_gain.h"
+#include "csta/asn1/csta_set_microphone_mute.h"
+#include "csta/asn1/csta_set_ringer_status.h"
+#include "csta/asn1/csta_set_routeing_mode.h"
+#include "csta/asn1/csta_set_speaker_mute.h"
+#include "csta/asn1/csta_set_speaker_volume.h"
 #include "csta/asn1/csta_set_voice_attribute.h"
 #include "csta/asn1/csta_shared_elements.h"
 #include "csta/asn1/csta_snapshot_call_data.h"
@@ -1036,6 +1071,127 @@ constexpr TypeRow kRows[] = {
     ROW(SnapshotCallResultSeq),
     ROW(SnapshotCallResultSeq1),
     ROW(SnapshotCallResult),
+    // csta_call_back_message_non_call_related.asn1
+    ROW(CallBackMessageNonCallRelatedArgument),
+    ROW(CallBackMessageNonCallRelatedResult),
+    // csta_call_back_non_call_related.asn1
+    ROW(CallBackNonCallRelatedArgument),
+    ROW(CallBackNonCallRelatedResult),
+    // csta_cancel_call_back.asn1
+    ROW(CancelCallBackArgument),
+    ROW(CancelCallBackResult),
+    // csta_cancel_call_back_message.asn1
+    ROW(CancelCallBackMessageArgument),
+    ROW(CancelCallBackMessageResult),
+    // csta_get_agent_state.asn1
+    ROW(GetAgentStateArgument),
+    ROW(AgentStateCondition),
+    ROW(AgentInfo),
+    ROW(AgentStateEntry),
+    ROW(GetAgentStateResult),
+    ROW(AsnList<AgentInfo>),
+    ROW(AsnList<AgentStateEntry>),
+    // csta_get_auto_answer.asn1
+    ROW(GetAutoAnswerArgument),
+    ROW(GetAutoAnswerResult),
+    // csta_get_auto_work_mode.asn1
+    ROW(GetAutoWorkModeArgument),
+    ROW(GetAutoWorkModeResult),
+    // csta_get_caller_id_status.asn1
+    ROW(GetCallerIDStatusArgument),
+    ROW(GetCallerIDStatusResult),
+    // csta_get_do_not_disturb.asn1
+    ROW(GetDoNotDisturbArgument),
+    ROW(GetDoNotDisturbResult),
+    // csta_get_forwarding.asn1
+    ROW(GetForwardingArgument),
+    ROW(GetForwardingResult),
+    // csta_get_last_number_dialed.asn1
+    ROW(GetLastNumberDialedArgument),
+    ROW(GetLastNumberDialedResult),
+    // csta_get_message_waiting_indicator.asn1
+    ROW(GetMessageWaitingIndicatorArgument),
+    ROW(GetMessageWaitingIndicatorResult),
+    // csta_get_microphone_gain.asn1
+    ROW(MicrophoneGainListSeq),
+    ROW(GetMicrophoneGainArgument),
+    ROW(GetMicrophoneGainResult),
+    ROW(AsnList<MicrophoneGainListSeq>),
+    // csta_get_microphone_mute.asn1
+    ROW(MicrophoneMuteListSeq),
+    ROW(GetMicrophoneMuteArgument),
+    ROW(GetMicrophoneMuteResult),
+    ROW(AsnList<MicrophoneMuteListSeq>),
+    // csta_get_ringer_status.asn1
+    ROW(RingerStatusListSeq),
+    ROW(GetRingerStatusArgument),
+    ROW(GetRingerStatusResult),
+    ROW(AsnList<RingerStatusListSeq>),
+    // csta_get_routeing_mode.asn1
+    ROW(GetRouteingModeArgument),
+    ROW(GetRouteingModeResult),
+    // csta_get_speaker_mute.asn1
+    ROW(SpeakerMuteListSeq),
+    ROW(GetSpeakerMuteArgument),
+    ROW(GetSpeakerMuteResult),
+    ROW(AsnList<SpeakerMuteListSeq>),
+    // csta_get_speaker_volume.asn1
+    ROW(SpeakerVolumeListSeq),
+    ROW(GetSpeakerVolumeArgument),
+    ROW(GetSpeakerVolumeResult),
+    ROW(AsnList<SpeakerVolumeListSeq>),
+    // csta_set_agent_state.asn1
+    ROW(SetAgentStateResult),
+    ROW(ReqAgentState),
+    ROW(SetAgentStateArgument),
+    // csta_set_auto_answer.asn1
+    ROW(SetAutoAnswerArgument),
+    ROW(SetAutoAnswerResult),
+    // csta_set_auto_work_mode.asn1
+    ROW(SetAutoWorkModeArgument),
+    ROW(SetAutoWorkModeResult),
+    // csta_set_button_information.asn1
+    ROW(SetButtonInformationArgument),
+    ROW(SetButtonInformationResult),
+    // csta_set_caller_id_status.asn1
+    ROW(SetCallerIDStatusArgument),
+    ROW(SetCallerIDStatusResult),
+    // csta_set_display.asn1
+    ROW(SetDisplayArgument),
+    ROW(SetDisplayResult),
+    // csta_set_do_not_disturb.asn1
+    ROW(SetDoNotDisturbResult),
+    ROW(SetDoNotDisturbArgument),
+    // csta_set_forwarding.asn1
+    ROW(SetForwardingArgument),
+    ROW(SetForwardingResult),
+    // csta_set_hookswitch_status.asn1
+    ROW(SetHookswitchStatusArgument),
+    ROW(SetHookswitchStatusResult),
+    // csta_set_lamp_mode.asn1
+    ROW(SetLampModeArgument),
+    ROW(SetLampModeResult),
+    // csta_set_message_waiting_indicator.asn1
+    ROW(SetMessageWaitingIndicatorArgument),
+    ROW(SetMessageWaitingIndicatorResult),
+    // csta_set_microphone_gain.asn1
+    ROW(SetMicrophoneGainArgument),
+    ROW(SetMicrophoneGainResult),
+    // csta_set_microphone_mute.asn1
+    ROW(SetMicrophoneMuteArgument),
+    ROW(SetMicrophoneMuteResult),
+    // csta_set_ringer_status.asn1
+    ROW(SetRingerStatusArgument),
+    ROW(SetRingerStatusResult),
+    // csta_set_routeing_mode.asn1
+    ROW(SetRouteingModeArgument),
+    ROW(SetRouteingModeResult),
+    // csta_set_speaker_mute.asn1
+    ROW(SetSpeakerMuteArgument),
+    ROW(SetSpeakerMuteResult),
+    // csta_set_speaker_volume.asn1
+    ROW(SetSpeakerVolumeArgument),
+    ROW(SetSpeakerVolumeResult),
     // csta_system_register.asn1
     ROW(SystemRegisterArgument),
     ROW(SystemRegisterResult),

@@ -69,10 +69,17 @@ struct TypeOps {
   AsnLen (*encode)(const AsnType&, AsnBuf&);
 };
 
+// Untagged CHOICE results have a BDec but no BEnc: the chosen alternative's tag is the value's
+// first octet, so the content encoder writes the whole value.
+template <class T>
+concept IsContentChoice = requires(T& t, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
+  t.BDec(b, n, env);
+} && !HasOwnTag<T>;
+
 template <class T>
 void DecodeAs(AsnType& value, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
   T& v = static_cast<T&>(value);
-  if constexpr (HasOwnTag<T>) {
+  if constexpr (HasOwnTag<T> || IsContentChoice<T>) {
     v.BDec(b, n, env);
   } else {
     const AsnTag tag = b.DecodeTag(n, env);
@@ -87,6 +94,8 @@ AsnLen EncodeAs(const AsnType& value, AsnBuf& b) {
   const T& v = static_cast<const T&>(value);
   if constexpr (HasOwnTag<T>) {
     return v.BEnc(b);
+  } else if constexpr (IsContentChoice<T>) {
+    return v.BEncContent(b);
   } else {
     AsnLen len = v.BEncContent(b);
     len += b.EncodeLength(len);
