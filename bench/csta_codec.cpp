@@ -1,7 +1,8 @@
 // Encode, decode and print of the messages that every association and every invoke carries:
 // the AARQ with its login, the AARE, a ROSE invoke of an operation without a bound argument
-// type, a ROSE reject, the event report of a delivered event as a PBX sends it, and the
-// makeCall invoke with its result. Each reports messages per second.
+// type, a ROSE reject, the event report of a delivered event as a PBX sends it, the makeCall
+// invoke with its result and the switching function's full capability report of the simulated
+// PBX. Each reports messages per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
+#include "testing/pbxsim/capability_results.h"
 #include "testing/support/hex.h"
 
 namespace CSTA3V6 {
@@ -47,16 +49,23 @@ CSTAMsg Message(int which) {
       // makeCall from "100" to "2001"
       MustDecode(msg, Hex("a11a02010102010a3012300580033130303006800432303031830100"));
       return msg;
-    default:
+    case 6:
       // its result: the new call at the calling device
       MustDecode(msg, Hex("A2 1B 02 01 01 30 16 02 01 0A 30 11 6B 0F 30 0D 80 02 00 01 A1 07 30 "
                           "05 80 03 31 30 30"));
       return msg;
+    default: {
+      // getSwitchingFunctionCapabilities: every element, every capability list.
+      const pbxsim::Bytes result = *pbxsim::CapabilityResultMessage(203, 1);
+      MustDecode(msg, Bytes(result.begin(), result.end()));
+      return msg;
+    }
   }
 }
 
 const char* const kNames[] = {"AarqWithLogin",        "Aare",           "InvokeUnbound", "Reject",
-                              "EventReportDelivered", "MakeCallInvoke", "MakeCallResult"};
+                              "EventReportDelivered", "MakeCallInvoke", "MakeCallResult",
+                              "SwitchingFunctionCapsFull"};
 
 class NullBuf : public std::streambuf {
  protected:
@@ -96,9 +105,9 @@ void BM_Print(benchmark::State& state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
-BENCHMARK(BM_Encode)->DenseRange(0, 6);
-BENCHMARK(BM_Decode)->DenseRange(0, 6);
-BENCHMARK(BM_Print)->DenseRange(0, 6);
+BENCHMARK(BM_Encode)->DenseRange(0, 7);
+BENCHMARK(BM_Decode)->DenseRange(0, 7);
+BENCHMARK(BM_Print)->DenseRange(0, 7);
 
 }  // namespace
 }  // namespace CSTA3V6

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "csta/asn1/acse_1.h"
 #include "csta/asn1/gen_support.h"
@@ -155,15 +156,44 @@ bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, std::o
   return Decode(msg, octets, count, nullptr, errText, consumed);
 }
 
-void CSTAMsg::PrintText(std::ostream& target, bool markup, int indentStep) const {
-  char text[kPrintTextSize];
-  obgstream os(text, sizeof text);
+namespace {
+
+// Prints msg into text; false when the text did not fit.
+bool PrintInto(const CSTAMsg& msg, char* text, std::size_t size, bool markup, int indentStep,
+               std::size_t* length) {
+  obgstream os(text, size);
   os.markup = markup;
   os.indentStep = static_cast<std::int16_t>(indentStep);
   os.indent = 0;
   os.indented = true;
-  Print(os);
-  target.write(os.str(), static_cast<std::streamsize>(os.pcount()));
+  msg.Print(os);
+  *length = os.pcount();
+  return !os.bad();
+}
+
+}  // namespace
+
+void CSTAMsg::PrintText(std::ostream& target, bool markup, int indentStep) const {
+  char text[kPrintTextSize];
+  std::size_t n = 0;
+  if (PrintInto(*this, text, sizeof text, markup, indentStep, &n)) {
+    target.write(text, static_cast<std::streamsize>(n));
+    return;
+  }
+  // Cut after the last whole line, so that no value is shown half.
+  std::size_t cut = n;
+  while (cut > 0 && text[cut - 1] != '\n') --cut;
+  target.write(text, static_cast<std::streamsize>(cut));
+  target << kPrintCutMark;
+}
+
+void CSTAMsg::PrintFullText(std::ostream& target, bool markup, int indentStep) const {
+  std::vector<char> text(kPrintTextSize);
+  std::size_t n = 0;
+  while (!PrintInto(*this, text.data(), text.size(), markup, indentStep, &n)) {
+    text.assign(text.size() * 2, '\0');
+  }
+  target.write(text.data(), static_cast<std::streamsize>(n));
 }
 
 void GetLibraryVersion(char* version, char* date, char* time) {

@@ -51,8 +51,14 @@ class CSTAMsg : public AsnType {
   static bool Decode(CSTAMsg& msg, const void* octets, std::size_t count, std::ostream* errText,
                      std::size_t* consumed);
 
-  // Writes the message as indented value notation to target.
+  // Writes the message as indented value notation to target, at most kPrintTextSize
+  // characters of it. A longer text is cut at a line end and kPrintCutMark follows it.
   void PrintText(std::ostream& target, bool markup, int indentStep) const;
+  // The same text, whole, however long it is.
+  void PrintFullText(std::ostream& target, bool markup, int indentStep) const;
+
+  // Written after a text that PrintText had to cut.
+  static constexpr char kPrintCutMark[] = "-- text cut: longer than the print buffer --\n";
 
   int choiceId = 0;          // the chosen alternative
   AsnType* value = nullptr;  // owned; its object, or null

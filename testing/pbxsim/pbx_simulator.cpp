@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "testing/pbxsim/capability_results.h"
+
 namespace pbxsim {
 namespace {
 
@@ -257,8 +259,9 @@ void SimConnection::ReadLoop() {
       if (observer_) observer_(message);
     }
     // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
-    // the scripted result of the invoke's operation, or else of the responder, and then the follow-ups go out before the message is published, so a
-    // script step that waits for the message runs after them.
+    // the scripted result of the invoke's operation, or else the full result of a capability
+    // query, or else the replies of the responder, and then the follow-ups go out before the
+    // message is published, so a script step that waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
     static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
@@ -296,6 +299,12 @@ void SimConnection::ReadLoop() {
             answered = true;
             break;
           }
+        }
+      }
+      if (!answered) {
+        if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) {
+          SendMessage(*reply);
+          answered = true;
         }
       }
       if (!answered && responder_) {

@@ -26,6 +26,8 @@
 #include "csta/asn1/csta_call_associated_services.h"
 #include "csta/asn1/csta_call_back_event.h"
 #include "csta/asn1/csta_call_back_message_event.h"
+#include "csta/asn1/csta_call_back_message_non_call_related.h"
+#include "csta/asn1/csta_call_back_non_call_related.h"
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
@@ -33,6 +35,8 @@
 #include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_call_information_event.h"
 #include "csta/asn1/csta_caller_id_status_event.h"
+#include "csta/asn1/csta_cancel_call_back.h"
+#include "csta/asn1/csta_cancel_call_back_message.h"
 #include "csta/asn1/csta_capability_bits_call_associated.h"
 #include "csta/asn1/csta_capability_bits_call_control.h"
 #include "csta/asn1/csta_capability_bits_call_events.h"
@@ -44,10 +48,12 @@
 #include "csta/asn1/csta_capability_bits_status.h"
 #include "csta/asn1/csta_capability_bits_voice_unit.h"
 #include "csta/asn1/csta_capability_components.h"
+#include "csta/asn1/csta_capability_lists.h"
 #include "csta/asn1/csta_cdr_notification.h"
 #include "csta/asn1/csta_cdr_records.h"
 #include "csta/asn1/csta_cdr_report.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
+#include "csta/asn1/csta_change_sys_stat_filter.h"
 #include "csta/asn1/csta_charging_event.h"
 #include "csta/asn1/csta_common_arguments.h"
 #include "csta/asn1/csta_concatenate_message.h"
@@ -72,6 +78,7 @@
 #include "csta/asn1/csta_error_definition.h"
 #include "csta/asn1/csta_escape.h"
 #include "csta/asn1/csta_escape_register.h"
+#include "csta/asn1/csta_escape_register_abort.h"
 #include "csta/asn1/csta_escape_register_cancel.h"
 #include "csta/asn1/csta_established_event.h"
 #include "csta/asn1/csta_event_cause.h"
@@ -79,15 +86,34 @@
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_fast_data.h"
 #include "csta/asn1/csta_forwarding_event.h"
+#include "csta/asn1/csta_get_agent_state.h"
 #include "csta/asn1/csta_get_auditory_apparatus_information.h"
+#include "csta/asn1/csta_get_auto_answer.h"
+#include "csta/asn1/csta_get_auto_work_mode.h"
 #include "csta/asn1/csta_get_button_information.h"
+#include "csta/asn1/csta_get_caller_id_status.h"
 #include "csta/asn1/csta_get_display.h"
+#include "csta/asn1/csta_get_do_not_disturb.h"
+#include "csta/asn1/csta_get_forwarding.h"
 #include "csta/asn1/csta_get_hookswitch_status.h"
 #include "csta/asn1/csta_get_lamp_information.h"
 #include "csta/asn1/csta_get_lamp_mode.h"
+#include "csta/asn1/csta_get_last_number_dialed.h"
+#include "csta/asn1/csta_get_logical_device_information.h"
+#include "csta/asn1/csta_get_message_waiting_indicator.h"
+#include "csta/asn1/csta_get_microphone_gain.h"
+#include "csta/asn1/csta_get_microphone_mute.h"
+#include "csta/asn1/csta_get_physical_device_information.h"
+#include "csta/asn1/csta_get_ringer_status.h"
+#include "csta/asn1/csta_get_routeing_mode.h"
+#include "csta/asn1/csta_get_speaker_mute.h"
+#include "csta/asn1/csta_get_speaker_volume.h"
+#include "csta/asn1/csta_get_switching_function_caps.h"
+#include "csta/asn1/csta_get_switching_function_devices.h"
 #include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_hookswitch_event.h"
 #include "csta/asn1/csta_io_register.h"
+#include "csta/asn1/csta_io_register_abort.h"
 #include "csta/asn1/csta_io_register_cancel.h"
 #include "csta/asn1/csta_lamp_mode_event.h"
 #include "csta/asn1/csta_media_attached_event.h"
@@ -110,9 +136,11 @@
 #include "csta/asn1/csta_private_event.h"
 #include "csta/asn1/csta_query_voice_attribute.h"
 #include "csta/asn1/csta_queued_event.h"
+#include "csta/asn1/csta_re_route_request.h"
 #include "csta/asn1/csta_record_event.h"
 #include "csta/asn1/csta_record_message.h"
 #include "csta/asn1/csta_reposition.h"
+#include "csta/asn1/csta_request_sys_stat.h"
 #include "csta/asn1/csta_resume.h"
 #include "csta/asn1/csta_resume_data_collection.h"
 #include "csta/asn1/csta_resume_data_path.h"
@@ -120,6 +148,12 @@
 #include "csta/asn1/csta_review.h"
 #include "csta/asn1/csta_review_event.h"
 #include "csta/asn1/csta_ringer_status_event.h"
+#include "csta/asn1/csta_route_end_request.h"
+#include "csta/asn1/csta_route_register_abort.h"
+#include "csta/asn1/csta_route_reject.h"
+#include "csta/asn1/csta_route_request.h"
+#include "csta/asn1/csta_route_select_request.h"
+#include "csta/asn1/csta_route_used_request.h"
 #include "csta/asn1/csta_routeing_mode_event.h"
 #include "csta/asn1/csta_security.h"
 #include "csta/asn1/csta_send_broadcast_data.h"
@@ -128,50 +162,6 @@
 #include "csta/asn1/csta_send_stored_cdr.h"
 #include "csta/asn1/csta_service_completion_failure_event.h"
 #include "csta/asn1/csta_service_initiated_event.h"
-#include "csta/asn1/csta_set_voice_attribute.h"
-#include "csta/asn1/csta_shared_elements.h"
-#include "csta/asn1/csta_speaker_mute_event.h"
-#include "csta/asn1/csta_speaker_volume_event.h"
-#include "csta/asn1/csta_start_cdr_transmission.h"
-#include "csta/asn1/csta_start_data_collection.h"
-#include "csta/asn1/csta_start_data_path.h"
-#include "csta/asn1/csta_status_reporting.h"
-#include "csta/asn1/csta_stop.h"
-#include "csta/asn1/csta_stop_cdr_transmission.h"
-#include "csta/asn1/csta_stop_data_collection.h"
-#include "csta/asn1/csta_stop_data_path.h"
-#include "csta/asn1/csta_stop_event.h"
-#include "csta/asn1/csta_suspend.h"
-#include "csta/asn1/csta_suspend_data_collection.h"
-#include "csta/asn1/csta_suspend_data_path.h"
-#include "csta/asn1/csta_suspend_play_event.h"
-#include "csta/asn1/csta_suspend_record_event.h"
-#include "csta/asn1/csta_switching_function_objects.h"
-#include "csta/asn1/csta_synthesize_message.h"
-#include "csta/asn1/csta_system_status.h"
-#include "csta/asn1/csta_telephony_tones_generated_event.h"
-#include "csta/asn1/csta_transferred_event.h"
-#include "csta/asn1/csta_voice_attributes_change_event.h"
-#include "csta/asn1/information_framework.h"
-#include "csta/asn1/remote_operations_apdus.h"
-#include "csta/asn1/csta_call_back_message_non_call_related.h"
-#include "csta/asn1/csta_call_back_non_call_related.h"
-#include "csta/asn1/csta_cancel_call_back.h"
-#include "csta/asn1/csta_cancel_call_back_message.h"
-#include "csta/asn1/csta_get_agent_state.h"
-#include "csta/asn1/csta_get_auto_answer.h"
-#include "csta/asn1/csta_get_auto_work_mode.h"
-#include "csta/asn1/csta_get_caller_id_status.h"
-#include "csta/asn1/csta_get_do_not_disturb.h"
-#include "csta/asn1/csta_get_forwarding.h"
-#include "csta/asn1/csta_get_last_number_dialed.h"
-#include "csta/asn1/csta_get_message_waiting_indicator.h"
-#include "csta/asn1/csta_get_microphone_gain.h"
-#include "csta/asn1/csta_get_microphone_mute.h"
-#include "csta/asn1/csta_get_ringer_status.h"
-#include "csta/asn1/csta_get_routeing_mode.h"
-#include "csta/asn1/csta_get_speaker_mute.h"
-#include "csta/asn1/csta_get_speaker_volume.h"
 #include "csta/asn1/csta_set_agent_state.h"
 #include "csta/asn1/csta_set_auto_answer.h"
 #include "csta/asn1/csta_set_auto_work_mode.h"
@@ -189,7 +179,41 @@
 #include "csta/asn1/csta_set_routeing_mode.h"
 #include "csta/asn1/csta_set_speaker_mute.h"
 #include "csta/asn1/csta_set_speaker_volume.h"
+#include "csta/asn1/csta_set_voice_attribute.h"
+#include "csta/asn1/csta_shared_elements.h"
+#include "csta/asn1/csta_snapshot_call_data.h"
+#include "csta/asn1/csta_snapshot_device_data.h"
+#include "csta/asn1/csta_speaker_mute_event.h"
+#include "csta/asn1/csta_speaker_volume_event.h"
+#include "csta/asn1/csta_start_cdr_transmission.h"
+#include "csta/asn1/csta_start_data_collection.h"
+#include "csta/asn1/csta_start_data_path.h"
+#include "csta/asn1/csta_status_reporting.h"
+#include "csta/asn1/csta_stop.h"
+#include "csta/asn1/csta_stop_cdr_transmission.h"
+#include "csta/asn1/csta_stop_data_collection.h"
+#include "csta/asn1/csta_stop_data_path.h"
+#include "csta/asn1/csta_stop_event.h"
+#include "csta/asn1/csta_suspend.h"
+#include "csta/asn1/csta_suspend_data_collection.h"
+#include "csta/asn1/csta_suspend_data_path.h"
+#include "csta/asn1/csta_suspend_play_event.h"
+#include "csta/asn1/csta_suspend_record_event.h"
+#include "csta/asn1/csta_sw_function_caps_changed.h"
+#include "csta/asn1/csta_sw_function_devices_changed.h"
+#include "csta/asn1/csta_switching_function_devices.h"
+#include "csta/asn1/csta_switching_function_objects.h"
+#include "csta/asn1/csta_synthesize_message.h"
+#include "csta/asn1/csta_system_register.h"
+#include "csta/asn1/csta_system_register_abort.h"
+#include "csta/asn1/csta_system_register_cancel.h"
+#include "csta/asn1/csta_system_status.h"
+#include "csta/asn1/csta_telephony_tones_generated_event.h"
+#include "csta/asn1/csta_transferred_event.h"
+#include "csta/asn1/csta_voice_attributes_change_event.h"
 #include "csta/asn1/fuzz/value_checks.h"
+#include "csta/asn1/information_framework.h"
+#include "csta/asn1/remote_operations_apdus.h"
 
 namespace CSTA3V6 {
 namespace {
@@ -1168,6 +1192,100 @@ constexpr TypeRow kRows[] = {
     // csta_set_speaker_volume.asn1
     ROW(SetSpeakerVolumeArgument),
     ROW(SetSpeakerVolumeResult),
+    // csta_system_register.asn1
+    ROW(SystemRegisterArgument),
+    ROW(SystemRegisterResult),
+    ROW(StatusFilter),
+    ROW(RequestTypes),
+    // csta_change_sys_stat_filter.asn1
+    ROW(ChangeSysStatFilterArg),
+    ROW(ChangeSysStatFilterRes),
+    // csta_system_register_cancel.asn1
+    ROW(SystemRegisterCancelArgument),
+    ROW(SystemRegisterCancelResult),
+    // csta_system_register_abort.asn1
+    ROW(SystemRegisterAbortArgument),
+    // csta_request_sys_stat.asn1
+    ROW(RequestSysStatArg),
+    ROW(RequestSysStatRes),
+    // csta_sw_function_caps_changed.asn1
+    ROW(SwFunctionCapsChangedArg),
+    ROW(SwFunctionCapsChangedRes),
+    // csta_sw_function_devices_changed.asn1
+    ROW(SwFunctionDevicesChangedArg),
+    ROW(SwFunctionDevicesChangedRes),
+    // csta_escape_register_abort.asn1
+    ROW(EscapeRegisterAbortArgument),
+    // csta_io_register_abort.asn1
+    ROW(IORegisterAbortArgument),
+    // csta_snapshot_call_data.asn1
+    ROW(SnapshotCallDataArgument),
+    // csta_snapshot_device_data.asn1
+    ROW(SnapshotDeviceDataArgument),
+    // csta_get_switching_function_devices.asn1
+    ROW(GetSwitchingFunctionDevicesArgument),
+    ROW(GetSwitchingFunctionDevicesResult),
+    ROW(ReqDeviceCategory),
+    // csta_switching_function_devices.asn1
+    ROW(SwitchingFunctionDevicesArgument),
+    ROW(DeviceListSeq),
+    ROW(DeviceAttributes),
+    // csta_get_physical_device_information.asn1
+    ROW(GetPhysicalDeviceInformationArgument),
+    ROW(GetPhysicalDeviceInformationResult),
+    // csta_get_logical_device_information.asn1
+    ROW(GetLogicalDeviceInformationArgument),
+    ROW(GetLogicalDeviceInformationResult),
+    // csta_get_switching_function_caps.asn1
+    ROW(GetSwitchingFunctionCapsArgument),
+    ROW(GetSwitchingFunctionCapsResult),
+    ROW(MonitorFilterItems),
+    ROW(StatusReportingServList),
+    ROW(ServEvtsList),
+    // csta_capability_lists.asn1
+    ROW(MediaServiceCapsListSeq),
+    ROW(CallControlServList),
+    ROW(CallControlEvtsList),
+    ROW(CallAssociatedServList),
+    ROW(CallAssociatedEvtsList),
+    ROW(MediaServList),
+    ROW(MediaEvtsList),
+    ROW(LogicalServList),
+    ROW(LogicalEvtsList),
+    ROW(IOServicesServList),
+    ROW(DataCollectionServList),
+    ROW(VoiceUnitServList),
+    ROW(VoiceUnitEvtsList),
+    ROW(LogDevServList),
+    ROW(LogDevEvtsList),
+    ROW(CapExchangeServList),
+    ROW(SystemStatusServList),
+    ROW(MonitoringServList),
+    ROW(SnapshotServList),
+    ROW(RouteingServList),
+    ROW(PhysDevServList),
+    ROW(PhysDevEvtsList),
+    ROW(DeviceMaintEvtsList),
+    ROW(CDRServList),
+    ROW(VendorSpecificServList),
+    ROW(VendorSpecificEvtsList),
+    ROW(MaxLengthParameters),
+    ROW(FilterThreshold),
+    // csta_route_request.asn1
+    ROW(RouteRequestArgument),
+    // csta_re_route_request.asn1
+    ROW(ReRouteRequestArgument),
+    // csta_route_select_request.asn1
+    ROW(RouteSelectRequestArgument),
+    // csta_route_used_request.asn1
+    ROW(RouteUsedRequestArgument),
+    // csta_route_end_request.asn1
+    ROW(RouteEndRequestArgument),
+    // csta_route_reject.asn1
+    ROW(RouteRejectArgument),
+    ROW(RejectCause),
+    // csta_route_register_abort.asn1
+    ROW(RouteRegisterAbortArgument),
 };
 
 #undef ROW

@@ -233,11 +233,22 @@ TEST(PrintText, MarkupAndIndentStep) {
             "  operation-value = <INT>10</INT><CNST> (makeCall)</CNST>\n}");
 }
 
-TEST(PrintText, LongTextIsCutOffAtTheBuffer) {
+TEST(PrintText, LongTextIsCutAtALineEndAndMarked) {
   const CSTAMsg msg = AarqOfImplementationInformation(12000);
   const std::string text = PrintMsg(msg);
-  EXPECT_EQ(text.size(), CSTAMsg::kPrintTextSize);
-  EXPECT_EQ(text.substr(0, 10), "aCSE.aarq\n");
+  const std::string mark = CSTAMsg::kPrintCutMark;
+  ASSERT_GT(text.size(), mark.size());
+  EXPECT_EQ(text.substr(text.size() - mark.size()), mark);
+  const std::string kept = text.substr(0, text.size() - mark.size());
+  EXPECT_LE(kept.size(), CSTAMsg::kPrintTextSize);
+  EXPECT_EQ(kept.substr(0, 10), "aCSE.aarq\n");
+  EXPECT_EQ(kept.back(), '\n');
+
+  std::ostringstream whole;
+  msg.PrintFullText(whole, false, 4);
+  EXPECT_GT(whole.str().size(), CSTAMsg::kPrintTextSize);
+  EXPECT_EQ(whole.str().compare(0, kept.size(), kept), 0);
+  EXPECT_EQ(whole.str().find(mark), std::string::npos);
 }
 
 TEST(Version, FillsTheThreeTexts) {

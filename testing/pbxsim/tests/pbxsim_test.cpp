@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "testing/pbxsim/capability_results.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 namespace pbxsim {
@@ -246,6 +247,22 @@ TEST(PbxSimServer, RulesAnswerEveryMatchingMessage) {
   client.Write(SingleBlock(Hex("A1 01")));
   const std::vector<Bytes> got = client.ReadMessages(3);
   EXPECT_EQ(got, (std::vector<Bytes>{Hex("A2 01"), Hex("FF"), Hex("A2 01")}));
+}
+
+TEST(PbxSimServer, CapabilityQueriesNoRuleAnswersGetTheFullResult) {
+  // The capability query and the logical device query are answered by the simulator; the
+  // physical device query by the script's rule.
+  PbxSimulator sim(*Script::Parse("on A1??0201??020200CA reply A2 03 02 01 03"));
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 08 02 01 01 02 02 00 CB 05 00")));
+  client.Write(SingleBlock(Hex("A1 10 02 01 02 02 02 00 C9 30 07 30 05 80 03 31 30 30")));
+  client.Write(SingleBlock(Hex("A1 10 02 01 03 02 02 00 CA 30 07 30 05 80 03 31 30 30")));
+  const std::vector<Bytes> got = client.ReadMessages(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], *CapabilityResultMessage(203, 1));
+  EXPECT_EQ(got[1], *CapabilityResultMessage(201, 2));
+  EXPECT_EQ(ToHex(got[2]), "A2 03 02 01 03");
 }
 
 TEST(PbxSimServer, EventsFollowTheAnswerToAMatchingMessageAndPlayFromATest) {
