@@ -1,6 +1,7 @@
 #include "csta/msg/csta_msg.h"
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -124,11 +125,13 @@ std::size_t CSTAMsg::Encode(void* out, std::size_t outSize) const {
 
 bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallIdHook hook,
                      std::ostream* errText, std::size_t* consumed) {
+  // The error texts are gathered only for a caller who asked for them: setting up a standard
+  // stream costs more than a whole small decode.
   char text[kErrorTextSize];
-  obgstream errors(text, sizeof text);
+  std::optional<obgstream> errors;
   AsnBuf b;
   b.InitForRead(octets, count);
-  b.errStream = &errors;
+  if (errText) b.errStream = &errors.emplace(text, sizeof text);
   b.callIdHook = hook;
   DecodeEnv env;
   AsnLen bytesDecoded = 0;
@@ -139,7 +142,7 @@ bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallId
   } catch (const DecodeError&) {
   }
   if (consumed) *consumed = static_cast<std::size_t>(b.ReadPos() - b.DataStart());
-  if (errText) errText->write(errors.str(), static_cast<std::streamsize>(errors.pcount()));
+  if (errText) errText->write(errors->str(), static_cast<std::streamsize>(errors->pcount()));
   return false;
 }
 

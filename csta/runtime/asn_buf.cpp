@@ -56,22 +56,6 @@ void AsnBuf::ResetForRead() {
   writeError = true;
 }
 
-unsigned char AsnBuf::GetByte() {
-  if (readPos >= dataEnd) {
-    readError = true;
-    return 0;
-  }
-  return *readPos++;
-}
-
-unsigned char AsnBuf::PeekByte() {
-  if (readPos >= dataEnd) {
-    readError = true;
-    return 0;
-  }
-  return *readPos;
-}
-
 AsnLen AsnBuf::CopyOut(void* dst, AsnLen n) {
   const AsnLen left = Remaining();
   const AsnLen copied = std::min(n, left);
@@ -90,14 +74,6 @@ const unsigned char* AsnBuf::GetSegment(AsnLen& n) {
   return segment;
 }
 
-void AsnBuf::PutByteReverse(unsigned char b) {
-  if (dataStart > blockStart) {
-    *--dataStart = b;
-  } else {
-    writeError = true;
-  }
-}
-
 void AsnBuf::PutSegmentReverse(const void* src, AsnLen n) {
   if (n <= static_cast<AsnLen>(dataStart - blockStart)) {
     dataStart -= n;
@@ -108,6 +84,13 @@ void AsnBuf::PutSegmentReverse(const void* src, AsnLen n) {
 }
 
 AsnTag AsnBuf::DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env) {
+  // Most tags are one octet, read here without the general loop.
+  if (readPos < dataEnd && (*readPos & 0x1F) != 0x1F) {
+    ++bytesDecoded;
+    const AsnTag tag = static_cast<AsnTag>(*readPos++) << 24;
+    if (readError) DecodeFail(env, kTagShort);
+    return tag;
+  }
   unsigned char octet = GetByte();
   ++bytesDecoded;
   AsnTag tag = static_cast<AsnTag>(octet) << 24;
@@ -124,11 +107,7 @@ AsnTag AsnBuf::DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env) {
   return tag;
 }
 
-AsnLen AsnBuf::EncodeLength(AsnLen len) {
-  if (len < 0x80) {
-    PutByteReverse(static_cast<unsigned char>(len));
-    return 1;
-  }
+AsnLen AsnBuf::EncodeLongLength(AsnLen len) {
   int octets = len <= 0xFF ? 1 : len <= 0xFFFF ? 2 : len <= 0xFFFFFF ? 3 : 4;
   for (int i = 0; i < octets; ++i) PutByteReverse(static_cast<unsigned char>(len >> (8 * i)));
   PutByteReverse(static_cast<unsigned char>(0x80 | octets));
@@ -136,6 +115,11 @@ AsnLen AsnBuf::EncodeLength(AsnLen len) {
 }
 
 AsnLen AsnBuf::DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env) {
+  // Most lengths are one octet below 0x80, read here without the general checks.
+  if (readPos < dataEnd && *readPos < 0x80 && !readError) {
+    ++bytesDecoded;
+    return *readPos++;
+  }
   const unsigned char first = GetByte();
   if (readError) DecodeFail(env, kLengthMissing);
   ++bytesDecoded;

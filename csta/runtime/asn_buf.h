@@ -136,18 +136,45 @@ class AsnBuf {
   bool WriteError() const { return writeError; }
 
   // Reading.
-  unsigned char GetByte();
-  unsigned char PeekByte();
+  // Inline: the tag, length and content decoders read most octets through these.
+  unsigned char GetByte() {
+    if (readPos >= dataEnd) {
+      readError = true;
+      return 0;
+    }
+    return *readPos++;
+  }
+  unsigned char PeekByte() {
+    if (readPos >= dataEnd) {
+      readError = true;
+      return 0;
+    }
+    return *readPos;
+  }
   AsnLen CopyOut(void* dst, AsnLen n);
   const unsigned char* GetSegment(AsnLen& n);
 
   // Writing, always in front of the data.
-  void PutByteReverse(unsigned char b);
+  // Inline: the tag, length and content encoders write most octets through it.
+  void PutByteReverse(unsigned char b) {
+    if (dataStart > blockStart) {
+      *--dataStart = b;
+    } else {
+      writeError = true;
+    }
+  }
   void PutSegmentReverse(const void* src, AsnLen n);
 
   // Tags, lengths and end-of-contents.
   AsnTag DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env);
-  AsnLen EncodeLength(AsnLen len);
+  AsnLen EncodeLength(AsnLen len) {
+    // Most lengths are below 0x80: one octet, written here without the call.
+    if (len < 0x80) {
+      PutByteReverse(static_cast<unsigned char>(len));
+      return 1;
+    }
+    return EncodeLongLength(len);
+  }
   AsnLen DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env);
   AsnLen EncodeEndOfContents();
   void DecodeEndOfContents(AsnLen& bytesDecoded, DecodeEnv& env);
@@ -157,6 +184,9 @@ class AsnBuf {
   void FinishEndOfContents(AsnLen& bytesDecoded);
 
  private:
+  // EncodeLength of a length of 0x80 or more.
+  AsnLen EncodeLongLength(AsnLen len);
+
   unsigned char* dataStart = nullptr;
   unsigned char* dataEnd = nullptr;
   unsigned char* blockStart = nullptr;
