@@ -6,10 +6,17 @@
 #include <string>
 
 #include "csta/asn1/csta_capability_lists.h"
+#include "csta/asn1/csta_get_logical_device_information.h"
+#include "csta/asn1/csta_get_physical_device_information.h"
+#include "csta/asn1/csta_io_register_abort.h"
 #include "csta/asn1/csta_request_sys_stat.h"
 #include "csta/asn1/csta_route_reject.h"
 #include "csta/asn1/csta_route_request.h"
+#include "csta/asn1/csta_route_used_request.h"
+#include "csta/asn1/csta_snapshot_device_data.h"
 #include "csta/asn1/csta_sw_function_caps_changed.h"
+#include "csta/asn1/csta_switching_function_devices.h"
+#include "csta/asn1/csta_system_register.h"
 #include "csta/asn1/tests/codec_test_util.h"
 
 namespace CSTA3V6::testing {
@@ -70,12 +77,78 @@ TEST(SystemCapabilityEdges, StrictEndAfterTheLastElementWritesNoWarning) {
   EXPECT_EQ(d.code, -12);
 }
 
+std::string Missing(const char* element) {
+  return std::string("ERROR - SEQUENCE is missing non-optional elmt '") + element + "'.\n";
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<Decoded(const Bytes&)> decode;
+  const char* hex;
+  int code;           // 0: decodes
+  std::string error;  // the text written to the error stream
+};
+
+TEST(SystemCapabilityEdges, ElementsOutOfPlaceFailWithTheCodeOfTheirSite) {
+  const std::string kLength = "ERROR - Length discrepancy on sequence.\n";
+  const ErrorCase cases[] = {
+      {"register with a third bit string", As<SystemRegisterArgument>(),
+       "30 0E 03 02 04 80 03 03 07 20 00 03 03 07 00 00", -101, kLength},
+      {"snapshot without last segment", As<SnapshotDeviceDataArgument>(), "30 05 04 01 31 76 00",
+       -101, Missing("lastSegment")},
+      {"snapshot list under 0x30", As<SnapshotDeviceDataArgument>(),
+       "30 08 04 01 31 01 01 FF 30 00", -102, Missing("snapshotData")},
+      {"snapshot without segment id", As<SnapshotDeviceDataArgument>(),
+       "30 08 04 01 31 01 01 FF 76 00", 0, ""},
+      {"devices without last segment", As<SwitchingFunctionDevicesArgument>(),
+       "30 05 04 01 07 30 00", -104, Missing("lastSegment")},
+      {"devices segment id after last segment", As<SwitchingFunctionDevicesArgument>(),
+       "30 0B 04 01 07 01 01 FF 02 01 01 30 00", -105, Missing("deviceList")},
+      {"devices empty list", As<SwitchingFunctionDevicesArgument>(),
+       "30 08 04 01 07 01 01 FF 30 00", 0, ""},
+      {"physical result only element false", As<GetPhysicalDeviceInformationResult>(),
+       "30 03 01 01 00", 0, ""},
+      {"physical result category late", As<GetPhysicalDeviceInformationResult>(),
+       "30 06 01 01 00 80 01 00", -104, kLength},
+      {"logical result", As<GetLogicalDeviceInformationResult>(),
+       "30 0D 01 01 FF 03 02 06 00 01 01 00 0A 01 02", 0, ""},
+      {"logical result without appearance type, octets after",
+       As<GetLogicalDeviceInformationResult>(), "30 0A 01 01 FF 03 02 06 00 01 01 00 05 00", -107,
+       Missing("appearanceType")},
+      {"logical result without acd models", As<GetLogicalDeviceInformationResult>(),
+       "30 0D 01 01 FF 84 02 06 00 01 01 00 0A 01 02", -105, Missing("acdModels")},
+      {"route request", As<RouteRequestArgument>(), "30 07 58 01 05 62 02 87 00", 0, ""},
+      {"route request ends after its first element", As<RouteRequestArgument>(),
+       "30 03 58 01 05 04 00", -101, Missing("currentRoute")},
+      {"route used domain context tagged", As<RouteUsedRequestArgument>(),
+       "30 0A 58 01 05 62 02 87 00 84 01 FF", -102, kLength},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = c.decode(Hex(c.hex));
+    EXPECT_EQ(d.ok, c.code == 0);
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.error, c.error);
+  }
+}
+
 struct PrintCase {
   const char* name;
   std::function<std::string(bool)> print;
   const char* plain;
   const char* markup;
 };
+
+// Decodes hex into a T and prints it.
+template <class T>
+std::function<std::string(bool)> Printed(const char* hex) {
+  return [hex](bool markup) {
+    T value;
+    const Decoded d = Decode(value, Hex(hex));
+    EXPECT_TRUE(d.ok) << hex;
+    return PrintText(value, markup);
+  };
+}
 
 TEST(SystemCapabilityEdges, PrintsInPlainAndMarkUpMode) {
   const PrintCase cases[] = {
@@ -103,6 +176,34 @@ TEST(SystemCapabilityEdges, PrintsInPlainAndMarkUpMode) {
       {"empty sequence",
        [](bool m) { return PrintText(RequestSysStatArg(), m); },
        "{ -- SEQUENCE -- \n\n}", "{ <REM>-- SEQUENCE -- </REM>\n\n}"},
+      {"no bit set", Printed<ACDModels>("03 02 06 00"), " = '00'B -- NrBits = 2 --",
+       " = <BITS>'00'B</BITS><REM> -- NrBits = 2 --</REM>"},
+      {"one bit set beyond the names", Printed<ACDModels>("03 03 00 00 40"),
+       " = '0000000001000000'B -- NrBits = 16 --\n{ -- true bits -- \n\n}",
+       " = <BITS>'0000000001000000'B</BITS><REM> -- NrBits = 16 --</REM>\n"
+       "{ <REM>-- true bits -- </REM>\n\n}"},
+      {"sixteen bits, nine named", Printed<StatusFilter>("03 03 00 FF FF"),
+       " = '1111111111111111'B -- NrBits = 16 --\n{ -- true bits -- \n  initializing,\n"
+       "  enabled,\n  normal,\n  messageLost,\n  disabled,\n  partiallyDisabled,\n"
+       "  overloadImminent,\n  overloadReached,\n  overloadRelieved\n}",
+       " = <BITS>'1111111111111111'B</BITS><REM> -- NrBits = 16 --</REM>\n"
+       "{ <REM>-- true bits -- </REM>\n  <TBIT>initializing</TBIT>,\n  <TBIT>enabled</TBIT>,\n"
+       "  <TBIT>normal</TBIT>,\n  <TBIT>messageLost</TBIT>,\n  <TBIT>disabled</TBIT>,\n"
+       "  <TBIT>partiallyDisabled</TBIT>,\n  <TBIT>overloadImminent</TBIT>,\n"
+       "  <TBIT>overloadReached</TBIT>,\n  <TBIT>overloadRelieved</TBIT>\n}"},
+      {"two names in bit order", Printed<SwDomainFeatures>("03 03 01 80 02"),
+       " = '100000000000001'B -- NrBits = 15 --\n{ -- true bits -- \n  isForwardingBefore,\n"
+       "  prompting\n}",
+       " = <BITS>'100000000000001'B</BITS><REM> -- NrBits = 15 --</REM>\n"
+       "{ <REM>-- true bits -- </REM>\n  <TBIT>isForwardingBefore</TBIT>,\n"
+       "  <TBIT>prompting</TBIT>\n}"},
+      {"empty snapshot data",
+       [](bool m) {
+         SnapshotDeviceDataArgument value;
+         EXPECT_TRUE(Decode(value, Hex("30 08 04 01 31 01 01 FF 76 00")).ok);
+         return PrintText(value.snapshotData, m);
+       },
+       "{ -- SEQUENCE OF --\n}", "{ <REM>-- SEQUENCE OF --</REM>\n}"},
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.name);
