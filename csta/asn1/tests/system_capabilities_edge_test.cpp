@@ -132,6 +132,46 @@ TEST(SystemCapabilityEdges, ElementsOutOfPlaceFailWithTheCodeOfTheirSite) {
   }
 }
 
+struct RoundTrip {
+  const char* name;
+  std::function<std::string(const Bytes&)> copyAndEncode;  // empty: the decode failed
+  const char* in;
+  const char* out;
+};
+
+// Decodes into a T, assigns it to a second T and encodes that second one.
+template <class T>
+std::function<std::string(const Bytes&)> Copied() {
+  return [](const Bytes& in) -> std::string {
+    T source;
+    if (!Decode(source, in).ok) return "";
+    T target;
+    target = source;
+    return EncodeHex(target);
+  };
+}
+
+TEST(SystemCapabilityEdges, ReceivedFormsKeepTheirBitsAndEncodeAgainPrimitive) {
+  const RoundTrip cases[] = {
+      {"sixteen bits of a seven-bit element", Copied<MediaEvtsList>(), "30 05 80 03 00 FF FF",
+       "30 05 80 03 00 FF FF"},
+      {"constructed element", Copied<MediaEvtsList>(), "30 06 A0 04 03 02 01 80",
+       "30 04 80 02 01 80"},
+      {"snapshot list, sixteen bits", Copied<SnapshotServList>(),
+       "30 13 80 03 02 00 00 81 03 00 FF FF 82 02 00 00 83 03 05 00 00",
+       "30 13 80 03 02 00 00 81 03 00 FF FF 82 02 00 00 83 03 05 00 00"},
+      {"snapshot list, constructed element", Copied<SnapshotServList>(),
+       "30 15 A0 05 03 03 02 00 00 81 03 04 00 00 82 02 00 00 83 03 05 00 00",
+       "30 13 80 03 02 00 00 81 03 04 00 00 82 02 00 00 83 03 05 00 00"},
+      {"media list, constructed element", Copied<MediaServList>(),
+       "30 08 A0 06 03 04 05 00 00 00", "30 06 80 04 05 00 00 00"},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.copyAndEncode(Hex(c.in)), c.out);
+  }
+}
+
 struct PrintCase {
   const char* name;
   std::function<std::string(bool)> print;
