@@ -132,6 +132,36 @@ TEST(SystemCapabilityEdges, ElementsOutOfPlaceFailWithTheCodeOfTheirSite) {
   }
 }
 
+TEST(SystemCapabilityEdges, CapabilityListsEndOnlyWhereTheirFormAllows) {
+  const std::string kLength = "ERROR - Length discrepancy on sequence.\n";
+  const ErrorCase cases[] = {
+      {"physical services out of order", As<PhysDevServList>(),
+       "30 08 85 02 02 00 84 02 05 00", -147, kLength},
+      {"voice unit events out of order", As<VoiceUnitEvtsList>(),
+       "30 08 83 02 02 00 80 02 02 00", -126, kLength},
+      {"i/o services, tag beyond the last, indefinite", As<IOServicesServList>(),
+       "30 80 8D 01 00", -12, ""},
+      {"physical events, loose end after the last element", As<PhysDevEvtsList>(),
+       "30 80 8A 02 07 00 00 05", -12, ""},
+      {"i/o services indefinite empty", As<IOServicesServList>(), "30 80 00 00", 0, ""},
+      {"system status elements swapped", As<SystemStatusServList>(),
+       "30 0B 81 04 07 80 00 00 80 03 05 80 00", -135, kLength},
+      {"capability exchange null with content", As<CapExchangeServList>(), "30 03 05 01 00", -13,
+       ""},
+      {"eleven maximum lengths", As<MaxLengthParameters>(), "30 24 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 05 00", -170, Missing("charactersToSend")},
+      {"thirteen maximum lengths", As<MaxLengthParameters>(), "30 27 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00", -171, kLength},
+      {"maximum lengths indefinite", As<MaxLengthParameters>(), "30 80 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 02 01 00 00 00", 0, ""},
+      {"threshold of five octets", As<FilterThreshold>(), "30 07 02 05 00 00 00 00 01", -7, ""},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = c.decode(Hex(c.hex));
+    EXPECT_EQ(d.ok, c.code == 0);
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.error, c.error);
+  }
+}
+
 struct RoundTrip {
   const char* name;
   std::function<std::string(const Bytes&)> copyAndEncode;  // empty: the decode failed
@@ -165,6 +195,12 @@ TEST(SystemCapabilityEdges, ReceivedFormsKeepTheirBitsAndEncodeAgainPrimitive) {
        "30 13 80 03 02 00 00 81 03 04 00 00 82 02 00 00 83 03 05 00 00"},
       {"media list, constructed element", Copied<MediaServList>(),
        "30 08 A0 06 03 04 05 00 00 00", "30 06 80 04 05 00 00 00"},
+      {"device maintenance, constructed element", Copied<DeviceMaintEvtsList>(),
+       "30 06 A1 04 03 02 06 C0", "30 04 81 02 06 C0"},
+      {"logical device events, empty media events", Copied<LogDevEvtsList>(), "30 02 A3 00",
+       "30 02 A3 00"},
+      {"capability exchange with one element", Copied<CapExchangeServList>(),
+       "30 08 80 04 02 80 00 00 05 00", "30 08 80 04 02 80 00 00 05 00"},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.name);
