@@ -12,6 +12,7 @@
 #include "csta/asn1/csta_request_sys_stat.h"
 #include "csta/asn1/csta_route_reject.h"
 #include "csta/asn1/csta_route_request.h"
+#include "csta/asn1/csta_route_select_request.h"
 #include "csta/asn1/csta_route_used_request.h"
 #include "csta/asn1/csta_snapshot_device_data.h"
 #include "csta/asn1/csta_sw_function_caps_changed.h"
@@ -120,6 +121,12 @@ TEST(SystemCapabilityEdges, ElementsOutOfPlaceFailWithTheCodeOfTheirSite) {
       {"route request", As<RouteRequestArgument>(), "30 07 58 01 05 62 02 87 00", 0, ""},
       {"route request ends after its first element", As<RouteRequestArgument>(),
        "30 03 58 01 05 04 00", -101, Missing("currentRoute")},
+      {"route request and nothing after it", As<RouteRequestArgument>(), "30 03 58 01 05", -22,
+       ""},
+      {"route selected not a device", As<RouteSelectRequestArgument>(),
+       "30 08 58 01 05 A1 03 31 01 00", -101, "Unexpected Tag\n"},
+      {"route select correlator before route used request", As<RouteSelectRequestArgument>(),
+       "30 12 58 01 05 A1 07 30 05 80 03 32 30 30 85 01 41 84 01 FF", -103, kLength},
       {"route used domain context tagged", As<RouteUsedRequestArgument>(),
        "30 0A 58 01 05 62 02 87 00 84 01 FF", -102, kLength},
   };
@@ -206,6 +213,39 @@ TEST(SystemCapabilityEdges, ReceivedFormsKeepTheirBitsAndEncodeAgainPrimitive) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.copyAndEncode(Hex(c.in)), c.out);
   }
+}
+
+TEST(SystemCapabilityEdges, AssignmentReplacesOptionalMembersAndSparesTheSource) {
+  SystemRegisterArgument withFilter;
+  ASSERT_TRUE(Decode(withFilter, Hex("30 09 03 02 04 80 03 03 07 20 00")).ok);
+  SystemRegisterArgument withoutFilter;
+  ASSERT_TRUE(Decode(withoutFilter, Hex("30 05 03 03 00 80 01")).ok);
+  withFilter = withoutFilter;
+  EXPECT_EQ(withFilter.requestedStatusFilter, nullptr);
+  EXPECT_EQ(EncodeHex(withFilter), "30 05 03 03 00 80 01");  // 16 bits of request types kept
+
+  DeviceMaintEvtsList back;
+  ASSERT_TRUE(Decode(back, Hex("30 04 81 02 06 C0")).ok);
+  DeviceMaintEvtsList out;
+  ASSERT_TRUE(Decode(out, Hex("30 04 80 02 07 80")).ok);
+  back = out;
+  EXPECT_EQ(EncodeHex(back), "30 04 80 02 07 80");
+  EXPECT_EQ(EncodeHex(out), "30 04 80 02 07 80");
+
+  std::string wire = "30 82 01 C4";
+  char element[16];
+  for (int i = 0; i < 145; ++i) {
+    std::snprintf(element, sizeof element, i < 128 ? " 02 01 %02X" : " 02 02 00 %02X", i);
+    wire += element;
+  }
+  FilterThreshold thresholds;
+  ASSERT_TRUE(Decode(thresholds, Hex(wire.c_str())).ok);
+  FilterThreshold copy;
+  copy = thresholds;
+  EXPECT_EQ(EncodeHex(copy), wire);
+  FilterThreshold& self = thresholds;
+  thresholds = self;
+  EXPECT_EQ(EncodeHex(thresholds), wire);
 }
 
 struct PrintCase {
