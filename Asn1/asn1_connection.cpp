@@ -34,13 +34,26 @@ struct DispName {
   DISPID id;
 };
 constexpr DispName kDispIds[] = {
-    {"EventSink", 1},         {"CstaPhase", 2},        {"V24NackCounter", 3},
-    {"V24AckTimeout", 4},     {"CapiDllName", 5},      {"RawDataEvent", 6},
-    {"OutputQueueSize", 7},   {"Version", 8},          {"TransmissionInterval", 9},
-    {"ReqTcpConnection", 10}, {"ReqV24Connection", 11}, {"ReqS0Connection", 12},
-    {"CloseConnection", 13},  {"ReqSend", 14},          {"ReqPhase2SysLogin", 15},
-    {"ReqPhase2UserLogin", 16}, {"ReqPhase2Logoff", 17},
-    {"GetQueueHighWaterMark", 1}, {"ResetQueueHighWaterMark", 2}, {"GetQueueCurrentStatus", 3},
+    {"EventSink", 1},
+    {"CstaPhase", 2},
+    {"V24NackCounter", 3},
+    {"V24AckTimeout", 4},
+    {"CapiDllName", 5},
+    {"RawDataEvent", 6},
+    {"OutputQueueSize", 7},
+    {"Version", 8},
+    {"TransmissionInterval", 9},
+    {"ReqTcpConnection", 10},
+    {"ReqV24Connection", 11},
+    {"ReqS0Connection", 12},
+    {"CloseConnection", 13},
+    {"ReqSend", 14},
+    {"ReqPhase2SysLogin", 15},
+    {"ReqPhase2UserLogin", 16},
+    {"ReqPhase2Logoff", 17},
+    {"GetQueueHighWaterMark", 1},
+    {"ResetQueueHighWaterMark", 2},
+    {"GetQueueCurrentStatus", 3},
 };
 
 }  // namespace
@@ -162,8 +175,8 @@ HRESULT CAsn1Connection::InterfaceSupportsErrorInfo(REFIID riid) {
 HRESULT CAsn1Connection::get_EventSink(IUnknown** pVal) {
   if (!pVal) return E_POINTER;
   std::lock_guard lock(m_csObject);
-  IUnknown* sink = m_pEventSink ? static_cast<IUnknown*>(m_pEventSink)
-                                : static_cast<IUnknown*>(m_pDispSink);
+  IUnknown* sink =
+      m_pEventSink ? static_cast<IUnknown*>(m_pEventSink) : static_cast<IUnknown*>(m_pDispSink);
   if (sink) sink->AddRef();
   *pVal = sink;
   return S_OK;
@@ -173,10 +186,11 @@ HRESULT CAsn1Connection::put_EventSink(IUnknown* newVal) {
   IAsn1ConnectionEvent* event_sink = nullptr;
   IAsn1ConnectionEventDisp* disp_sink = nullptr;
   if (newVal) {
-    if (FAILED(newVal->QueryInterface(IID_IAsn1ConnectionEvent, reinterpret_cast<void**>(&event_sink)))) {
+    if (FAILED(newVal->QueryInterface(IID_IAsn1ConnectionEvent,
+                                      reinterpret_cast<void**>(&event_sink)))) {
       event_sink = nullptr;
-      const HRESULT hr =
-          newVal->QueryInterface(IID_IAsn1ConnectionEventDisp, reinterpret_cast<void**>(&disp_sink));
+      const HRESULT hr = newVal->QueryInterface(IID_IAsn1ConnectionEventDisp,
+                                                reinterpret_cast<void**>(&disp_sink));
       if (FAILED(hr)) return hr;
     }
   }
@@ -377,8 +391,8 @@ HRESULT CAsn1Connection::get_Version(LONG* pVal) {
   if (!GetFileVersionInfoA(path, 0, size, info.data())) return S_FALSE;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixed_size = 0;
-  if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixed_size) || !fixed ||
-      fixed_size < sizeof(VS_FIXEDFILEINFO)) {
+  if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixed_size) ||
+      !fixed || fixed_size < sizeof(VS_FIXEDFILEINFO)) {
     return S_FALSE;
   }
   const DWORD ms = fixed->dwFileVersionMS;
@@ -414,8 +428,9 @@ HRESULT CAsn1Connection::ReqS0Connection(SHORT nController, BSTR strCalledNumber
   BSTR dll_name;
   {
     std::lock_guard lock(m_csObject);
-    dll_name = m_bstrCapiDllName ? SysAllocStringLen(m_bstrCapiDllName, SysStringLen(m_bstrCapiDllName))
-                                 : nullptr;
+    dll_name = m_bstrCapiDllName
+                   ? SysAllocStringLen(m_bstrCapiDllName, SysStringLen(m_bstrCapiDllName))
+                   : nullptr;
   }
   const CAnsiArg dll(dll_name);
   SysFreeString(dll_name);

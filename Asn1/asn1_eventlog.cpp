@@ -90,7 +90,8 @@ BOOL CAsn1EventLog::RegisterAsn1EventSource(LPCSTR pszServer, LPCSTR pszSource) 
   }
   m_Sid.resize(sid_size);
   std::string domain(domain_size ? domain_size : 1, '\0');
-  if (!LookupAccountNameA(nullptr, user, m_Sid.data(), &sid_size, domain.data(), &domain_size, &use)) {
+  if (!LookupAccountNameA(nullptr, user, m_Sid.data(), &sid_size, domain.data(), &domain_size,
+                          &use)) {
     Close();
     return FALSE;
   }

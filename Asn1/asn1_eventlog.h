@@ -5,8 +5,8 @@
 
 #include "Asn1/asn1_base.h"
 
-constexpr WORD ASN1_CATEGORY = 1;                       // "ASN.1"
-constexpr DWORD ASN1_MSG_DLLMAIN = 0x400003E8;          // 1000, informational
+constexpr WORD ASN1_CATEGORY = 1;                            // "ASN.1"
+constexpr DWORD ASN1_MSG_DLLMAIN = 0x400003E8;               // 1000, informational
 constexpr DWORD ASN1_MSG_RECEIVE_WITHOUT_DATA = 0xC00003E9;  // 1001, error
 
 class CAsn1EventLog {
@@ -20,8 +20,8 @@ class CAsn1EventLog {
   // security identifier. Any failure closes the handle again: false.
   BOOL RegisterAsn1EventSource(LPCSTR pszServer, LPCSTR pszSource);
   // One event with one insertion string and no user identifier attached.
-  BOOL ReportAsn1Event(WORD wType, WORD wCategory, DWORD dwEventId, LPCSTR pszString, LPVOID pRawData,
-                       DWORD dwRawDataSize);
+  BOOL ReportAsn1Event(WORD wType, WORD wCategory, DWORD dwEventId, LPCSTR pszString,
+                       LPVOID pRawData, DWORD dwRawDataSize);
 
  private:
   void Close();

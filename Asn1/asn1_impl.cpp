@@ -167,19 +167,58 @@ void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
 // ---------------------------------------------------------------------------------------------
 // Configuration
 
-void CCstaAsn1Impl::SetPhase(LONG nPhase) { CMainLock l(&m_csMain); m_nPhase = nPhase; }
-LONG CCstaAsn1Impl::GetPhase() { CMainLock l(&m_csMain); return m_nPhase; }
-LONG CCstaAsn1Impl::GetActivePhase() { CMainLock l(&m_csMain); return m_nActivePhase; }
-void CCstaAsn1Impl::SetOutputQueueSize(LONG n) { CMainLock l(&m_csMain); m_nOutputQueueSize = n; }
-LONG CCstaAsn1Impl::GetOutputQueueSize() { CMainLock l(&m_csMain); return m_nOutputQueueSize; }
-void CCstaAsn1Impl::SetRawDataEvent(bool bOn) { CMainLock l(&m_csMain); m_bRawDataEvent = bOn; }
-bool CCstaAsn1Impl::GetRawDataEvent() { CMainLock l(&m_csMain); return m_bRawDataEvent != 0; }
-void CCstaAsn1Impl::SetTransmissionInterval(LONG n) { CMainLock l(&m_csMain); m_nTransmissionInterval = n; }
-LONG CCstaAsn1Impl::GetTransmissionInterval() { CMainLock l(&m_csMain); return m_nTransmissionInterval; }
-LONG CCstaAsn1Impl::GetHighWaterMark() { CMainLock l(&m_csMain); return m_nHighWaterMark; }
-void CCstaAsn1Impl::ResetHighWaterMark() { CMainLock l(&m_csMain); m_nHighWaterMark = 0; }
-LONG CCstaAsn1Impl::GetQueued() { CMainLock l(&m_csMain); return m_nQueued; }
-bool CCstaAsn1Impl::IsConnected() { CMainLock l(&m_csMain); return m_bConnected != 0; }
+void CCstaAsn1Impl::SetPhase(LONG nPhase) {
+  CMainLock l(&m_csMain);
+  m_nPhase = nPhase;
+}
+LONG CCstaAsn1Impl::GetPhase() {
+  CMainLock l(&m_csMain);
+  return m_nPhase;
+}
+LONG CCstaAsn1Impl::GetActivePhase() {
+  CMainLock l(&m_csMain);
+  return m_nActivePhase;
+}
+void CCstaAsn1Impl::SetOutputQueueSize(LONG n) {
+  CMainLock l(&m_csMain);
+  m_nOutputQueueSize = n;
+}
+LONG CCstaAsn1Impl::GetOutputQueueSize() {
+  CMainLock l(&m_csMain);
+  return m_nOutputQueueSize;
+}
+void CCstaAsn1Impl::SetRawDataEvent(bool bOn) {
+  CMainLock l(&m_csMain);
+  m_bRawDataEvent = bOn;
+}
+bool CCstaAsn1Impl::GetRawDataEvent() {
+  CMainLock l(&m_csMain);
+  return m_bRawDataEvent != 0;
+}
+void CCstaAsn1Impl::SetTransmissionInterval(LONG n) {
+  CMainLock l(&m_csMain);
+  m_nTransmissionInterval = n;
+}
+LONG CCstaAsn1Impl::GetTransmissionInterval() {
+  CMainLock l(&m_csMain);
+  return m_nTransmissionInterval;
+}
+LONG CCstaAsn1Impl::GetHighWaterMark() {
+  CMainLock l(&m_csMain);
+  return m_nHighWaterMark;
+}
+void CCstaAsn1Impl::ResetHighWaterMark() {
+  CMainLock l(&m_csMain);
+  m_nHighWaterMark = 0;
+}
+LONG CCstaAsn1Impl::GetQueued() {
+  CMainLock l(&m_csMain);
+  return m_nQueued;
+}
+bool CCstaAsn1Impl::IsConnected() {
+  CMainLock l(&m_csMain);
+  return m_bConnected != 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Message window
@@ -303,25 +342,26 @@ bool CreateLayer(LONG nPhase, bool bV24Line, ICstaLink* pLink, ICstaLayerSink* p
       return true;
     }
     case 3:
-      *pParts = Wire(new CCstaLayer5Phase3, CCstaStrategyPhase3::Instance(), pLink, pSink,
-                     pAllocator);
+      *pParts =
+          Wire(new CCstaLayer5Phase3, CCstaStrategyPhase3::Instance(), pLink, pSink, pAllocator);
       return true;
     case 4:
-      *pParts = Wire(new CCstaLayer5Phase3H, CCstaStrategyPhase3H::Instance(), pLink, pSink,
-                     pAllocator);
+      *pParts =
+          Wire(new CCstaLayer5Phase3H, CCstaStrategyPhase3H::Instance(), pLink, pSink, pAllocator);
       return true;
     case 5:
-      *pParts = Wire(new CCstaLayer5Phase3X, CCstaStrategyPhase3X::Instance(), pLink, pSink,
-                     pAllocator);
+      *pParts =
+          Wire(new CCstaLayer5Phase3X, CCstaStrategyPhase3X::Instance(), pLink, pSink, pAllocator);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 }  // namespace
 
-BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink, const ConnectFn& connect,
-                                bool bV24Line) {
+BOOL CCstaAsn1Impl::ConnectLink(ICstaLink* pLink, const SetSinkFn& setSink,
+                                const ConnectFn& connect, bool bV24Line) {
   if (!BeginConnect()) {
     pLink->Release();
     return FALSE;
@@ -392,7 +432,8 @@ BOOL CCstaAsn1Impl::ConnectV24(const char* pszPort, LONG lBaudRate, DWORD dwAckT
   auto* link = new CCstaV24Link;
   const std::string port = pszPort ? pszPort : "";
   return ConnectLink(
-      link, [link](ICstaLinkSink* sink, ICstaRawBufferTracer*, ICstaPhaseStrategy*) {
+      link,
+      [link](ICstaLinkSink* sink, ICstaRawBufferTracer*, ICstaPhaseStrategy*) {
         return link->SetSink(sink);
       },
       [link, &port, lBaudRate, dwAckTimeout, lRetryLimit] {
@@ -492,9 +533,12 @@ namespace {
 // turned out too long could only be dropped, so it is refused at once.
 int MaxMessageLength(LONG nPhase) {
   switch (nPhase) {
-    case 2: return 255;
-    case 3: return CSTA_PHASE3_MAX_SEND;
-    default: return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
+    case 2:
+      return 255;
+    case 3:
+      return CSTA_PHASE3_MAX_SEND;
+    default:
+      return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
   }
 }
 
@@ -711,7 +755,8 @@ void CCstaAsn1Impl::TraceRaw(DWORD dwGen, BYTE byEvent, const BYTE* pData, DWORD
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2, CCstaByteBuffer* pBuffer) {
+void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2,
+                               CCstaByteBuffer* pBuffer) {
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
   m_Events.push_back({byType, dwValue, dwValue2, pBuffer, m_dwGeneration});
 }
@@ -743,10 +788,18 @@ void CCstaAsn1Impl::Fire(EventRecord& e) {
   const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
   const BYTE* data = length > 0 ? e.pBuffer->Data() : nullptr;
   switch (e.byType) {
-    case EV_CONNECT: FireConnect(); break;
-    case EV_DISCONNECT: FireDisconnect(e.dwValue); break;
-    case EV_SEND: FireSend(static_cast<HRESULT>(e.dwValue), e.dwValue2); break;
-    case EV_ERROR: FireError(static_cast<HRESULT>(e.dwValue)); break;
+    case EV_CONNECT:
+      FireConnect();
+      break;
+    case EV_DISCONNECT:
+      FireDisconnect(e.dwValue);
+      break;
+    case EV_SEND:
+      FireSend(static_cast<HRESULT>(e.dwValue), e.dwValue2);
+      break;
+    case EV_ERROR:
+      FireError(static_cast<HRESULT>(e.dwValue));
+      break;
     case EV_RECEIVE:
       if (e.pBuffer) {
         FireReceive(static_cast<HRESULT>(e.dwValue), data, length);
@@ -782,7 +835,8 @@ void CCstaAsn1Impl::Fire(EventRecord& e) {
         FireRawRxBuffer(data, length);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

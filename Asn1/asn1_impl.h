@@ -178,6 +178,6 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   // Connection generation: raised by every connection request and every close. Written under the
   // main lock; the drain reads it without.
   std::atomic<DWORD> m_dwGeneration{0};
-  UINT m_uTimerPeriod = 0;   // period of the armed pacing timer
+  UINT m_uTimerPeriod = 0;  // period of the armed pacing timer
   DWORD m_dwWindowThread = 0;
 };

@@ -22,31 +22,31 @@ constexpr IID IID_IAsn1ConnectionEventDisp = {
 
 // Dual interface, the class's default; DISPIDs in the comments.
 struct IAsn1Connection : public IDispatch {
-  virtual HRESULT get_EventSink(IUnknown** pVal) = 0;                     // 1
-  virtual HRESULT put_EventSink(IUnknown* newVal) = 0;                    // 1
-  virtual HRESULT get_CstaPhase(SHORT* pVal) = 0;                         // 2
-  virtual HRESULT put_CstaPhase(SHORT newVal) = 0;                        // 2
-  virtual HRESULT get_V24NackCounter(LONG* pVal) = 0;                     // 3
-  virtual HRESULT put_V24NackCounter(LONG newVal) = 0;                    // 3
-  virtual HRESULT get_V24AckTimeout(ULONG* pVal) = 0;                     // 4
-  virtual HRESULT put_V24AckTimeout(ULONG newVal) = 0;                    // 4
-  virtual HRESULT get_CapiDllName(BSTR* pVal) = 0;                        // 5
-  virtual HRESULT put_CapiDllName(BSTR newVal) = 0;                       // 5
-  virtual HRESULT get_RawDataEvent(SHORT* pVal) = 0;                      // 6
-  virtual HRESULT put_RawDataEvent(SHORT newVal) = 0;                     // 6
-  virtual HRESULT get_OutputQueueSize(LONG* pVal) = 0;                    // 7
-  virtual HRESULT put_OutputQueueSize(LONG newVal) = 0;                   // 7
-  virtual HRESULT get_Version(LONG* pVal) = 0;                            // 8
-  virtual HRESULT get_TransmissionInterval(LONG* pVal) = 0;               // 9
-  virtual HRESULT put_TransmissionInterval(LONG newVal) = 0;              // 9
-  virtual HRESULT ReqTcpConnection(LONG lHostPort, BSTR strHostIp) = 0;   // 10
-  virtual HRESULT ReqV24Connection(BSTR strCommPort, LONG lBaudRate) = 0;  // 11
-  virtual HRESULT ReqS0Connection(SHORT nController, BSTR strCalledNumber) = 0;  // 12
-  virtual HRESULT CloseConnection() = 0;                                  // 13
-  virtual HRESULT ReqSend(BYTE* pData, LONG lDataSize, ULONG ulReqId) = 0;  // 14
-  virtual HRESULT ReqPhase2SysLogin(BYTE* pSysPwd, LONG lSysPwdSize, ULONG ulReqId) = 0;  // 15
+  virtual HRESULT get_EventSink(IUnknown** pVal) = 0;                                      // 1
+  virtual HRESULT put_EventSink(IUnknown* newVal) = 0;                                     // 1
+  virtual HRESULT get_CstaPhase(SHORT* pVal) = 0;                                          // 2
+  virtual HRESULT put_CstaPhase(SHORT newVal) = 0;                                         // 2
+  virtual HRESULT get_V24NackCounter(LONG* pVal) = 0;                                      // 3
+  virtual HRESULT put_V24NackCounter(LONG newVal) = 0;                                     // 3
+  virtual HRESULT get_V24AckTimeout(ULONG* pVal) = 0;                                      // 4
+  virtual HRESULT put_V24AckTimeout(ULONG newVal) = 0;                                     // 4
+  virtual HRESULT get_CapiDllName(BSTR* pVal) = 0;                                         // 5
+  virtual HRESULT put_CapiDllName(BSTR newVal) = 0;                                        // 5
+  virtual HRESULT get_RawDataEvent(SHORT* pVal) = 0;                                       // 6
+  virtual HRESULT put_RawDataEvent(SHORT newVal) = 0;                                      // 6
+  virtual HRESULT get_OutputQueueSize(LONG* pVal) = 0;                                     // 7
+  virtual HRESULT put_OutputQueueSize(LONG newVal) = 0;                                    // 7
+  virtual HRESULT get_Version(LONG* pVal) = 0;                                             // 8
+  virtual HRESULT get_TransmissionInterval(LONG* pVal) = 0;                                // 9
+  virtual HRESULT put_TransmissionInterval(LONG newVal) = 0;                               // 9
+  virtual HRESULT ReqTcpConnection(LONG lHostPort, BSTR strHostIp) = 0;                    // 10
+  virtual HRESULT ReqV24Connection(BSTR strCommPort, LONG lBaudRate) = 0;                  // 11
+  virtual HRESULT ReqS0Connection(SHORT nController, BSTR strCalledNumber) = 0;            // 12
+  virtual HRESULT CloseConnection() = 0;                                                   // 13
+  virtual HRESULT ReqSend(BYTE* pData, LONG lDataSize, ULONG ulReqId) = 0;                 // 14
+  virtual HRESULT ReqPhase2SysLogin(BYTE* pSysPwd, LONG lSysPwdSize, ULONG ulReqId) = 0;   // 15
   virtual HRESULT ReqPhase2UserLogin(BSTR strUserId, BSTR strUserPwd, ULONG ulReqId) = 0;  // 16
-  virtual HRESULT ReqPhase2Logoff(ULONG ulReqId) = 0;                     // 17
+  virtual HRESULT ReqPhase2Logoff(ULONG ulReqId) = 0;                                      // 17
 };
 
 // Dual interface: the state of the send queue.

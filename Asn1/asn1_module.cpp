@@ -69,7 +69,9 @@ struct ScriptKey {
 };
 
 ScriptValue Text(const char* pszName, const char* pszText) { return {pszName, REG_SZ, pszText, 0}; }
-ScriptValue Number(const char* pszName, DWORD dwNumber) { return {pszName, REG_DWORD, nullptr, dwNumber}; }
+ScriptValue Number(const char* pszName, DWORD dwNumber) {
+  return {pszName, REG_DWORD, nullptr, dwNumber};
+}
 
 std::vector<ScriptKey> Script() {
   const HKEY cr = HKEY_CLASSES_ROOT;
@@ -85,16 +87,26 @@ std::vector<ScriptKey> Script() {
       {cr, "CLSID", true, false, {}},
       {cr, clsid, false, true, {Text(nullptr, "Asn1Connection Class")}},
       {cr, clsid + "\\ProgID", false, false, {Text(nullptr, "Asn1.Asn1Connection.1")}},
-      {cr, clsid + "\\VersionIndependentProgID", false, false, {Text(nullptr, "Asn1.Asn1Connection")}},
+      {cr,
+       clsid + "\\VersionIndependentProgID",
+       false,
+       false,
+       {Text(nullptr, "Asn1.Asn1Connection")}},
       {cr, clsid + "\\Programmable", false, false, {}},
-      {cr, clsid + "\\InprocServer32", false, false,
+      {cr,
+       clsid + "\\InprocServer32",
+       false,
+       false,
        {Text(nullptr, "%MODULE%"), Text("ThreadingModel", "Both")}},
       {lm, "SYSTEM", true, false, {}},
       {lm, "SYSTEM\\CurrentControlSet", true, false, {}},
       {lm, "SYSTEM\\CurrentControlSet\\Services", true, false, {}},
       {lm, eventlog, true, false, {}},
       {lm, eventlog + "\\Application", true, false, {}},
-      {lm, eventlog + "\\Application\\Asn1", false, false,
+      {lm,
+       eventlog + "\\Application\\Asn1",
+       false,
+       false,
        {Text("EventMessageFile", "%MODULE%"), Text("CategoryMessageFile", "%MODULE%"),
         Number("TypesSupported", 7), Number("CategoryCount", 1)}},
   };
@@ -122,8 +134,10 @@ std::vector<ScriptKey> TypeLibScript() {
     const char* pszProxy;  // the automation marshalers of dual and dispatch interfaces
   };
   static constexpr Itf itfs[] = {
-      {"{24ECA932-8151-11D3-A392-00104B4DFB35}", "IAsn1Connection", "{00020424-0000-0000-C000-000000000046}"},
-      {"{860AE3C1-F8AF-44A9-BEBE-C49D83675C4F}", "IQueueInfo", "{00020424-0000-0000-C000-000000000046}"},
+      {"{24ECA932-8151-11D3-A392-00104B4DFB35}", "IAsn1Connection",
+       "{00020424-0000-0000-C000-000000000046}"},
+      {"{860AE3C1-F8AF-44A9-BEBE-C49D83675C4F}", "IQueueInfo",
+       "{00020424-0000-0000-C000-000000000046}"},
       {"{24ECA939-8151-11D3-A392-00104B4DFB35}", "IAsn1ConnectionEventDisp",
        "{00020420-0000-0000-C000-000000000046}"},
   };
@@ -131,7 +145,8 @@ std::vector<ScriptKey> TypeLibScript() {
     const std::string key = std::string("Interface\\") + itf.pszIid;
     script.push_back({cr, key, false, true, {Text(nullptr, itf.pszName)}});
     script.push_back({cr, key + "\\ProxyStubClsid32", false, false, {Text(nullptr, itf.pszProxy)}});
-    script.push_back({cr, key + "\\TypeLib", false, false, {Text(nullptr, kLibid), Text("Version", "1.0")}});
+    script.push_back(
+        {cr, key + "\\TypeLib", false, false, {Text(nullptr, kLibid), Text("Version", "1.0")}});
   }
   return script;
 }
@@ -147,7 +162,8 @@ std::string Expand(const char* pszText, const std::string& module) {
   const std::string dir = module.substr(0, module.find_last_of('/') + 1);
   for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%MODULEDIR%", dir},
                                     std::pair<std::string, std::string>{"%MODULE%", module}}) {
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
       text.replace(at, mark.size(), value);
     }
   }
@@ -164,7 +180,8 @@ LSTATUS DeleteTree(HKEY hRoot, const std::string& path) {
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD size = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     children.emplace_back(name, size);
   }
   RegCloseKey(key);
@@ -183,8 +200,9 @@ LSTATUS Apply(const std::vector<ScriptKey>& script, const std::string& module) {
       if (status != ERROR_SUCCESS) return status;
     }
     HKEY key;
-    LSTATUS status = RegCreateKeyExA(entry.hRoot, entry.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    LSTATUS status =
+        RegCreateKeyExA(entry.hRoot, entry.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return status;
     for (const ScriptValue& value : entry.values) {
       if (value.dwType == REG_DWORD) {
@@ -192,7 +210,8 @@ LSTATUS Apply(const std::vector<ScriptKey>& script, const std::string& module) {
                                 reinterpret_cast<const BYTE*>(&value.dwNumber), sizeof(DWORD));
       } else {
         const std::string text = Expand(value.pszText, module);
-        status = RegSetValueExA(key, value.pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        status = RegSetValueExA(key, value.pszName, 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(text.c_str()),
                                 static_cast<DWORD>(text.size() + 1));
       }
       if (status != ERROR_SUCCESS) break;
@@ -224,7 +243,8 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
 
 // A window that is still open keeps the module too: its procedure lives here.
 STDAPI DllCanUnloadNow() {
-  return CAsn1Connection::LiveObjects() == 0 && g_nServerLocks == 0 && CCstaWndMsgTarget::LiveWindows() == 0
+  return CAsn1Connection::LiveObjects() == 0 && g_nServerLocks == 0 &&
+                 CCstaWndMsgTarget::LiveWindows() == 0
              ? S_OK
              : S_FALSE;
 }

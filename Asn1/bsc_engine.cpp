@@ -3,8 +3,8 @@
 #include <cstring>
 
 namespace {
-constexpr BYTE kStartBlock[5] = {CBscEngine::DLE, CBscEngine::STX, CBscEngine::DLE,
-                                 CBscEngine::ETX, 0x13};
+constexpr BYTE kStartBlock[5] = {CBscEngine::DLE, CBscEngine::STX, CBscEngine::DLE, CBscEngine::ETX,
+                                 0x13};
 constexpr DWORD kIoDevice = 1117;  // ERROR_IO_DEVICE
 }  // namespace
 
@@ -134,7 +134,8 @@ int CBscEngine::RunSendState() {
         StartAckTimer();
       }
       break;
-    default: break;
+    default:
+      break;
   }
   if (m_bEnqPending && CanWrite()) {
     m_bEnqPending = 0;

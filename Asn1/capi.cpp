@@ -34,7 +34,8 @@ BOOL CCstaCapi::Open(BYTE byController, const char* pszCalledNumber, const char*
     return FALSE;
   }
   auto resolve = [this](auto& pfn, const char* entry) {
-    pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(GetProcAddress(m_hModule, entry));
+    pfn =
+        reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(GetProcAddress(m_hModule, entry));
     return pfn != nullptr;
   };
   if (!resolve(m_pfnInstalled, "CAPI_INSTALLED") || !resolve(m_pfnRegister, "CAPI_REGISTER") ||
@@ -85,7 +86,8 @@ BOOL CCstaCapi::Open(BYTE byController, const char* pszCalledNumber, const char*
   WaitForSingleObject(m_hStartEvent, INFINITE);
   CloseHandle(m_hStartEvent);
   m_hStartEvent = nullptr;
-  if (!PutMessage(CapiListenReq(static_cast<WORD>(m_dwApplId), m_wMessageNumber++, m_byController))) {
+  if (!PutMessage(
+          CapiListenReq(static_cast<WORD>(m_dwApplId), m_wMessageNumber++, m_byController))) {
     const DWORD code = GetLastError();
     Close();
     SetLastError(code);
@@ -174,7 +176,8 @@ BOOL CCstaCapi::PutMessage(CapiMessage message) {
 }
 
 BOOL CCstaCapi::Respond(WORD wCommand, WORD wNumber, const CapiAddress& address, WORD wValue) {
-  return PutMessage(CapiResponse(static_cast<WORD>(m_dwApplId), wCommand, wNumber, address, wValue));
+  return PutMessage(
+      CapiResponse(static_cast<WORD>(m_dwApplId), wCommand, wNumber, address, wValue));
 }
 
 BOOL CCstaCapi::InfoReqUserData(const BYTE* pData, DWORD dwLength) {
@@ -230,8 +233,8 @@ BOOL CCstaCapi::HandleMessage(const BYTE* pMessage, DWORD dwSize) {
       return TRUE;
     case CAPI_CONNECT_IND: {
       // Only the PBX this link calls may become the link; any other caller is refused.
-      const bool pbx = msg.bHasCallingNumber &&
-                       IsPbxNumber(msg.pCallingNumber, msg.dwCallingNumberLength);
+      const bool pbx =
+          msg.bHasCallingNumber && IsPbxNumber(msg.pCallingNumber, msg.dwCallingNumberLength);
       return Respond(CAPI_CONNECT_RESP, msg.wMessageNumber, msg.address,
                      pbx ? 0 : CAPI_REJECT_NORMAL_CLEARING);
     }
@@ -264,6 +267,7 @@ BOOL CCstaCapi::HandleMessage(const BYTE* pMessage, DWORD dwSize) {
         OnFlowControl(false);
       }
       return TRUE;
-    default: return TRUE;
+    default:
+      return TRUE;
   }
 }

@@ -13,7 +13,7 @@ using PFN_CAPI_WAIT_FOR_SIGNAL = DWORD (*)(DWORD dwApplId);
 using PFN_CAPI_GET_MANUFACTURER = void (*)(char* pszBuffer);  // 64 bytes
 using PFN_CAPI_GET_VERSION = DWORD (*)(DWORD* pdwCapiMajor, DWORD* pdwCapiMinor,
                                        DWORD* pdwManufacturerMajor, DWORD* pdwManufacturerMinor);
-using PFN_CAPI_GET_SERIAL_NUMBER = DWORD (*)(char* pszBuffer);  // 8 bytes
+using PFN_CAPI_GET_SERIAL_NUMBER = DWORD (*)(char* pszBuffer);              // 8 bytes
 using PFN_CAPI_GET_PROFILE = DWORD (*)(void* pBuffer, DWORD dwController);  // 64 bytes
 
 // CAPI results the link looks at.

@@ -73,16 +73,17 @@ bool CapiDecode(const BYTE* pMessage, DWORD dwSize, CapiIndication* pOut) {
       pOut->dwCallingNumberLength = length - 2;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return true;
 }
 
 CapiMessage CapiListenReq(WORD wAppl, WORD wNumber, BYTE byController) {
   Builder b(wAppl, CAPI_LISTEN_REQ, wNumber, CapiAddress{byController, 0, 0});
-  b.Put32(9);  // Info mask: cause, user-user information
-  b.Put32(0);  // CIP mask
-  b.Put32(0);  // CIP mask 2
+  b.Put32(9);       // Info mask: cause, user-user information
+  b.Put32(0);       // CIP mask
+  b.Put32(0);       // CIP mask 2
   b.Bytes({0, 0});  // calling party number, calling party subaddress
   return b.Done();
 }
@@ -94,10 +95,10 @@ CapiMessage CapiConnectReq(WORD wAppl, WORD wNumber, BYTE byController, const st
   b.m.push_back(static_cast<BYTE>(number.size() + 1));
   b.m.push_back(0x81);
   b.m.insert(b.m.end(), number.begin(), number.end());
-  b.Bytes({0, 0, 0, 0});                      // calling number, both subaddresses, B protocol
-  b.Bytes({4, 0x88, 0xC0, 0xC2, 0xE2});       // BC
-  b.Bytes({0, 0});                            // LLC, HLC
-  b.Bytes({6, 2, 1, 0, 0, 0, 0});             // Additional Info: the D channel
+  b.Bytes({0, 0, 0, 0});                 // calling number, both subaddresses, B protocol
+  b.Bytes({4, 0x88, 0xC0, 0xC2, 0xE2});  // BC
+  b.Bytes({0, 0});                       // LLC, HLC
+  b.Bytes({6, 2, 1, 0, 0, 0, 0});        // Additional Info: the D channel
   return b.Done();
 }
 

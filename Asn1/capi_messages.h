@@ -24,10 +24,10 @@ constexpr WORD CAPI_INFO_CONF = 0x8108;
 constexpr WORD CAPI_INFO_IND = 0x8208;
 constexpr WORD CAPI_INFO_RESP = 0x8308;
 
-constexpr WORD CAPI_INFO_USER_USER = 0x7E;   // user-user information element
-constexpr WORD CAPI_INFO_NOT_READY = 0xBF;   // congestion level: receiver not ready
-constexpr WORD CAPI_INFO_READY = 0xB0;       // congestion level: receiver ready
-constexpr DWORD CAPI_HEADER_SIZE = 12;       // header and controller/PLCI/NCCI
+constexpr WORD CAPI_INFO_USER_USER = 0x7E;  // user-user information element
+constexpr WORD CAPI_INFO_NOT_READY = 0xBF;  // congestion level: receiver not ready
+constexpr WORD CAPI_INFO_READY = 0xB0;      // congestion level: receiver ready
+constexpr DWORD CAPI_HEADER_SIZE = 12;      // header and controller/PLCI/NCCI
 // One struct length octet holds up to 255: the Additional Info of an INFO_REQ (n + 7) bounds the
 // user data, the called party number struct (n + 1) the number.
 constexpr DWORD CAPI_MAX_USER_DATA = 248;
@@ -46,11 +46,11 @@ struct CapiIndication {
   WORD wCommand = 0;
   WORD wMessageNumber = 0;
   CapiAddress address;
-  WORD wInfo = 0;                // INFO_IND: the Info number; INFO_CONF: the Info value
-  bool bHasInfo = false;         // the message was long enough to hold it
+  WORD wInfo = 0;                   // INFO_IND: the Info number; INFO_CONF: the Info value
+  bool bHasInfo = false;            // the message was long enough to hold it
   const BYTE* pUserData = nullptr;  // INFO_IND user-user information, without discriminator
   DWORD dwUserDataLength = 0;
-  bool bHasUserData = false;     // the element holds a discriminator (and maybe data)
+  bool bHasUserData = false;             // the element holds a discriminator (and maybe data)
   const BYTE* pCallingNumber = nullptr;  // CONNECT_IND: the digits of the calling number
   DWORD dwCallingNumberLength = 0;
   bool bHasCallingNumber = false;

@@ -226,10 +226,18 @@ DWORD CCstaLayer5Phase2::MakeHeader(BYTE byType, const CCstaByteBuffer* pBuffer,
   }
   BYTE kind;
   switch (byType) {
-    case CSTA_MSG_PHASE2_LOGIN: kind = kKindLogin; break;
-    case CSTA_MSG_PHASE2_LOGOFF: kind = kKindLogoff; break;
-    case CSTA_MSG_DATA: kind = kKindData; break;
-    default: *pCode = ASN1_E_WRONG_TYPE; return 0;
+    case CSTA_MSG_PHASE2_LOGIN:
+      kind = kKindLogin;
+      break;
+    case CSTA_MSG_PHASE2_LOGOFF:
+      kind = kKindLogoff;
+      break;
+    case CSTA_MSG_DATA:
+      kind = kKindData;
+      break;
+    default:
+      *pCode = ASN1_E_WRONG_TYPE;
+      return 0;
   }
   pHeader[0] = PHASE2_FRAME_MARK;
   pHeader[1] = kind;
@@ -237,8 +245,7 @@ DWORD CCstaLayer5Phase2::MakeHeader(BYTE byType, const CCstaByteBuffer* pBuffer,
   return 3;
 }
 
-bool CCstaLayer5Phase2::ParseFrame(const BYTE* pData, DWORD dwLength, DWORD* pOffset,
-                                   BYTE* pType) {
+bool CCstaLayer5Phase2::ParseFrame(const BYTE* pData, DWORD dwLength, DWORD* pOffset, BYTE* pType) {
   if (dwLength < 3 || pData[2] != dwLength - 3 || pData[0] != PHASE2_FRAME_MARK) return false;
   if (pData[1] == kKindResponse) {
     *pType = CSTA_MSG_PHASE2_RESPONSE;

@@ -137,7 +137,8 @@ BOOL CCstaLayer5Phase3::SendBlock() {
   frame[0] = CSTA_BLOCK_MARK;
   frame[1] = static_cast<BYTE>(0x80 | (length / 256));
   frame[2] = static_cast<BYTE>(length % 256);
-  if (length) std::memcpy(frame + CSTA_BLOCK_HEADER, m_pSendBuffer->Data(), static_cast<size_t>(length));
+  if (length)
+    std::memcpy(frame + CSTA_BLOCK_HEADER, m_pSendBuffer->Data(), static_cast<size_t>(length));
   ++m_dwBlocksSent;
   if (!m_pLink->Send(frame, static_cast<DWORD>(m_Frame.Length()))) {
     const DWORD code = GetLastError();
@@ -276,13 +277,16 @@ void CCstaLayer5Phase3::OnLinkError(DWORD dwCode) {
   ICstaLayerSink* sink = TakeSinkRef();
   lock.unlock();
   if (!sink) return;
-  if (sending && dwCode != static_cast<DWORD>(ASN1_E_NOT_DELIVERED)) sink->OnLayerError(ASN1_E_NOT_DELIVERED);
+  if (sending && dwCode != static_cast<DWORD>(ASN1_E_NOT_DELIVERED))
+    sink->OnLayerError(ASN1_E_NOT_DELIVERED);
   if (receiving) sink->OnLayerError(ASN1_E_LINK_FAILURE);
   sink->OnLayerError(dwCode);
   sink->Release();
 }
 
-ULONG CCstaLayer5Phase3::XLinkSink::AddRef() { return static_cast<ULONG>(++m_pOuter->m_nObjectCount); }
+ULONG CCstaLayer5Phase3::XLinkSink::AddRef() {
+  return static_cast<ULONG>(++m_pOuter->m_nObjectCount);
+}
 ULONG CCstaLayer5Phase3::XLinkSink::Release() { return m_pOuter->ReleaseObject(); }
 void CCstaLayer5Phase3::XLinkSink::OnLinkUp() { m_pOuter->OnLinkUp(); }
 void CCstaLayer5Phase3::XLinkSink::OnLinkDown(DWORD dwCause) { m_pOuter->OnLinkDown(dwCause); }

@@ -57,9 +57,9 @@ class CCstaLayer5Phase3 : public ICstaLayer {
 
   ULONG ReleaseObject();
   void Detach();
-  BOOL SendBlock();      // under the lock
-  bool ResetSend();      // under the lock; true when a message was being sent
-  bool ResetReceive();   // under the lock; true when a message was being reassembled
+  BOOL SendBlock();               // under the lock
+  bool ResetSend();               // under the lock; true when a message was being sent
+  bool ResetReceive();            // under the lock; true when a message was being reassembled
   ICstaLayerSink* TakeSinkRef();  // under the lock
   CCstaByteBuffer* MoveBuffer(CCstaByteBuffer* pBuffer, ICstaByteBufferAllocator* pFrom,
                               ICstaByteBufferAllocator* pTo);

@@ -34,7 +34,8 @@ int BuildPhase2UserLogin(const char* pszUserId, const char* pszPassword, BYTE* p
   const char* password = pszPassword ? pszPassword : "";
   int position = PutTag(pBuffer, 0, 0x11, nullptr, 0);
   position += PutTLV(pBuffer, position, 0x10, user, static_cast<int>(std::strlen(user)) + 1);
-  position += PutTLV(pBuffer, position, 0x11, password, static_cast<int>(std::strlen(password)) + 1);
+  position +=
+      PutTLV(pBuffer, position, 0x11, password, static_cast<int>(std::strlen(password)) + 1);
   return position;
 }
 
@@ -69,28 +70,34 @@ bool ParsePhase2LoginResponse(CPhase2LoginResponse* pRecord, const BYTE* pData, 
   int position = 0;
   while (position < nLength) {
     const BYTE tag = pData[position];
-    if (nLength - position < 2) return false;    // a tag without its length
+    if (nLength - position < 2) return false;  // a tag without its length
     const int length = pData[position + 1];
-    if (nLength - position < 3) return false;    // the body cannot end with an empty value
+    if (nLength - position < 3) return false;  // the body cannot end with an empty value
     if (length > nLength - position - 2) return false;
     const BYTE* value = pData + position + 2;
     switch (tag) {
-      case 0: CopyText(pRecord->szPartNumber, sizeof pRecord->szPartNumber, value, length); break;
+      case 0:
+        CopyText(pRecord->szPartNumber, sizeof pRecord->szPartNumber, value, length);
+        break;
       case 2:
         // A result without its byte is a broken response, never a login accepted by the byte
         // that follows.
         if (length < 1) return false;
         pRecord->byResult = value[0];
         break;
-      case 3: CopyText(pRecord->szStamp, sizeof pRecord->szStamp, value, length); break;
+      case 3:
+        CopyText(pRecord->szStamp, sizeof pRecord->szStamp, value, length);
+        break;
       case 12:
-      case 13: break;
+      case 13:
+        break;
       case 14:
       case 15:
         if (length != 6) return false;
         (tag == 14 ? pRecord->dtCreated : pRecord->dtLastUsed) = ToDate(value);
         break;
-      default: return false;
+      default:
+        return false;
     }
     position += 2 + length;
   }

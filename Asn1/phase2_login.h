@@ -13,11 +13,11 @@ int BuildPhase2UserLogin(const char* pszUserId, const char* pszPassword, BYTE* p
 
 // What a Phase 2 login response says.
 struct CPhase2LoginResponse {
-  double dtCreated;    // -1.0 when absent
-  double dtLastUsed;   // -1.0 when absent
-  char szStamp[17];    // empty when absent
+  double dtCreated;   // -1.0 when absent
+  double dtLastUsed;  // -1.0 when absent
+  char szStamp[17];   // empty when absent
   char szPartNumber[21];
-  BYTE byResult;       // 0 = accepted; 0 when absent
+  BYTE byResult;  // 0 = accepted; 0 when absent
 };
 
 // Parses the TLV list of a login response; true when every element parsed and the last one

@@ -45,12 +45,13 @@ CCstaS0Thread::~CCstaS0Thread() {
 CCstaS0Thread* CCstaS0Thread::Start(BYTE byController, const char* pszCalledNumber,
                                     const char* pszDllName, ICstaLinkSink* pSink,
                                     ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy) {
-  S0StartParams params{nullptr, nullptr, byController, pszCalledNumber ? pszCalledNumber : "",
-                       pszDllName, pSink, pTracer, pStrategy, nullptr, 0};
+  S0StartParams params{nullptr,    nullptr, byController, pszCalledNumber ? pszCalledNumber : "",
+                       pszDllName, pSink,   pTracer,      pStrategy,
+                       nullptr,    0};
   params.hStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!params.hStarted) return nullptr;
-  params.hThread = CreateThread(nullptr, 0, &CCstaS0Thread::ThreadProc, &params, CREATE_SUSPENDED,
-                                nullptr);
+  params.hThread =
+      CreateThread(nullptr, 0, &CCstaS0Thread::ThreadProc, &params, CREATE_SUSPENDED, nullptr);
   if (!params.hThread) {
     const DWORD code = GetLastError();
     CloseHandle(params.hStarted);
@@ -95,11 +96,20 @@ void CCstaS0Thread::Run() {
     if (WaitForWork() == 1) TrySendPending();
     while (m_nRunning && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       switch (msg.message) {
-        case WM_S0_SEND: TrySendPending(); break;
-        case WM_S0_STOP: break;
-        case WM_S0_CAPI: ProcessMessages(); break;  // a failed pass: the next signal goes on
-        case WM_QUIT: m_nRunning.exchange(0); break;
-        default: DispatchMessageA(&msg); break;
+        case WM_S0_SEND:
+          TrySendPending();
+          break;
+        case WM_S0_STOP:
+          break;
+        case WM_S0_CAPI:
+          ProcessMessages();
+          break;  // a failed pass: the next signal goes on
+        case WM_QUIT:
+          m_nRunning.exchange(0);
+          break;
+        default:
+          DispatchMessageA(&msg);
+          break;
       }
     }
   }
@@ -190,7 +200,9 @@ void CCstaS0Thread::OnConnected() {
   m_pSink->OnLinkUp();
 }
 
-void CCstaS0Thread::OnDisconnected() { m_pSink->OnLinkDown(static_cast<DWORD>(ASN1_E_ISDN_CLEARED)); }
+void CCstaS0Thread::OnDisconnected() {
+  m_pSink->OnLinkDown(static_cast<DWORD>(ASN1_E_ISDN_CLEARED));
+}
 
 void CCstaS0Thread::OnData(const BYTE* pData, DWORD dwLength) {
   if (m_pTracer) m_pTracer->TraceRawRx(pData, dwLength);
@@ -285,9 +297,8 @@ BOOL CCstaS0Link::Connect(BYTE byController, const char* pszCalledNumber, const 
   const std::string number = pszCalledNumber ? pszCalledNumber : "";
   const std::string dll = pszDllName ? pszDllName : "";
   lock.unlock();
-  CCstaS0Thread* worker = CCstaS0Thread::Start(byController, number.c_str(),
-                                               dll.empty() ? nullptr : dll.c_str(), sink, tracer,
-                                               strategy);
+  CCstaS0Thread* worker = CCstaS0Thread::Start(
+      byController, number.c_str(), dll.empty() ? nullptr : dll.c_str(), sink, tracer, strategy);
   const DWORD code = GetLastError();
   lock.lock();
   m_bConnecting = 0;

@@ -7,9 +7,9 @@
 #include "Asn1/capi.h"
 #include "Asn1/link_interfaces.h"
 
-constexpr UINT WM_S0_SEND = WM_USER;           // send the pending block unless congested
-constexpr UINT WM_S0_STOP = WM_USER + 1;       // wakes the loop to see running cleared
-constexpr UINT WM_S0_CAPI = WM_USER + 4;       // wParam: the CAPI signal's result
+constexpr UINT WM_S0_SEND = WM_USER;      // send the pending block unless congested
+constexpr UINT WM_S0_STOP = WM_USER + 1;  // wakes the loop to see running cleared
+constexpr UINT WM_S0_CAPI = WM_USER + 4;  // wParam: the CAPI signal's result
 
 class CCstaS0Thread : public CCstaCapi {
  public:

@@ -38,15 +38,16 @@ bool CCstaStreamSocket::LoadWinsock() {
         reinterpret_cast<void*>(GetProcAddress(m_hWinsock, name)));
     return fn != nullptr;
   };
-  const bool all = resolve("WSAStartup", m_pfnWSAStartup) && resolve("WSACleanup", m_pfnWSACleanup) &&
-                   resolve("WSAAsyncSelect", m_pfnWSAAsyncSelect) &&
-                   resolve("WSAGetLastError", m_pfnWSAGetLastError) &&
-                   resolve("WSASetLastError", m_pfnWSASetLastError) && resolve("socket", m_pfnSocket) &&
-                   resolve("bind", m_pfnBind) && resolve("inet_addr", m_pfnInetAddr) &&
-                   resolve("htonl", m_pfnHtonl) && resolve("htons", m_pfnHtons) &&
-                   resolve("connect", m_pfnConnect) && resolve("gethostbyname", m_pfnGetHostByName) &&
-                   resolve("closesocket", m_pfnCloseSocket) && resolve("ioctlsocket", m_pfnIoctlSocket) &&
-                   resolve("recv", m_pfnRecv) && resolve("send", m_pfnSend);
+  const bool all =
+      resolve("WSAStartup", m_pfnWSAStartup) && resolve("WSACleanup", m_pfnWSACleanup) &&
+      resolve("WSAAsyncSelect", m_pfnWSAAsyncSelect) &&
+      resolve("WSAGetLastError", m_pfnWSAGetLastError) &&
+      resolve("WSASetLastError", m_pfnWSASetLastError) && resolve("socket", m_pfnSocket) &&
+      resolve("bind", m_pfnBind) && resolve("inet_addr", m_pfnInetAddr) &&
+      resolve("htonl", m_pfnHtonl) && resolve("htons", m_pfnHtons) &&
+      resolve("connect", m_pfnConnect) && resolve("gethostbyname", m_pfnGetHostByName) &&
+      resolve("closesocket", m_pfnCloseSocket) && resolve("ioctlsocket", m_pfnIoctlSocket) &&
+      resolve("recv", m_pfnRecv) && resolve("send", m_pfnSend);
   if (!all) {
     const DWORD code = GetLastError();
     FreeLibrary(m_hWinsock);
@@ -110,7 +111,8 @@ bool CCstaStreamSocket::Connect(LONG lPort, const char* pszHost) {
   }
   addr.sin_addr.s_addr = static_cast<in_addr_t>(address);
   addr.sin_port = m_pfnHtons(static_cast<unsigned short>(lPort));
-  return m_pfnConnect(m_hSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != SOCKET_ERROR;
+  return m_pfnConnect(m_hSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) !=
+         SOCKET_ERROR;
 }
 
 void CCstaStreamSocket::CloseSocket() {
@@ -131,12 +133,23 @@ LRESULT CCstaStreamSocket::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (waiting || error) OnFdRead(error);
       break;
     }
-    case FD_WRITE: OnFdWrite(error); break;
-    case FD_OOB: OnFdOob(error); break;
-    case FD_ACCEPT: OnFdAccept(error); break;
-    case FD_CONNECT: OnFdConnect(error); break;
-    case FD_CLOSE: OnFdClose(error); break;
-    default: break;
+    case FD_WRITE:
+      OnFdWrite(error);
+      break;
+    case FD_OOB:
+      OnFdOob(error);
+      break;
+    case FD_ACCEPT:
+      OnFdAccept(error);
+      break;
+    case FD_CONNECT:
+      OnFdConnect(error);
+      break;
+    case FD_CLOSE:
+      OnFdClose(error);
+      break;
+    default:
+      break;
   }
   return 0;
 }

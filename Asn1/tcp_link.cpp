@@ -35,12 +35,14 @@ CCstaTcpThread::~CCstaTcpThread() {
 }
 
 CCstaTcpThread* CCstaTcpThread::Start(LONG lPort, const char* pszHost, ICstaLinkSink* pSink,
-                                      ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy) {
-  TcpStartParams params{nullptr, nullptr, lPort, pszHost ? pszHost : "", pSink, pTracer, pStrategy,
-                        nullptr, 0};
+                                      ICstaRawBufferTracer* pTracer,
+                                      ICstaPhaseStrategy* pStrategy) {
+  TcpStartParams params{nullptr,   nullptr, lPort, pszHost ? pszHost : "", pSink, pTracer,
+                        pStrategy, nullptr, 0};
   params.hStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!params.hStarted) return nullptr;
-  params.hThread = CreateThread(nullptr, 0, &CCstaTcpThread::ThreadProc, &params, CREATE_SUSPENDED, nullptr);
+  params.hThread =
+      CreateThread(nullptr, 0, &CCstaTcpThread::ThreadProc, &params, CREATE_SUSPENDED, nullptr);
   if (!params.hThread) {
     const DWORD code = GetLastError();
     CloseHandle(params.hStarted);
@@ -81,7 +83,8 @@ DWORD CCstaTcpThread::ThreadProc(void* pParams) {
     PostThreadMessageA(worker.m_dwThreadId, WM_TCP_CONNECTED, 0, 0);
   } else {
     const int code = worker.m_pfnWSAGetLastError();
-    if (code != WSAEWOULDBLOCK) error = code ? static_cast<DWORD>(code) : static_cast<DWORD>(WSAEINVAL);
+    if (code != WSAEWOULDBLOCK)
+      error = code ? static_cast<DWORD>(code) : static_cast<DWORD>(WSAEINVAL);
   }
   params->dwError = error;
   SetEvent(params->hStarted);  // from here on params is gone
@@ -109,14 +112,21 @@ void CCstaTcpThread::Run() {
   while (m_nRunning) {
     if (!NextMessage(&msg)) break;
     switch (msg.message) {
-      case WM_TCP_SEND: OnFdWrite(0); break;
-      case WM_TCP_STOP: break;
-      case WM_TCP_CONNECTED: OnFdConnect(0); break;
+      case WM_TCP_SEND:
+        OnFdWrite(0);
+        break;
+      case WM_TCP_STOP:
+        break;
+      case WM_TCP_CONNECTED:
+        OnFdConnect(0);
+        break;
       case WM_TCP_LINK_DOWN:
         SetSendReady(false);
         m_pSink->OnLinkDown(static_cast<DWORD>(msg.wParam));
         break;
-      default: DispatchMessageA(&msg); break;
+      default:
+        DispatchMessageA(&msg);
+        break;
     }
   }
 }
@@ -213,8 +223,9 @@ void CCstaTcpThread::OnFdWrite(int nError) {
   }
   if (total == 0 || m_hSocket == INVALID_SOCKET) return;
   while (m_nBytesSent < total) {
-    const int sent = m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
-                               total - m_nBytesSent, 0);
+    const int sent =
+        m_pfnSend(m_hSocket, reinterpret_cast<const char*>(m_TxBuffer.Data() + m_nBytesSent),
+                  total - m_nBytesSent, 0);
     if (sent == SOCKET_ERROR || sent == 0) break;
     m_nBytesSent += sent;
   }

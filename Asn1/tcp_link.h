@@ -43,7 +43,7 @@ class CCstaTcpThread : public CCstaStreamSocket {
   BYTE m_bConnected = 0;
   CCstaFrameReader m_Reader;  // holds the strategy
   CCstaByteBuffer m_TxBuffer;
-  LONG m_nTxLength = 0;   // bytes of the transmit buffer to be written, 0 when none
+  LONG m_nTxLength = 0;  // bytes of the transmit buffer to be written, 0 when none
   LONG m_nBytesSent = 0;
   ICstaLinkSink* m_pSink;
   ICstaRawBufferTracer* m_pTracer;

@@ -226,8 +226,7 @@ void CBscComm::PortFailed() {
 }
 
 BOOL CBscComm::IoCycle(DWORD dwTimeout, DWORD dwWakeMask) {
-  if (!ReadPending() &&
-      !Read(m_ReadBuffer.data(), static_cast<DWORD>(m_ReadBuffer.size()))) {
+  if (!ReadPending() && !Read(m_ReadBuffer.data(), static_cast<DWORD>(m_ReadBuffer.size()))) {
     PortFailed();
     return FALSE;
   }
@@ -313,8 +312,8 @@ CCstaV24Thread::~CCstaV24Thread() {
 
 CCstaV24Thread* CCstaV24Thread::Start(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,
                                       LONG lRetryLimit, ICstaLinkSink* pSink) {
-  V24StartParams params{nullptr, nullptr, pszPort, lBaudRate, dwAckTimeout, lRetryLimit,
-                        pSink, nullptr, 0};
+  V24StartParams params{nullptr,     nullptr, pszPort, lBaudRate, dwAckTimeout,
+                        lRetryLimit, pSink,   nullptr, 0};
   params.hStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!params.hStarted) return nullptr;
   params.hThread =

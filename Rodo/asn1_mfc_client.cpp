@@ -60,8 +60,8 @@ HRESULT CAsn1MfcClient::RawRxBuffer(BYTE* pData, LONG lDataSize) {
 BOOL CAsn1MfcClient::Create() {
   ReleaseConnection();
   IAsn1Connection* connection = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER, IID_IAsn1Connection,
-                                reinterpret_cast<void**>(&connection));
+  HRESULT hr = CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAsn1Connection, reinterpret_cast<void**>(&connection));
   if (SUCCEEDED(hr)) {
     hr = connection->put_EventSink(static_cast<IAsn1ConnectionEvent*>(this));
     if (FAILED(hr)) {

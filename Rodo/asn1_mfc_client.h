@@ -36,8 +36,8 @@ class CAsn1MfcClient : public IAsn1ConnectionEvent {
   virtual void OnSend(HRESULT /*hResult*/, ULONG /*ulReqId*/) {}
   virtual void OnReceive(HRESULT /*hResult*/, BYTE* /*pData*/, LONG /*nLen*/) {}
   virtual void OnError(DWORD /*dwError*/) {}
-  virtual void OnPhase2Login(BSTR /*strApsStamp*/, BSTR /*strSystemVersion*/, DATE /*dtUserCreated*/,
-                             DATE /*dtUserLastUsed*/) {}
+  virtual void OnPhase2Login(BSTR /*strApsStamp*/, BSTR /*strSystemVersion*/,
+                             DATE /*dtUserCreated*/, DATE /*dtUserLastUsed*/) {}
   virtual void OnRawTxBuffer(BYTE* /*pData*/, LONG /*lDataSize*/) {}
   virtual void OnRawRxBuffer(BYTE* /*pData*/, LONG /*lDataSize*/) {}
 

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -56,7 +56,8 @@ class Samples {
  public:
   explicit Samples(size_t n) : sleeps_(ProcessSleeps()) { ns_.reserve(n); }
   void Add(benchmark::State& state, Clock::duration d) {
-    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    const double ns =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
     ns_.push_back(ns);
     state.SetIterationTime(ns / 1e9);
   }
@@ -94,7 +95,9 @@ class BenchCore : public CCstaAsn1Impl {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
-  Clock::time_point ReceivedAt() const { return Clock::time_point(Clock::duration(received_ns.load())); }
+  Clock::time_point ReceivedAt() const {
+    return Clock::time_point(Clock::duration(received_ns.load()));
+  }
   std::atomic<bool> connected{false};
   std::atomic<int> sent{0};
   std::atomic<int> received{0};
@@ -119,9 +122,8 @@ struct Setup {
     }
   }
   bool Open(bool sleeping_sink = false) {
-    sim.SetMessageObserver([this](const pbxsim::Bytes&) {
-      arrived_ns = Clock::now().time_since_epoch().count();
-    });
+    sim.SetMessageObserver(
+        [this](const pbxsim::Bytes&) { arrived_ns = Clock::now().time_since_epoch().count(); });
     if (!sim.Start()) return false;
     if (sleeping_sink) {
       std::atomic<int> created{0};
@@ -151,8 +153,8 @@ struct Setup {
   }
 };
 
-const pbxsim::Bytes kMessage = {0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00,
-                                0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
+const pbxsim::Bytes kMessage = {0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02,
+                                0x00, 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
 
 void LinkReceive(benchmark::State& state, bool sleeping_sink) {
   Setup s;
@@ -214,7 +216,8 @@ bool TcpPair(int fds[2]) {
     return false;
   }
   fds[0] = ::socket(AF_INET, SOCK_STREAM, 0);
-  const bool ok = fds[0] >= 0 && ::connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  const bool ok = fds[0] >= 0 &&
+                  ::connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
                   (fds[1] = ::accept(listener, nullptr, nullptr)) >= 0;
   ::close(listener);
   return ok;
@@ -271,9 +274,8 @@ struct PlainToSimulator {
   std::atomic<int64_t> arrived_ns{0};
   int fd = -1;
   bool Open() {
-    sim.SetMessageObserver([this](const pbxsim::Bytes&) {
-      arrived_ns = Clock::now().time_since_epoch().count();
-    });
+    sim.SetMessageObserver(
+        [this](const pbxsim::Bytes&) { arrived_ns = Clock::now().time_since_epoch().count(); });
     if (!sim.Start()) return false;
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -454,7 +456,8 @@ void BM_PacingCap(benchmark::State& state) {
     const DWORD first = GetTickCount() / 1000;
     while (GetTickCount() / 1000 == first) s.core.PumpOnce();
     const DWORD second = GetTickCount() / 1000;
-    for (int i = 0; i < 40; ++i) s.core.SendData(kMessage.data(), static_cast<LONG>(kMessage.size()), 1);
+    for (int i = 0; i < 40; ++i)
+      s.core.SendData(kMessage.data(), static_cast<LONG>(kMessage.size()), 1);
     const int before = s.core.sent;
     while (GetTickCount() / 1000 == second) s.core.PumpOnce();
     state.counters["sent_in_one_second"] = s.core.sent - before;

@@ -28,8 +28,10 @@ void MustDecode(CSTAMsg& msg, const Bytes& octets) {
 CSTAMsg Message(int which) {
   CSTAMsg msg;
   switch (which) {
-    case 0: return Aarq(Hex("54 41 50 49 48 4F 53 54"), Hex("70 61 73 73 77 6F 72 64"));
-    case 1: return Aare(0, 0, Hex("31 32 33 34"), Hex("56 31 2E 30"));
+    case 0:
+      return Aarq(Hex("54 41 50 49 48 4F 53 54"), Hex("70 61 73 73 77 6F 72 64"));
+    case 1:
+      return Aare(0, 0, Hex("31 32 33 34"), Hex("56 31 2E 30"));
     case 2: {
       // Operation value 3, which names no operation: the argument is a bare value, which is
       // printed but not sent.
@@ -38,7 +40,9 @@ CSTAMsg Message(int which) {
       iv.argument = iv.CreateArgument();
       return msg;
     }
-    case 3: MustDecode(msg, Hex("A4 05 05 00 81 01 01")); return msg;
+    case 3:
+      MustDecode(msg, Hex("A4 05 05 00 81 01 01"));
+      return msg;
     case 4:
       // cSTAEventReport of a delivered event: 76 octets.
       MustDecode(msg, Hex("a14a0201020201153042550400000001a03aa4386b0f300d80020001a1073005"
@@ -63,9 +67,9 @@ CSTAMsg Message(int which) {
   }
 }
 
-const char* const kNames[] = {"AarqWithLogin",        "Aare",           "InvokeUnbound", "Reject",
-                              "EventReportDelivered", "MakeCallInvoke", "MakeCallResult",
-                              "SwitchingFunctionCapsFull"};
+const char* const kNames[] = {
+    "AarqWithLogin",        "Aare",           "InvokeUnbound",  "Reject",
+    "EventReportDelivered", "MakeCallInvoke", "MakeCallResult", "SwitchingFunctionCapsFull"};
 
 class NullBuf : public std::streambuf {
  protected:

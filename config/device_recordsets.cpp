@@ -36,14 +36,15 @@ void CExtRecordSet::Delete() {
 
 // TSPLink -----------------------------------------------------------------------------------
 
-ZDZ_TABLE_CLASS_BASICS(CExtLinkRecordSet, CFilteringRecordSet, ZDZ_TSP_LINK_COLUMNS, config::DbNow())
+ZDZ_TABLE_CLASS_BASICS(CExtLinkRecordSet, CFilteringRecordSet, ZDZ_TSP_LINK_COLUMNS,
+                       config::DbNow())
 ZDZ_TABLE_CLASS_COPY(CExtLinkRecordSet, CFilteringRecordSet, ZDZ_TSP_LINK_COLUMNS)
 
 int32_t& CExtLinkRecordSet::Key() { return m_cntTSPLink; }
 std::string CExtLinkRecordSet::KeyFilter(int32_t key) { return "cntTSPLink = " + SqlInteger(key); }
 std::string CExtLinkRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND cntTsp = " + SqlInteger(m_cntTsp) + " AND cntLink = " +
-         SqlInteger(m_cntLink) + " AND iType = " + SqlInteger(m_iType);
+  return "bFlagDelete = 1 AND cntTsp = " + SqlInteger(m_cntTsp) +
+         " AND cntLink = " + SqlInteger(m_cntLink) + " AND iType = " + SqlInteger(m_iType);
 }
 bool CExtLinkRecordSet::Update() { return StampedUpdate(*this); }
 
@@ -101,7 +102,9 @@ ZDZ_TABLE_CLASS_BASICS(CAcdGroupRecordSet, CFilteringRecordSet, ZDZ_ACD_GROUP_CO
 ZDZ_TABLE_CLASS_COPY(CAcdGroupRecordSet, CFilteringRecordSet, ZDZ_ACD_GROUP_COLUMNS)
 
 int32_t& CAcdGroupRecordSet::Key() { return m_cntACDGroup; }
-std::string CAcdGroupRecordSet::KeyFilter(int32_t key) { return "cntACDGroup = " + SqlInteger(key); }
+std::string CAcdGroupRecordSet::KeyFilter(int32_t key) {
+  return "cntACDGroup = " + SqlInteger(key);
+}
 std::string CAcdGroupRecordSet::TwinFilter() const {
   return "bFlagDelete = 1 AND sExtensionId = " + QuoteSqlText(m_sExtensionId);
 }

@@ -6,44 +6,44 @@
 
 #include "config/filtering_recordset.h"
 
-#define ZDZ_EXTENSION_COLUMNS(X)   \
-  X(Bool, bFlagDelete)             \
-  X(Byte, byBusinessDigits)        \
-  X(Byte, byPrintOut)              \
-  X(Byte, byPrivateDigits)         \
-  X(Byte, byStoreSurppressDest)    \
-  X(Byte, bySurppressDest)         \
-  X(Long, cntBox)                  \
-  X(Long, cntExtension)            \
-  X(Long, cntNode0)                \
-  X(Date, dtLastModified)          \
-  X(Long, iAUNGrp)                 \
-  X(Long, iDeviceLanguage)         \
-  X(Long, iDeviceType)             \
-  X(Long, iExtensionNr)            \
-  X(Long, iOpt)                    \
-  X(Long, iOptL)                   \
-  X(Long, iPortType)               \
-  X(Long, iStatus)                 \
-  X(Long, iVBZGrp)                 \
-  X(Text, sVuveNumber)             \
-  X(Text, sExtensionId)            \
-  X(Text, sGroup)                  \
-  X(Text, sIP)                     \
-  X(Text, sName)                   \
-  X(Text, sTxt)                    \
-  X(Date, dtLastLocalModified)     \
+#define ZDZ_EXTENSION_COLUMNS(X) \
+  X(Bool, bFlagDelete)           \
+  X(Byte, byBusinessDigits)      \
+  X(Byte, byPrintOut)            \
+  X(Byte, byPrivateDigits)       \
+  X(Byte, byStoreSurppressDest)  \
+  X(Byte, bySurppressDest)       \
+  X(Long, cntBox)                \
+  X(Long, cntExtension)          \
+  X(Long, cntNode0)              \
+  X(Date, dtLastModified)        \
+  X(Long, iAUNGrp)               \
+  X(Long, iDeviceLanguage)       \
+  X(Long, iDeviceType)           \
+  X(Long, iExtensionNr)          \
+  X(Long, iOpt)                  \
+  X(Long, iOptL)                 \
+  X(Long, iPortType)             \
+  X(Long, iStatus)               \
+  X(Long, iVBZGrp)               \
+  X(Text, sVuveNumber)           \
+  X(Text, sExtensionId)          \
+  X(Text, sGroup)                \
+  X(Text, sIP)                   \
+  X(Text, sName)                 \
+  X(Text, sTxt)                  \
+  X(Date, dtLastLocalModified)   \
   X(Long, iSyncCounter)
 
-#define ZDZ_TSP_LINK_COLUMNS(X)  \
-  X(Long, cntLink)               \
-  X(Long, cntTsp)                \
-  X(Long, cntTSPLink)            \
-  X(Date, dtLastLocalModified)   \
-  X(Date, dtLastModified)        \
-  X(Long, iFlag)                 \
-  X(Long, iType)                 \
-  X(Bool, bFlagDelete)           \
+#define ZDZ_TSP_LINK_COLUMNS(X) \
+  X(Long, cntLink)              \
+  X(Long, cntTsp)               \
+  X(Long, cntTSPLink)           \
+  X(Date, dtLastLocalModified)  \
+  X(Date, dtLastModified)       \
+  X(Long, iFlag)                \
+  X(Long, iType)                \
+  X(Bool, bFlagDelete)          \
   X(Long, iSyncCounter)
 
 #define ZDZ_EXTENSION_GROUP_COLUMNS(X) \
@@ -90,20 +90,20 @@
   X(Date, dtLastModified)               \
   X(Long, iSyncCounter)
 
-#define ZDZ_TRUNK_COLUMNS(X)     \
-  X(Long, cntTrunk)              \
-  X(Long, cntBox)                \
-  X(Text, sTrunk)                \
-  X(Long, iDeviceTyp)            \
-  X(Long, iStatus)               \
-  X(Long, iTransport)            \
-  X(Long, iVBZGrp)               \
-  X(Date, dtLastModified)        \
-  X(Int, iTrunk)                 \
-  X(Text, sAreaId)               \
-  X(Text, sCountryId)            \
-  X(Bool, bFlagDelete)           \
-  X(Date, dtLastLocalModified)   \
+#define ZDZ_TRUNK_COLUMNS(X)   \
+  X(Long, cntTrunk)            \
+  X(Long, cntBox)              \
+  X(Text, sTrunk)              \
+  X(Long, iDeviceTyp)          \
+  X(Long, iStatus)             \
+  X(Long, iTransport)          \
+  X(Long, iVBZGrp)             \
+  X(Date, dtLastModified)      \
+  X(Int, iTrunk)               \
+  X(Text, sAreaId)             \
+  X(Text, sCountryId)          \
+  X(Bool, bFlagDelete)         \
+  X(Date, dtLastLocalModified) \
   X(Long, iSyncCounter)
 
 #define ZDZ_ANNOUNCEMENT_COLUMNS(X) \

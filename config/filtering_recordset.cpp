@@ -57,4 +57,5 @@ void CFilteringRecordSet::RequireRow() const {
   if (IsEOF() || IsBOF() || IsDeleted()) ThrowDBException(AFX_SQL_ERROR_NO_CURRENT_RECORD);
 }
 
-ZDZ_TABLE_CLASS_BASICS(CSyncDatabaseRecordSet, CRecordset, ZDZ_SYNC_DATABASE_COLUMNS, odbc::DbTime{})
+ZDZ_TABLE_CLASS_BASICS(CSyncDatabaseRecordSet, CRecordset, ZDZ_SYNC_DATABASE_COLUMNS,
+                       odbc::DbTime{})

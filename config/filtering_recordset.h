@@ -74,20 +74,20 @@ class CFilteringRecordSet : public CRecordset {
 };
 
 // The members, construction and operations that every filtering table class declares.
-#define ZDZ_FILTERING_TABLE_DECLARATIONS(Class, COLUMNS, table) \
- public:                                                        \
-  explicit Class(CDatabase* pDatabase = nullptr);               \
-  Class(const Class& other);                                    \
-  Class& operator=(const Class& other);                         \
-  ~Class() override;                                            \
-  bool Update() override;                                       \
-  void Delete() override;                                       \
-  std::string GetDefaultSQL() override { return table; }        \
-  void DoFieldExchange(CFieldExchange* pFX) override;           \
+#define ZDZ_FILTERING_TABLE_DECLARATIONS(Class, COLUMNS, table)           \
+ public:                                                                  \
+  explicit Class(CDatabase* pDatabase = nullptr);                         \
+  Class(const Class& other);                                              \
+  Class& operator=(const Class& other);                                   \
+  ~Class() override;                                                      \
+  bool Update() override;                                                 \
+  void Delete() override;                                                 \
+  std::string GetDefaultSQL() override { return table; }                  \
+  void DoFieldExchange(CFieldExchange* pFX) override;                     \
   /* The filter that finds the soft-deleted row this new row replaces. */ \
-  std::string TwinFilter() const;                               \
-  static std::string KeyFilter(int32_t key);                    \
-  int32_t& Key();                                               \
+  std::string TwinFilter() const;                                         \
+  static std::string KeyFilter(int32_t key);                              \
+  int32_t& Key();                                                         \
   COLUMNS(ZDZ_COLUMN_MEMBER)
 
 // The named counters. Plain: no delete filter, no stamps.

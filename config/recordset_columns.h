@@ -34,24 +34,24 @@ void SetDate(T&, odbc::DbTime) {}
 
 // Constructor on a database (every date member set to dates), copy constructor and assignment
 // of the columns, destructor and DoFieldExchange of a table class.
-#define ZDZ_TABLE_CLASS_BASICS(Class, Base, COLUMNS, dates)            \
-  Class::Class(CDatabase* pDatabase) : Base(pDatabase) {               \
-    m_nFields = 0 COLUMNS(ZDZ_COLUMN_COUNT);                           \
-    m_nDefaultType = dynaset;                                          \
-    const odbc::DbTime when = (dates);                                 \
-    COLUMNS(ZDZ_COLUMN_DATE)                                           \
-  }                                                                    \
-  Class::~Class() = default;                                           \
-  void Class::DoFieldExchange(CFieldExchange* pFX) {                   \
-    pFX->SetFieldType(CFieldExchange::outputColumn);                   \
-    COLUMNS(ZDZ_COLUMN_BIND)                                           \
+#define ZDZ_TABLE_CLASS_BASICS(Class, Base, COLUMNS, dates) \
+  Class::Class(CDatabase* pDatabase) : Base(pDatabase) {    \
+    m_nFields = 0 COLUMNS(ZDZ_COLUMN_COUNT);                \
+    m_nDefaultType = dynaset;                               \
+    const odbc::DbTime when = (dates);                      \
+    COLUMNS(ZDZ_COLUMN_DATE)                                \
+  }                                                         \
+  Class::~Class() = default;                                \
+  void Class::DoFieldExchange(CFieldExchange* pFX) {        \
+    pFX->SetFieldType(CFieldExchange::outputColumn);        \
+    COLUMNS(ZDZ_COLUMN_BIND)                                \
   }
 
-#define ZDZ_TABLE_CLASS_COPY(Class, Base, COLUMNS)                     \
-  Class::Class(const Class& other) : Base(nullptr) { COLUMNS(ZDZ_COLUMN_COPY) } \
-  Class& Class::operator=(const Class& other) {                        \
-    if (this != &other) {                                              \
-      COLUMNS(ZDZ_COLUMN_COPY)                                         \
-    }                                                                  \
-    return *this;                                                      \
+#define ZDZ_TABLE_CLASS_COPY(Class, Base, COLUMNS)                                             \
+  Class::Class(const Class& other)                                                             \
+      : Base(nullptr){COLUMNS(ZDZ_COLUMN_COPY)} Class & Class::operator=(const Class& other) { \
+    if (this != &other) {                                                                      \
+      COLUMNS(ZDZ_COLUMN_COPY)                                                                 \
+    }                                                                                          \
+    return *this;                                                                              \
   }

@@ -12,16 +12,16 @@
   X(Text, sTopic)          \
   X(Text, sTxt)
 
-#define ZDZ_TSP1LINE_COLUMNS(X)  \
-  X(Long, cntTSP1Line)           \
-  X(Text, sTxt)                  \
-  X(Double, biIPAddress)         \
-  X(Long, cntRodo)               \
-  X(Long, cntExtension)          \
-  X(Date, dtLastModified)        \
-  X(Date, dtLastLocalModified)   \
-  X(Bool, bFlagDelete)           \
-  X(Long, iSyncCounter)          \
+#define ZDZ_TSP1LINE_COLUMNS(X) \
+  X(Long, cntTSP1Line)          \
+  X(Text, sTxt)                 \
+  X(Double, biIPAddress)        \
+  X(Long, cntRodo)              \
+  X(Long, cntExtension)         \
+  X(Date, dtLastModified)       \
+  X(Date, dtLastLocalModified)  \
+  X(Bool, bFlagDelete)          \
+  X(Long, iSyncCounter)         \
   X(Text, sVersion)
 
 #define ZDZ_TSP1LINE_PLAIN_COLUMNS(X) \

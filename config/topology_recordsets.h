@@ -6,24 +6,24 @@
 
 #include "config/filtering_recordset.h"
 
-#define ZDZ_BOX_COLUMNS(X) \
-  X(Long, cntBox)          \
-  X(Long, iVNode)          \
-  X(Text, sBoxName)        \
-  X(Text, sIP)             \
-  X(Text, sCurrencyType)   \
-  X(Long, iMaxACDGrps)     \
-  X(Long, iMaxACDGrpMember) \
-  X(Text, sPBXNumber)      \
-  X(Long, iSystemLanguage) \
-  X(Date, dtLastModified)  \
-  X(Long, iIPPort)         \
-  X(Bool, bLCRFlag)        \
-  X(Text, sCountryCode)    \
-  X(Text, sLocalAreaCode)  \
-  X(Bool, bFlagDelete)     \
+#define ZDZ_BOX_COLUMNS(X)     \
+  X(Long, cntBox)              \
+  X(Long, iVNode)              \
+  X(Text, sBoxName)            \
+  X(Text, sIP)                 \
+  X(Text, sCurrencyType)       \
+  X(Long, iMaxACDGrps)         \
+  X(Long, iMaxACDGrpMember)    \
+  X(Text, sPBXNumber)          \
+  X(Long, iSystemLanguage)     \
+  X(Date, dtLastModified)      \
+  X(Long, iIPPort)             \
+  X(Bool, bLCRFlag)            \
+  X(Text, sCountryCode)        \
+  X(Text, sLocalAreaCode)      \
+  X(Bool, bFlagDelete)         \
   X(Date, dtLastLocalModified) \
-  X(Text, sCanonicalNumber) \
+  X(Text, sCanonicalNumber)    \
   X(Long, iSyncCounter)
 
 #define ZDZ_RODO_COLUMNS(X)       \

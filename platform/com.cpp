@@ -143,7 +143,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   platform::Server server{};
   if (HRESULT hr = platform::LoadServer(path, &server); FAILED(hr)) return hr;
   IClassFactory* factory = nullptr;
-  HRESULT hr = server.get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr =
+      server.get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (factory == nullptr) return E_UNEXPECTED;
   hr = factory->CreateInstance(outer, riid, object);

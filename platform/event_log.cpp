@@ -300,13 +300,12 @@ BOOL ReportEventA(HANDLE event_log, WORD type, WORD category, DWORD event_id, PS
   }
   char id_hex[16];
   std::snprintf(id_hex, sizeof id_hex, "0x%08X", event_id);
-  std::string line = platform::Now() + "\t" + platform::TypeName(type) + "\t" +
-                     platform::Escape(platform::AnsiToUtf8(record.source)) + "\t" +
-                     std::to_string(event_id & 0xFFFF) + "\t" + id_hex + "\t" +
-                     std::to_string(category) + "\t" +
-                     platform::Escape(platform::AnsiToUtf8(record.category_text)) + "\t" +
-                     platform::Escape(record.user) + "\t" +
-                     platform::Escape(platform::AnsiToUtf8(record.text));
+  std::string line =
+      platform::Now() + "\t" + platform::TypeName(type) + "\t" +
+      platform::Escape(platform::AnsiToUtf8(record.source)) + "\t" +
+      std::to_string(event_id & 0xFFFF) + "\t" + id_hex + "\t" + std::to_string(category) + "\t" +
+      platform::Escape(platform::AnsiToUtf8(record.category_text)) + "\t" +
+      platform::Escape(record.user) + "\t" + platform::Escape(platform::AnsiToUtf8(record.text));
   if (!record.data.empty()) line += "\tdata=" + platform::Hex(record.data);
   line += "\n";
   platform::AppendLine(platform::EventLogFile(record.source), line);

@@ -121,8 +121,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // Waits until one of the handles is signalled (WAIT_OBJECT_0 + index), the queue holds input
 // (WAIT_OBJECT_0 + count), or the time-out passes (WAIT_TIMEOUT). Only a wait for any one handle
 // is supported. Handles from platform::CreateFdEvent let the wait cover file descriptors too.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
-                                DWORD timeout_ms, DWORD wake_mask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
+                                DWORD wake_mask);
 
 inline constexpr auto& RegisterClass = RegisterClassA;
 inline constexpr auto& UnregisterClass = UnregisterClassA;

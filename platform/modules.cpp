@@ -34,8 +34,8 @@ struct ModuleRegistry {
   std::mutex mutex;
   bool defaults_registered = false;
   std::unordered_map<std::u16string, Builtin*> builtins;  // by folded name
-  std::vector<std::unique_ptr<Builtin>> all_builtins;    // kept: handles stay valid
-  std::unordered_map<std::uintptr_t, Loaded> loaded;     // by module base
+  std::vector<std::unique_ptr<Builtin>> all_builtins;     // kept: handles stay valid
+  std::unordered_map<std::uintptr_t, Loaded> loaded;      // by module base
 };
 
 ModuleRegistry& Modules() {

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,7 +52,9 @@ Store& TheStore() {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+  Statement(sqlite3* db, const char* sql) {
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -69,8 +71,8 @@ class Statement {
   Statement& BindBlob(int i, const BYTE* data, DWORD size) {
     static const char empty = 0;
     const void* p = size == 0 ? static_cast<const void*>(&empty) : data;
-    ok_ = ok_ && sqlite3_bind_blob(stmt_, i, p, static_cast<int>(size), SQLITE_TRANSIENT) ==
-                     SQLITE_OK;
+    ok_ = ok_ &&
+          sqlite3_bind_blob(stmt_, i, p, static_cast<int>(size), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
@@ -83,7 +85,8 @@ class Statement {
   }
   std::vector<BYTE> Blob(int col) {
     auto p = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, col));
-    return p == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(p, p + sqlite3_column_bytes(stmt_, col));
+    return p == nullptr ? std::vector<BYTE>()
+                        : std::vector<BYTE>(p, p + sqlite3_column_bytes(stmt_, col));
   }
 
  private:
@@ -189,8 +192,9 @@ int Layout(sqlite3* db) {
 }
 
 bool TablesExist(sqlite3* db) {
-  Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                   " AND name IN ('reg_keys', 'reg_values')");
+  Statement st(db,
+               "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+               " AND name IN ('reg_keys', 'reg_values')");
   return st.Step() == SQLITE_ROW && st.Int(0) == 2;
 }
 
@@ -223,8 +227,9 @@ bool Refold(sqlite3* db) {
     return it == merged.end() ? id : it->second;
   };
   std::map<std::pair<std::int64_t, std::string>, std::int64_t> placed;
-  if (!Exec(db, "UPDATE reg_keys SET fold = char(1) || id;"
-                "UPDATE reg_values SET fold = char(1) || rowid;")) {
+  if (!Exec(db,
+            "UPDATE reg_keys SET fold = char(1) || id;"
+            "UPDATE reg_values SET fold = char(1) || rowid;")) {
     return false;
   }
   for (const KeyRow& k : keys) {
@@ -340,8 +345,8 @@ bool Ready(Store& s) {
   if (fd < 0) {
     const int cause = errno;
     const std::string root = StateRootProblem();
-    s.open_error = !root.empty() ? root
-                                 : "cannot open the registry " + path + ": " + std::strerror(cause);
+    s.open_error =
+        !root.empty() ? root : "cannot open the registry " + path + ": " + std::strerror(cause);
     return false;
   }
   close(fd);
@@ -441,9 +446,9 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
   return ERROR_SUCCESS;
 }
 
-#define REGISTRY_CALL                   \
-  Store& s = platform::TheStore();      \
-  std::lock_guard lock(s.mutex);        \
+#define REGISTRY_CALL              \
+  Store& s = platform::TheStore(); \
+  std::lock_guard lock(s.mutex);   \
   if (!platform::Ready(s)) return ERROR_CANTOPEN
 
 }  // namespace
@@ -514,7 +519,7 @@ LSTATUS RegCloseKey(HKEY key) {
   Store& s = platform::TheStore();
   std::lock_guard lock(s.mutex);
   return s.handles.erase(reinterpret_cast<std::uintptr_t>(key)) == 1 ? ERROR_SUCCESS
-                                                                      : ERROR_INVALID_HANDLE;
+                                                                     : ERROR_INVALID_HANDLE;
 }
 
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD, LPDWORD type, LPBYTE data,
@@ -626,8 +631,8 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_nam
   const int step = st.Step();
   if (step == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (step != SQLITE_ROW) return ERROR_CANTREAD;
-  if (LSTATUS rc = platform::CopyName(platform::Utf8ToAnsi(st.Text(0)), value_name,
-                                      value_name_size);
+  if (LSTATUS rc =
+          platform::CopyName(platform::Utf8ToAnsi(st.Text(0)), value_name, value_name_size);
       rc != ERROR_SUCCESS) {
     return rc;
   }

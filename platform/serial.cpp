@@ -25,14 +25,21 @@ DWORD SerialError(int error) {
   switch (error) {
     case ENOENT:
     case ENXIO:
-    case ENODEV: return 2;      // ERROR_FILE_NOT_FOUND
+    case ENODEV:
+      return 2;  // ERROR_FILE_NOT_FOUND
     case EACCES:
-    case EPERM: return 5;       // ERROR_ACCESS_DENIED
-    case EBUSY: return 170;     // ERROR_BUSY
-    case EINVAL: return 87;     // ERROR_INVALID_PARAMETER
-    case EIO: return 1117;      // ERROR_IO_DEVICE
-    case ENOTTY: return 1;      // ERROR_INVALID_FUNCTION
-    default: return 31;         // ERROR_GEN_FAILURE
+    case EPERM:
+      return 5;  // ERROR_ACCESS_DENIED
+    case EBUSY:
+      return 170;  // ERROR_BUSY
+    case EINVAL:
+      return 87;  // ERROR_INVALID_PARAMETER
+    case EIO:
+      return 1117;  // ERROR_IO_DEVICE
+    case ENOTTY:
+      return 1;  // ERROR_INVALID_FUNCTION
+    default:
+      return 31;  // ERROR_GEN_FAILURE
   }
 }
 
@@ -42,9 +49,9 @@ bool Speed(LONG baud, speed_t* speed) {
   static const struct {
     LONG baud;
     speed_t speed;
-  } kRates[] = {{110, B110},       {300, B300},       {600, B600},       {1200, B1200},
-                {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
-                {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400}};
+  } kRates[] = {{110, B110},     {300, B300},     {600, B600},       {1200, B1200},
+                {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+                {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
   for (const auto& r : kRates) {
     if (r.baud == baud) {
       *speed = r.speed;

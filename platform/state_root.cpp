@@ -27,7 +27,8 @@ bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
     }
     const int cause = errno;
     if (cause == EEXIST) continue;  // a file in the way fails the next step
-    if (error != nullptr) *error = "cannot create " + partial.string() + ": " + std::strerror(cause);
+    if (error != nullptr)
+      *error = "cannot create " + partial.string() + ": " + std::strerror(cause);
     return false;
   }
   struct stat st {};

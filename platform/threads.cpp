@@ -107,8 +107,7 @@ bool CollectWaitables(DWORD count, const HANDLE* handles,
   return true;
 }
 
-DWORD Wait(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
-           bool messages) {
+DWORD Wait(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms, bool messages) {
   if (wait_all) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return WAIT_FAILED;
@@ -137,15 +136,15 @@ HANDLE CreateFdEvent(int fd, short poll_events) {
 
 using platform::ThreadObject;
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, LPDWORD thread_id) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, LPDWORD thread_id) {
   if (start == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const DWORD id = platform::detail::NewThreadId();
-  auto thread = std::make_shared<ThreadObject>(start, parameter, id,
-                                               (flags & CREATE_SUSPENDED) != 0 ? 1 : 0);
+  auto thread =
+      std::make_shared<ThreadObject>(start, parameter, id, (flags & CREATE_SUSPENDED) != 0 ? 1 : 0);
   try {
     std::thread([thread] { thread->Run(); }).detach();
   } catch (const std::system_error&) {
@@ -217,8 +216,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
   return platform::Wait(1, &handle, FALSE, timeout_ms, false);
 }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
-                             DWORD timeout_ms) {
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms) {
   if (count == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -226,8 +224,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
   return platform::Wait(count, handles, wait_all, timeout_ms, false);
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
-                                DWORD timeout_ms, DWORD) {
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
+                                DWORD) {
   return platform::Wait(count, handles, wait_all, timeout_ms, true);
 }
 

@@ -90,8 +90,7 @@ inline LONG InterlockedExchange(volatile LONG* target, LONG value) {
 // Threads. A thread created with CREATE_SUSPENDED runs once ResumeThread lowers its count to 0.
 // Its handle is signalled when it has ended; by then its windows and its queue are gone.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size,
-                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                    LPDWORD thread_id);
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD thread_id);
 DWORD ResumeThread(HANDLE thread);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 DWORD GetCurrentThreadId();
@@ -107,8 +106,7 @@ BOOL CloseHandle(HANDLE handle);
 // Returns WAIT_OBJECT_0 (+ index), WAIT_TIMEOUT or WAIT_FAILED. Taking an auto-reset event resets
 // it. Only a wait for any one of several handles is supported (wait_all FALSE).
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeout_ms);
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
-                             DWORD timeout_ms);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms);
 void Sleep(DWORD ms);
 
 inline constexpr auto& CreateEvent = CreateEventA;

@@ -90,7 +90,11 @@ bool ReadRecord(const std::string& path, std::string* record) {
     return static_cast<bool>(in.read(out->data(), static_cast<std::streamsize>(size)));
   };
   std::vector<char> header;
-  if (!read_at(0, 64, &header) || std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 ||
+  if (!read_at(0, 64, &header) ||
+      std::memcmp(header.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
       header[4] != 2 || header[5] != 1) {
     SetLastError(ERROR_BAD_FORMAT);
     return false;

@@ -56,10 +56,17 @@ class Splitter {
     state_ ^= state_ << 17;
     size_t n = left;
     switch (state_ % 4) {
-      case 0: n = 1; break;
-      case 1: n = 1 + (state_ >> 8) % 4; break;
-      case 2: n = 1 + (state_ >> 8) % 512; break;
-      default: break;
+      case 0:
+        n = 1;
+        break;
+      case 1:
+        n = 1 + (state_ >> 8) % 4;
+        break;
+      case 2:
+        n = 1 + (state_ >> 8) % 512;
+        break;
+      default:
+        break;
     }
     return n < left ? n : left;
   }
@@ -129,7 +136,9 @@ struct Report {
   enum Kind { kMessage, kError, kDisconnect } kind;
   DWORD code;
   Bytes message;
-  bool operator==(const Report& o) const { return kind == o.kind && code == o.code && message == o.message; }
+  bool operator==(const Report& o) const {
+    return kind == o.kind && code == o.code && message == o.message;
+  }
 };
 
 class UpperSink : public ICstaLayerSink {
@@ -146,7 +155,8 @@ class UpperSink : public ICstaLayerSink {
     Check(length >= 0 && length <= CCstaByteBuffer::kMaxLength);
     Check(length == 0 || b->Data() != nullptr);
     delivered += static_cast<size_t>(length);
-    reports.push_back({Report::kMessage, 0, length ? Bytes(b->Data(), b->Data() + length) : Bytes()});
+    reports.push_back(
+        {Report::kMessage, 0, length ? Bytes(b->Data(), b->Data() + length) : Bytes()});
     allocator_->FreeBuffer(b);
   }
   void OnLayerError(DWORD c) override { reports.push_back({Report::kError, c, {}}); }
@@ -173,7 +183,8 @@ class Tap : public ICstaLinkSink, public ICstaRawBufferTracer {
 
   void OnLinkDown(DWORD cause) override {
     std::vector<Report> expected{{Report::kDisconnect, cause, {}}};
-    if (joined_blocks_) expected.push_back({Report::kError, static_cast<DWORD>(ASN1_E_LINK_FAILURE), {}});
+    if (joined_blocks_)
+      expected.push_back({Report::kError, static_cast<DWORD>(ASN1_E_LINK_FAILURE), {}});
     DropJoined();
     Forward(expected, [&] { layer_->OnLinkDown(cause); });
   }
@@ -190,7 +201,8 @@ class Tap : public ICstaLinkSink, public ICstaRawBufferTracer {
     ++next_;
     // A refused frame ends the message being joined; frames after it start afresh.
     std::vector<Report> expected;
-    if (joined_blocks_) expected.push_back({Report::kError, static_cast<DWORD>(ASN1_E_LINK_FAILURE), {}});
+    if (joined_blocks_)
+      expected.push_back({Report::kError, static_cast<DWORD>(ASN1_E_LINK_FAILURE), {}});
     expected.push_back({Report::kError, code, {}});
     DropJoined();
     Forward(expected, [&] { layer_->OnLinkError(code); });
@@ -212,7 +224,8 @@ class Tap : public ICstaLinkSink, public ICstaRawBufferTracer {
   // The layer's answer to one whole block: a bad mark is refused and leaves the message being
   // joined alone; a block out of sequence drops that message; the last block completes it.
   std::vector<Report> Expect(const BYTE* frame, DWORD length) {
-    if (frame[0] != CSTA_BLOCK_MARK) return {{Report::kError, static_cast<DWORD>(ASN1_E_BAD_FRAME), {}}};
+    if (frame[0] != CSTA_BLOCK_MARK)
+      return {{Report::kError, static_cast<DWORD>(ASN1_E_BAD_FRAME), {}}};
     const bool single = (frame[1] & 0x80) != 0;
     const size_t to_come = single ? 1 : (frame[1] & 0x7Fu) + 1;
     const size_t data_length = single ? (frame[1] & 0x7Fu) * 256u + frame[2] : frame[2];

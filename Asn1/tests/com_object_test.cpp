@@ -45,7 +45,9 @@ class RecordingSink : public IAsn1ConnectionEvent {
   ULONG Release() override { return static_cast<ULONG>(--refs); }
   HRESULT Connect() override { return Note("Connect"); }
   HRESULT Disconnect(HRESULT h) override { return Note("Disconnect " + HexWord(h)); }
-  HRESULT Send(HRESULT h, ULONG id) override { return Note("Send " + HexWord(h) + " " + std::to_string(id)); }
+  HRESULT Send(HRESULT h, ULONG id) override {
+    return Note("Send " + HexWord(h) + " " + std::to_string(id));
+  }
   HRESULT Receive(HRESULT h, BYTE* data, LONG size) override {
     received.emplace_back(data, data + size);
     return Note("Receive " + HexWord(h) + " " + std::to_string(size));
@@ -96,7 +98,9 @@ class DispatchOnlySink : public IAsn1ConnectionEventDisp {
   ULONG Release() override { return static_cast<ULONG>(--refs); }
   HRESULT GetTypeInfoCount(UINT*) override { return ++calls, E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return ++calls, E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return ++calls, E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return ++calls, E_NOTIMPL;
+  }
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return ++calls, E_NOTIMPL;
   }
@@ -154,8 +158,8 @@ class Asn1Server : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    ASSERT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER, IID_IAsn1Connection,
-                               reinterpret_cast<void**>(&link)),
+    ASSERT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IAsn1Connection, reinterpret_cast<void**>(&link)),
               S_OK);
   }
   void TearDown() override {
@@ -239,8 +243,10 @@ TEST_F(Asn1Server, PropertiesAreStoredAsGivenAndOnlyThePhaseIsChecked) {
   EXPECT_EQ(interval, -1);
   EXPECT_EQ(capi, nullptr);
 
-  for (SHORT bad : {SHORT{1}, SHORT{6}, SHORT{0}, SHORT{-1}}) EXPECT_EQ(link->put_CstaPhase(bad), E_FAIL) << bad;
-  for (SHORT good : {SHORT{2}, SHORT{4}, SHORT{5}, SHORT{3}}) EXPECT_EQ(link->put_CstaPhase(good), S_OK) << good;
+  for (SHORT bad : {SHORT{1}, SHORT{6}, SHORT{0}, SHORT{-1}})
+    EXPECT_EQ(link->put_CstaPhase(bad), E_FAIL) << bad;
+  for (SHORT good : {SHORT{2}, SHORT{4}, SHORT{5}, SHORT{3}})
+    EXPECT_EQ(link->put_CstaPhase(good), S_OK) << good;
 }
 
 TEST_F(Asn1Server, InterfacesAndTheirIdentity) {
@@ -264,8 +270,12 @@ TEST_F(Asn1Server, InterfacesAndTheirIdentity) {
   struct Name {
     const char16_t* name;
     DISPID id;
-  } names[] = {{u"EventSink", 1},         {u"cstaphase", 2},         {u"Version", 8},
-               {u"TransmissionInterval", 9}, {u"ReqTcpConnection", 10}, {u"ReqPhase2Logoff", 17},
+  } names[] = {{u"EventSink", 1},
+               {u"cstaphase", 2},
+               {u"Version", 8},
+               {u"TransmissionInterval", 9},
+               {u"ReqTcpConnection", 10},
+               {u"ReqPhase2Logoff", 17},
                {u"GetQueueCurrentStatus", 3}};
   for (const Name& n : names) {
     std::u16string text = n.name;
@@ -288,7 +298,8 @@ TEST_F(Asn1Server, InterfacesAndTheirIdentity) {
 
 // A CSTA block of Phase 3 as it travels in one user-user element.
 pbxsim::Bytes S0Block(const pbxsim::Bytes& data) {
-  pbxsim::Bytes b{0x26, static_cast<BYTE>(0x80 | (data.size() >> 8)), static_cast<BYTE>(data.size())};
+  pbxsim::Bytes b{0x26, static_cast<BYTE>(0x80 | (data.size() >> 8)),
+                  static_cast<BYTE>(data.size())};
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
@@ -309,11 +320,14 @@ TEST_F(Asn1Server, AnS0ConnectionAssociatesExchangesMessagesAndCloses) {
   EXPECT_EQ(pbxsim::Bytes(connects[0].begin() + 14, connects[0].begin() + 20),
             (pbxsim::Bytes{0x05, 0x81, '4', '7', '1', '1'}));
 
-  const pbxsim::Bytes aarq{0x60, 0x0B, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00, 0x81, 0x5A, 0x81, 0x48};
-  const pbxsim::Bytes aare{0x61, 0x10, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00, 0x81, 0x5A,
-                           0x81, 0x48, 0xA2, 0x03, 0x02, 0x01, 0x00};
-  const pbxsim::Bytes status{0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00, 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
-  const pbxsim::Bytes result{0xA2, 0x0B, 0x02, 0x01, 0x01, 0x30, 0x06, 0x02, 0x02, 0x00, 0xD3, 0x05, 0x00};
+  const pbxsim::Bytes aarq{0x60, 0x0B, 0xA1, 0x09, 0x06, 0x07, 0x2B,
+                           0x0C, 0x00, 0x81, 0x5A, 0x81, 0x48};
+  const pbxsim::Bytes aare{0x61, 0x10, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00,
+                           0x81, 0x5A, 0x81, 0x48, 0xA2, 0x03, 0x02, 0x01, 0x00};
+  const pbxsim::Bytes status{0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02,
+                             0x00, 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
+  const pbxsim::Bytes result{0xA2, 0x0B, 0x02, 0x01, 0x01, 0x30, 0x06,
+                             0x02, 0x02, 0x00, 0xD3, 0x05, 0x00};
   pbxsim::Bytes copy = aarq;
   ASSERT_EQ(link->ReqSend(copy.data(), static_cast<LONG>(copy.size()), 1), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return sink.log.size() >= 1; }));
@@ -405,7 +419,8 @@ TEST_F(Asn1Server, AConnectionRequestFailingInTheSystemIsAFailureResult) {
     BSTR host = c.host ? Text(c.host) : nullptr;
     const HRESULT hr = link->ReqTcpConnection(1, host);
     SysFreeString(host);
-    if (c.without_winsock) platform::RegisterBuiltinModule("wsock32.dll", platform::WinsockExports());
+    if (c.without_winsock)
+      platform::RegisterBuiltinModule("wsock32.dll", platform::WinsockExports());
     EXPECT_TRUE(FAILED(hr)) << HexWord(static_cast<DWORD>(hr));
     EXPECT_EQ(hr, c.expected) << HexWord(static_cast<DWORD>(hr));
     SHORT phase = 0;
@@ -593,11 +608,12 @@ TEST_F(Asn1Server, AStreamOutOfStepIsAnErrorAndClosesTheLine) {
 
 TEST_F(Asn1Server, VersionIsTheModulesFileVersionInFourBytes) {
   unsigned parts[4] = {};
-  ASSERT_EQ(std::sscanf(ASN1_VERSION, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]), 4);
+  ASSERT_EQ(std::sscanf(ASN1_VERSION, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]),
+            4);
   LONG version = 0;
   EXPECT_EQ(link->get_Version(&version), S_OK);
-  EXPECT_EQ(static_cast<DWORD>(version),
-            (parts[0] & 0xFF) << 24 | (parts[1] & 0xFF) << 16 | (parts[2] & 0xFF) << 8 | (parts[3] & 0xFF));
+  EXPECT_EQ(static_cast<DWORD>(version), (parts[0] & 0xFF) << 24 | (parts[1] & 0xFF) << 16 |
+                                             (parts[2] & 0xFF) << 8 | (parts[3] & 0xFF));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,7 +624,8 @@ std::string ReadText(HKEY root, const std::string& key, const char* value) {
   if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
   char data[512];
   DWORD size = sizeof data, type = 0;
-  const LSTATUS status = RegQueryValueExA(h, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  const LSTATUS status =
+      RegQueryValueExA(h, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
   RegCloseKey(h);
   if (status != ERROR_SUCCESS) return "<no value>";
   if (type == REG_DWORD) return "dword " + std::to_string(*reinterpret_cast<DWORD*>(data));
@@ -633,8 +650,10 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
     std::string expected;
   } entries[] = {
       {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection.1", nullptr, "Asn1Connection Class"},
-      {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection.1\\CLSID", nullptr, "{24ECA933-8151-11D3-A392-00104B4DFB35}"},
-      {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection\\CLSID", nullptr, "{24ECA933-8151-11D3-A392-00104B4DFB35}"},
+      {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection.1\\CLSID", nullptr,
+       "{24ECA933-8151-11D3-A392-00104B4DFB35}"},
+      {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection\\CLSID", nullptr,
+       "{24ECA933-8151-11D3-A392-00104B4DFB35}"},
       {HKEY_CLASSES_ROOT, "Asn1.Asn1Connection\\CurVer", nullptr, "Asn1.Asn1Connection.1"},
       {HKEY_CLASSES_ROOT, kClsidKey, nullptr, "Asn1Connection Class"},
       {HKEY_CLASSES_ROOT, kClsidKey + "\\ProgID", nullptr, "Asn1.Asn1Connection.1"},
@@ -674,8 +693,8 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
 
   // Registration replaces the class key whole: what was left below it goes.
   HKEY stray;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClsidKey + "\\Stray").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &stray, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClsidKey + "\\Stray").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &stray, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(stray);
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
@@ -684,10 +703,11 @@ TEST_F(Asn1Server, RegistrationWritesTheClassItsNamesAndTheEventSourceAndTakesTh
   ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
   for (const Entry& e : entries) EXPECT_FALSE(KeyExists(e.root, e.key)) << e.key;
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application"));
+  EXPECT_TRUE(
+      KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application"));
   IAsn1Connection* none = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER, IID_IAsn1Connection,
-                             reinterpret_cast<void**>(&none)),
+  EXPECT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IAsn1Connection, reinterpret_cast<void**>(&none)),
             REGDB_E_CLASSNOTREG);
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
 }
@@ -724,7 +744,8 @@ TEST_F(Asn1Server, TheModuleStaysWhileAnObjectOrALockLives) {
   IClassFactory* factory = nullptr;
   void* none = reinterpret_cast<void*>(1);
   EXPECT_EQ(get_class(IID_IAsn1Connection, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
-  ASSERT_EQ(get_class(CLSID_Asn1Connection, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(get_class(CLSID_Asn1Connection, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(can_unload(), S_FALSE);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
@@ -733,10 +754,12 @@ TEST_F(Asn1Server, TheModuleStaysWhileAnObjectOrALockLives) {
   IUnknown* object = nullptr;
   EXPECT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&object)),
             CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IAsn1ConnectionEvent, reinterpret_cast<void**>(&object)),
-            E_NOINTERFACE);
+  EXPECT_EQ(
+      factory->CreateInstance(nullptr, IID_IAsn1ConnectionEvent, reinterpret_cast<void**>(&object)),
+      E_NOINTERFACE);
   EXPECT_EQ(can_unload(), S_OK) << "an object that was refused is gone";
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IQueueInfo, reinterpret_cast<void**>(&object)), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IQueueInfo, reinterpret_cast<void**>(&object)),
+            S_OK);
   EXPECT_EQ(can_unload(), S_FALSE);
   object->Release();
   EXPECT_EQ(can_unload(), S_OK);
@@ -748,8 +771,8 @@ TEST_F(Asn1Server, TheModuleStaysWhileAnObjectOrALockLives) {
   void* loaded = dlopen(path_.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   EXPECT_EQ(loaded, nullptr) << "the module stayed loaded";
   if (loaded) dlclose(loaded);
-  ASSERT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER, IID_IAsn1Connection,
-                             reinterpret_cast<void**>(&link)),
+  ASSERT_EQ(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IAsn1Connection, reinterpret_cast<void**>(&link)),
             S_OK);
 }
 

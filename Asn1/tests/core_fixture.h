@@ -65,7 +65,9 @@ class TestCore : public CCstaAsn1Impl {
   ~TestCore() override { CloseConnection(); }
   void FireConnect() override { Log("Connect"); }
   void FireDisconnect(DWORD c) override { Log("Disconnect " + HexWord(c)); }
-  void FireSend(HRESULT hr, DWORD id) override { Log("Send " + HexWord(hr) + " " + std::to_string(id)); }
+  void FireSend(HRESULT hr, DWORD id) override {
+    Log("Send " + HexWord(hr) + " " + std::to_string(id));
+  }
   void FireReceive(HRESULT hr, const BYTE* d, LONG n) override {
     Log("Receive " + HexWord(hr) + " " + std::to_string(n));
     received.emplace_back(d, d + n);
@@ -146,7 +148,7 @@ class TestCore : public CCstaAsn1Impl {
   std::vector<DWORD> threads;
   std::vector<Bytes> received;
   std::pair<double, double> dates{0, 0};  // of the last Phase2Login
-  std::function<void()> on_receive;  // called from each Receive event
+  std::function<void()> on_receive;       // called from each Receive event
 };
 
 }  // namespace asn1test

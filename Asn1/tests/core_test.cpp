@@ -81,8 +81,8 @@ TEST_F(Core, PacingCapsEachSecondAtTheBudgetAndNeverStalls) {
     LONG interval;
     int budget;
     bool exact;  // every full second carries the whole budget
-  } cases[] = {{100, 10, true}, {0, 50, true}, {250, 4, true}, {1000, 1, true},
-               {2000, 1, false}, {-5, 1, true}};
+  } cases[] = {{100, 10, true}, {0, 50, true},    {250, 4, true},
+               {1000, 1, true}, {2000, 1, false}, {-5, 1, true}};
   for (const Case& c : cases) {
     clock.Advance(1000 - clock.NowMs() % 1000);  // start on a second boundary
     ScriptedLink* link = Connected(-1, c.interval);
@@ -130,7 +130,7 @@ TEST_F(Core, TimerFiringWhileInFlightWithTheBudgetUsedDoesNotStall) {
   link->Done();
   for (DWORD id = 2; id <= 4; ++id) ASSERT_TRUE(core.Data(id));  // wait: the timer runs
   clock.Advance(300);
-  core.Pump();  // the timer sends 2
+  core.Pump();   // the timer sends 2
   link->Done();  // 3 goes at once: the budget of this second is used up
   EXPECT_EQ(Sent(link), (std::vector<int>{1, 2, 3}));
   clock.Advance(301);
@@ -150,7 +150,10 @@ TEST_F(Core, RecreatingTheWindowKeepsThePacingTimer) {
   ASSERT_TRUE(core.Data(2));  // waits for the pacing timer
   link->Done();               // confirmed: budget allows, so it goes at once
   ASSERT_TRUE(core.Data(3));  // the timer is running again: waits
-  std::thread other([&] { ASSERT_TRUE(core.CreateWindow()); core.DestroyWindowLocked(); });
+  std::thread other([&] {
+    ASSERT_TRUE(core.CreateWindow());
+    core.DestroyWindowLocked();
+  });
   other.join();
   ASSERT_TRUE(core.CreateWindow());  // back on this thread
   link->Done();
@@ -313,7 +316,7 @@ TEST_F(Core, EventsWaitingBeforeTheSinkMovesAreFiredOnTheNewThread) {
 
 TEST_F(Core, ReportsOfAClosedConnectionNeverReachTheNextOne) {
   ScriptedLink* old_link = Connected(0, 0);
-  old_link->AddRef();  // the old worker still runs for a while
+  old_link->AddRef();                         // the old worker still runs for a while
   old_link->Frame({0x26, 0x80, 0x01, 0x05});  // waiting when the new request comes
   ScriptedLink* link = core.Start();
   ASSERT_TRUE(link);

@@ -21,7 +21,8 @@ TEST(Asn1EventLog, AReceiveWithoutDataWritesEvent1001) {
   EXPECT_EQ(r.category, 1);
   EXPECT_EQ(r.category_text, "ASN.1");
   EXPECT_EQ(r.id, 0xC00003E9u);
-  EXPECT_EQ(r.text, "ASN.1: pBuffer is NULL in received data. The message header is probably false");
+  EXPECT_EQ(r.text,
+            "ASN.1: pBuffer is NULL in received data. The message header is probably false");
   EXPECT_EQ(r.strings, std::vector<std::string>{""});
   EXPECT_TRUE(r.data.empty());
 }

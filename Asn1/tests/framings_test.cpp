@@ -263,8 +263,8 @@ TEST(Phase2LoginResponse, Parse) {
 }
 
 TEST(Phase2LoginResponse, DatesAndTexts) {
-  const Bytes body = {0x0F, 0x06, 120, 2, 29, 13, 45, 30, 0x00, 0x04, 'P', '-', '4', '2',
-                      0x0E, 0x06, 120, 13, 1, 0, 0, 0};
+  const Bytes body = {0x0F, 0x06, 120, 2,    29,   13,  45, 30, 0x00, 0x04, 'P',
+                      '-',  '4',  '2', 0x0E, 0x06, 120, 13, 1,  0,    0,    0};
   CPhase2LoginResponse r;
   ASSERT_TRUE(ParsePhase2LoginResponse(&r, body.data(), static_cast<int>(body.size())));
   SYSTEMTIME t{};
@@ -297,10 +297,10 @@ TEST(Phase2Core, LoginResponseEvents) {
   link->Done();
   link->Frame({0x20, 0x01, 0x03, 0x02, 0x01, 0x01});
   link->Frame({0x20, 0x01, 0x02, 0x02, 0x01});
-  link->Frame({0x20, 0x01, 0x0C, 0x03, 0x02, 'S', 'T', 0x00, 0x01, 'P', 0x02, 0x01, 0x00, 0x0D,
-               0x00});
-  link->Frame({0x20, 0x01, 0x0C, 0x03, 0x02, 'S', 'T', 0x00, 0x01, 'P', 0x0D, 0x00, 0x02, 0x01,
-               0x00});
+  link->Frame(
+      {0x20, 0x01, 0x0C, 0x03, 0x02, 'S', 'T', 0x00, 0x01, 'P', 0x02, 0x01, 0x00, 0x0D, 0x00});
+  link->Frame(
+      {0x20, 0x01, 0x0C, 0x03, 0x02, 'S', 'T', 0x00, 0x01, 'P', 0x0D, 0x00, 0x02, 0x01, 0x00});
   EXPECT_EQ(core.Take(), (Log{"Send 00000000 1", "Error 8004100B", "Error 8004101A",
                               "Error 8004101A", "Phase2Login ST P"}));
   EXPECT_EQ(core.dates, std::make_pair(-1.0, -1.0));
@@ -338,8 +338,8 @@ bool Logged(const TestCore& core, const std::string& entry) {
 const Bytes kAarq = {0x60, 0x0B, 0xA1, 0x09, 0x06, 0x07, 0x2B, 0x0C, 0x00, 0x82, 0x1D, 0x81, 0x48};
 const Bytes kAare = {0x61, 0x15, 0xA1, 0x07, 0x06, 0x05, 0x2B, 0x0C, 0x00, 0x81, 0x5A, 0xA2,
                      0x03, 0x02, 0x01, 0x00, 0xA3, 0x05, 0xA1, 0x03, 0x02, 0x01, 0x00};
-const Bytes kStatus = {0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02, 0x00, 0xD3, 0x30, 0x03, 0x0A,
-                       0x01, 0x02};
+const Bytes kStatus = {0xA1, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x02,
+                       0x00, 0xD3, 0x30, 0x03, 0x0A, 0x01, 0x02};
 const Bytes kRlrq = {0x62, 0x03, 0x80, 0x01, 0x00};
 
 class FramingsOverTcp : public ::testing::TestWithParam<int> {};
@@ -349,8 +349,8 @@ TEST_P(FramingsOverTcp, AssociatesExchangesAndCloses) {
   const pbxsim::Framing framing = phase == 2   ? pbxsim::Framing::kPhase2
                                   : phase == 4 ? pbxsim::Framing::kPhase3H
                                                : pbxsim::Framing::kPhase3X;
-  auto script = pbxsim::Script::Parse(
-      "on 60 reply " + pbxsim::ToHex(kAare) + "\non A1 reply " + pbxsim::ToHex(kStatus) + "\n");
+  auto script = pbxsim::Script::Parse("on 60 reply " + pbxsim::ToHex(kAare) + "\non A1 reply " +
+                                      pbxsim::ToHex(kStatus) + "\n");
   ASSERT_TRUE(script);
   pbxsim::PbxSimulator sim(*script);
   sim.SetFraming(framing);

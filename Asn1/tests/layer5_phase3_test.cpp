@@ -14,7 +14,8 @@ Bytes Block(const Bytes& data, BYTE b1, BYTE b2) {
 }
 
 Bytes Single(const Bytes& data) {
-  return Block(data, static_cast<BYTE>(0x80 | (data.size() / 256)), static_cast<BYTE>(data.size() % 256));
+  return Block(data, static_cast<BYTE>(0x80 | (data.size() / 256)),
+               static_cast<BYTE>(data.size() % 256));
 }
 
 class Phase3Layer : public ::testing::Test {
@@ -30,8 +31,12 @@ class Phase3Layer : public ::testing::Test {
     layer->LinkSink()->OnLinkUp();
     sink.log.clear();
   }
-  void Receive(const Bytes& block) { layer->LinkSink()->OnLinkReceive(block.data(), static_cast<DWORD>(block.size())); }
-  BOOL Send(const Bytes& data, BYTE type = CSTA_MSG_DATA) { return layer->Send(type, allocator.Make(data)); }
+  void Receive(const Bytes& block) {
+    layer->LinkSink()->OnLinkReceive(block.data(), static_cast<DWORD>(block.size()));
+  }
+  BOOL Send(const Bytes& data, BYTE type = CSTA_MSG_DATA) {
+    return layer->Send(type, allocator.Make(data));
+  }
 
   FakeAllocator allocator;
   FakeLink link;
@@ -43,8 +48,8 @@ TEST(Phase3Strategy, FrameLengthCountsTheHeader) {
   struct Case {
     BYTE b1, b2;
     DWORD length;
-  } cases[] = {{0x80, 0x05, 8}, {0x80, 0x00, 3}, {0x81, 0x00, 259}, {0xFF, 0xFF, 32770},
-               {0x02, 0xFA, 253}, {0x00, 0x00, 3}};
+  } cases[] = {{0x80, 0x05, 8},     {0x80, 0x00, 3},   {0x81, 0x00, 259},
+               {0xFF, 0xFF, 32770}, {0x02, 0xFA, 253}, {0x00, 0x00, 3}};
   CCstaStrategyPhase3* s = CCstaStrategyPhase3::Instance();
   EXPECT_EQ(s->GetHeaderSize(), 3u);
   EXPECT_EQ(s, CCstaStrategyPhase3::Instance());
@@ -58,8 +63,11 @@ TEST_F(Phase3Layer, SendsSingleBlocksWithTheLengthInTheHeader) {
   struct Case {
     size_t length;
     Bytes header;
-  } cases[] = {{0, {0x26, 0x80, 0x00}}, {1, {0x26, 0x80, 0x01}}, {255, {0x26, 0x80, 0xFF}},
-               {256, {0x26, 0x81, 0x00}}, {31750, {0x26, 0xFC, 0x06}}};
+  } cases[] = {{0, {0x26, 0x80, 0x00}},
+               {1, {0x26, 0x80, 0x01}},
+               {255, {0x26, 0x80, 0xFF}},
+               {256, {0x26, 0x81, 0x00}},
+               {31750, {0x26, 0xFC, 0x06}}};
   Up();
   for (const Case& c : cases) {
     link.frames.clear();
@@ -140,8 +148,9 @@ TEST_F(Phase3Layer, BadFramesAreRefusedWithoutDisturbingAReassembly) {
   };
   for (const Bytes& b : bad) Receive(b);
   Receive(Block({3}, 0x00, 1));
-  EXPECT_EQ(sink.log, (std::vector<std::string>{"error 8004101A", "error 8004101A", "error 8004101A",
-                                                "error 8004101A", "receive 3 3"}));
+  EXPECT_EQ(sink.log,
+            (std::vector<std::string>{"error 8004101A", "error 8004101A", "error 8004101A",
+                                      "error 8004101A", "receive 3 3"}));
   EXPECT_EQ(sink.messages.back(), (Bytes{1, 2, 3}));
 }
 
@@ -179,8 +188,9 @@ TEST_F(Phase3Layer, SendConfirmations) {
   ASSERT_TRUE(Send({2}));
   layer->LinkSink()->OnLinkDown(10054);
   layer->LinkSink()->OnLinkSendDone();  // after the line loss reset the send state
-  EXPECT_EQ(sink.log, (std::vector<std::string>{"error 80041015", "connect", "send-done", "send-done",
-                                                "disconnect 00002746", "error 80041015", "error 80041015"}));
+  EXPECT_EQ(sink.log,
+            (std::vector<std::string>{"error 80041015", "connect", "send-done", "send-done",
+                                      "disconnect 00002746", "error 80041015", "error 80041015"}));
 }
 
 TEST_F(Phase3Layer, LinkErrorsResetWhatTheyConcern) {

@@ -32,7 +32,8 @@ class FakeAllocator : public ICstaByteBufferAllocator {
   }
   CCstaByteBuffer* Make(const Bytes& bytes) {
     CCstaByteBuffer* b = AllocBuffer();
-    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), b->SetLength(static_cast<int>(bytes.size())));
+    if (!bytes.empty())
+      std::copy(bytes.begin(), bytes.end(), b->SetLength(static_cast<int>(bytes.size())));
     return b;
   }
   int live = 0;

@@ -169,8 +169,8 @@ TEST_F(LinkFaults, AStreamOutOfStepIsAnErrorAndClosesTheLine) {
     }
     conn->SendRaw(stream);
     ASSERT_TRUE(PumpUntil(core, [&] { return Logged("Disconnect 8004101A"); })) << c.what;
-    EXPECT_EQ(core.Take(), (Log{"Receive 00000000 5", "event 1001", "Error 8004101A",
-                                "Disconnect 8004101A"}))
+    EXPECT_EQ(core.Take(),
+              (Log{"Receive 00000000 5", "event 1001", "Error 8004101A", "Disconnect 8004101A"}))
         << c.what;
     EXPECT_TRUE(conn->WaitForClosed(kWait)) << c.what;
     SetLastError(0);

@@ -51,7 +51,9 @@ class S0Link : public ::testing::Test {
     ASSERT_TRUE(PumpUntil(core, [&] { return !core.log.empty(); }));
     ASSERT_EQ(core.Take(), Log{"Connect"});
   }
-  bool WaitLog(size_t n) { return PumpUntil(core, [&] { return core.log.size() >= n; }); }
+  bool WaitLog(size_t n) {
+    return PumpUntil(core, [&] { return core.log.size() >= n; });
+  }
 
   TestCore core;
 };
@@ -83,7 +85,7 @@ TEST_F(S0Link, TheLinkIsUpOnlyOnceTheCallIs) {
   ASSERT_TRUE(Pbx().WaitUntil([&] { return Pbx().SentCountLocked() >= 2; }));  // CONNECT_REQ
   core.Pump();
   EXPECT_TRUE(core.log.empty());
-  EXPECT_FALSE(core.Data(1));  // nothing to send on
+  EXPECT_FALSE(core.Data(1));                                            // nothing to send on
   Pbx().Inject({0x0F, 0, 1, 0, 0x03, 0x82, 0, 0, 1, 1, 0, 0, 0, 0, 0});  // CONNECT_ACTIVE_IND
   ASSERT_TRUE(WaitLog(1));
   EXPECT_EQ(core.Take(), Log{"Connect"});

@@ -86,11 +86,11 @@ TEST_F(TcpLink, MessagesTravelBothWaysWholeAndInOrder) {
 
 TEST_F(TcpLink, HostileHeadersAreRefusedAndTheStreamStaysInStep) {
   Connect();
-  Bytes hostile = {0x26, 0xFF, 0xFF};   // 32770 bytes announced: more than a frame may hold
-  hostile.resize(3 + 32767, 0x26);      // ...and sent
+  Bytes hostile = {0x26, 0xFF, 0xFF};  // 32770 bytes announced: more than a frame may hold
+  hostile.resize(3 + 32767, 0x26);     // ...and sent
   const Bytes tail[] = {
-      {0x26, 0x80, 0x00},               // an empty block
-      {0x26, 0x80, 0x02, 0xA1, 0x00},   // a good one
+      {0x26, 0x80, 0x00},              // an empty block
+      {0x26, 0x80, 0x02, 0xA1, 0x00},  // a good one
   };
   for (const Bytes& t : tail) hostile.insert(hostile.end(), t.begin(), t.end());
   conn->SendRaw(hostile);
@@ -212,7 +212,9 @@ class RecordingLinkSink : public ICstaLinkSink {
 class LyingStrategy : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return 3; }
-  DWORD GetFrameLength(const BYTE* h, DWORD) override { return h[0] == 0xEE ? 1 : CCstaStrategyPhase3::Instance()->GetFrameLength(h, 3); }
+  DWORD GetFrameLength(const BYTE* h, DWORD) override {
+    return h[0] == 0xEE ? 1 : CCstaStrategyPhase3::Instance()->GetFrameLength(h, 3);
+  }
 };
 
 TEST_F(TcpLink, LinkRefusesSendsItCannotTakeAndNeverResendsOnASpuriousWrite) {

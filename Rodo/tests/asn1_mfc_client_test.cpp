@@ -16,8 +16,8 @@
 #include "csta/msg/tests/association.h"
 #include "platform/messages.h"
 #include "platform/modules.h"
-#include "platform/threads.h"
 #include "platform/tests/plugin_files.h"
+#include "platform/threads.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/support/pbx_messages.h"
 
@@ -48,7 +48,8 @@ std::string ServerPath() { return platform::PluginDirectory() + "/libAsn1.so"; }
 // Puts the server into the plug-in directory (once: a loaded library is never overwritten) and
 // registers or unregisters it through its own exports.
 void Register(bool on) {
-  static const bool installed = (platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so"), true);
+  static const bool installed =
+      (platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so"), true);
   ASSERT_TRUE(installed);
   HMODULE module = LoadLibraryA("libAsn1.so");
   ASSERT_NE(module, nullptr);
@@ -72,7 +73,9 @@ Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
   return out;
 }
 
-Bytes Octets(const CSTA3V6::AsnOcts& o) { return o.data ? Bytes(o.data, o.data + o.length) : Bytes(); }
+Bytes Octets(const CSTA3V6::AsnOcts& o) {
+  return o.data ? Bytes(o.data, o.data + o.length) : Bytes();
+}
 
 // The traffic of the test, as the simulated PBX and the client see it.
 const Bytes kLoginName = {'T', 'A', 'P', 'I', 'H', 'O', 'S', 'T'};
@@ -118,7 +121,8 @@ class EndToEndClient : public CAsn1MfcClient {
       Request(kMonitorStart, 3);
     } else if (message == kMonitorStartResult) {
       IQueueInfo* queue = nullptr;
-      if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo, reinterpret_cast<void**>(&queue)))) {
+      if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo,
+                                                      reinterpret_cast<void**>(&queue)))) {
         queue->GetQueueCurrentStatus(&queued);
         queue->GetQueueHighWaterMark(&high_water_mark);
         queue->Release();
@@ -154,14 +158,15 @@ TEST(Asn1MfcClient, AssociatesAndExchangesRoseTrafficWithEveryEventOnTheSinkThre
   Register(true);
   const Bytes aare = Encode(CSTA3V6::Aare(0, 0, kApsStamp, {'V', '3'}));
   std::string error;
-  auto script = pbxsim::Script::Parse(
-      "define AARE " + pbxsim::ToHex(aare) + "\n" +
-          "on A1??020102020147 reply " + pbxsim::ToHex(kMonitorStartResult) + "\n" +
-          "expect 60\n"
-          "send $AARE\n"
-          "send " + pbxsim::ToHex(kSystemStatus) + "\n" +
-          "expect " + Compact(pbxsim::ToHex(kSystemStatusResult)) + "\n",
-      &error);
+  auto script = pbxsim::Script::Parse("define AARE " + pbxsim::ToHex(aare) + "\n" +
+                                          "on A1??020102020147 reply " +
+                                          pbxsim::ToHex(kMonitorStartResult) + "\n" +
+                                          "expect 60\n"
+                                          "send $AARE\n"
+                                          "send " +
+                                          pbxsim::ToHex(kSystemStatus) + "\n" + "expect " +
+                                          Compact(pbxsim::ToHex(kSystemStatusResult)) + "\n",
+                                      &error);
   ASSERT_TRUE(script) << error;
   pbxsim::PbxSimulator sim(*script);
   ASSERT_TRUE(sim.Start());
@@ -201,8 +206,8 @@ TEST(Asn1MfcClient, AssociatesAndExchangesRoseTrafficWithEveryEventOnTheSinkThre
 
   const std::string monitor_result = "ROSE " + pbxsim::ToHex(kMonitorStartResult);
   EXPECT_EQ(client.log, (Log{"Connect", "Send 00000000 1", "AARE result 0",
-                             "ROSE " + pbxsim::ToHex(kSystemStatus), "Send 00000000 2", "Send 00000000 3",
-                             monitor_result}));
+                             "ROSE " + pbxsim::ToHex(kSystemStatus), "Send 00000000 2",
+                             "Send 00000000 3", monitor_result}));
   for (DWORD id : client.threads) EXPECT_EQ(id, sink_id);
   EXPECT_EQ(client.aps_stamp, kApsStamp);
   // Nothing waits at the end; at most the two messages sent back to back ever waited (behind a
@@ -243,7 +248,8 @@ TEST(Asn1MfcClient, TheSinkIsHeldOnlyWhileTheLinkLivesAndTheClientOutlivesItsLas
     EXPECT_EQ(client.Refs(), 1);
     IUnknown* sink = nullptr;
     ASSERT_EQ(client.Link()->get_EventSink(&sink), S_OK);
-    EXPECT_EQ(static_cast<void*>(sink), static_cast<void*>(static_cast<IAsn1ConnectionEvent*>(&client)));
+    EXPECT_EQ(static_cast<void*>(sink),
+              static_cast<void*>(static_cast<IAsn1ConnectionEvent*>(&client)));
     sink->Release();
     client.ReleaseConnection();
     EXPECT_EQ(client.Link(), nullptr);

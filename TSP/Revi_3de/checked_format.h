@@ -41,12 +41,15 @@ constexpr char KindOf() {
 
 // The argument lists of the family, after the output and the format.
 inline constexpr std::array<std::string_view, 27> kMembers = {
-    "",           "D",          "S",          "W",         "DD",        "DS",
-    "SS",         "SD",         "DDD",        "DDS",       "DSS",       "SDD",
-    "DDDD",       "DDSD",       "DDSS",       "DDDS",      "SDDD",      "SSDD",
-    "SSSS",       "DDDDD",      "SDDDD",      "DDDDDD",    "DDDDSS",    "DDDDDDDD",
-    "DDDDDDSS",   "DDDSDDDSD",
-    "DDDDDDDDDDSDDDDDDIIIIIIDDDDSSSSSSSII",
+    "",         "D",         "S",
+    "W",        "DD",        "DS",
+    "SS",       "SD",        "DDD",
+    "DDS",      "DSS",       "SDD",
+    "DDDD",     "DDSD",      "DDSS",
+    "DDDS",     "SDDD",      "SSDD",
+    "SSSS",     "DDDDD",     "SDDDD",
+    "DDDDDD",   "DDDDSS",    "DDDDDDDD",
+    "DDDDDDSS", "DDDSDDDSD", "DDDDDDDDDDSDDDDDDIIIIIIDDDDSSSSSSSII",
 };
 
 template <class... Args>
@@ -93,8 +96,7 @@ FormatArg MakeArg(T value) {
 }  // namespace detail
 
 template <class... Args>
-  requires(IsMember<Args...>())
-int wsprintf_PS(LPSTR output, LPCSTR format, Args... args) {
+requires(IsMember<Args...>()) int wsprintf_PS(LPSTR output, LPCSTR format, Args... args) {
   const FormatArg list[sizeof...(Args) + 1] = {detail::MakeArg(args)..., FormatArg{}};
   constexpr std::string_view sig(kSignature<Args...>.data(), sizeof...(Args));
   return CheckedFormat(output, format, sig, list, sizeof...(Args));

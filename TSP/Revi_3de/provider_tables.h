@@ -10,81 +10,81 @@
 #include "config/recordset_columns.h"
 #include "platform/odbc/recordset.h"
 
-#define REVI3DE_TSP_COLUMNS(X) \
-  X(Bool, bACDFunction) \
-  X(Bool, bACDSignal) \
-  X(Double, biPABXIPAddress) \
-  X(Double, biTSPIPAddress) \
-  X(Long, byCapiController) \
-  X(Long, byIsDerurMille) \
-  X(Long, byLink) \
-  X(Long, byRCAUsedByIndex) \
-  X(Long, byZuvovo) \
-  X(Long, cntTSP) \
-  X(Date, dtLastLocalModified) \
-  X(Date, dtLastModified) \
-  X(Long, iBaudrate) \
-  X(Long, iCheckInterval) \
-  X(Long, iCheckTimeout) \
-  X(Long, iCreateDispatchThreadTimeOut) \
-  X(Long, iCreateTimerThreadTimeOut) \
-  X(Long, iEstablishCSTA) \
-  X(Long, iGarbage) \
-  X(Long, iMaxInvokeTimeout) \
-  X(Long, iPABXIPPort) \
+#define REVI3DE_TSP_COLUMNS(X)           \
+  X(Bool, bACDFunction)                  \
+  X(Bool, bACDSignal)                    \
+  X(Double, biPABXIPAddress)             \
+  X(Double, biTSPIPAddress)              \
+  X(Long, byCapiController)              \
+  X(Long, byIsDerurMille)                \
+  X(Long, byLink)                        \
+  X(Long, byRCAUsedByIndex)              \
+  X(Long, byZuvovo)                      \
+  X(Long, cntTSP)                        \
+  X(Date, dtLastLocalModified)           \
+  X(Date, dtLastModified)                \
+  X(Long, iBaudrate)                     \
+  X(Long, iCheckInterval)                \
+  X(Long, iCheckTimeout)                 \
+  X(Long, iCreateDispatchThreadTimeOut)  \
+  X(Long, iCreateTimerThreadTimeOut)     \
+  X(Long, iEstablishCSTA)                \
+  X(Long, iGarbage)                      \
+  X(Long, iMaxInvokeTimeout)             \
+  X(Long, iPABXIPPort)                   \
   X(Long, iReleaseDispatchThreadTimeOut) \
-  X(Long, iReleaseTimerThreadTimeOut) \
-  X(Long, iSystem) \
-  X(Long, iTransmissionInterval) \
-  X(Long, iTSPSyncPort) \
-  X(Text, sAMHOSTPassword) \
-  X(Text, sCapiDll) \
-  X(Text, sCSTAUser) \
-  X(Text, sMOHRCAHigh) \
-  X(Text, sMOHRCALow) \
-  X(Text, sPassword) \
-  X(Text, sTrunkHigh) \
-  X(Text, sTrunkLow) \
-  X(Text, sUSBSAddress) \
-  X(Text, sVersion) \
-  X(Text, sTxt) \
-  X(Bool, bFlagDelete) \
-  X(Long, iSyncCounter) \
-  X(Bool, bTrace) \
-  X(Long, iEstablishCSTAMode) \
-  X(Long, iEstablishCSTATimeOut) \
-  X(Long, dMaxInvokePercentage) \
-  X(Long, dMaxEstablishPercentage) \
-  X(Long, dMaxGarbagePercentage) \
-  X(Long, dMaxQueryPercentage) \
+  X(Long, iReleaseTimerThreadTimeOut)    \
+  X(Long, iSystem)                       \
+  X(Long, iTransmissionInterval)         \
+  X(Long, iTSPSyncPort)                  \
+  X(Text, sAMHOSTPassword)               \
+  X(Text, sCapiDll)                      \
+  X(Text, sCSTAUser)                     \
+  X(Text, sMOHRCAHigh)                   \
+  X(Text, sMOHRCALow)                    \
+  X(Text, sPassword)                     \
+  X(Text, sTrunkHigh)                    \
+  X(Text, sTrunkLow)                     \
+  X(Text, sUSBSAddress)                  \
+  X(Text, sVersion)                      \
+  X(Text, sTxt)                          \
+  X(Bool, bFlagDelete)                   \
+  X(Long, iSyncCounter)                  \
+  X(Bool, bTrace)                        \
+  X(Long, iEstablishCSTAMode)            \
+  X(Long, iEstablishCSTATimeOut)         \
+  X(Long, dMaxInvokePercentage)          \
+  X(Long, dMaxEstablishPercentage)       \
+  X(Long, dMaxGarbagePercentage)         \
+  X(Long, dMaxQueryPercentage)           \
   X(Long, dInitialPhoneQueryTimeoutTickcountMulti)
 
 #define REVI3DE_ANNOUNCEMENT_COLUMNS(X) \
-  X(Long, iIndex) \
-  X(Text, sCallNumber) \
-  X(Long, cntAnnoucement) \
-  X(Long, cntBox) \
-  X(Long, iObject) \
-  X(Long, iType) \
-  X(Long, cntExtension) \
-  X(Date, dtLastModified) \
-  X(Bool, bFlagDelete) \
+  X(Long, iIndex)                       \
+  X(Text, sCallNumber)                  \
+  X(Long, cntAnnoucement)               \
+  X(Long, cntBox)                       \
+  X(Long, iObject)                      \
+  X(Long, iType)                        \
+  X(Long, cntExtension)                 \
+  X(Date, dtLastModified)               \
+  X(Bool, bFlagDelete)                  \
   X(Date, dtLastLocalModified)
 
 #define REVI3DE_PARK_SERVER_COLUMNS(X) \
-  X(Long, cntParkServerCallNumber) \
-  X(Text, sCallNumber) \
-  X(Long, cntBox) \
-  X(Date, dtLastModified) \
-  X(Date, dtLastLocalModified) \
-  X(Bool, bFlagDelete) \
+  X(Long, cntParkServerCallNumber)     \
+  X(Text, sCallNumber)                 \
+  X(Long, cntBox)                      \
+  X(Date, dtLastModified)              \
+  X(Date, dtLastLocalModified)         \
+  X(Bool, bFlagDelete)                 \
   X(Long, iSyncCounter)
 
 #define REVI3DE_INI_COLUMNS(X) \
-  X(Long, cntIni) \
-  X(Text, sAppId) \
-  X(Text, sTopic) \
-  X(Text, sItem) \
+  X(Long, cntIni)              \
+  X(Text, sAppId)              \
+  X(Text, sTopic)              \
+  X(Text, sItem)               \
   X(Text, sTxt)
 
 namespace revi3de {

@@ -16,7 +16,8 @@ CACDGrpBoxJoinRecordSet::CACDGrpBoxJoinRecordSet(CDatabase* pDatabase) : CRecord
   REVI3DE_CACDGrpBoxJoinRecordSet_COLUMNS(REVI3DE_VIEW_DATE)
 }
 CACDGrpBoxJoinRecordSet::~CACDGrpBoxJoinRecordSet() = default;
-CACDGrpBoxJoinRecordSet::CACDGrpBoxJoinRecordSet(const CACDGrpBoxJoinRecordSet& other) : CRecordset(nullptr) {
+CACDGrpBoxJoinRecordSet::CACDGrpBoxJoinRecordSet(const CACDGrpBoxJoinRecordSet& other)
+    : CRecordset(nullptr) {
   m_nFields = 0 REVI3DE_CACDGrpBoxJoinRecordSet_COLUMNS(REVI3DE_VIEW_COUNT);
   m_nDefaultType = dynaset;
   REVI3DE_CACDGrpBoxJoinRecordSet_COLUMNS(REVI3DE_VIEW_COPY)
@@ -47,7 +48,8 @@ CACDGrpJoinRecordSet::CACDGrpJoinRecordSet(CDatabase* pDatabase) : CRecordset(pD
   REVI3DE_CACDGrpJoinRecordSet_COLUMNS(REVI3DE_VIEW_DATE)
 }
 CACDGrpJoinRecordSet::~CACDGrpJoinRecordSet() = default;
-CACDGrpJoinRecordSet::CACDGrpJoinRecordSet(const CACDGrpJoinRecordSet& other) : CRecordset(nullptr) {
+CACDGrpJoinRecordSet::CACDGrpJoinRecordSet(const CACDGrpJoinRecordSet& other)
+    : CRecordset(nullptr) {
   m_nFields = 0 REVI3DE_CACDGrpJoinRecordSet_COLUMNS(REVI3DE_VIEW_COUNT);
   m_nDefaultType = dynaset;
   REVI3DE_CACDGrpJoinRecordSet_COLUMNS(REVI3DE_VIEW_COPY)
@@ -183,7 +185,8 @@ void CGrpJoinRecordSet::DoFieldExchange(CFieldExchange* pFX) {
   REVI3DE_CGrpJoinRecordSet_COLUMNS(REVI3DE_VIEW_BIND)
 }
 
-CParkServerBoxJoinRecordSet::CParkServerBoxJoinRecordSet(CDatabase* pDatabase) : CRecordset(pDatabase) {
+CParkServerBoxJoinRecordSet::CParkServerBoxJoinRecordSet(CDatabase* pDatabase)
+    : CRecordset(pDatabase) {
   m_nFields = 0 REVI3DE_CParkServerBoxJoinRecordSet_COLUMNS(REVI3DE_VIEW_COUNT);
   m_nDefaultType = dynaset;
   const odbc::DbTime when = config::DbNow();

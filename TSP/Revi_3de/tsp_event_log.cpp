@@ -134,7 +134,8 @@ constexpr platform::MessageTableEntry kMessages[] = {
     {4049, "Device In-Service: %1\r\n"},
 };
 
-constexpr const char* kApplicationKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application";
+constexpr const char* kApplicationKey =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application";
 
 bool SetValue(HKEY key, LPCSTR name, DWORD type, const void* data, DWORD size) {
   return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;

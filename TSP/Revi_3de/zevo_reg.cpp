@@ -8,8 +8,10 @@ namespace revi3de {
 
 ZEVO_CFG_t dadi32Config{};
 
-#define REVI3DE_DW(name) {#name, REG_DWORD, &ZevoSettings::name, nullptr, nullptr}
-#define REVI3DE_SZ(name) {#name, REG_SZ, nullptr, nullptr, &ZevoSettings::name}
+#define REVI3DE_DW(name) \
+  { #name, REG_DWORD, &ZevoSettings::name, nullptr, nullptr }
+#define REVI3DE_SZ(name) \
+  { #name, REG_SZ, nullptr, nullptr, &ZevoSettings::name }
 
 const RegistrySetting kRegistrySettings[36] = {
     REVI3DE_DW(System),
@@ -170,9 +172,9 @@ BOOL CZevoReg::WriteRegString(LPCSTR name, LPCSTR text) {
   if (key == nullptr) return FALSE;
   const std::string value = text != nullptr ? text : "";
   // Written with the text's length, without the terminating zero.
-  const LSTATUS rc = RegSetValueExA(key, name, 0, REG_SZ,
-                                    reinterpret_cast<const BYTE*>(value.data()),
-                                    static_cast<DWORD>(value.size()));
+  const LSTATUS rc =
+      RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                     static_cast<DWORD>(value.size()));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS ? TRUE : FALSE;
 }
@@ -443,7 +445,8 @@ DWORD CZevoReg::ParseIPAddress(LPCSTR text) {
   std::size_t pos = 0;
   for (int k = 0; k < 4; ++k) {
     std::size_t end = k < 3 ? s.find('.', pos) : std::string::npos;
-    const std::string part = s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    const std::string part =
+        s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     DWORD value = 0;
     for (char c : part) {
       if (c < '0' || c > '9') break;

@@ -102,10 +102,10 @@ struct ZevoSettings {
 // One registry value of the provider key and the setting it fills.
 struct RegistrySetting {
   const char* name;
-  DWORD type;                      // as the registry-only store keeps it
-  DWORD ZevoSettings::*dword;      // a 4-byte setting, else null
-  int ZevoSettings::*integer;      // a signed 4-byte setting, else null
-  CString ZevoSettings::*text;     // a text setting, else null
+  DWORD type;                   // as the registry-only store keeps it
+  DWORD ZevoSettings::*dword;   // a 4-byte setting, else null
+  int ZevoSettings::*integer;   // a signed 4-byte setting, else null
+  CString ZevoSettings::*text;  // a text setting, else null
 };
 extern const RegistrySetting kRegistrySettings[36];
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/odbc/database.h"
 #include "platform/debug_output.h"
+#include "platform/odbc/database.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 
 namespace config::testing {

@@ -50,7 +50,8 @@ TEST_F(FilteringRecordSetTest, EveryRequeryAppendsTheClauseAgainAndFindsTheSameR
   const int32_t key = rs.m_cntBox;
   EXPECT_TRUE(rs.Requery());
   EXPECT_TRUE(rs.Requery());
-  EXPECT_EQ(rs.m_strFilter, "iVNode = 1 AND bFlagDelete = 0 AND bFlagDelete = 0 AND bFlagDelete = 0");
+  EXPECT_EQ(rs.m_strFilter,
+            "iVNode = 1 AND bFlagDelete = 0 AND bFlagDelete = 0 AND bFlagDelete = 0");
   rs.MoveLast();
   EXPECT_EQ(rs.GetRecordCount(), 1);
   EXPECT_EQ(rs.m_cntBox, key);
@@ -68,7 +69,8 @@ TEST_F(FilteringRecordSetTest, WithoutADatabaseTheRecordsetOpensItsOwnAndTracesI
     CExtRecordSet onTheSame(rs.m_pDatabase);
     onTheSame.Open();
   }
-  EXPECT_EQ(Trace(), std::vector<std::string>{"Opening Database: connection string = " + connect + "\n"});
+  EXPECT_EQ(Trace(),
+            std::vector<std::string>{"Opening Database: connection string = " + connect + "\n"});
 
   CDatabase closed;
   CBoxRecordSet rs(&closed);
@@ -160,7 +162,8 @@ TEST_F(FilteringRecordSetTest, EveryUpdateIsStampedWithTheClockAndTheSyncCounter
     rs.m_sBoxName = "edited";
     rs.Update();
     EXPECT_EQ(Query("SELECT dtLastLocalModified, iSyncCounter, dtLastModified IS NULL FROM Box "
-                    "WHERE cntBox = " + std::to_string(rs.m_cntBox)),
+                    "WHERE cntBox = " +
+                    std::to_string(rs.m_cntBox)),
               (Rows{{NowStamp(), std::to_string(c.expected), "1"}}))
         << "dtLastModified is never stamped";
   }
@@ -217,10 +220,11 @@ TEST_F(FilteringRecordSetTest, ReinsertingASoftDeletedRowRevivesItInPlace) {
   EXPECT_EQ(rs.m_sBoxName, "new");
   EXPECT_EQ(rs.GetRecordCount(), 1);
   EXPECT_EQ(rs.GetEditMode(), CRecordset::noMode);
-  EXPECT_EQ(Query("SELECT cntBox, iVNode, sBoxName, sIP, iIPPort, bFlagDelete, dtLastLocalModified, "
-                  "iSyncCounter FROM Box ORDER BY cntBox"),
-            (Rows{{std::to_string(old), "7", "new", "NULL", "7001", "0", NowStamp(), "42"},
-                  {std::to_string(old + 1), "8", "other node", "NULL", "0", "0", "NULL", "0"}}))
+  EXPECT_EQ(
+      Query("SELECT cntBox, iVNode, sBoxName, sIP, iIPPort, bFlagDelete, dtLastLocalModified, "
+            "iSyncCounter FROM Box ORDER BY cntBox"),
+      (Rows{{std::to_string(old), "7", "new", "NULL", "7001", "0", NowStamp(), "42"},
+            {std::to_string(old + 1), "8", "other node", "NULL", "0", "0", "NULL", "0"}}))
       << "the twin takes every column of the new row, its key excepted";
 }
 

@@ -14,7 +14,8 @@ namespace {
 class IsqlTest : public ConfigDbTest {
  protected:
   std::string Isql(const std::string& sql) {
-    const auto result = odbc::testing::RunProcess({"isql", "-b", "-d|", "MS Access Database"}, sql + "\n");
+    const auto result =
+        odbc::testing::RunProcess({"isql", "-b", "-d|", "MS Access Database"}, sql + "\n");
     EXPECT_EQ(result.exitCode, 0) << result.out;
     return result.out;
   }

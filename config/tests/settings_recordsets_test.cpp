@@ -13,23 +13,28 @@ namespace {
 class SettingsTest : public ConfigDbTest {};
 
 TEST_F(SettingsTest, TheJoinAddsTheDeleteClausesOfBothTables) {
-  Exec("INSERT INTO Extension(cntExtension, sExtensionId, bFlagDelete) VALUES "
-       "(11, '100', 0), (12, '101', 0), (13, '102', 1)");
-  Exec("INSERT INTO TSP1Line(cntTSP1Line, cntExtension, sTxt, biIPAddress, bFlagDelete) VALUES "
-       "(71, 11, 'desk', 3232235777.0, 0), (72, 12, 'hall', 3232235778.0, 1), "
-       "(73, 13, 'gone', 3232235779.0, 0)");
+  Exec(
+      "INSERT INTO Extension(cntExtension, sExtensionId, bFlagDelete) VALUES "
+      "(11, '100', 0), (12, '101', 0), (13, '102', 1)");
+  Exec(
+      "INSERT INTO TSP1Line(cntTSP1Line, cntExtension, sTxt, biIPAddress, bFlagDelete) VALUES "
+      "(71, 11, 'desk', 3232235777.0, 0), (72, 12, 'hall', 3232235778.0, 1), "
+      "(73, 13, 'gone', 3232235779.0, 0)");
   const struct {
     const char* filter;
     bool suppress;
     const char* opened;
     std::vector<int32_t> lines;
   } cases[] = {
-      {"TSP1Line.cntExtension = Extension.cntExtension", false,
+      {"TSP1Line.cntExtension = Extension.cntExtension",
+       false,
        "TSP1Line.cntExtension = Extension.cntExtension AND Extension.bFlagDelete = 0 AND "
        "TSP1Line.bFlagDelete = 0",
        {71}},
-      {"TSP1Line.cntExtension = Extension.cntExtension", true,
-       "TSP1Line.cntExtension = Extension.cntExtension", {71, 72, 73}},
+      {"TSP1Line.cntExtension = Extension.cntExtension",
+       true,
+       "TSP1Line.cntExtension = Extension.cntExtension",
+       {71, 72, 73}},
       {"", false, "Extension.bFlagDelete = 0 AND TSP1Line.bFlagDelete = 0", {71, 71, 73, 73}},
   };
   for (const auto& c : cases) {
@@ -57,7 +62,9 @@ TEST_F(SettingsTest, TheJoinAddsTheDeleteClausesOfBothTables) {
 }
 
 TEST_F(SettingsTest, ADeletedLineLosesBothReferencesAndIsRevivedOnlyWithoutExtension) {
-  Exec("INSERT INTO TSP1Line(cntTSP1Line, cntExtension, cntRodo, biIPAddress) VALUES (71, 11, 5, 1.0)");
+  Exec(
+      "INSERT INTO TSP1Line(cntTSP1Line, cntExtension, cntRodo, biIPAddress) VALUES (71, 11, 5, "
+      "1.0)");
   {
     CTspOLMRecordSet rs(&db_);
     rs.Open();
@@ -101,8 +108,9 @@ TEST_F(SettingsTest, ThePlainLineClassSeesDeletedRowsAndRemovesRows) {
 }
 
 TEST_F(SettingsTest, TheIniTableIsReadWithoutDeleteFilter) {
-  Exec("INSERT INTO INI(sAppId, sTopic, sItem, sTxt) VALUES ('Global', 'System', 'DBVersion', "
-       "'2.1.0'), ('Global', 'System', 'Other', 'x')");
+  Exec(
+      "INSERT INTO INI(sAppId, sTopic, sItem, sTxt) VALUES ('Global', 'System', 'DBVersion', "
+      "'2.1.0'), ('Global', 'System', 'Other', 'x')");
   CIniRecordSet rs(&db_);
   rs.m_strFilter = "sAppId='Global' AND sTopic='System' AND sItem='DBVersion'";
   rs.Open();
@@ -149,9 +157,10 @@ TEST_F(SettingsTest, TheSchemaMatchesTheBindingOfEveryClass) {
   check(CTspOLMRecordSet(&db_), "TSP1Line", true);
   check(CIniRecordSet(&db_), "INI", true);
   check(CSyncDatabaseRecordSet(&db_), "SyncDatabase", true);
-  EXPECT_EQ(columnsOf("TSP").substr(columnsOf("TSP").find("[iEstablishCSTATimeOut]")),
-            "[iEstablishCSTATimeOut],[dMaxInvokePercentage],[dMaxEstablishPercentage],"
-            "[dMaxGarbagePercentage],[dMaxQueryPercentage],[dInitialPhoneQueryTimeoutTickcountMulti]");
+  EXPECT_EQ(
+      columnsOf("TSP").substr(columnsOf("TSP").find("[iEstablishCSTATimeOut]")),
+      "[iEstablishCSTATimeOut],[dMaxInvokePercentage],[dMaxEstablishPercentage],"
+      "[dMaxGarbagePercentage],[dMaxQueryPercentage],[dInitialPhoneQueryTimeoutTickcountMulti]");
   EXPECT_EQ(columnsOf("Annoucement"),
             "[iIndex],[sCallNumber],[cntAnnoucement],[cntBox],[iObject],[iType],[cntExtension],"
             "[dtLastModified],[bFlagDelete],[dtLastLocalModified]");

@@ -26,24 +26,32 @@ class TopologyTest : public ConfigDbTest {
   // Keys are chosen so that links of one device type share numbers with devices of another.
   void SeedTwoNodes() {
     Exec("INSERT INTO Box(cntBox, iVNode) VALUES (1, 1), (2, 2)");
-    Exec("INSERT INTO Extension(cntExtension, cntBox, sExtensionId) VALUES "
-         "(11, 1, '100'), (12, 1, '101'), (13, 2, '200')");
-    Exec("INSERT INTO ExtensionGroup(cntExtensionGroup, cntBox, sExtensionId) VALUES (21, 1, '300')");
-    Exec("INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, cntExtension, "
-         "cntBox) VALUES (51, 21, 11, 1)");
+    Exec(
+        "INSERT INTO Extension(cntExtension, cntBox, sExtensionId) VALUES "
+        "(11, 1, '100'), (12, 1, '101'), (13, 2, '200')");
+    Exec(
+        "INSERT INTO ExtensionGroup(cntExtensionGroup, cntBox, sExtensionId) VALUES (21, 1, "
+        "'300')");
+    Exec(
+        "INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, "
+        "cntExtension, "
+        "cntBox) VALUES (51, 21, 11, 1)");
     Exec("INSERT INTO ACDGroup(cntACDGroup, cntBox, sExtensionId) VALUES (31, 1, '400')");
-    Exec("INSERT INTO ACDGroupMember(cntACDGroupMember, cntACDGroup, cntBox, sAgentID) "
-         "VALUES (61, 31, 1, 'A1')");
+    Exec(
+        "INSERT INTO ACDGroupMember(cntACDGroupMember, cntACDGroup, cntBox, sAgentID) "
+        "VALUES (61, 31, 1, 'A1')");
     Exec("INSERT INTO Trunk(cntTrunk, cntBox, sTrunk) VALUES (41, 1, '9')");
-    Exec("INSERT INTO TSPLink(cntTSPLink, cntLink, iType, cntTsp, iFlag) VALUES "
-         "(101, 11, 0, 1, 1), (102, 11, 0, 2, 1), (103, 12, 0, 1, 1), (104, 13, 0, 1, 1), "
-         "(105, 21, 3, 1, 1), (106, 31, 2, 1, 1), (107, 41, 1, 1, 1), "
-         "(108, 11, 1, 1, 1), (109, 41, 0, 1, 1)");
+    Exec(
+        "INSERT INTO TSPLink(cntTSPLink, cntLink, iType, cntTsp, iFlag) VALUES "
+        "(101, 11, 0, 1, 1), (102, 11, 0, 2, 1), (103, 12, 0, 1, 1), (104, 13, 0, 1, 1), "
+        "(105, 21, 3, 1, 1), (106, 31, 2, 1, 1), (107, 41, 1, 1, 1), "
+        "(108, 11, 1, 1, 1), (109, 41, 0, 1, 1)");
   }
 
   std::string DeletedLinks() const {
-    return Value("SELECT coalesce(group_concat(cntTSPLink), '') FROM (SELECT cntTSPLink FROM "
-                 "TSPLink WHERE bFlagDelete = 1 ORDER BY cntTSPLink)");
+    return Value(
+        "SELECT coalesce(group_concat(cntTSPLink), '') FROM (SELECT cntTSPLink FROM "
+        "TSPLink WHERE bFlagDelete = 1 ORDER BY cntTSPLink)");
   }
 };
 
@@ -55,10 +63,12 @@ TEST_F(TopologyTest, DeletingANodeDeletesItsDevicesAndDetachesItsServiceRows) {
   Exec("INSERT INTO Annoucement(cntAnnoucement, cntBox) VALUES (91, 1), (92, 1), (93, 2)");
   // Members of the node whose group and extension are elsewhere: only the node's own steps
   // reach them.
-  Exec("INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, cntExtension, "
-       "cntBox) VALUES (59, 29, 19, 1)");
-  Exec("INSERT INTO ACDGroupMember(cntACDGroupMember, cntACDGroup, cntBox, sAgentID) "
-       "VALUES (69, 39, 1, 'A9')");
+  Exec(
+      "INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, cntExtension, "
+      "cntBox) VALUES (59, 29, 19, 1)");
+  Exec(
+      "INSERT INTO ACDGroupMember(cntACDGroupMember, cntACDGroup, cntBox, sAgentID) "
+      "VALUES (69, 39, 1, 'A9')");
   SetNow(now_ + 3600);
 
   DeleteRow<CBoxRecordSet>("cntBox = 1");
@@ -67,8 +77,8 @@ TEST_F(TopologyTest, DeletingANodeDeletesItsDevicesAndDetachesItsServiceRows) {
             (Rows{{"1", "1", NowStamp()}, {"2", "0", "NULL"}}));
   EXPECT_EQ(Query("SELECT cntExtension, bFlagDelete FROM Extension ORDER BY cntExtension"),
             (Rows{{"11", "1"}, {"12", "1"}, {"13", "0"}}));
-  for (const char* table : {"ExtensionGroup", "ExtensionGroupMember", "ACDGroup", "ACDGroupMember",
-                            "Trunk"}) {
+  for (const char* table :
+       {"ExtensionGroup", "ExtensionGroupMember", "ACDGroup", "ACDGroupMember", "Trunk"}) {
     EXPECT_EQ(Query(std::string("SELECT DISTINCT bFlagDelete, dtLastLocalModified FROM ") + table),
               (Rows{{"1", NowStamp()}}))
         << table;
@@ -121,7 +131,9 @@ TEST_F(TopologyTest, DeletingAServiceDeletesItsLinksAndDetachesItsLines) {
   SeedTwoNodes();
   Exec("INSERT INTO Rodo(cntRodo, cntBox) VALUES (5, 1), (6, 2)");
   Exec("INSERT INTO TSPRodoLink(cntTSPRodoLink, cntTSP, cntRodo) VALUES (8, 1, 5), (9, 1, 6)");
-  Exec("INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo) VALUES (3, 1, 5), (4, 1, 6)");
+  Exec(
+      "INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo) VALUES (3, 1, 5), (4, 1, "
+      "6)");
   Exec("INSERT INTO TSP1Line(cntTSP1Line, cntExtension, cntRodo) VALUES (71, 11, 5), (72, 12, 6)");
   DeleteRow<CRodoRecordSet>("cntRodo = 5");
   EXPECT_EQ(Query("SELECT cntTSPRodoLink, bFlagDelete FROM TSPRodoLink ORDER BY 1"),
@@ -132,21 +144,28 @@ TEST_F(TopologyTest, DeletingAServiceDeletesItsLinksAndDetachesItsLines) {
                   "IS NOT NULL FROM TSP1Line ORDER BY 1"),
             (Rows{{"71", "0", "11", "0", "1"}, {"72", "6", "12", "0", "0"}}));
   EXPECT_EQ(DeletedLinks(), "101,102,103,105,106,107") << "through the provider link's delete";
-  EXPECT_EQ(Query("SELECT cntRodo, bFlagDelete FROM Rodo ORDER BY 1"), (Rows{{"5", "1"}, {"6", "0"}}));
+  EXPECT_EQ(Query("SELECT cntRodo, bFlagDelete FROM Rodo ORDER BY 1"),
+            (Rows{{"5", "1"}, {"6", "0"}}));
 }
 
 TEST_F(TopologyTest, DeletingAProviderOrSiblingServerDeletesItsLinks) {
   Exec("INSERT INTO TSP(cntTSP) VALUES (1), (2)");
   Exec("INSERT INTO TSPRodoLink(cntTSPRodoLink, cntTSP, cntRodo) VALUES (8, 1, 99), (9, 2, 99)");
-  Exec("INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink) VALUES (101, 1, 11), (102, 1, 12), (103, 2, 11)");
+  Exec(
+      "INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink) VALUES (101, 1, 11), (102, 1, 12), (103, "
+      "2, 11)");
   Exec("INSERT INTO Vantor(cntVantor) VALUES (1), (2)");
-  Exec("INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo) VALUES (3, 1, 99), (4, 2, 99)");
+  Exec(
+      "INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo) VALUES (3, 1, 99), (4, 2, "
+      "99)");
 
   DeleteRow<CTSPRecordSet>("cntTSP = 1");
   DeleteRow<CVantorRecordSet>("cntVantor = 1");
 
-  EXPECT_EQ(Query("SELECT cntTSP, bFlagDelete FROM TSP ORDER BY 1"), (Rows{{"1", "1"}, {"2", "0"}}));
-  EXPECT_EQ(Query("SELECT bFlagDelete FROM TSPRodoLink ORDER BY cntTSPRodoLink"), (Rows{{"1"}, {"0"}}));
+  EXPECT_EQ(Query("SELECT cntTSP, bFlagDelete FROM TSP ORDER BY 1"),
+            (Rows{{"1", "1"}, {"2", "0"}}));
+  EXPECT_EQ(Query("SELECT bFlagDelete FROM TSPRodoLink ORDER BY cntTSPRodoLink"),
+            (Rows{{"1"}, {"0"}}));
   EXPECT_EQ(DeletedLinks(), "101,102");
   EXPECT_EQ(Query("SELECT cntVantor, bFlagDelete FROM Vantor ORDER BY 1"),
             (Rows{{"1", "1"}, {"2", "0"}}));
@@ -174,10 +193,12 @@ int32_t InsertThrough(CDatabase& db, Fill fill) {
 }
 
 TEST_F(TopologyTest, ProvidersAndSiblingServersAreRevivedByAddressWithAllNewValues) {
-  Exec("INSERT INTO TSP(cntTSP, biTSPIPAddress, iEstablishCSTAMode, sTxt, bFlagDelete) "
-       "VALUES (4, 3232235777.0, 1, 'old', 1)");
-  Exec("INSERT INTO Vantor(cntVantor, biVantorIPAddress, sTxt, bFlagDelete) "
-       "VALUES (6, 3232235778.0, 'old', 1)");
+  Exec(
+      "INSERT INTO TSP(cntTSP, biTSPIPAddress, iEstablishCSTAMode, sTxt, bFlagDelete) "
+      "VALUES (4, 3232235777.0, 1, 'old', 1)");
+  Exec(
+      "INSERT INTO Vantor(cntVantor, biVantorIPAddress, sTxt, bFlagDelete) "
+      "VALUES (6, 3232235778.0, 'old', 1)");
   const int32_t tsp = InsertThrough<CTSPRecordSet>(db_, [](CTSPRecordSet& r) {
     r.m_biTSPIPAddress = 3232235777.0;
     r.m_iEstablishCSTAMode = 2;
@@ -196,14 +217,16 @@ TEST_F(TopologyTest, ProvidersAndSiblingServersAreRevivedByAddressWithAllNewValu
   EXPECT_EQ(Query("SELECT cntTSP, iEstablishCSTAMode, iEstablishCSTATimeOut, bTrace, sTxt, "
                   "bFlagDelete, dtLastLocalModified FROM TSP"),
             (Rows{{"4", "2", "30", "1", "new", "0", NowStamp()}}));
-  EXPECT_EQ(Query("SELECT cntVantor, bReceiveDeviceIdAsDialingNumber, bSendDeviceIdAsDialingNumber, "
-                  "sTxt, bFlagDelete FROM Vantor"),
-            (Rows{{"6", "1", "1", "new", "0"}}));
+  EXPECT_EQ(
+      Query("SELECT cntVantor, bReceiveDeviceIdAsDialingNumber, bSendDeviceIdAsDialingNumber, "
+            "sTxt, bFlagDelete FROM Vantor"),
+      (Rows{{"6", "1", "1", "new", "0"}}));
 }
 
 TEST_F(TopologyTest, ServicesAreRevivedByAddressAndPortTogether) {
-  Exec("INSERT INTO Rodo(cntRodo, biRodoIPAddress, iRodoListenerPort, bFlagDelete) VALUES "
-       "(5, 3232235777.0, 7001, 1)");
+  Exec(
+      "INSERT INTO Rodo(cntRodo, biRodoIPAddress, iRodoListenerPort, bFlagDelete) VALUES "
+      "(5, 3232235777.0, 7001, 1)");
   const struct {
     int32_t port;
     bool revived;
@@ -222,8 +245,9 @@ TEST_F(TopologyTest, ServicesAreRevivedByAddressAndPortTogether) {
 
 TEST_F(TopologyTest, ProvidersAreRevivedByTheirExactAddressOnly) {
   // Addresses that six decimals cannot tell apart.
-  Exec("INSERT INTO TSP(cntTSP, biTSPIPAddress, sTxt, bFlagDelete) VALUES "
-       "(4, 0.0, 'zero', 1), (5, 1e-300, 'tiny', 1), (6, 0.1234568, 'near', 1)");
+  Exec(
+      "INSERT INTO TSP(cntTSP, biTSPIPAddress, sTxt, bFlagDelete) VALUES "
+      "(4, 0.0, 'zero', 1), (5, 1e-300, 'tiny', 1), (6, 0.1234568, 'near', 1)");
   const struct {
     double address;
     int32_t key;  // 0: a new row
@@ -243,9 +267,8 @@ TEST_F(TopologyTest, ProvidersAreRevivedByTheirExactAddressOnly) {
   EXPECT_EQ(Query("SELECT cntTSP, sTxt, bFlagDelete FROM TSP ORDER BY 1"),
             (Rows{{"4", "new", "0"}, {"5", "new", "0"}, {"6", "near", "1"}, {"7", "new", "0"}}));
   // A number that no filter can hold is refused before anything is written.
-  EXPECT_THROW(InsertThrough<CTSPRecordSet>(db_, [](CTSPRecordSet& r) {
-                 r.m_biTSPIPAddress = std::nan("");
-               }),
+  EXPECT_THROW(InsertThrough<CTSPRecordSet>(
+                   db_, [](CTSPRecordSet& r) { r.m_biTSPIPAddress = std::nan(""); }),
                CDBException);
   EXPECT_EQ(Value("SELECT count(*) FROM TSP"), "4");
 }
@@ -253,8 +276,9 @@ TEST_F(TopologyTest, ProvidersAreRevivedByTheirExactAddressOnly) {
 TEST_F(TopologyTest, ServicesAreRevivedUnderADecimalCommaLocale) {
   odbc::testing::DecimalCommaLocale locale;
   if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
-  Exec("INSERT INTO Rodo(cntRodo, biRodoIPAddress, iRodoListenerPort, bFlagDelete) VALUES "
-       "(5, 3232235777.0, 7001, 1)");
+  Exec(
+      "INSERT INTO Rodo(cntRodo, biRodoIPAddress, iRodoListenerPort, bFlagDelete) VALUES "
+      "(5, 3232235777.0, 7001, 1)");
   CRodoRecordSet rs(&db_);
   rs.Open();
   rs.AddNew();
@@ -269,22 +293,26 @@ TEST_F(TopologyTest, ServicesAreRevivedUnderADecimalCommaLocale) {
 
 TEST_F(TopologyTest, LinksAreRevivedByTheirPair) {
   Exec("INSERT INTO TSPRodoLink(cntTSPRodoLink, cntTSP, cntRodo, bFlagDelete) VALUES (8, 1, 5, 1)");
-  Exec("INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo, bFlagDelete) "
-       "VALUES (3, 2, 5, 1)");
-  EXPECT_EQ(InsertThrough<CRodoLinkRecordSet>(db_, [](CRodoLinkRecordSet& r) {
-              r.m_cntTSP = 1;
-              r.m_cntRodo = 5;
-            }),
+  Exec(
+      "INSERT INTO VantorRodoLink(cntVantorRodoLink, cntVantor, cntRodo, bFlagDelete) "
+      "VALUES (3, 2, 5, 1)");
+  EXPECT_EQ(InsertThrough<CRodoLinkRecordSet>(db_,
+                                              [](CRodoLinkRecordSet& r) {
+                                                r.m_cntTSP = 1;
+                                                r.m_cntRodo = 5;
+                                              }),
             8);
-  EXPECT_NE(InsertThrough<CRodoLinkRecordSet>(db_, [](CRodoLinkRecordSet& r) {
-              r.m_cntTSP = 2;
-              r.m_cntRodo = 5;
-            }),
+  EXPECT_NE(InsertThrough<CRodoLinkRecordSet>(db_,
+                                              [](CRodoLinkRecordSet& r) {
+                                                r.m_cntTSP = 2;
+                                                r.m_cntRodo = 5;
+                                              }),
             8);
-  EXPECT_EQ(InsertThrough<CVantorRodoLinkRecordSet>(db_, [](CVantorRodoLinkRecordSet& r) {
-              r.m_cntVantor = 2;
-              r.m_cntRodo = 5;
-            }),
+  EXPECT_EQ(InsertThrough<CVantorRodoLinkRecordSet>(db_,
+                                                    [](CVantorRodoLinkRecordSet& r) {
+                                                      r.m_cntVantor = 2;
+                                                      r.m_cntRodo = 5;
+                                                    }),
             3);
   EXPECT_EQ(Value("SELECT sum(bFlagDelete) FROM (SELECT bFlagDelete FROM TSPRodoLink UNION ALL "
                   "SELECT bFlagDelete FROM VantorRodoLink)"),
@@ -293,10 +321,11 @@ TEST_F(TopologyTest, LinksAreRevivedByTheirPair) {
 
 TEST_F(TopologyTest, NodesAreRevivedByNodeNumber) {
   Exec("INSERT INTO Box(cntBox, iVNode, sBoxName, bFlagDelete) VALUES (3, 12, 'old', 1)");
-  EXPECT_EQ(InsertThrough<CBoxRecordSet>(db_, [](CBoxRecordSet& r) {
-              r.m_iVNode = 12;
-              r.m_sBoxName = "Node 12";
-            }),
+  EXPECT_EQ(InsertThrough<CBoxRecordSet>(db_,
+                                         [](CBoxRecordSet& r) {
+                                           r.m_iVNode = 12;
+                                           r.m_sBoxName = "Node 12";
+                                         }),
             3);
   EXPECT_EQ(Query("SELECT sBoxName, bFlagDelete FROM Box"), (Rows{{"Node 12", "0"}}));
 }

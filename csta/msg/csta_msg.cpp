@@ -18,7 +18,11 @@ constexpr int kUnexpectedTag = -100;
 // The identifiers of the ACSE APDUs ([APPLICATION 0] to [APPLICATION 4]).
 bool IsAcseTag(AsnTag tag) {
   switch (tag) {
-    case 0x60000000u: case 0x61000000u: case 0x62000000u: case 0x63000000u: case 0x64000000u:
+    case 0x60000000u:
+    case 0x61000000u:
+    case 0x62000000u:
+    case 0x63000000u:
+    case 0x64000000u:
       return true;
     default:
       return false;
@@ -28,7 +32,10 @@ bool IsAcseTag(AsnTag tag) {
 // The identifiers of the ROSE APDUs ([1] to [4]).
 bool IsRoseTag(AsnTag tag) {
   switch (tag) {
-    case 0xA1000000u: case 0xA2000000u: case 0xA3000000u: case 0xA4000000u:
+    case 0xA1000000u:
+    case 0xA2000000u:
+    case 0xA3000000u:
+    case 0xA4000000u:
       return true;
     default:
       return false;
@@ -106,9 +113,12 @@ void CSTAMsg::BDec(AsnBuf& b, AsnLen& bytesDecoded, DecodeEnv& env) {
 obgstream& CSTAMsg::Print(obgstream& os) const {
   if (!value) return os;
   switch (choiceId) {
-    case aCSECid: return os << (os.indented ? "" : ".") << "aCSE" << *value;
-    case rOSECid: return os << (os.indented ? "" : ".") << "rOSE" << *value;
-    default: return os;
+    case aCSECid:
+      return os << (os.indented ? "" : ".") << "aCSE" << *value;
+    case rOSECid:
+      return os << (os.indented ? "" : ".") << "rOSE" << *value;
+    default:
+      return os;
   }
 }
 

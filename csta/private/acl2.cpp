@@ -18,8 +18,10 @@ constexpr priv::NumName kActionNames[] = {
 };
 
 constexpr priv::NumName kApplicationNames[] = {
-    {ACL2::Vivo, " (Vivo)"},           {ACL2::AmhostApplication, " (AMHOST)"},
-    {ACL2::MrApplication, " (MR)"},    {ACL2::MaintApplication, " (MAINT)"},
+    {ACL2::Vivo, " (Vivo)"},
+    {ACL2::AmhostApplication, " (AMHOST)"},
+    {ACL2::MrApplication, " (MR)"},
+    {ACL2::MaintApplication, " (MAINT)"},
     {ACL2::CpstreqApplication, " (CPSTREQ)"},
 };
 
@@ -52,9 +54,8 @@ bool WithPayload(const AsnType& payload, F&& f) {
 std::unique_ptr<AsnType> ClonePayload(const AsnType* payload) {
   std::unique_ptr<AsnType> copy;
   if (payload)
-    WithPayload(*payload, [&](const auto& p) {
-      copy = std::make_unique<std::decay_t<decltype(p)>>(p);
-    });
+    WithPayload(*payload,
+                [&](const auto& p) { copy = std::make_unique<std::decay_t<decltype(p)>>(p); });
   return copy;
 }
 
@@ -91,13 +92,25 @@ void ACL2::Decode(const unsigned char* p, std::size_t n) {
   const unsigned char* body = p + kHeaderSize;
   const std::size_t bodyLen = n - kHeaderSize;
   switch (application) {
-    case AmhostApplication: payload = DecodedPayload<AMHOST>(body, bodyLen); break;
-    case MrApplication: payload = DecodedPayload<MR>(body, bodyLen); break;
-    case MaintApplication: payload = DecodedPayload<MAINT>(body, bodyLen); break;
-    case CpstreqApplication: payload = DecodedPayload<CPSTREQ>(body, bodyLen); break;
+    case AmhostApplication:
+      payload = DecodedPayload<AMHOST>(body, bodyLen);
+      break;
+    case MrApplication:
+      payload = DecodedPayload<MR>(body, bodyLen);
+      break;
+    case MaintApplication:
+      payload = DecodedPayload<MAINT>(body, bodyLen);
+      break;
+    case CpstreqApplication:
+      payload = DecodedPayload<CPSTREQ>(body, bodyLen);
+      break;
     // SysTRACE reads the ACL header as its first group.
-    case SysTraceApplication: payload = DecodedPayload<SysTRACE>(p, n); break;
-    default: payload.reset(); break;
+    case SysTraceApplication:
+      payload = DecodedPayload<SysTRACE>(p, n);
+      break;
+    default:
+      payload.reset();
+      break;
   }
 }
 

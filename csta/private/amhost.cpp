@@ -49,9 +49,12 @@ constexpr NumName kElementNames[] = {
 };
 
 constexpr NumName kNounNames[] = {
-    {1, " (Station)"},         {2, " (Connection Group Switch Over)"},
-    {6, " (Group Definition)"}, {7, " (Group Assignment)"},
-    {8, " (Time)"},            {10, " (ServerFlagDSS) "},
+    {1, " (Station)"},
+    {2, " (Connection Group Switch Over)"},
+    {6, " (Group Definition)"},
+    {7, " (Group Assignment)"},
+    {8, " (Time)"},
+    {10, " (ServerFlagDSS) "},
     {11, " (LedBroadcast) "},
 };
 
@@ -61,8 +64,8 @@ constexpr NumName kVerbNames[] = {
 };
 
 constexpr NumName kMessageTypeNames[] = {
-    {1, " (Register)"}, {2, " (RegisterAck)"}, {3, " (RegisterReject)"}, {4, " (Cancel)"},
-    {5, " (CancelAck)"}, {6, " (Data)"},       {7, " (DataAck)"},        {8, " (DataNak)"},
+    {1, " (Register)"},  {2, " (RegisterAck)"}, {3, " (RegisterReject)"}, {4, " (Cancel)"},
+    {5, " (CancelAck)"}, {6, " (Data)"},        {7, " (DataAck)"},        {8, " (DataNak)"},
 };
 
 constexpr NumName kCauseNames[] = {
@@ -301,23 +304,21 @@ obgstream& AMHOST_Element::Print(obgstream& os) const {
 }
 
 void AMHOST::Decode(const unsigned char* p, std::size_t n) {
-  priv::DecodeElements(p, n, kHeaderId, kHeaderSize, [this](const unsigned char* h) {
-    nounNr = h[2];
-    verbNr = h[3];
-    messageType = h[6];
-  }, elements);
+  priv::DecodeElements(
+      p, n, kHeaderId, kHeaderSize,
+      [this](const unsigned char* h) {
+        nounNr = h[2];
+        verbNr = h[3];
+        messageType = h[6];
+      },
+      elements);
 }
 
 std::size_t AMHOST::Encode(PrivBytes& out) const {
   const std::size_t start = out.size();
-  const unsigned char header[kHeaderSize] = {kHeaderId,
-                                             0x08,
-                                             static_cast<unsigned char>(nounNr),
-                                             static_cast<unsigned char>(verbNr),
-                                             0x00,
-                                             0x00,
-                                             static_cast<unsigned char>(messageType),
-                                             0x00};
+  const unsigned char header[kHeaderSize] = {
+      kHeaderId, 0x08, static_cast<unsigned char>(nounNr),      static_cast<unsigned char>(verbNr),
+      0x00,      0x00, static_cast<unsigned char>(messageType), 0x00};
   priv::PutRaw(out, header, kHeaderSize);
   for (const auto* e = elements.first; e; e = e->next) e->value.Encode(out);
   return out.size() - start;

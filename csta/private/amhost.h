@@ -13,13 +13,13 @@ namespace CSTA3V6 {
 // Value kinds of the AMHOST element type codes.
 enum AmhostKind : unsigned char {
   AmhostNoLayout = 0,
-  AmhostByte = 1,         // t, 04, value, 00
-  AmhostFramedText = 2,   // t, n + 4, n, n octets, 00
-  AmhostWord = 3,         // t, 04, low, high
-  AmhostCountedText = 4,  // t, n, n octets
-  AmhostTime = 5,         // t, 06, filler, h, m, s
-  AmhostBitSets = 6,      // t, 06, b0, b1, m0, m1
-  AmhostLedBroadcast = 7, // t, n + 4, button, mode, n octets of device
+  AmhostByte = 1,          // t, 04, value, 00
+  AmhostFramedText = 2,    // t, n + 4, n, n octets, 00
+  AmhostWord = 3,          // t, 04, low, high
+  AmhostCountedText = 4,   // t, n, n octets
+  AmhostTime = 5,          // t, 06, filler, h, m, s
+  AmhostBitSets = 6,       // t, 06, b0, b1, m0, m1
+  AmhostLedBroadcast = 7,  // t, n + 4, button, mode, n octets of device
   AmhostNoValue = 8,
   AmhostFlag = 9,
 };

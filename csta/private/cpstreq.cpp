@@ -15,10 +15,18 @@ constexpr NumName kActFeatBits[] = {
 };
 
 constexpr NumName kCpStateNames[] = {
-    {0, " (Idle)"},          {1, " (Dialing)"},          {2, " (DialingExternal)"},
-    {3, " (RingBack)"},      {4, " (Ringing)"},          {5, " (TalkingInternal)"},
-    {6, " (TalkingOutgoing)"}, {7, " (TalkingIncoming)"}, {8, " (Busy)"},
-    {9, " (Held)"},          {10, " (LineLockout)"},     {11, " (Overriding)"},
+    {0, " (Idle)"},
+    {1, " (Dialing)"},
+    {2, " (DialingExternal)"},
+    {3, " (RingBack)"},
+    {4, " (Ringing)"},
+    {5, " (TalkingInternal)"},
+    {6, " (TalkingOutgoing)"},
+    {7, " (TalkingIncoming)"},
+    {8, " (Busy)"},
+    {9, " (Held)"},
+    {10, " (LineLockout)"},
+    {11, " (Overriding)"},
     {255, " (Unknown)"},
 };
 

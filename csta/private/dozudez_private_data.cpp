@@ -18,14 +18,10 @@ constexpr NumName kDisModNames[] = {
 };
 
 constexpr NumName kVivoCseNames[] = {
-    {109, " (Not Enough Digits)"},
-    {116, " (Destination Blocked)"},
-    {119, " (Number Unobtainable)"},
-    {120, " (Wrong Class Of Service)"},
-    {135, " (Not Possible)"},
-    {244, " (Try Again, No Ressources)"},
-    {245, " (Next Parameter)"},
-    {246, " (Last Parameter)"},
+    {109, " (Not Enough Digits)"},   {116, " (Destination Blocked)"},
+    {119, " (Number Unobtainable)"}, {120, " (Wrong Class Of Service)"},
+    {135, " (Not Possible)"},        {244, " (Try Again, No Ressources)"},
+    {245, " (Next Parameter)"},      {246, " (Last Parameter)"},
     {255, " (Not provided)"},
 };
 
@@ -94,10 +90,14 @@ void EncodeCounted(PrivBytes& out, unsigned elementId, const AsnOcts& o) {
 
 unsigned IdOfOctetsKind(int kind) {
   switch (kind) {
-    case Element::PrivAgentIDCid: return id::kAgentID;
-    case Element::PrivDeviceIDCid: return id::kDeviceID;
-    case Element::PrivNewMasterDeviceIDCid: return id::kNewMasterDeviceID;
-    default: return id::kPartnerDeviceID;
+    case Element::PrivAgentIDCid:
+      return id::kAgentID;
+    case Element::PrivDeviceIDCid:
+      return id::kDeviceID;
+    case Element::PrivNewMasterDeviceIDCid:
+      return id::kNewMasterDeviceID;
+    default:
+      return id::kPartnerDeviceID;
   }
 }
 
@@ -114,27 +114,46 @@ std::unique_ptr<AsnType> CloneValue(int kind, const AsnType* v) {
     case Element::PrivAgentIDCid:
     case Element::PrivDeviceIDCid:
     case Element::PrivNewMasterDeviceIDCid:
-    case Element::PrivPartnerDeviceIDCid: return CloneAs<AsnOcts>(*v);
-    case Element::PrivHCSDCid: return CloneAs<PrivHCSD>(*v);
-    case Element::PrivCallQLenCid: return CloneAs<AsnInt>(*v);
-    case Element::PrivVivoCid: return CloneAs<PrivVivo>(*v);
-    case Element::PrivPartnerConnectionCid: return CloneAs<PrivPartnerConnection>(*v);
-    case Element::PrivDeviceIndicationCid: return CloneAs<PrivDeviceIndication>(*v);
-    case Element::PrivSDConnectionIDCid: return CloneAs<PrivSDConnectionID>(*v);
-    case Element::PrivTracerActionCid: return CloneAs<PrivTracerAction>(*v);
-    case Element::PrivTracerStatusInfoCid: return CloneAs<PrivTracerStatusInfo>(*v);
-    case Element::PrivButtonInformationCid: return CloneAs<PrivButtonInformation>(*v);
+    case Element::PrivPartnerDeviceIDCid:
+      return CloneAs<AsnOcts>(*v);
+    case Element::PrivHCSDCid:
+      return CloneAs<PrivHCSD>(*v);
+    case Element::PrivCallQLenCid:
+      return CloneAs<AsnInt>(*v);
+    case Element::PrivVivoCid:
+      return CloneAs<PrivVivo>(*v);
+    case Element::PrivPartnerConnectionCid:
+      return CloneAs<PrivPartnerConnection>(*v);
+    case Element::PrivDeviceIndicationCid:
+      return CloneAs<PrivDeviceIndication>(*v);
+    case Element::PrivSDConnectionIDCid:
+      return CloneAs<PrivSDConnectionID>(*v);
+    case Element::PrivTracerActionCid:
+      return CloneAs<PrivTracerAction>(*v);
+    case Element::PrivTracerStatusInfoCid:
+      return CloneAs<PrivTracerStatusInfo>(*v);
+    case Element::PrivButtonInformationCid:
+      return CloneAs<PrivButtonInformation>(*v);
     case Element::PrivButtonInformationResultCid:
       return CloneAs<PrivButtonInformationResult>(*v);
-    case Element::PrivButtonPressEventInfoCid: return CloneAs<PrivButtonPressEventInfo>(*v);
-    case Element::PrivCallLinkageCid: return CloneAs<CPrivCallLinkage>(*v);
-    case Element::PrivTrunkInterfaceCid: return CloneAs<TrunkInterface>(*v);
-    case Element::PrivInvolvedGroupCid: return CloneAs<CPrivInvolvedGroup>(*v);
-    case Element::PrivCdrExtensionsCid: return CloneAs<PrivCdrExtensions>(*v);
-    case Element::PrivExtendedRequestCid: return CloneAs<ExtendedRequest>(*v);
-    case Element::PrivParkPositionCid: return CloneAs<ParkPosition>(*v);
-    case Element::PrivRoutingOptionsCid: return CloneAs<CPrivRoutingOptions>(*v);
-    default: return nullptr;
+    case Element::PrivButtonPressEventInfoCid:
+      return CloneAs<PrivButtonPressEventInfo>(*v);
+    case Element::PrivCallLinkageCid:
+      return CloneAs<CPrivCallLinkage>(*v);
+    case Element::PrivTrunkInterfaceCid:
+      return CloneAs<TrunkInterface>(*v);
+    case Element::PrivInvolvedGroupCid:
+      return CloneAs<CPrivInvolvedGroup>(*v);
+    case Element::PrivCdrExtensionsCid:
+      return CloneAs<PrivCdrExtensions>(*v);
+    case Element::PrivExtendedRequestCid:
+      return CloneAs<ExtendedRequest>(*v);
+    case Element::PrivParkPositionCid:
+      return CloneAs<ParkPosition>(*v);
+    case Element::PrivRoutingOptionsCid:
+      return CloneAs<CPrivRoutingOptions>(*v);
+    default:
+      return nullptr;
   }
 }
 
@@ -203,7 +222,9 @@ obgstream& CPrivInvolvedGroup::Print(obgstream& os) const {
 // Element --------------------------------------------------------------------------------------
 
 DozudezPrivateDataElement::DozudezPrivateDataElement(const DozudezPrivateDataElement& other)
-    : AsnType(other), choiceId(other.choiceId), value_(CloneValue(other.choiceId, other.value_.get())) {}
+    : AsnType(other),
+      choiceId(other.choiceId),
+      value_(CloneValue(other.choiceId, other.value_.get())) {}
 
 DozudezPrivateDataElement& DozudezPrivateDataElement::operator=(
     const DozudezPrivateDataElement& other) {
@@ -263,9 +284,8 @@ std::size_t DozudezPrivateDataElement::Decode(const unsigned char* p, std::size_
       Make<PrivTracerAction>(PrivTracerActionCid).value = p[3];
       return 4;
     case id::kInvolvedGroup:
-      return DecodeCounted(p, n, Make<CPrivInvolvedGroup>(PrivInvolvedGroupCid).group, false)
-                 ? n
-                 : 0;
+      return DecodeCounted(p, n, Make<CPrivInvolvedGroup>(PrivInvolvedGroupCid).group, false) ? n
+                                                                                              : 0;
     case id::kParkPosition: {
       if (n < 3) return 0;
       ParkPosition& v = Make<ParkPosition>(PrivParkPositionCid);
@@ -318,7 +338,8 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
     case PrivDeviceIDCid:
     case PrivNewMasterDeviceIDCid:
     case PrivPartnerDeviceIDCid:
-      if (const AsnOcts* o = Get<AsnOcts>(choiceId)) EncodeCounted(out, IdOfOctetsKind(choiceId), *o);
+      if (const AsnOcts* o = Get<AsnOcts>(choiceId))
+        EncodeCounted(out, IdOfOctetsKind(choiceId), *o);
       break;
     case PrivHCSDCid:
       if (const PrivHCSD* v = hcsd()) {
@@ -374,7 +395,8 @@ std::size_t DozudezPrivateDataElement::Encode(PrivBytes& out) const {
       }
       break;
     case PrivInvolvedGroupCid:
-      if (const CPrivInvolvedGroup* v = involvedGroup()) EncodeCounted(out, id::kInvolvedGroup, v->group);
+      if (const CPrivInvolvedGroup* v = involvedGroup())
+        EncodeCounted(out, id::kInvolvedGroup, v->group);
       break;
     case PrivParkPositionCid:
       if (const ParkPosition* v = parkPosition()) {
@@ -425,14 +447,30 @@ obgstream& DozudezPrivateDataElement::Print(obgstream& os) const {
   if (!value_) return os;
   const char* label = nullptr;
   switch (choiceId) {
-    case PrivAgentIDCid: label = "AgentID"; break;
-    case PrivCallQLenCid: label = "CallQLen"; break;
-    case PrivDeviceIDCid: label = "DeviceID"; break;
-    case PrivDeviceIndicationCid: label = "DeviceIndication"; break;
-    case PrivNewMasterDeviceIDCid: label = "New Master DeviceID"; break;
-    case PrivPartnerDeviceIDCid: label = "PartnerDeviceID"; break;
-    case PrivTracerActionCid: label = "Tracer Action"; break;
-    case PrivExtendedRequestCid: label = "ExtendedRequest"; break;
+    case PrivAgentIDCid:
+      label = "AgentID";
+      break;
+    case PrivCallQLenCid:
+      label = "CallQLen";
+      break;
+    case PrivDeviceIDCid:
+      label = "DeviceID";
+      break;
+    case PrivDeviceIndicationCid:
+      label = "DeviceIndication";
+      break;
+    case PrivNewMasterDeviceIDCid:
+      label = "New Master DeviceID";
+      break;
+    case PrivPartnerDeviceIDCid:
+      label = "PartnerDeviceID";
+      break;
+    case PrivTracerActionCid:
+      label = "Tracer Action";
+      break;
+    case PrivExtendedRequestCid:
+      label = "ExtendedRequest";
+      break;
     case PrivTrunkInterfaceCid:
       if (const TrunkInterface* t = PrivTrunkInterface()) {
         os << " TrunkInterface :";
@@ -457,7 +495,8 @@ obgstream& DozudezPrivateDataElement::Print(obgstream& os) const {
   return os;
 }
 
-// DozudezPrivateData -------------------------------------------------------------------------------
+// DozudezPrivateData
+// -------------------------------------------------------------------------------
 
 DozudezPrivateData::DozudezPrivateData() = default;
 

@@ -153,15 +153,11 @@ class DozudezPrivateDataElement : public AsnType {
     return Get<PrivButtonPressEventInfo>(PrivButtonPressEventInfoCid);
   }
   CPrivCallLinkage* callLinkage() const { return Get<CPrivCallLinkage>(PrivCallLinkageCid); }
-  TrunkInterface* PrivTrunkInterface() const {
-    return Get<TrunkInterface>(PrivTrunkInterfaceCid);
-  }
+  TrunkInterface* PrivTrunkInterface() const { return Get<TrunkInterface>(PrivTrunkInterfaceCid); }
   CPrivInvolvedGroup* involvedGroup() const {
     return Get<CPrivInvolvedGroup>(PrivInvolvedGroupCid);
   }
-  PrivCdrExtensions* cdrExtensions() const {
-    return Get<PrivCdrExtensions>(PrivCdrExtensionsCid);
-  }
+  PrivCdrExtensions* cdrExtensions() const { return Get<PrivCdrExtensions>(PrivCdrExtensionsCid); }
   ExtendedRequest* extendedRequest() const { return Get<ExtendedRequest>(PrivExtendedRequestCid); }
   ParkPosition* parkPosition() const { return Get<ParkPosition>(PrivParkPositionCid); }
   CPrivRoutingOptions* routingOptions() const {
@@ -195,7 +191,8 @@ class DozudezPrivateDataElement : public AsnType {
 
 using DozudezPrivateDataElementList = AsnList<DozudezPrivateDataElement>;
 
-// The private octets -------------------------------------------------------------------------------
+// The private octets
+// -------------------------------------------------------------------------------
 
 class DozudezPrivateData : public AsnOcts {
  public:

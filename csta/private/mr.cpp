@@ -28,9 +28,8 @@ constexpr NumName kElementNames[] = {
 };
 
 constexpr NumName kMessageTypeNames[] = {
-    {1, " (Register)"},         {2, " (Register Acknowledge)"},
-    {3, " (Register Reject)"},  {4, " (Cancel)"},
-    {5, " (Cancel Acknowledge)"}, {6, " (Data)"},
+    {1, " (Register)"},         {2, " (Register Acknowledge)"},      {3, " (Register Reject)"},
+    {4, " (Cancel)"},           {5, " (Cancel Acknowledge)"},        {6, " (Data)"},
     {7, " (Data Acknowledge)"}, {8, " (Data Negative Acknowledge)"},
 };
 
@@ -160,8 +159,9 @@ obgstream& MR_Element::Print(obgstream& os) const {
 }
 
 void MR::Decode(const unsigned char* p, std::size_t n) {
-  priv::DecodeElements(p, n, kHeaderId, kHeaderSize,
-                       [this](const unsigned char* h) { messageType = h[4]; }, elements);
+  priv::DecodeElements(
+      p, n, kHeaderId, kHeaderSize, [this](const unsigned char* h) { messageType = h[4]; },
+      elements);
 }
 
 std::size_t MR::Encode(PrivBytes& out) const {

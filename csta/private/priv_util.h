@@ -91,7 +91,6 @@ class BannerPrint {
     return os_;
   }
 
-
  private:
   obgstream& os_;
   BannerBlock block_;

@@ -40,7 +40,8 @@ obgstream& SysTRACE::Print(obgstream& os) const {
   }
   const char* title = action > 163 ? " -- QUEUE -- " : " -- TRACER -- ";
   if (priv::Markup(os))
-    os << "{ " << "<REM>" << title << "</REM>";
+    os << "{ "
+       << "<REM>" << title << "</REM>";
   else
     os << " { " << title;
   IndentIn(os);

@@ -27,32 +27,32 @@ using CallIdHook = void (*)(AsnOcts* callId);
 // The codes with which the runtime's own checks abandon a decode. They write no error text,
 // except the list length check, which writes the length discrepancy text of a SEQUENCE.
 enum DecodeCode : int {
-  kBitsContent = -1,           // BIT STRING content: bad unused-bits octet or too short
-  kBitsSegmentUnused = -2,     // constructed BIT STRING: unused bits before the last segment
-  kBitsSegmentShort = -3,      // constructed BIT STRING: segment data ends before its length
-  kBitsSegmentTag = -4,        // constructed BIT STRING: segment tag not 0x03 / 0x23
-  kBoolLength = -5,            // BOOLEAN: content length not 1
-  kBoolShort = -6,             // BOOLEAN: read past the end
-  kIntTooLong = -7,            // INTEGER: more than 4 content octets
-  kIntShort = -8,              // INTEGER: no content or read past the end
-  kLengthMissing = -9,         // length: no octet left
-  kLengthTooLong = -10,        // length: more than 4 length octets
-  kLengthShort = -11,          // length: read past the end within the length octets
-  kEndOfContents = -12,        // end-of-contents: not two zero octets
-  kNullLength = -13,           // NULL: content length not 0
-  kOctsShort = -14,            // OCTET STRING: read past the end
-  kOctsSegmentShort = -15,     // constructed OCTET STRING: segment data ends before its length
-  kOctsSegmentTag = -16,       // constructed OCTET STRING: segment tag not 0x04 / 0x24
-  kOidShort = -17,             // OBJECT IDENTIFIER: read past the end
-  kTagShort = -22,             // tag: read past the end
-  kBitsTag = -50,              // BIT STRING BDec: tag not 0x03 / 0x23
-  kBoolTag = -51,              // BOOLEAN BDec: tag not 0x01
-  kIntTag = -53,               // INTEGER BDec: tag not 0x02
-  kListTag = -54,              // SEQUENCE OF BDec: tag not 0x30
-  kNullTag = -55,              // NULL BDec: tag not 0x05
-  kOctsTag = -56,              // OCTET STRING BDec: tag not 0x04 / 0x24
-  kOidTag = -57,               // OBJECT IDENTIFIER BDec: tag not 0x06
-  kListLength = -58,           // SEQUENCE OF: elements end past its definite length
+  kBitsContent = -1,        // BIT STRING content: bad unused-bits octet or too short
+  kBitsSegmentUnused = -2,  // constructed BIT STRING: unused bits before the last segment
+  kBitsSegmentShort = -3,   // constructed BIT STRING: segment data ends before its length
+  kBitsSegmentTag = -4,     // constructed BIT STRING: segment tag not 0x03 / 0x23
+  kBoolLength = -5,         // BOOLEAN: content length not 1
+  kBoolShort = -6,          // BOOLEAN: read past the end
+  kIntTooLong = -7,         // INTEGER: more than 4 content octets
+  kIntShort = -8,           // INTEGER: no content or read past the end
+  kLengthMissing = -9,      // length: no octet left
+  kLengthTooLong = -10,     // length: more than 4 length octets
+  kLengthShort = -11,       // length: read past the end within the length octets
+  kEndOfContents = -12,     // end-of-contents: not two zero octets
+  kNullLength = -13,        // NULL: content length not 0
+  kOctsShort = -14,         // OCTET STRING: read past the end
+  kOctsSegmentShort = -15,  // constructed OCTET STRING: segment data ends before its length
+  kOctsSegmentTag = -16,    // constructed OCTET STRING: segment tag not 0x04 / 0x24
+  kOidShort = -17,          // OBJECT IDENTIFIER: read past the end
+  kTagShort = -22,          // tag: read past the end
+  kBitsTag = -50,           // BIT STRING BDec: tag not 0x03 / 0x23
+  kBoolTag = -51,           // BOOLEAN BDec: tag not 0x01
+  kIntTag = -53,            // INTEGER BDec: tag not 0x02
+  kListTag = -54,           // SEQUENCE OF BDec: tag not 0x30
+  kNullTag = -55,           // NULL BDec: tag not 0x05
+  kOctsTag = -56,           // OCTET STRING BDec: tag not 0x04 / 0x24
+  kOidTag = -57,            // OBJECT IDENTIFIER BDec: tag not 0x06
+  kListLength = -58,        // SEQUENCE OF: elements end past its definite length
 };
 
 // Deepest nesting of constructed string segments that a decoder follows; the outermost
@@ -196,8 +196,8 @@ class AsnBuf {
   bool readError = true;
 
  public:
-  obgstream* errStream = nullptr;    // receives the generated decoders' error texts
-  CallIdHook callIdHook = nullptr;   // see CallIdHook
+  obgstream* errStream = nullptr;   // receives the generated decoders' error texts
+  CallIdHook callIdHook = nullptr;  // see CallIdHook
 };
 
 }  // namespace CSTA3V6

@@ -133,7 +133,8 @@ void AsnInt::BDecContent(AsnBuf& b, AsnTag, AsnLen len, AsnLen& bytesDecoded, De
   if (len > 4) DecodeFail(env, kIntTooLong);  // also the indefinite form
   if (len == 0) DecodeFail(env, kIntShort);
   // The first octet carries the sign.
-  auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(b.GetByte())));
+  auto u =
+      static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(b.GetByte())));
   for (AsnLen i = 1; i < len; ++i) u = (u << 8) | b.GetByte();
   bytesDecoded += len;
   if (b.ReadError()) DecodeFail(env, kIntShort);
@@ -250,8 +251,7 @@ AsnLen AsnOcts::BEnc(AsnBuf& b) const {
   return len + 1;
 }
 
-void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded,
-                          DecodeEnv& env) {
+void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if ((tag & kTagConstructed) == 0) {
     if (RunsPastEnd(b, len)) FailShort(b, env, kOctsShort);
     unsigned char* fresh = new unsigned char[len + 1];
@@ -365,8 +365,7 @@ AsnLen AsnBits::BEnc(AsnBuf& b) const {
   return len + 1;
 }
 
-void AsnBits::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded,
-                          DecodeEnv& env) {
+void AsnBits::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if ((tag & kTagConstructed) == 0) {
     if (len == 0) DecodeFail(env, kBitsContent);
     bytesDecoded += len;

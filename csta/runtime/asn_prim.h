@@ -187,8 +187,8 @@ class AsnOid : public AsnType {
   // a1 and a2 must be >= 0; a3 to a11 are arcs >= 0, the first -1 ends the list.
   void SetArcs(int a1, int a2, int a3 = -1, int a4 = -1, int a5 = -1, int a6 = -1, int a7 = -1,
                int a8 = -1, int a9 = -1, int a10 = -1, int a11 = -1);
-  void AssignArcs(int a1, int a2, int a3 = -1, int a4 = -1, int a5 = -1, int a6 = -1,
-                  int a7 = -1, int a8 = -1, int a9 = -1, int a10 = -1, int a11 = -1);
+  void AssignArcs(int a1, int a2, int a3 = -1, int a4 = -1, int a5 = -1, int a6 = -1, int a7 = -1,
+                  int a8 = -1, int a9 = -1, int a10 = -1, int a11 = -1);
   bool operator==(const AsnOid& other) const;
 
   AsnLen BEncContent(AsnBuf& b) const;

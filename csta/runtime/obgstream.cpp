@@ -27,7 +27,8 @@ obgstream& IndentOut(obgstream& os) {
 }
 
 obgstream& WriteIndent(obgstream& os) {
-  static constexpr char kBlanks[] = "                                                                ";
+  static constexpr char kBlanks[] =
+      "                                                                ";
   constexpr int kChunk = sizeof kBlanks - 1;
   for (int left = os.indent; left > 0; left -= kChunk) {
     os.Put(kBlanks, static_cast<std::size_t>(std::min(left, kChunk)));
@@ -69,12 +70,11 @@ obgstream& AsnNull::Print(obgstream& os) const {
 
 obgstream& AsnOcts::Print(obgstream& os) const {
   os << " = ";
-  const bool printable =
-      length == 0 ||
-      std::all_of(data, data + length, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+  const bool printable = length == 0 || std::all_of(data, data + length, [](unsigned char c) {
+                           return c >= 0x20 && c <= 0x7E;
+                         });
   if (printable) {
-    os << os.Tag("<OCTA>") << '"' << std::string_view(Text(), length) << "\" "
-       << os.Tag("</OCTA>");
+    os << os.Tag("<OCTA>") << '"' << std::string_view(Text(), length) << "\" " << os.Tag("</OCTA>");
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   os << os.Tag("<OCTH>") << '\'';
@@ -121,8 +121,8 @@ void PrintArcs(obgstream& os, const AsnOid& oid) {
     static constexpr const char* kRoots[] = {"itu-t", "iso", "joint-iso-itu-t"};
     static constexpr const char* kItuArcs[] = {"recommendation", "question", "administration",
                                                "network-operator"};
-    static constexpr const char* kIsoArcs[] = {"standard", "registration-authority",
-                                               "member-body", "identified-organization"};
+    static constexpr const char* kIsoArcs[] = {"standard", "registration-authority", "member-body",
+                                               "identified-organization"};
     AsnLen pos = 0;
     const std::uint64_t first = NextSubidentifier(oid.data, oid.length, pos);
     const std::uint64_t root = std::min<std::uint64_t>(first / 40, 2);

@@ -76,10 +76,10 @@ class obgstream : private detail::FixedCharBufHolder, public std::ostream {
     if (rdstate() == goodbit && !buf_.Append(text, n)) setstate(badbit);
   }
 
-  bool indented = false;         // the line holds only indentation so far
-  bool markup = false;           // write the mark-up tags
-  std::int16_t indent = 0;       // current indentation in blanks
-  std::int16_t indentStep = 0;   // blanks added by IndentIn, removed by IndentOut
+  bool indented = false;        // the line holds only indentation so far
+  bool markup = false;          // write the mark-up tags
+  std::int16_t indent = 0;      // current indentation in blanks
+  std::int16_t indentStep = 0;  // blanks added by IndentIn, removed by IndentOut
 };
 
 // Texts and numbers: written, and `indented` cleared.
@@ -103,8 +103,8 @@ inline obgstream& operator<<(obgstream& os, char c) {
   return os;
 }
 template <class T>
-  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-obgstream& operator<<(obgstream& os, T number) {
+requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) obgstream&
+operator<<(obgstream& os, T number) {
   if constexpr (std::is_integral_v<T>) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;

@@ -31,7 +31,8 @@ class KernelObject {
 // An object with a signalled state that wakes the threads waiting for it.
 class SignalObject : public KernelObject {
  public:
-  SignalObject(bool manual_reset, bool initial) : manual_reset_(manual_reset), signalled_(initial) {}
+  SignalObject(bool manual_reset, bool initial)
+      : manual_reset_(manual_reset), signalled_(initial) {}
   bool IsWaitable() const override { return true; }
   bool TryAcquire() override;
   void AddWaiter(ThreadContext* ctx) override;

@@ -45,8 +45,8 @@ void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
     SQLINTEGER native = 0;
     SQLCHAR text[1024] = {};
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, i, state, &native, text,
-                                     sizeof text, &len))) {
+    if (!SQL_SUCCEEDED(
+            SQLGetDiagRec(handleType, handle, i, state, &native, text, sizeof text, &len))) {
       break;
     }
     if (!error.empty()) error += "\n";
@@ -121,7 +121,8 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
     std::remove(temp.c_str());
     std::string why = OdbcSetupProblem();
     if (why.empty()) why = std::strerror(cause);
-    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot create the database file " + path + ": " + why);
+    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL,
+                       "Cannot create the database file " + path + ": " + why);
   }
   ::close(fd);
   try {
@@ -145,7 +146,8 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
         statement.clear();
       }
     }
-    if (statement.find_first_not_of(" \t\r\n") != std::string::npos) db.ExecuteSQL(statement.c_str());
+    if (statement.find_first_not_of(" \t\r\n") != std::string::npos)
+      db.ExecuteSQL(statement.c_str());
     db.Close();
     // link() does not replace a file that appeared meanwhile.
     if (::link(temp.c_str(), path.c_str()) != 0) {
@@ -175,9 +177,9 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
   Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env);
   SQLCHAR out[1024];
   SQLSMALLINT outLen = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr,
-                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
-                                  SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc =
+      SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.c_str())),
+                       SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     try {
       odbc::internal::ThrowOdbcError(SQL_HANDLE_DBC, dbc, rc);
@@ -211,7 +213,8 @@ void CDatabase::ExecuteSQL(const char* lpszSQL) {
   if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &stmt), SQL_HANDLE_DBC, m_hdbc);
-  SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(lpszSQL)), SQL_NTS);
+  SQLRETURN rc =
+      SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(lpszSQL)), SQL_NTS);
   if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
     try {
       odbc::internal::ThrowOdbcError(SQL_HANDLE_STMT, stmt, rc);

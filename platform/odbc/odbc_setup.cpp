@@ -9,9 +9,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -89,8 +89,10 @@ class SetupLock {
 };
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -111,7 +113,8 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // keys of this section, comments) stays where it is. A missing key goes at the end of its
 // section, a missing section at the end of the text. Section and key names ignore case, as
 // unixODBC reads them.
-std::string WithEntries(const std::string& ini, const std::string& section, const Entries& entries) {
+std::string WithEntries(const std::string& ini, const std::string& section,
+                        const Entries& entries) {
   std::vector<std::string> lines;
   {
     std::istringstream in(ini);

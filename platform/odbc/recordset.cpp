@@ -41,16 +41,16 @@ enum class Mark : char { none, null, value };
 struct RecordsetState {
   FieldList bound;
   bool open = false;
-  bool single = false;    // one table: keyset-driven and updatable
+  bool single = false;  // one table: keyset-driven and updatable
   bool readOnly = false;
-  std::string table;      // the table as written in the SQL
-  std::string sql;        // the SELECT of the last Open or Requery
+  std::string table;                // the table as written in the SQL
+  std::string sql;                  // the SELECT of the last Open or Requery
   SQLHSTMT fetch = SQL_NULL_HSTMT;  // one row by rowid
   SQLBIGINT fetchKey = 0;
 
-  std::vector<int64_t> keys;     // rowids of the set (table)
+  std::vector<int64_t> keys;  // rowids of the set (table)
   std::vector<char> deleted;
-  std::vector<std::vector<Value>> rows;      // values of the set (join, SELECT)
+  std::vector<std::vector<Value>> rows;  // values of the set (join, SELECT)
   std::vector<std::vector<char>> rowNulls;
 
   int64_t pos = -1;
@@ -64,8 +64,8 @@ struct RecordsetState {
   std::vector<Value> read;
   std::vector<char> readNulls;
   std::vector<Mark> marks;
-  std::vector<Value> base;        // values at Edit or AddNew
-  std::vector<Value> saved;       // the members before Edit or AddNew
+  std::vector<Value> base;   // values at Edit or AddNew
+  std::vector<Value> saved;  // the members before Edit or AddNew
   std::vector<char> savedNulls;
   int editMode = CRecordset::noMode;
   std::unique_ptr<CDatabase> ownedDb;
@@ -90,25 +90,51 @@ Value Get(const Field& f) {
   Value v;
   switch (f.kind) {
     case Kind::Long:
-    case Kind::Bool: v.i = *static_cast<int32_t*>(f.member); break;
-    case Kind::Int: v.i = *static_cast<int*>(f.member); break;
-    case Kind::Byte: v.i = *static_cast<uint8_t*>(f.member); break;
-    case Kind::Double: v.d = *static_cast<double*>(f.member); break;
-    case Kind::Text: v.s = *static_cast<std::string*>(f.member); break;
-    case Kind::Date: v.i = static_cast<odbc::DbTime*>(f.member)->seconds; break;
+    case Kind::Bool:
+      v.i = *static_cast<int32_t*>(f.member);
+      break;
+    case Kind::Int:
+      v.i = *static_cast<int*>(f.member);
+      break;
+    case Kind::Byte:
+      v.i = *static_cast<uint8_t*>(f.member);
+      break;
+    case Kind::Double:
+      v.d = *static_cast<double*>(f.member);
+      break;
+    case Kind::Text:
+      v.s = *static_cast<std::string*>(f.member);
+      break;
+    case Kind::Date:
+      v.i = static_cast<odbc::DbTime*>(f.member)->seconds;
+      break;
   }
   return v;
 }
 
 void Set(const Field& f, const Value& v) {
   switch (f.kind) {
-    case Kind::Long: *static_cast<int32_t*>(f.member) = static_cast<int32_t>(v.i); break;
-    case Kind::Bool: *static_cast<int32_t*>(f.member) = v.i != 0 ? 1 : 0; break;
-    case Kind::Int: *static_cast<int*>(f.member) = static_cast<int16_t>(v.i); break;
-    case Kind::Byte: *static_cast<uint8_t*>(f.member) = static_cast<uint8_t>(v.i); break;
-    case Kind::Double: *static_cast<double*>(f.member) = v.d; break;
-    case Kind::Text: *static_cast<std::string*>(f.member) = v.s; break;
-    case Kind::Date: static_cast<odbc::DbTime*>(f.member)->seconds = v.i; break;
+    case Kind::Long:
+      *static_cast<int32_t*>(f.member) = static_cast<int32_t>(v.i);
+      break;
+    case Kind::Bool:
+      *static_cast<int32_t*>(f.member) = v.i != 0 ? 1 : 0;
+      break;
+    case Kind::Int:
+      *static_cast<int*>(f.member) = static_cast<int16_t>(v.i);
+      break;
+    case Kind::Byte:
+      *static_cast<uint8_t*>(f.member) = static_cast<uint8_t>(v.i);
+      break;
+    case Kind::Double:
+      *static_cast<double*>(f.member) = v.d;
+      break;
+    case Kind::Text:
+      *static_cast<std::string*>(f.member) = v.s;
+      break;
+    case Kind::Date:
+      static_cast<odbc::DbTime*>(f.member)->seconds = v.i;
+      break;
   }
 }
 
@@ -232,7 +258,8 @@ class Params {
           cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, data = &it.value.d, size = 15;
           break;
         case Kind::Text:
-          cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, size = static_cast<SQLULEN>(it.field->maxLength);
+          cType = SQL_C_CHAR, sqlType = SQL_VARCHAR,
+          size = static_cast<SQLULEN>(it.field->maxLength);
           data = it.value.s.data();
           it.ind = static_cast<SQLLEN>(it.value.s.size());
           break;
@@ -430,8 +457,9 @@ void CRecordset::Query() {
       SQLHDBC dbc = static_cast<SQLHDBC>(m_pDatabase->m_hdbc);
       Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.fetch), SQL_HANDLE_DBC, dbc);
       const std::string one = "SELECT " + columns + " FROM " + st.table + " WHERE rowid = ?";
-      Check(SQLPrepare(st.fetch, reinterpret_cast<SQLCHAR*>(const_cast<char*>(one.c_str())), SQL_NTS),
-            SQL_HANDLE_STMT, st.fetch);
+      Check(
+          SQLPrepare(st.fetch, reinterpret_cast<SQLCHAR*>(const_cast<char*>(one.c_str())), SQL_NTS),
+          SQL_HANDLE_STMT, st.fetch);
       Check(SQLBindParameter(st.fetch, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                              &st.fetchKey, 0, nullptr),
             SQL_HANDLE_STMT, st.fetch);
@@ -715,8 +743,9 @@ void CRecordset::Insert() {
   }
   Statement ins(m_pDatabase);
   params.BindAll(ins.get());
-  ins.Execute(names.empty() ? "INSERT INTO " + st.table + " DEFAULT VALUES"
-                            : "INSERT INTO " + st.table + " (" + names + ") VALUES (" + marks + ")");
+  ins.Execute(names.empty()
+                  ? "INSERT INTO " + st.table + " DEFAULT VALUES"
+                  : "INSERT INTO " + st.table + " (" + names + ") VALUES (" + marks + ")");
 
   Statement last(m_pDatabase);
   last.Execute("SELECT last_insert_rowid()");

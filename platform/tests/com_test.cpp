@@ -90,18 +90,18 @@ TEST_F(Com, CreationFailsForwardTheReason) {
   EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             &object),
-            E_NOINTERFACE);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object),
+      E_NOINTERFACE);
   EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, reinterpret_cast<IUnknown*>(&object),
                              CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
             CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                             &object),
-            REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             nullptr),
-            E_POINTER);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
+      REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
+      E_POINTER);
 }
 
 TEST_F(Com, ARegistrationThatPointsOutsideThePluginDirectoryIsRefused) {
@@ -112,23 +112,23 @@ TEST_F(Com, ARegistrationThatPointsOutsideThePluginDirectoryIsRefused) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, &inproc),
             ERROR_SUCCESS);
   const std::string outside = PLATFORM_TEST_COM_SERVER;  // where the build left it
-  ASSERT_EQ(RegSetValueExA(inproc, nullptr, 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(outside.c_str()),
-                           static_cast<DWORD>(outside.size() + 1)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExA(inproc, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(outside.c_str()),
+                     static_cast<DWORD>(outside.size() + 1)),
+      ERROR_SUCCESS);
   RegCloseKey(inproc);
   void* object = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             &object),
-            E_ACCESSDENIED);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+      E_ACCESSDENIED);
   EXPECT_FALSE(Loaded(outside));
 }
 
 TEST(ComInit, CreationNeedsCoInitializeOnTheThread) {
   void* object = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             &object),
-            CO_E_NOTINITIALIZED);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+      CO_E_NOTINITIALIZED);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
   CoUninitialize();
@@ -141,8 +141,9 @@ TEST(Guids, TextFormRoundTrips) {
   GUID back{};
   ASSERT_TRUE(platform::GuidFromString("{24eca933-8151-11d3-a392-00104b4dfb35}", &back));
   EXPECT_TRUE(IsEqualCLSID(back, asn1));
-  for (const char* bad : {"24ECA933-8151-11D3-A392-00104B4DFB35", "{24ECA933-8151-11D3-A392-00104B4DFB3}",
-                          "{24ECA933-8151-11D3-A392+00104B4DFB35}", "{24ECA93G-8151-11D3-A392-00104B4DFB35}"}) {
+  for (const char* bad :
+       {"24ECA933-8151-11D3-A392-00104B4DFB35", "{24ECA933-8151-11D3-A392-00104B4DFB3}",
+        "{24ECA933-8151-11D3-A392+00104B4DFB35}", "{24ECA93G-8151-11D3-A392-00104B4DFB35}"}) {
     EXPECT_FALSE(platform::GuidFromString(bad, &back)) << bad;
   }
   EXPECT_EQ(platform::GuidToString(IID_IUnknown), "{00000000-0000-0000-C000-000000000046}");

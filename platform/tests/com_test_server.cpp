@@ -97,8 +97,8 @@ STDAPI DllRegisterServer() {
   if (GetModuleFileNameA(platform::ThisModule(), path, sizeof path) == 0) return SELFREG_E_CLASS;
   HKEY cls;
   HKEY inproc;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &cls, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &cls, nullptr) != ERROR_SUCCESS) {
     return SELFREG_E_CLASS;
   }
   bool ok = SetText(cls, nullptr, "TestCounter Class") &&

@@ -47,8 +47,8 @@ std::vector<BYTE> OwnSid(std::string* name) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   std::vector<BYTE> sid(sid_size);
   std::vector<char> domain(domain_size);
-  EXPECT_TRUE(LookupAccountNameA(nullptr, user, sid.data(), &sid_size, domain.data(), &domain_size,
-                                 &use));
+  EXPECT_TRUE(
+      LookupAccountNameA(nullptr, user, sid.data(), &sid_size, domain.data(), &domain_size, &use));
   EXPECT_EQ(use, SidTypeUser);
   return sid;
 }
@@ -62,11 +62,11 @@ TEST(EventLog, RecordsCarrySourceIdCategoryTypeUserAndText) {
   HANDLE log = RegisterEventSourceA(nullptr, "ZaroVuduvov");
   ASSERT_NE(log, nullptr);
   LPCSTR strings[] = {"Unknown error loading data"};
-  ASSERT_TRUE(ReportEventA(log, EVENTLOG_ERROR_TYPE, 6, 0xC0000FA1, sid.data(), 1, 0, strings,
-                           nullptr));
+  ASSERT_TRUE(
+      ReportEventA(log, EVENTLOG_ERROR_TYPE, 6, 0xC0000FA1, sid.data(), 1, 0, strings, nullptr));
   LPCSTR node[] = {"Node 2"};
-  ASSERT_TRUE(ReportEventA(log, EVENTLOG_INFORMATION_TYPE, 1, 0x400007D1, nullptr, 1, 0, node,
-                           nullptr));
+  ASSERT_TRUE(
+      ReportEventA(log, EVENTLOG_INFORMATION_TYPE, 1, 0x400007D1, nullptr, 1, 0, node, nullptr));
   EXPECT_TRUE(DeregisterEventSource(log));
   EXPECT_FALSE(DeregisterEventSource(log));
 
@@ -132,8 +132,9 @@ TEST(EventLog, UnknownMessagesKeepTheirStringsAndRemoteServersAreRefused) {
   EXPECT_EQ(Lines(platform::EventLogFile("../NoTable")).size(), before + 1);
 
   EXPECT_EQ(RegisterEventSourceA("\\\\elsewhere", "Asn1"), nullptr);
-  EXPECT_EQ(ReportEventA(reinterpret_cast<HANDLE>(0x8888), 0, 0, 1, nullptr, 0, 0, nullptr, nullptr),
-            FALSE);
+  EXPECT_EQ(
+      ReportEventA(reinterpret_cast<HANDLE>(0x8888), 0, 0, 1, nullptr, 0, 0, nullptr, nullptr),
+      FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 

@@ -126,8 +126,8 @@ TEST_F(Messages, CreationMessagesCarryTheCreationParameter) {
   wc.lpszClassName = "CaptureTarget";
   ASSERT_NE(RegisterClassA(&wc), 0);
   int target = 0;
-  HWND hwnd = CreateWindowExA(0, "capturetarget", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
-                              nullptr, &target);
+  HWND hwnd = CreateWindowExA(0, "capturetarget", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                              &target);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(GetWindowLongPtrA(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&target));
   EXPECT_TRUE(DestroyWindow(hwnd));
@@ -202,9 +202,9 @@ TEST_F(Messages, ClassRegistrationIsSharedAndOutlivesItsWindows) {
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   EXPECT_TRUE(DestroyWindow(mine));
   EXPECT_FALSE(IsWindow(mine));
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                            nullptr),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
 
@@ -223,8 +223,8 @@ TEST_F(Messages, EachModuleHasItsOwnClassOfAName) {
   EXPECT_EQ(RegisterClassA(&wc), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
-  HWND theirs = CreateWindowExA(0, "recordingtarget", "", 0, 0, 0, 0, 0, nullptr, nullptr, other,
-                                nullptr);
+  HWND theirs =
+      CreateWindowExA(0, "recordingtarget", "", 0, 0, 0, 0, 0, nullptr, nullptr, other, nullptr);
   HWND mine = Create();
   ASSERT_NE(theirs, nullptr);
   ASSERT_NE(mine, nullptr);

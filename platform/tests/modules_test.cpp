@@ -28,7 +28,8 @@ TEST(Modules, PluginsLoadFromThePluginDirectoryByNameInAnyCase) {
     EXPECT_EQ(answer(), 42);
     EXPECT_EQ(GetProcAddress(module, "NoSuchExport"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
-    EXPECT_EQ(std::filesystem::canonical(FileNameOf(module)), std::filesystem::canonical(installed));
+    EXPECT_EQ(std::filesystem::canonical(FileNameOf(module)),
+              std::filesystem::canonical(installed));
     EXPECT_TRUE(FreeLibrary(module));
   }
 }
@@ -46,7 +47,7 @@ TEST(Modules, NothingOutsideThePluginDirectoryIsLoaded) {
     DWORD error;
   };
   const Case cases[] = {
-      {PLATFORM_TEST_PLUGIN, ERROR_ACCESS_DENIED},          // where the build put it
+      {PLATFORM_TEST_PLUGIN, ERROR_ACCESS_DENIED},  // where the build put it
       {outside, ERROR_ACCESS_DENIED},
       {plugins + "/../outside.so", ERROR_ACCESS_DENIED},  // a way out through ".."
       {"link.so", ERROR_ACCESS_DENIED},                   // a way out through a link

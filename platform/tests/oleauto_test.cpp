@@ -53,14 +53,11 @@ TEST(Dates, CalendarTimesConvertToAutomationDates) {
     double date;
   };
   const Case cases[] = {
-      {Time(1899, 12, 30), 0.0},
-      {Time(1900, 1, 1), 2.0},
-      {Time(1900, 1, 1, 12), 2.5},
-      {Time(1900, 1, 2, 6), 3.25},
-      {Time(1899, 12, 29, 6), -1.25},  // before the epoch the time still counts forward
-      {Time(2000, 1, 1), 36526.0},
-      {Time(2001, 2, 29), 36951.0},  // 1 March 2001
-      {Time(2001, 2, 0), 36922.0},   // 31 January 2001
+      {Time(1899, 12, 30), 0.0},    {Time(1900, 1, 1), 2.0},        {Time(1900, 1, 1, 12), 2.5},
+      {Time(1900, 1, 2, 6), 3.25},  {Time(1899, 12, 29, 6), -1.25},  // before the epoch the time
+                                                                     // still counts forward
+      {Time(2000, 1, 1), 36526.0},  {Time(2001, 2, 29), 36951.0},    // 1 March 2001
+      {Time(2001, 2, 0), 36922.0},                                   // 31 January 2001
       {Time(100, 1, 1), -657434.0},
   };
   for (const Case& c : cases) {
@@ -70,8 +67,9 @@ TEST(Dates, CalendarTimesConvertToAutomationDates) {
     ASSERT_TRUE(SystemTimeToVariantTime(&t, &date)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
     EXPECT_DOUBLE_EQ(date, c.date) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
   }
-  for (SYSTEMTIME bad : {Time(2001, 13, 1), Time(2001, 0, 1), Time(2001, 1, 32), Time(99, 1, 1),
-                         Time(2001, 1, 1, 24), Time(2001, 1, 1, 0, 60), Time(2001, 1, 1, 0, 0, 60)}) {
+  for (SYSTEMTIME bad :
+       {Time(2001, 13, 1), Time(2001, 0, 1), Time(2001, 1, 32), Time(99, 1, 1),
+        Time(2001, 1, 1, 24), Time(2001, 1, 1, 0, 60), Time(2001, 1, 1, 0, 0, 60)}) {
     double date = 0;
     EXPECT_FALSE(SystemTimeToVariantTime(&bad, &date)) << bad.wYear << "-" << bad.wMonth;
   }

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   setenv("ZUDAZAD_ROOT", argv[1], 1);
   const std::string action = argv[2];
   if (action == "write") return platform::testing::WriteSamples("Software\\Zudazad\\Peer") ? 0 : 1;
-  if (action == "check") return platform::testing::CheckSamples("Software\\Zudazad\\Parent") ? 0 : 1;
+  if (action == "check")
+    return platform::testing::CheckSamples("Software\\Zudazad\\Parent") ? 0 : 1;
   if (action == "read") return platform::testing::CheckSamples("Software\\Zudazad\\Peer") ? 0 : 1;
   if (action == "first" && argc == 4) {
     const int fd = std::atoi(argv[3]);

@@ -33,9 +33,9 @@ LSTATUS Open(HKEY root, const char* path, HKEY* key, REGSAM access = KEY_READ) {
 }
 
 void SetDword(HKEY key, const char* name, DWORD value) {
-  ASSERT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                           sizeof value),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+      ERROR_SUCCESS);
 }
 
 // Starts the second process on the given state root; closes close_in_child in the child.
@@ -122,7 +122,8 @@ TEST(Registry, KeysAreCreatedWholeAndOpenedWithoutRegardToCase) {
   RegCloseKey(opened);
   EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Missing", &opened), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "\\Software", &opened), 161);
-  EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x4444)), static_cast<LSTATUS>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x4444)),
+            static_cast<LSTATUS>(ERROR_INVALID_HANDLE));
 }
 
 TEST(Registry, ValuesKeepTheirTypesAndBytes) {
@@ -168,9 +169,9 @@ TEST(Registry, RewritingAValueReplacesTypeAndDataAndDeletingItTwiceFails) {
   DWORD type = 0;
   char buffer[32];
   DWORD size = sizeof buffer;
-  ASSERT_EQ(RegQueryValueExA(key, "SelectedIP", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                             &size),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegQueryValueExA(key, "SelectedIP", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
   EXPECT_STREQ(buffer, "10.0.0.1");
   EXPECT_EQ(RegDeleteValueA(key, "SELECTEDIP"), ERROR_SUCCESS);
@@ -265,9 +266,9 @@ TEST(Registry, AHandleGrantsOnlyTheRightsItWasOpenedWith) {
 TEST(Registry, ClassesRootIsTheMachinesClassKey) {
   HKEY clsid = Create(HKEY_CLASSES_ROOT, "CLSID\\{24ECA933-8151-11D3-A392-00104B4DFB35}");
   const char text[] = "Asn1Connection Class";
-  ASSERT_EQ(RegSetValueExA(clsid, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                           sizeof text),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExA(clsid, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+      ERROR_SUCCESS);
   RegCloseKey(clsid);
   HKEY machine;
   ASSERT_EQ(Open(HKEY_LOCAL_MACHINE,
@@ -310,7 +311,8 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   for (int i = 0; i < kCount; ++i) SetDword(key, ("v" + std::to_string(i)).c_str(), i);
   RegCloseKey(key);
   peer.join();
-  for (const char* side : {"Software\\Zudazad\\Hammer\\Parent", "Software\\Zudazad\\Hammer\\Peer"}) {
+  for (const char* side :
+       {"Software\\Zudazad\\Hammer\\Parent", "Software\\Zudazad\\Hammer\\Peer"}) {
     HKEY k;
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, side, &k), ERROR_SUCCESS) << side;
     int count = 0;
@@ -465,26 +467,27 @@ TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) 
   const std::string root = FreshRoot();
   sqlite3* old = nullptr;
   ASSERT_EQ(sqlite3_open((root + "/registry.db").c_str(), &old), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(old,
-                         "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                         " parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
-                         " UNIQUE(parent, fold));"
-                         "CREATE TABLE reg_values(key INTEGER NOT NULL, name TEXT NOT NULL,"
-                         " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-                         " UNIQUE(key, fold));"
-                         "INSERT INTO reg_keys VALUES(1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
-                         " (2, 1, 'SOFTWARE', 'software'), (3, 2, 'Classes', 'classes'),"
-                         " (4, 2, 'Zudazad', 'zudazad'),"
-                         " (5, 4, 'K\xC5\xA0', 'k\xC5\xA0'), (6, 4, 'K\xC5\xA1', 'k\xC5\xA1'),"
-                         " (7, 5, 'Sub', 'sub'), (8, 6, 'SUB', 'sub'), (9, 6, 'Only', 'only');"
-                         "INSERT INTO reg_values VALUES"
-                         " (4, 'V\xC5\x92', 'v\xC5\x92', 1, x'6F6C6400'),"
-                         " (5, 'Name', 'name', 1, x'666972737400'),"
-                         " (6, 'NAME', 'name', 1, x'7365636F6E6400'),"
-                         " (6, 'Other', 'other', 4, x'07000000'),"
-                         " (8, 'Deep', 'deep', 4, x'08000000');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(old,
+                   "CREATE TABLE reg_keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " parent INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+                   " UNIQUE(parent, fold));"
+                   "CREATE TABLE reg_values(key INTEGER NOT NULL, name TEXT NOT NULL,"
+                   " fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                   " UNIQUE(key, fold));"
+                   "INSERT INTO reg_keys VALUES(1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+                   " (2, 1, 'SOFTWARE', 'software'), (3, 2, 'Classes', 'classes'),"
+                   " (4, 2, 'Zudazad', 'zudazad'),"
+                   " (5, 4, 'K\xC5\xA0', 'k\xC5\xA0'), (6, 4, 'K\xC5\xA1', 'k\xC5\xA1'),"
+                   " (7, 5, 'Sub', 'sub'), (8, 6, 'SUB', 'sub'), (9, 6, 'Only', 'only');"
+                   "INSERT INTO reg_values VALUES"
+                   " (4, 'V\xC5\x92', 'v\xC5\x92', 1, x'6F6C6400'),"
+                   " (5, 'Name', 'name', 1, x'666972737400'),"
+                   " (6, 'NAME', 'name', 1, x'7365636F6E6400'),"
+                   " (6, 'Other', 'other', 4, x'07000000'),"
+                   " (8, 'Deep', 'deep', 4, x'08000000');",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(old);
 
   ScopedRoot scoped(root);
@@ -494,22 +497,21 @@ TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) 
   char text[16];
   DWORD size = sizeof text;
   // The key created first keeps its values; the other's values join it.
-  ASSERT_EQ(RegQueryValueExA(lower, "name", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                             &size),
+  ASSERT_EQ(RegQueryValueExA(lower, "name", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
             ERROR_SUCCESS);
   EXPECT_STREQ(text, "first");
   DWORD number = 0;
   size = sizeof number;
-  EXPECT_EQ(RegQueryValueExA(upper, "other", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
-                             &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExA(upper, "other", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(number, 7u);
   HKEY sub;
   ASSERT_EQ(Open(upper, "sub", &sub), ERROR_SUCCESS);
   size = sizeof number;
-  EXPECT_EQ(RegQueryValueExA(sub, "deep", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
-                             &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExA(sub, "deep", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(number, 8u);
   RegCloseKey(sub);
   HKEY only;
@@ -529,9 +531,9 @@ TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) 
   }
   EXPECT_EQ(keys, std::vector<std::string>{"K\x8A"});
   size = sizeof text;
-  EXPECT_EQ(RegQueryValueExA(zudazad, "V\x9C", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                             &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExA(zudazad, "V\x9C", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+      ERROR_SUCCESS);
   RegCloseKey(zudazad);
   RegCloseKey(upper);
   RegCloseKey(lower);

@@ -13,7 +13,7 @@ TEST(Text, AnsiAndWideConvertBothWays) {
   const AnsiCase cases[] = {
       {"", u""},
       {"CSTA-Link", u"CSTA-Link"},
-      {"\x80", u"\u20AC"},                       // euro sign
+      {"\x80", u"\u20AC"},                      // euro sign
       {"\x8A\x9A\x9F", u"\u0160\u0161\u0178"},  // S caron, s caron, Y diaeresis
       {"\x93quoted\x94", u"\u201Cquoted\u201D"},
       {"\xC4\xD6\xDC\xE4\xF6\xFC\xDF", u"\u00C4\u00D6\u00DC\u00E4\u00F6\u00FC\u00DF"},
@@ -37,7 +37,9 @@ TEST(Text, Utf8RoundTripsAndRepairsMalformedInput) {
   const std::string utf8 = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   EXPECT_EQ(platform::WideToUtf8(wide), utf8);
   EXPECT_EQ(platform::Utf8ToWide(utf8), wide);
-  EXPECT_EQ(platform::Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(platform::Utf8ToWide("a\xFF"
+                                 "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(platform::Utf8ToWide("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
   EXPECT_EQ(platform::Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
   EXPECT_EQ(platform::AnsiToUtf8("\x80 5"), "\xE2\x82\xAC 5");

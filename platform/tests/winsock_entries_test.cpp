@@ -36,7 +36,8 @@ std::vector<std::string>* g_log;
 
 LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kNotify) {
-    g_log->push_back(std::to_string(WSAGETSELECTEVENT(lParam)) + "/" + std::to_string(WSAGETSELECTERROR(lParam)));
+    g_log->push_back(std::to_string(WSAGETSELECTEVENT(lParam)) + "/" +
+                     std::to_string(WSAGETSELECTERROR(lParam)));
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -97,9 +98,10 @@ class WinsockEntries : public ::testing::Test {
 TEST_F(WinsockEntries, TheDllGivesItsSixteenEntryPoints) {
   HMODULE module = LoadLibraryA("wsock32.dll");
   ASSERT_NE(module, nullptr);
-  for (const char* name : {"WSAStartup", "WSACleanup", "WSAAsyncSelect", "WSAGetLastError",
-                           "WSASetLastError", "socket", "bind", "inet_addr", "htonl", "htons",
-                           "connect", "gethostbyname", "closesocket", "ioctlsocket", "recv", "send"}) {
+  for (const char* name :
+       {"WSAStartup", "WSACleanup", "WSAAsyncSelect", "WSAGetLastError", "WSASetLastError",
+        "socket", "bind", "inet_addr", "htonl", "htons", "connect", "gethostbyname", "closesocket",
+        "ioctlsocket", "recv", "send"}) {
     EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
   }
   EXPECT_EQ(GetProcAddress(module, "select"), nullptr);

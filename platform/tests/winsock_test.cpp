@@ -41,7 +41,8 @@ struct Winsock {
   bool Load(HMODULE module) {
     int missing = 0;
     auto get = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module, name));
+      slot =
+          reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module, name));
       missing += slot == nullptr ? 1 : 0;
     };
     get(startup, "WSAStartup");
@@ -97,8 +98,8 @@ class AsyncSockets : public ::testing::Test {
     wc.lpfnWndProc = NotifyProc;
     wc.lpszClassName = "SocketNotifications";
     RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                            nullptr);
+    hwnd_ =
+        CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd_, nullptr);
     notes.clear();
 
@@ -331,9 +332,18 @@ TEST(Winsock, NothingWorksBeforeStartupAndAMissingModuleFailsToLoad) {
 
 TEST(Winsock, ErrnoValuesMapToTheirWsaNumbers) {
   const std::pair<int, int> cases[] = {
-      {ECONNREFUSED, 10061}, {ECONNRESET, 10054}, {EPIPE, 10054},      {EAGAIN, 10035},
-      {EINPROGRESS, 10035},  {ETIMEDOUT, 10060},  {ECONNABORTED, 10053}, {ENETUNREACH, 10051},
-      {EHOSTUNREACH, 10065}, {EADDRINUSE, 10048}, {ENOTCONN, 10057},    {EINVAL, 10022},
+      {ECONNREFUSED, 10061},
+      {ECONNRESET, 10054},
+      {EPIPE, 10054},
+      {EAGAIN, 10035},
+      {EINPROGRESS, 10035},
+      {ETIMEDOUT, 10060},
+      {ECONNABORTED, 10053},
+      {ENETUNREACH, 10051},
+      {EHOSTUNREACH, 10065},
+      {EADDRINUSE, 10048},
+      {ENOTCONN, 10057},
+      {EINVAL, 10022},
       {0, 0},
   };
   for (auto [error, wsa] : cases) {

@@ -257,12 +257,12 @@ std::uint32_t FakeCapi::Put(std::uint32_t appl, const std::uint8_t* message) {
       break;
     case 0x8008: {  // INFO_REQ: called party number, then Additional Info with user data
       std::size_t at = 12;
-      if (at < total) at += 1 + m[at];      // called party number
+      if (at < total) at += 1 + m[at];  // called party number
       if (at + 1 < total) {
         const std::size_t info_end = at + 1 + m[at];
         std::size_t p = at + 1;
-        if (p < info_end) p += 1 + m[p];      // B channel information
-        if (p < info_end) p += 1 + m[p];      // keypad facility
+        if (p < info_end) p += 1 + m[p];  // B channel information
+        if (p < info_end) p += 1 + m[p];  // keypad facility
         if (p < info_end && p + 1 + m[p] <= total && m[p] >= 1) {
           user_data_.emplace_back(m.begin() + static_cast<long>(p) + 2,
                                   m.begin() + static_cast<long>(p) + 1 + m[p]);
@@ -279,7 +279,8 @@ std::uint32_t FakeCapi::Put(std::uint32_t appl, const std::uint8_t* message) {
       Queue(Message(0x8104, config_.plci, {0, 0}));
       if (config_.answer_disconnect) Queue(Message(0x8204, config_.plci, {0, 0}));
       break;
-    default: break;
+    default:
+      break;
   }
   return 0;
 }

@@ -17,16 +17,16 @@ namespace fakecapi {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Config {
-  std::uint32_t installed = 0;          // CAPI_INSTALLED's result
-  std::uint16_t controllers = 1;        // in the profile
-  std::uint32_t register_result = 0;    // CAPI_REGISTER's result
+  std::uint32_t installed = 0;                                 // CAPI_INSTALLED's result
+  std::uint16_t controllers = 1;                               // in the profile
+  std::uint32_t register_result = 0;                           // CAPI_REGISTER's result
   enum Answer { kAccept, kRefuse, kSilent } answer = kAccept;  // to CONNECT_REQ
-  bool answer_disconnect = true;        // DISCONNECT_IND after DISCONNECT_REQ
-  bool confirm_info = true;             // INFO_CONF for each INFO_REQ at once
-  std::uint16_t info_conf = 0;          // the Info value of those confirmations
-  std::uint32_t put_result = 0;         // CAPI_PUT_MESSAGE's result for an INFO_REQ
-  std::uint8_t plci = 1;                // of the call
-  std::string omit_entry;               // an entry point the module lacks
+  bool answer_disconnect = true;  // DISCONNECT_IND after DISCONNECT_REQ
+  bool confirm_info = true;       // INFO_CONF for each INFO_REQ at once
+  std::uint16_t info_conf = 0;    // the Info value of those confirmations
+  std::uint32_t put_result = 0;   // CAPI_PUT_MESSAGE's result for an INFO_REQ
+  std::uint8_t plci = 1;          // of the call
+  std::string omit_entry;         // an entry point the module lacks
 };
 
 class FakeCapi {
@@ -42,14 +42,14 @@ class FakeCapi {
   void SendUserData(const Bytes& data, std::uint8_t discriminator = 0);
   void SendCongestion(bool not_ready);
   void SendInfo(std::uint16_t info_number, const Bytes& element);  // any INFO_IND
-  void ClearCall();                           // DISCONNECT_IND
-  void CallIn(const std::string& calling);    // CONNECT_IND from that number
-  void Inject(const Bytes& message);          // any octets as the next message
-  void Confirm(std::uint16_t info);           // one INFO_CONF (with confirm_info off)
+  void ClearCall();                                                // DISCONNECT_IND
+  void CallIn(const std::string& calling);                         // CONNECT_IND from that number
+  void Inject(const Bytes& message);                               // any octets as the next message
+  void Confirm(std::uint16_t info);  // one INFO_CONF (with confirm_info off)
 
   // What the application did.
-  std::vector<Bytes> Sent();                  // every message it put, in order
-  std::vector<Bytes> UserData();              // the user data of every INFO_REQ taken
+  std::vector<Bytes> Sent();      // every message it put, in order
+  std::vector<Bytes> UserData();  // the user data of every INFO_REQ taken
   std::vector<Bytes> SentOf(std::uint16_t command);
   bool Registered();
   int Releases();

@@ -9,9 +9,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,7 +154,8 @@ class DemoClient : public CAsn1MfcClient {
     } else if (InvokeOperation(message) == 21 && ++events_ == kCallEvents) {
       IQueueInfo* queue = nullptr;
       INT high_water_mark = -1;
-      if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo, reinterpret_cast<void**>(&queue)))) {
+      if (SUCCEEDED(m_pAsn1Connection->QueryInterface(IID_IQueueInfo,
+                                                      reinterpret_cast<void**>(&queue)))) {
         queue->GetQueueHighWaterMark(&high_water_mark);
         queue->Release();
       }
@@ -201,9 +202,11 @@ bool InstallAndRegisterServer() {
     std::fprintf(stderr, "linkdemo: state root: %s\n", problem.c_str());
     return false;
   }
-  const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
+  const std::filesystem::path target =
+      std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
   std::error_code ec;
-  std::filesystem::copy_file(ASN1_SERVER_FILE, target, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(ASN1_SERVER_FILE, target,
+                             std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
     std::fprintf(stderr, "linkdemo: cannot install the link server as %s: %s\n", target.c_str(),
                  ec.message().c_str());
@@ -242,8 +245,8 @@ int main() {
   auto script = pbxsim::Script::Parse(
       "on A1??020102020147 reply " + pbxsim::ToHex(kMonitorStartResult) + "\n" +
           "expect 60\n"
-          "send " + pbxsim::ToHex(aare) + "\n" +
-          "send " + pbxsim::ToHex(kSystemStatus) + "\n",
+          "send " +
+          pbxsim::ToHex(aare) + "\n" + "send " + pbxsim::ToHex(kSystemStatus) + "\n",
       &error);
   if (!script) {
     std::fprintf(stderr, "linkdemo: %s\n", error.c_str());

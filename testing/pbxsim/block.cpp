@@ -160,7 +160,8 @@ Bytes FrameMessage(Framing framing, const Bytes& message, uint8_t kind) {
   const size_t n = message.size();
   Bytes frame;
   switch (framing) {
-    case Framing::kPhase3: return SingleBlock(message);
+    case Framing::kPhase3:
+      return SingleBlock(message);
     case Framing::kPhase2:
       frame = {0x20, kind, static_cast<uint8_t>(n)};
       break;

@@ -16,12 +16,10 @@ struct KindInfo {
 
 // Tags are 0xA0 plus the alternative number.
 constexpr KindInfo kKinds[] = {
-    {"delivered", 0xA4, 22},         {"established", 0xA7, 22},
-    {"held", 0xA9, 22},              {"retrieved", 0xAF, 22},
-    {"transferred", 0xB1, 32},       {"conferenced", 0xA2, 63},
-    {"connectionCleared", 0xA3, 48}, {"callCleared", 0xA1, 48},
-    {"failed", 0xA8, 3},             {"diverted", 0xA6, 28},
-    {"originated", 0xAD, 22},        {"queued", 0xAE, 22},
+    {"delivered", 0xA4, 22},         {"established", 0xA7, 22},      {"held", 0xA9, 22},
+    {"retrieved", 0xAF, 22},         {"transferred", 0xB1, 32},      {"conferenced", 0xA2, 63},
+    {"connectionCleared", 0xA3, 48}, {"callCleared", 0xA1, 48},      {"failed", 0xA8, 3},
+    {"diverted", 0xA6, 28},          {"originated", 0xAD, 22},       {"queued", 0xAE, 22},
     {"networkReached", 0xAB, 22},    {"serviceInitiated", 0xB0, 22},
 };
 
@@ -150,9 +148,9 @@ Bytes EventReportInvoke(const CallEvent& event, int32_t invoke_id) {
   if (!kind) {
     const FeatureKind* feature = FindFeatureKind(event.kind);
     if (!feature) return {};
-    const Bytes argument = Tlv(0x30, {Tlv(0x55, {event.xref}),
-                                      Tlv(feature->family_tag,
-                                          {Tlv(feature->tag, {FeatureEventContent(event)})})});
+    const Bytes argument =
+        Tlv(0x30, {Tlv(0x55, {event.xref}),
+                   Tlv(feature->family_tag, {Tlv(feature->tag, {FeatureEventContent(event)})})});
     return Tlv(0xA1, {Tlv(0x02, {IntegerContent(event.invoke.value_or(invoke_id))}),
                       Bytes{0x02, 0x01, 0x15}, argument});
   }

@@ -101,10 +101,18 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
     return Bytes{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
   };
   switch (op) {
-    case 1: result.reset(NoData<AlternateCallResult>()); break;
-    case 2: result.reset(NoData<AnswerCallResult>()); break;
-    case 4: result.reset(NoData<ClearCallResult>()); break;
-    case 5: result.reset(NoData<ClearConnectionResult>()); break;
+    case 1:
+      result.reset(NoData<AlternateCallResult>());
+      break;
+    case 2:
+      result.reset(NoData<AnswerCallResult>());
+      break;
+    case 4:
+      result.reset(NoData<ClearCallResult>());
+      break;
+    case 5:
+      result.reset(NoData<ClearConnectionResult>());
+      break;
     case 6: {
       const auto* a = As<ConferenceCallArgument>(argument);
       if (!a) return {};
@@ -121,7 +129,9 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
       result.reset(r);
       break;
     }
-    case 9: result.reset(NoData<HoldCallResult>()); break;
+    case 9:
+      result.reset(NoData<HoldCallResult>());
+      break;
     case 10: {
       const auto* a = As<MakeCallArgument>(argument);
       if (!a || !a->callingDevice) return {};
@@ -141,8 +151,12 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
       result.reset(r);
       break;
     }
-    case 13: result.reset(NoData<ReconnectCallResult>()); break;
-    case 14: result.reset(NoData<RetrieveCallResult>()); break;
+    case 13:
+      result.reset(NoData<ReconnectCallResult>());
+      break;
+    case 14:
+      result.reset(NoData<RetrieveCallResult>());
+      break;
     case 16: {
       const auto* a = As<TransferCallArgument>(argument);
       if (!a) return {};
@@ -151,7 +165,9 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
       result.reset(r);
       break;
     }
-    case 18: result.reset(Empty<ParkCallResult>()); break;
+    case 18:
+      result.reset(Empty<ParkCallResult>());
+      break;
     case 20: {
       const auto* a = As<SingleStepConfArgument>(argument);
       if (!a) return {};
@@ -185,15 +201,33 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
       result.reset(r);
       break;
     }
-    case 214: result.reset(NoData<AcceptCallResult>()); break;
-    case 215: result.reset(Empty<CallBackResult>()); break;
-    case 216: result.reset(Empty<CallBackMessageResult>()); break;
-    case 217: result.reset(NoData<CamponCallResult>()); break;
-    case 218: result.reset(NoData<DeflectCallResult>()); break;
-    case 219: result.reset(NoData<DialDigitsResult>()); break;
-    case 220: result.reset(Empty<DirectedPickupCallResult>()); break;
-    case 221: result.reset(Empty<GroupPickupCallResult>()); break;
-    case 222: result.reset(Empty<IntrudeCallResult>()); break;
+    case 214:
+      result.reset(NoData<AcceptCallResult>());
+      break;
+    case 215:
+      result.reset(Empty<CallBackResult>());
+      break;
+    case 216:
+      result.reset(Empty<CallBackMessageResult>());
+      break;
+    case 217:
+      result.reset(NoData<CamponCallResult>());
+      break;
+    case 218:
+      result.reset(NoData<DeflectCallResult>());
+      break;
+    case 219:
+      result.reset(NoData<DialDigitsResult>());
+      break;
+    case 220:
+      result.reset(Empty<DirectedPickupCallResult>());
+      break;
+    case 221:
+      result.reset(Empty<GroupPickupCallResult>());
+      break;
+    case 222:
+      result.reset(Empty<IntrudeCallResult>());
+      break;
     case 223: {
       const auto* a = As<JoinCallArgument>(argument);
       if (!a) return {};
@@ -202,21 +236,38 @@ std::vector<Bytes> CallRoad::Answer(const Bytes& message) {
       result.reset(r);
       break;
     }
-    case 230: result.reset(NoData<AssociateDataResult>()); break;
-    case 231: result.reset(NoData<CancelTelephonyTonesResult>()); break;
-    case 232: result.reset(NoData<GenerateDigitsResult>()); break;
-    case 233: result.reset(NoData<GenerateTelephonyTonesResult>()); break;
-    case 234: result.reset(NoData<SendUserInfoResult>()); break;
-    case 244: result.reset(Empty<AttachMediaServiceResult>()); break;
-    case 245: result.reset(NoData<DetachMediaServiceResult>()); break;
+    case 230:
+      result.reset(NoData<AssociateDataResult>());
+      break;
+    case 231:
+      result.reset(NoData<CancelTelephonyTonesResult>());
+      break;
+    case 232:
+      result.reset(NoData<GenerateDigitsResult>());
+      break;
+    case 233:
+      result.reset(NoData<GenerateTelephonyTonesResult>());
+      break;
+    case 234:
+      result.reset(NoData<SendUserInfoResult>());
+      break;
+    case 244:
+      result.reset(Empty<AttachMediaServiceResult>());
+      break;
+    case 245:
+      result.reset(NoData<DetachMediaServiceResult>());
+      break;
     case 248: {
       auto* r = new RouteRegisterResult;
       r->routeRegisterReqID.Set("1");
       result.reset(r);
       break;
     }
-    case 250: result.reset(NoData<RouteRegisterCancelResult>()); break;
-    default: return {};
+    case 250:
+      result.reset(NoData<RouteRegisterCancelResult>());
+      break;
+    default:
+      return {};
   }
   AfterMakeCall after = op == 10 ? after_ : AfterMakeCall();
   lock.unlock();

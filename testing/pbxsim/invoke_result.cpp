@@ -25,7 +25,8 @@ void PutLength(Bytes* out, size_t length) {
   } else if (length <= 0xFF) {
     out->insert(out->end(), {0x81, static_cast<uint8_t>(length)});
   } else {
-    out->insert(out->end(), {0x82, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    out->insert(out->end(),
+                {0x82, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
   }
 }
 
@@ -43,7 +44,8 @@ Bytes IntegerContent(int32_t value) {
     const uint8_t byte = static_cast<uint8_t>(v >> shift);
     const uint8_t next = static_cast<uint8_t>(v >> (shift - 8));
     // Leading octets that only repeat the sign are left out.
-    if (out.empty() && ((byte == 0x00 && !(next & 0x80)) || (byte == 0xFF && (next & 0x80)))) continue;
+    if (out.empty() && ((byte == 0x00 && !(next & 0x80)) || (byte == 0xFF && (next & 0x80))))
+      continue;
     out.push_back(byte);
   }
   out.push_back(static_cast<uint8_t>(v));

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   std::printf("pbxsim: listening on 127.0.0.1:%u\n", sim.Port());
   std::fflush(stdout);
   for (long n = 0; connections < 0 || n < connections; ++n) {
-    auto connection = sim.WaitForConnection(static_cast<size_t>(n), pbxsim::Millis(24L * 3600 * 1000));
+    auto connection =
+        sim.WaitForConnection(static_cast<size_t>(n), pbxsim::Millis(24L * 3600 * 1000));
     if (!connection) continue;
     connection->WaitForClosed(pbxsim::Millis(24L * 3600 * 1000));
     if (!connection->ScriptError().empty()) {

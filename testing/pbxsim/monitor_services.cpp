@@ -84,7 +84,7 @@ std::optional<Bytes> AnswerMonitorService(const Bytes& m, uint32_t* next_xref) {
   // Monitor start: the object, then the requested filter when one was given.
   const uint32_t x = (*next_xref)++;
   const Bytes xref = Tlv(0x55, {Bytes{static_cast<uint8_t>(x >> 24), static_cast<uint8_t>(x >> 16),
-                                     static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)}});
+                                      static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)}});
   Bytes filter;
   if (has_second && second.tag == 0xA0) {
     filter = Tlv(0xA0, {Slice(m, second.content, second.End())});

@@ -363,17 +363,33 @@ void SimConnection::RunScript() {
         }
         break;
       }
-      case K::kSend: ok = SendMessage(step.messages[0]); break;
-      case K::kSendSegmented: ok = SendSegmented(step.messages[0], step.segment_size); break;
+      case K::kSend:
+        ok = SendMessage(step.messages[0]);
+        break;
+      case K::kSendSegmented:
+        ok = SendSegmented(step.messages[0], step.segment_size);
+        break;
       case K::kSendSplit:
         ok = SendSplit(FrameMessage(framing_, step.messages[0]), step.pieces);
         break;
-      case K::kSendCoalesced: ok = SendCoalesced(step.messages); break;
-      case K::kRaw: ok = SendRaw(step.messages[0]); break;
-      case K::kStopReading: StopReading(); break;
-      case K::kResumeReading: ResumeReading(); break;
-      case K::kReset: RequestEnd(true); break;
-      case K::kClose: RequestEnd(false); break;
+      case K::kSendCoalesced:
+        ok = SendCoalesced(step.messages);
+        break;
+      case K::kRaw:
+        ok = SendRaw(step.messages[0]);
+        break;
+      case K::kStopReading:
+        StopReading();
+        break;
+      case K::kResumeReading:
+        ResumeReading();
+        break;
+      case K::kReset:
+        RequestEnd(true);
+        break;
+      case K::kClose:
+        RequestEnd(false);
+        break;
     }
     if (!ok) {
       fail(step, "write failed");
@@ -532,7 +548,8 @@ void PbxSimulator::AcceptLoop() {
 
 std::shared_ptr<SimConnection> PbxSimulator::WaitForConnection(size_t index, Millis timeout) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, timeout, [&] { return connections_.size() > index; })) return nullptr;
+  if (!changed_.wait_for(lock, timeout, [&] { return connections_.size() > index; }))
+    return nullptr;
   return connections_[index];
 }
 

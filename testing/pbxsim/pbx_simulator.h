@@ -35,10 +35,10 @@ class SimConnection {
   SimConnection& operator=(const SimConnection&) = delete;
 
   // Writing; each returns false once the connection is gone.
-  bool SendMessage(const Bytes& message);                            // one single block
-  bool SendSegmented(const Bytes& message, size_t segment_size);     // segments
-  bool SendCoalesced(const std::vector<Bytes>& messages);            // blocks in one write
-  bool SendRaw(const Bytes& bytes);                                  // bytes as they are
+  bool SendMessage(const Bytes& message);                                 // one single block
+  bool SendSegmented(const Bytes& message, size_t segment_size);          // segments
+  bool SendCoalesced(const std::vector<Bytes>& messages);                 // blocks in one write
+  bool SendRaw(const Bytes& bytes);                                       // bytes as they are
   bool SendSplit(const Bytes& bytes, const std::vector<size_t>& pieces);  // in several writes
   // The event reports of call control events, each as one single block, in order.
   bool SendEvents(const std::vector<CallEvent>& events);
@@ -74,8 +74,8 @@ class SimConnection {
  private:
   friend class PbxSimulator;
   SimConnection(int fd, std::shared_ptr<const Script> script,
-                std::function<void(const Bytes&)> observer, Framing framing,
-                Bytes login_response, Responder responder);
+                std::function<void(const Bytes&)> observer, Framing framing, Bytes login_response,
+                Responder responder);
   void Start();
   void ReadLoop();
   void RunScript();
@@ -104,7 +104,7 @@ class SimConnection {
   bool closed_ = false;
   bool script_done_ = false;
   std::string script_error_;
-  int end_request_ = 0;  // 1 close, 2 reset
+  int end_request_ = 0;     // 1 close, 2 reset
   uint32_t next_xref_ = 1;  // the monitor cross reference of the next monitor start (reader)
 
   std::mutex write_mutex_;

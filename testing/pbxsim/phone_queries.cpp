@@ -176,7 +176,8 @@ Bytes Result(const Query& q, const Bytes& result) {
 }
 
 Bytes OperationError(const Query& q, uint8_t error) {
-  return Tlv(0xA3, {Integer(0x02, q.invoke_id), Bytes{0x02, 0x01, 0x01}, Tlv(0xA0, {Bytes{0x0A, 0x01, error}})});
+  return Tlv(0xA3, {Integer(0x02, q.invoke_id), Bytes{0x02, 0x01, 0x01},
+                    Tlv(0xA0, {Bytes{0x0A, 0x01, error}})});
 }
 
 // ---- parsing the script line ---------------------------------------------------------------
@@ -244,16 +245,16 @@ bool PhoneBook::Add(std::string_view text, std::string* error) {
   if (!Digits(device)) return fail("bad dialling number of the phone");
   const std::string_view element = NextWord(&text);
   Bytes id;
-  if (!Octets(NextWord(&text), &id)) return fail("bad identifier octets of the " +
-                                                 std::string(element));
+  if (!Octets(NextWord(&text), &id))
+    return fail("bad identifier octets of the " + std::string(element));
   PhoneButton button;
   PhoneLamp lamp;
   PhoneHookswitch hookswitch;
   PhoneDisplay display;
   PhoneApparatus apparatus;
   button.id = lamp.id = hookswitch.id = display.id = apparatus.id = id;
-  if (element != "button" && element != "lamp" && element != "hookswitch" &&
-      element != "display" && element != "apparatus") {
+  if (element != "button" && element != "lamp" && element != "hookswitch" && element != "display" &&
+      element != "apparatus") {
     return fail("unknown phone element " + std::string(element));
   }
   while (true) {
@@ -349,8 +350,8 @@ std::optional<Bytes> PhoneBook::Answer(const Bytes& message) const {
       return OperationError(*q, kInvalidButtonIdentifier);
     case kGetAuditoryApparatusInformation:
       return Result(*q, Tlv(0x30, {List(phone->apparatus, sel, [&](const PhoneApparatus& a) {
-                                return ApparatusEntry(*phone, a);
-                              })}));
+                              return ApparatusEntry(*phone, a);
+                            })}));
     case kGetButtonInformation:
       return Result(*q, Tlv(0x30, {List(phone->buttons, sel, ButtonEntry)}));
     case kGetDisplay:

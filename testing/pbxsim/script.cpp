@@ -12,7 +12,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -125,7 +126,8 @@ class Parser {
       const std::string_view action = Word(&rest);
       if (action == "reply-segmented") {
         if (!Count(Word(&rest), &rule.segment_size, why)) return false;
-        if (rule.segment_size < 1 || rule.segment_size > 255) return (*why = "segment size 1..255", false);
+        if (rule.segment_size < 1 || rule.segment_size > 255)
+          return (*why = "segment size 1..255", false);
       } else if (action != "reply") {
         *why = "expected reply or reply-segmented";
         return false;
@@ -142,7 +144,8 @@ class Parser {
       answer.operation = static_cast<int32_t>(operation);
       if (Word(&rest) != "result") return (*why = "expected result after the operation", false);
       if (Trim(rest) != "-" && !Hex(rest, &answer.result, why)) return false;
-      if (Trim(rest) != "-" && answer.result.empty()) return (*why = "result octets missing", false);
+      if (Trim(rest) != "-" && answer.result.empty())
+        return (*why = "result octets missing", false);
       script_.invoke_results.push_back(std::move(answer));
       return true;
     }
@@ -190,12 +193,14 @@ class Parser {
       step.kind = verb == "send" ? K::kSend : K::kRaw;
       Bytes bytes;
       if (!Hex(rest, &bytes, why)) return false;
-      if (step.kind == K::kSend && bytes.size() > kMaxSingleBlockData) return (*why = "message too long", false);
+      if (step.kind == K::kSend && bytes.size() > kMaxSingleBlockData)
+        return (*why = "message too long", false);
       step.messages.push_back(std::move(bytes));
     } else if (verb == "send-segmented") {
       step.kind = K::kSendSegmented;
       if (!Count(Word(&rest), &step.segment_size, why)) return false;
-      if (step.segment_size < 1 || step.segment_size > 255) return (*why = "segment size 1..255", false);
+      if (step.segment_size < 1 || step.segment_size > 255)
+        return (*why = "segment size 1..255", false);
       Bytes bytes;
       if (!Hex(rest, &bytes, why)) return false;
       step.messages.push_back(std::move(bytes));

@@ -77,10 +77,10 @@ struct Step {
     kClose,
   };
   Kind kind = Kind::kSend;
-  Pattern pattern;                // expect
-  std::vector<Bytes> messages;    // send kinds (several for send-coalesced), raw
-  size_t segment_size = 0;        // send-segmented
-  std::vector<size_t> pieces;     // send-split
+  Pattern pattern;              // expect
+  std::vector<Bytes> messages;  // send kinds (several for send-coalesced), raw
+  size_t segment_size = 0;      // send-segmented
+  std::vector<size_t> pieces;   // send-split
   int line = 0;
 };
 

@@ -13,14 +13,16 @@ namespace revi3de {
 namespace {
 
 template <class... Args>
-concept Formats = requires(LPSTR out, Args... args) { wsprintf_PS(out, "", args...); };
+concept Formats = requires(LPSTR out, Args... args) {
+  wsprintf_PS(out, "", args...);
+};
 
 // A list outside the family, or an argument of another kind, does not compile.
 static_assert(Formats<>);
 static_assert(Formats<DWORD>);
 static_assert(Formats<LPCSTR, DWORD>);
 static_assert(Formats<LPCWSTR>);
-static_assert(!Formats<int>);             // int is not DWORD
+static_assert(!Formats<int>);  // int is not DWORD
 static_assert(!Formats<long>);
 static_assert(!Formats<double>);
 static_assert(!Formats<DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD>);  // 7 DWORDs: no member
@@ -70,7 +72,8 @@ TEST(CheckedFormat, ACountThatDiffersGivesAnEmptyTextTheEventAndTheTrace) {
        "\n\nRevi_3de: ERROR, wsprintf_PS(LPTSTR, LPCTSTR, DWORD)\n"},
       {"50%", [](char* o, const char* f) { return std::to_string(wsprintf_PS(o, f)); },
        "\n\nRevi_3de: ERROR, wsprintf_PS(LPTSTR, LPCTSTR)\n"},
-      {"%s", [](char* o, const char* f) { return std::to_string(wsprintf_PS(o, f, "a", DWORD{2})); },
+      {"%s",
+       [](char* o, const char* f) { return std::to_string(wsprintf_PS(o, f, "a", DWORD{2})); },
        "\n\nRevi_3de: ERROR, wsprintf_PS(LPTSTR, LPCTSTR, LPCTSTR, DWORD)\n"},
   };
   for (const Case& c : cases) {
@@ -90,7 +93,8 @@ TEST(CheckedFormat, ACountThatDiffersGivesAnEmptyTextTheEventAndTheTrace) {
     EXPECT_EQ(records[0].id, 1026u);
     EXPECT_EQ(records[0].text,
               std::string("wsprintf: additional argument list count doesn't match with "
-                          "FormatString: ") + c.format);
+                          "FormatString: ") +
+                  c.format);
     EXPECT_EQ(debug.Joined(), std::string(c.errorText) + "FormatString: \"" + c.format + "\"\n");
   }
 }

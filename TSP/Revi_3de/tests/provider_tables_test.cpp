@@ -21,8 +21,9 @@ class ProviderTablesTest : public ConfigDbTest {
 };
 
 TEST_F(ProviderTablesTest, AddingAParkServerNumberRevivesItsDeletedRowOrInsertsAStampedOne) {
-  Exec("INSERT INTO ParkServerCallNumber(cntParkServerCallNumber, sCallNumber, cntBox, "
-       "bFlagDelete) VALUES (7, '900', 1, 1), (8, 'x'' OR ''1''=''1', 1, 1)");
+  Exec(
+      "INSERT INTO ParkServerCallNumber(cntParkServerCallNumber, sCallNumber, cntBox, "
+      "bFlagDelete) VALUES (7, '900', 1, 1), (8, 'x'' OR ''1''=''1', 1, 1)");
   CParkServerRecordSet rs(&db_);
   ASSERT_TRUE(rs.Open());
   rs.AddNew();
@@ -48,8 +49,9 @@ TEST_F(ProviderTablesTest, AddingAParkServerNumberRevivesItsDeletedRowOrInsertsA
 
 TEST_F(ProviderTablesTest, DeletingAParkServerNumberDeletesOnlyItsParkServerLinks) {
   Exec("INSERT INTO ParkServerCallNumber(cntParkServerCallNumber, sCallNumber) VALUES (7, '900')");
-  Exec("INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag) VALUES "
-       "(1, 5, 7, 4, 3), (2, 5, 7, 0, 3), (3, 6, 7, 4, 3)");
+  Exec(
+      "INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag) VALUES "
+      "(1, 5, 7, 4, 3), (2, 5, 7, 0, 3), (3, 6, 7, 4, 3)");
   CParkServerRecordSet rs(&db_);
   ASSERT_TRUE(rs.Open());
   ASSERT_FALSE(rs.IsEOF());
@@ -61,8 +63,9 @@ TEST_F(ProviderTablesTest, DeletingAParkServerNumberDeletesOnlyItsParkServerLink
 }
 
 TEST_F(ProviderTablesTest, ATspRowIsRevivedByItsAddressAndItsLinksStayDeleted) {
-  Exec("INSERT INTO TSP(cntTSP, biTSPIPAddress, iSystem, bFlagDelete) VALUES "
-       "(4, 3232235786, 3, 1), (5, 3232235787, 3, 0)");
+  Exec(
+      "INSERT INTO TSP(cntTSP, biTSPIPAddress, iSystem, bFlagDelete) VALUES "
+      "(4, 3232235786, 3, 1), (5, 3232235787, 3, 0)");
   Exec("INSERT INTO TSPRodoLink(cntTSPRodoLink, cntTSP, cntRodo, bFlagDelete) VALUES (1, 4, 9, 1)");
   CTSPRecordSet rs(&db_);
   EXPECT_EQ(rs.m_nFields, 47);
@@ -83,8 +86,9 @@ TEST_F(ProviderTablesTest, ATspRowIsRevivedByItsAddressAndItsLinksStayDeleted) {
 TEST_F(ProviderTablesTest, DeletingATspRowDeletesItsNodeAndLineLinksFirst) {
   Exec("INSERT INTO TSP(cntTSP, biTSPIPAddress) VALUES (4, 1), (6, 2)");
   Exec("INSERT INTO TSPRodoLink(cntTSPRodoLink, cntTSP, cntRodo) VALUES (1, 4, 9), (2, 6, 9)");
-  Exec("INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag) VALUES "
-       "(1, 4, 11, 0, 1), (2, 4, 12, 1, 1), (3, 6, 11, 0, 1)");
+  Exec(
+      "INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag) VALUES "
+      "(1, 4, 11, 0, 1), (2, 4, 12, 1, 1), (3, 6, 11, 0, 1)");
   CTSPRecordSet rs(&db_);
   rs.m_strFilter = "cntTSP = 4";
   ASSERT_TRUE(rs.Open());
@@ -99,8 +103,9 @@ TEST_F(ProviderTablesTest, DeletingATspRowDeletesItsNodeAndLineLinksFirst) {
 }
 
 TEST_F(ProviderTablesTest, AnnouncementsAreReadInTheirColumnsAndRemovedForGood) {
-  Exec("INSERT INTO Annoucement(cntAnnoucement, iIndex, sCallNumber, cntBox, iObject, iType, "
-       "cntExtension, bFlagDelete) VALUES (1, 2, '777', 3, 4, 5, 6, 0), (2, 1, '', 3, 0, 0, 0, 1)");
+  Exec(
+      "INSERT INTO Annoucement(cntAnnoucement, iIndex, sCallNumber, cntBox, iObject, iType, "
+      "cntExtension, bFlagDelete) VALUES (1, 2, '777', 3, 4, 5, 6, 0), (2, 1, '', 3, 0, 0, 0, 1)");
   CAnnouncementRecordSet rs(&db_);
   EXPECT_EQ(rs.m_nFields, 10);
   EXPECT_EQ(rs.GetDefaultConnect(), "ODBC;DSN=MS Access Database");
@@ -117,8 +122,9 @@ TEST_F(ProviderTablesTest, AnnouncementsAreReadInTheirColumnsAndRemovedForGood) 
 }
 
 TEST_F(ProviderTablesTest, TheIniTableIsReadWhole) {
-  Exec("INSERT INTO INI(cntIni, sAppId, sTopic, sItem, sTxt) VALUES "
-       "(1, 'A', 'T', 'I', 'x'), (2, 'B', 'U', 'J', 'y')");
+  Exec(
+      "INSERT INTO INI(cntIni, sAppId, sTopic, sItem, sTxt) VALUES "
+      "(1, 'A', 'T', 'I', 'x'), (2, 'B', 'U', 'J', 'y')");
   CIniTableRecordset rs(&db_);
   EXPECT_EQ(rs.m_nFields, 5);
   ASSERT_TRUE(rs.Open());

@@ -20,28 +20,36 @@ class ProviderViewsTest : public ConfigDbTest {
  protected:
   void SetUp() override {
     ConfigDbTest::SetUp();
-    Exec("INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, bFlagDelete) VALUES "
-         "(1, 11, 'live', '10.0.0.1', 0), (2, 12, 'gone', '10.0.0.2', 1)");
-    Exec("INSERT INTO Extension(cntExtension, sExtensionId, cntBox, sName, sIP, bFlagDelete) "
-         "VALUES (101, '100', 1, 'Anna', 'ext-ip', 0), (102, '200', 2, 'Bert', '', 0), "
-         "(103, '300', 1, 'Cleo', '', 1)");
-    Exec("INSERT INTO ExtensionGroup(cntExtensionGroup, sExtensionId, cntBox, sName, iType, "
-         "bFlagDelete) VALUES (201, '500', 1, 'G1', 7, 0), (202, '501', 2, 'G2', 0, 0), "
-         "(203, '502', 1, 'G3', 0, 1)");
-    Exec("INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, "
-         "cntExtension, sType, cntBox) VALUES (301, 201, 101, '1', 1)");
-    Exec("INSERT INTO ACDGroup(cntACDGroup, sExtensionId, cntBox, sName, bFlagDelete) VALUES "
-         "(401, '600', 1, 'A1', 0), (402, '601', 2, 'A2', 0), (403, '602', 1, 'A3', 1)");
-    Exec("INSERT INTO Trunk(cntTrunk, sTrunk, cntBox, iTrunk, iTransport, bFlagDelete) VALUES "
-         "(501, '7801', 1, 32000, 2, 0), (502, '7802', 2, 1, 0, 0), (503, '7803', 1, 2, 0, 1)");
-    Exec("INSERT INTO ParkServerCallNumber(cntParkServerCallNumber, sCallNumber, cntBox, "
-         "bFlagDelete) VALUES (601, '900', 1, 0), (602, '901', 2, 0), (603, '902', 1, 1)");
-    Exec("INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag, bFlagDelete) VALUES "
-         "(1, 5, 101, 0, 9, 0), (2, 5, 102, 0, 0, 0), (3, 5, 103, 0, 0, 0), "
-         "(4, 5, 201, 3, 0, 0), (5, 5, 202, 3, 0, 0), (6, 5, 203, 3, 0, 0), "
-         "(7, 5, 401, 2, 0, 0), (8, 5, 402, 2, 0, 0), (9, 5, 403, 2, 0, 0), "
-         "(10, 5, 501, 1, 0, 1), (11, 5, 502, 1, 0, 0), (12, 5, 503, 1, 0, 0), "
-         "(13, 5, 601, 4, 0, 0), (14, 5, 602, 4, 0, 0), (15, 5, 603, 4, 0, 0)");
+    Exec(
+        "INSERT INTO Box(cntBox, iVNode, sBoxName, sIP, bFlagDelete) VALUES "
+        "(1, 11, 'live', '10.0.0.1', 0), (2, 12, 'gone', '10.0.0.2', 1)");
+    Exec(
+        "INSERT INTO Extension(cntExtension, sExtensionId, cntBox, sName, sIP, bFlagDelete) "
+        "VALUES (101, '100', 1, 'Anna', 'ext-ip', 0), (102, '200', 2, 'Bert', '', 0), "
+        "(103, '300', 1, 'Cleo', '', 1)");
+    Exec(
+        "INSERT INTO ExtensionGroup(cntExtensionGroup, sExtensionId, cntBox, sName, iType, "
+        "bFlagDelete) VALUES (201, '500', 1, 'G1', 7, 0), (202, '501', 2, 'G2', 0, 0), "
+        "(203, '502', 1, 'G3', 0, 1)");
+    Exec(
+        "INSERT INTO ExtensionGroupMember(cntExtensionGroupMember, cntExtensionGroup, "
+        "cntExtension, sType, cntBox) VALUES (301, 201, 101, '1', 1)");
+    Exec(
+        "INSERT INTO ACDGroup(cntACDGroup, sExtensionId, cntBox, sName, bFlagDelete) VALUES "
+        "(401, '600', 1, 'A1', 0), (402, '601', 2, 'A2', 0), (403, '602', 1, 'A3', 1)");
+    Exec(
+        "INSERT INTO Trunk(cntTrunk, sTrunk, cntBox, iTrunk, iTransport, bFlagDelete) VALUES "
+        "(501, '7801', 1, 32000, 2, 0), (502, '7802', 2, 1, 0, 0), (503, '7803', 1, 2, 0, 1)");
+    Exec(
+        "INSERT INTO ParkServerCallNumber(cntParkServerCallNumber, sCallNumber, cntBox, "
+        "bFlagDelete) VALUES (601, '900', 1, 0), (602, '901', 2, 0), (603, '902', 1, 1)");
+    Exec(
+        "INSERT INTO TSPLink(cntTSPLink, cntTsp, cntLink, iType, iFlag, bFlagDelete) VALUES "
+        "(1, 5, 101, 0, 9, 0), (2, 5, 102, 0, 0, 0), (3, 5, 103, 0, 0, 0), "
+        "(4, 5, 201, 3, 0, 0), (5, 5, 202, 3, 0, 0), (6, 5, 203, 3, 0, 0), "
+        "(7, 5, 401, 2, 0, 0), (8, 5, 402, 2, 0, 0), (9, 5, 403, 2, 0, 0), "
+        "(10, 5, 501, 1, 0, 1), (11, 5, 502, 1, 0, 0), (12, 5, 503, 1, 0, 0), "
+        "(13, 5, 601, 4, 0, 0), (14, 5, 602, 4, 0, 0), (15, 5, 603, 4, 0, 0)");
   }
 
   // Opens the view with the filter and returns the filter it ended with and the rows' keys.
@@ -75,10 +83,10 @@ TEST_F(ProviderViewsTest, BoxViewsHideDeletedNodesAndDevices) {
   CheckView<CExtBoxJoinRecordSet>(
       "Box.cntBox = Extension.cntBox", "Box.bFlagDelete = 0 AND Extension.bFlagDelete = 0", 45,
       [](CExtBoxJoinRecordSet& v) { return v.m_cntExtension; }, {101}, {101, 102, 103});
-  CheckView<CGrpBoxJoinRecordSet>(
-      "Box.cntBox = ExtensionGroup.cntBox",
-      "Box.bFlagDelete = 0 AND ExtensionGroup.bFlagDelete = 0", 28,
-      [](CGrpBoxJoinRecordSet& v) { return v.m_cntExtensionGroup; }, {201}, {201, 202, 203});
+  CheckView<CGrpBoxJoinRecordSet>("Box.cntBox = ExtensionGroup.cntBox",
+                                  "Box.bFlagDelete = 0 AND ExtensionGroup.bFlagDelete = 0", 28,
+                                  [](CGrpBoxJoinRecordSet& v) { return v.m_cntExtensionGroup; },
+                                  {201}, {201, 202, 203});
   CheckView<CACDGrpBoxJoinRecordSet>(
       "Box.cntBox = ACDGroup.cntBox", "Box.bFlagDelete = 0 AND ACDGroup.bFlagDelete = 0", 26,
       [](CACDGrpBoxJoinRecordSet& v) { return v.m_cntACDGroup; }, {401}, {401, 402, 403});
@@ -93,22 +101,22 @@ TEST_F(ProviderViewsTest, BoxViewsHideDeletedNodesAndDevices) {
 }
 
 TEST_F(ProviderViewsTest, LinkViewsHideDeletedLinksAndDevices) {
-  CheckView<CExtJoinRecordSet>(
-      "TSPLink.cntLink = Extension.cntExtension AND TSPLink.iType = 0",
-      "TSPLink.bFlagDelete = 0 AND Extension.bFlagDelete = 0", 33,
-      [](CExtJoinRecordSet& v) { return v.m_cntExtension; }, {101, 102}, {101, 102, 103});
+  CheckView<CExtJoinRecordSet>("TSPLink.cntLink = Extension.cntExtension AND TSPLink.iType = 0",
+                               "TSPLink.bFlagDelete = 0 AND Extension.bFlagDelete = 0", 33,
+                               [](CExtJoinRecordSet& v) { return v.m_cntExtension; }, {101, 102},
+                               {101, 102, 103});
   CheckView<CGrpJoinRecordSet>(
       "TSPLink.cntLink = ExtensionGroup.cntExtensionGroup AND TSPLink.iType = 3",
       "TSPLink.bFlagDelete = 0 AND ExtensionGroup.bFlagDelete = 0", 16,
       [](CGrpJoinRecordSet& v) { return v.m_cntExtensionGroup; }, {201, 202}, {201, 202, 203});
-  CheckView<CACDGrpJoinRecordSet>(
-      "TSPLink.cntLink = ACDGroup.cntACDGroup AND TSPLink.iType = 2",
-      "TSPLink.bFlagDelete = 0 AND ACDGroup.bFlagDelete = 0", 14,
-      [](CACDGrpJoinRecordSet& v) { return v.m_cntACDGroup; }, {401, 402}, {401, 402, 403});
-  CheckView<CTrkJoinRecordSet>(
-      "TSPLink.cntLink = Trunk.cntTrunk AND TSPLink.iType = 1",
-      "TSPLink.bFlagDelete = 0 AND Trunk.bFlagDelete = 0", 20,
-      [](CTrkJoinRecordSet& v) { return v.m_cntTrunk; }, {502}, {501, 502, 503});
+  CheckView<CACDGrpJoinRecordSet>("TSPLink.cntLink = ACDGroup.cntACDGroup AND TSPLink.iType = 2",
+                                  "TSPLink.bFlagDelete = 0 AND ACDGroup.bFlagDelete = 0", 14,
+                                  [](CACDGrpJoinRecordSet& v) { return v.m_cntACDGroup; },
+                                  {401, 402}, {401, 402, 403});
+  CheckView<CTrkJoinRecordSet>("TSPLink.cntLink = Trunk.cntTrunk AND TSPLink.iType = 1",
+                               "TSPLink.bFlagDelete = 0 AND Trunk.bFlagDelete = 0", 20,
+                               [](CTrkJoinRecordSet& v) { return v.m_cntTrunk; }, {502},
+                               {501, 502, 503});
   CheckView<CParkServerJoinRecordSet>(
       "TSPLink.cntLink = ParkServerCallNumber.cntParkServerCallNumber AND TSPLink.iType = 4",
       "TSPLink.bFlagDelete = 0 AND ParkServerCallNumber.bFlagDelete = 0", 16,

@@ -32,8 +32,10 @@ TEST(TspEventLog, RecordsShowTheTextsOfTheTable) {
        "TAPI application that doesn't do lineDeallocateCall(). The attched binary data contains "
        "the call states (DWORD) for all call handles.",
        "Resource unavailable"},
-      {EVENTLOG_WARNING_TYPE, CAT_STATUS, 2015, "80", "Asn1Connector Asn1QueueMaxInvokePercentage "
-       "overrun: 80", "Status"},
+      {EVENTLOG_WARNING_TYPE, CAT_STATUS, 2015, "80",
+       "Asn1Connector Asn1QueueMaxInvokePercentage "
+       "overrun: 80",
+       "Status"},
       {EVENTLOG_WARNING_TYPE, CAT_REINIT, 2014, "",
        "Reinit of TAPI-Interface of all attached Applications necessary", "REINIT"},
       {EVENTLOG_INFORMATION_TYPE, CAT_VERSION, 4011, "1.0.0.1", "Revi_3de.TSP Version: 1.0.0.1",

@@ -18,8 +18,8 @@
 namespace revi3de {
 namespace {
 
-using CSTA3V6::CSTAMsg;
 using CSTA3V6::Aarq;
+using CSTA3V6::CSTAMsg;
 using Bytes = std::vector<unsigned char>;
 
 const std::string kBannerIn =
@@ -114,7 +114,7 @@ TEST_F(TspTrace, TheTraceLibraryIsLoadedFromThePluginDirectoryAndWritesTheTrace)
   EXPECT_EQ(insertion.rfind("Vuziro3.dll: ", 0), 0u);
   const std::string handle = insertion.substr(13, 8);
   EXPECT_EQ(loadTrace, "\n\nRevi_3de.TSP: Zuvovo_Load, GetModuleHandle(\"Vuziro3.dll\"): " +
-                                handle + "H \n\n");
+                           handle + "H \n\n");
 
   auto setResult = Export<void (*)(int)>("FakeZuvovo_SetResult");
   auto calls = Export<int (*)()>("FakeZuvovo_Calls");

@@ -135,8 +135,8 @@ TEST_F(ZevoRegTest, TheRegistryOnlyFormHasItsOwnDefaults) {
 TEST_F(ZevoRegTest, OnlyExactlyNoSelectsTheRegistryOnlyStore) {
   RemoveProviderValue("Vuzize460");
   EXPECT_FALSE(IsRegistryConfigMode());
-  const std::pair<std::string, bool> cases[] = {
-      {"No", true}, {"no", false}, {"No ", false}, {"NO", false}, {"", false}, {"Yes", false}};
+  const std::pair<std::string, bool> cases[] = {{"No", true},  {"no", false}, {"No ", false},
+                                                {"NO", false}, {"", false},   {"Yes", false}};
   for (const auto& [text, expected] : cases) {
     SetText("Vuzize460", text);
     EXPECT_EQ(IsRegistryConfigMode(), expected) << '"' << text << '"';
@@ -316,8 +316,12 @@ TEST(ZevoRegLookups, MapsAndRecords) {
 
 TEST(ZevoRegAddresses, ParseIPAddressTakesEachPartModulo256) {
   const std::pair<const char*, DWORD> cases[] = {
-      {"192.168.1.10", 0xC0A8010A}, {"300.1.1.1", 0x2C010101}, {"127.0.0.1", 0x7F000001},
-      {"1.2.3", 0x01020300},        {"a.b.c.d", 0},            {"1.2.3.4.5", 0x01020304},
+      {"192.168.1.10", 0xC0A8010A},
+      {"300.1.1.1", 0x2C010101},
+      {"127.0.0.1", 0x7F000001},
+      {"1.2.3", 0x01020300},
+      {"a.b.c.d", 0},
+      {"1.2.3.4.5", 0x01020304},
       {"", 0},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(CZevoReg::ParseIPAddress(text), value) << text;

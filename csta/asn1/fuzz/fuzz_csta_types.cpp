@@ -223,7 +223,8 @@ struct TypeRow {
   fuzzcheck::TypeOps ops;
 };
 
-#define ROW(...) {#__VA_ARGS__, fuzzcheck::OpsOf<__VA_ARGS__>()}
+#define ROW(...) \
+  { #__VA_ARGS__, fuzzcheck::OpsOf < __VA_ARGS__>() }
 
 constexpr TypeRow kRows[] = {
     // acse_1.asn1

@@ -74,7 +74,8 @@ struct TypeOps {
 template <class T>
 concept IsContentChoice = requires(T& t, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
   t.BDec(b, n, env);
-} && !HasOwnTag<T>;
+}
+&&!HasOwnTag<T>;
 
 template <class T>
 void DecodeAs(AsnType& value, AsnBuf& b, AsnLen& n, DecodeEnv& env) {
@@ -109,9 +110,7 @@ constexpr TypeOps OpsOf() {
   return {
       []() -> AsnType* { return new T; },
       [](const AsnType& v) -> AsnType* { return new T(static_cast<const T&>(v)); },
-      [](AsnType& to, const AsnType& from) {
-        static_cast<T&>(to) = static_cast<const T&>(from);
-      },
+      [](AsnType& to, const AsnType& from) { static_cast<T&>(to) = static_cast<const T&>(from); },
       &DecodeAs<T>,
       &EncodeAs<T>,
   };
@@ -218,8 +217,7 @@ inline void CheckRoundTrip(const TypeOps& ops, const AsnType& first) {
   Expect(d.ok, "a value decodes from its own encoding");
   Expect(d.counted == encoded.size() && d.read == encoded.size(),
          "decoding an encoding takes exactly its octets");
-  Expect(EncodeValue(ops, *second) == encoded,
-         "the value decoded from an encoding encodes alike");
+  Expect(EncodeValue(ops, *second) == encoded, "the value decoded from an encoding encodes alike");
   for (bool markup : {false, true}) {
     Expect(WithoutPrivateOctets(PrintOf(*second, markup)) ==
                WithoutPrivateOctets(PrintOf(first, markup)),

@@ -51,10 +51,10 @@ TEST(ApplicationContext, WhatTheSystemSends) {
 }
 
 TEST(ApplicationContext, UserInformationVectors) {
-  const std::string newPlain = std::string("newDefinition\n{ -- SEQUENCE -- \n  ") + kVersionFour +
-                               "\n}";
-  const std::string newMarkup = std::string("newDefinition\n{ <REM>-- SEQUENCE -- </REM>\n  ") +
-                                kVersionFourMarkup + "\n}";
+  const std::string newPlain =
+      std::string("newDefinition\n{ -- SEQUENCE -- \n  ") + kVersionFour + "\n}";
+  const std::string newMarkup =
+      std::string("newDefinition\n{ <REM>-- SEQUENCE -- </REM>\n  ") + kVersionFourMarkup + "\n}";
   const std::string oldPlain =
       std::string("oldDefinition\n{ -- SEQUENCE -- \n  ") + kVersionFour +
       ",\n  cSTAFunctionsRequiredByApplication\n  { -- SEQUENCE -- \n\n  },\n"
@@ -75,8 +75,10 @@ TEST(ApplicationContext, UserInformationVectors) {
        "  },\n  cSTAFunctionsThatCanBeSupplied\n  { -- SEQUENCE -- \n\n  }\n}",
        "oldDefinition\n{ <REM>-- SEQUENCE -- </REM>\n  cSTAVersion = <BITS>'11111111'B</BITS>"
        "<REM> -- NrBits = 8 --</REM>\n  { <REM>-- true bits -- </REM>\n"
-       "    <TBIT>versionOne</TBIT>,\n    <TBIT>versionTwo</TBIT>,\n    <TBIT>versionThree</TBIT>,\n"
-       "    <TBIT>versionFour</TBIT>,\n    <TBIT>versionFive</TBIT>,\n    <TBIT>versionSix</TBIT>,\n"
+       "    <TBIT>versionOne</TBIT>,\n    <TBIT>versionTwo</TBIT>,\n    "
+       "<TBIT>versionThree</TBIT>,\n"
+       "    <TBIT>versionFour</TBIT>,\n    <TBIT>versionFive</TBIT>,\n    "
+       "<TBIT>versionSix</TBIT>,\n"
        "    <TBIT>versionSeven</TBIT>,\n    <TBIT>versionEight</TBIT>\n  },\n"
        "  cSTAFunctionsRequiredByApplication\n  { <REM>-- SEQUENCE -- </REM>\n\n  },\n"
        "  cSTAFunctionsThatCanBeSupplied\n  { <REM>-- SEQUENCE -- </REM>\n\n  }\n}"},
@@ -135,8 +137,7 @@ TEST(ApplicationContext, VersionListIsCopiedDeeply) {
 }
 
 TEST(ApplicationContext, DecodeErrors) {
-  EXPECT_EQ(DecodeError<ACSEUserInformationForCSTA>("A1 00"),
-            "ERROR - unexpected tag in CHOICE\n");
+  EXPECT_EQ(DecodeError<ACSEUserInformationForCSTA>("A1 00"), "ERROR - unexpected tag in CHOICE\n");
   EXPECT_EQ(DecodeError<ACSEUserInformationForCSTA>("30 02 30 00"),
             "ERROR - SEQUENCE is missing non-optional elmt 'cSTAVersion'.\n");
   EXPECT_EQ(DecodeError<ACSEUserInformationForCSTA>("30 06 03 02 00 10 80 00"),
@@ -232,7 +233,8 @@ TEST(PhaseTwoContext, FunctionalityVectors) {
 
   EXPECT_EQ(DecodeError<CSTAFunctionality>("30 08 81 02 07 80 80 02 07 80"),
             "ERROR - Length discrepancy on sequence.\n");
-  EXPECT_EQ(DecodeError<CSTAFunctionality>("31 00"), "CSTAFunctionality::BDec: ERROR - wrong tag\n");
+  EXPECT_EQ(DecodeError<CSTAFunctionality>("31 00"),
+            "CSTAFunctionality::BDec: ERROR - wrong tag\n");
   CSTAFunctionality empty;
   ASSERT_TRUE(Decode(empty, Hex("30 80 00 00")).ok);
   EXPECT_EQ(empty.switchingFunctionServices, nullptr);

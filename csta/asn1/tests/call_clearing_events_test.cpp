@@ -197,8 +197,7 @@ TEST(CallClearingEvents, AnOptionalElementAfterTheCauseOutOfOrderIsALengthDiscre
   // Bridged: servicesPermitted [1] after callCharacteristics [3].
   ExpectRefused<BridgedEvent>("30 31 " CONN DEV100 "0A 01 16 83 02 02 10 " SERVICES_PERMITTED,
                               "ERROR - Length discrepancy on sequence.");
-  ExpectRoundTrip<BridgedEvent>("30 31 " CONN DEV100 "0A 01 16 " SERVICES_PERMITTED
-                                "83 02 02 10");
+  ExpectRoundTrip<BridgedEvent>("30 31 " CONN DEV100 "0A 01 16 " SERVICES_PERMITTED "83 02 02 10");
   BridgedEvent e;
   EXPECT_EQ(Decode(e, Hex("30 31 " CONN DEV100 "0A 01 16 83 02 02 10 " SERVICES_PERMITTED)).code,
             -104);

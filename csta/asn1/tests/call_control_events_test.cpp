@@ -71,7 +71,8 @@ TEST_F(HeldToTransferredEvents, Held) {
 
 TEST_F(HeldToTransferredEvents, NetworkCapabilitiesChanged) {
   // progress indicator, untagged correlator (0x04), networkCapability [0], cause.
-  RoundTrip("AA 2B " CONN DEV100 CALLED "30 06 0A 01 03 0A 01 01 04 01 AA A0 03 0A 01 02"
+  RoundTrip("AA 2B " CONN DEV100 CALLED
+            "30 06 0A 01 03 0A 01 01 04 01 AA A0 03 0A 01 02"
             " 0A 01 16");
   const auto* e = Held<NetworkCapabilitiesChangedEvent>(
       family, CallControlEvents1::networkCapabilitiesChangedCid);
@@ -86,7 +87,8 @@ TEST_F(HeldToTransferredEvents, NetworkCapabilitiesChanged) {
 TEST_F(HeldToTransferredEvents, NetworkReached) {
   // originatingNIDConneciton, networkCapability [1], cause, outboundConnectionInfo [5],
   // associatedCallingDevice.
-  RoundTrip("AB 3C " CONN DEV100 CALLING CALLED REDIRECTION "6B 04 80 02 03 04"
+  RoundTrip("AB 3C " CONN DEV100 CALLING CALLED REDIRECTION
+            "6B 04 80 02 03 04"
             " A1 03 0A 01 00 0A 01 16 A5 03 02 01 02 65 02 87 00");
   const auto* e = Held<NetworkReachedEvent>(family, CallControlEvents1::networkReachedCid);
   ASSERT_NE(e, nullptr);
@@ -102,7 +104,8 @@ TEST_F(HeldToTransferredEvents, NetworkReached) {
 
 TEST_F(HeldToTransferredEvents, Offered) {
   // untagged correlator (0x04), cause, offeredConnectionInfo [3].
-  RoundTrip("AC 31 " CONN DEV100 CALLING CALLED REDIRECTION "04 02 AA BB 0A 01 16"
+  RoundTrip("AC 31 " CONN DEV100 CALLING CALLED REDIRECTION
+            "04 02 AA BB 0A 01 16"
             " A3 03 0A 01 01");
   const auto* e = Held<OfferedEvent>(family, CallControlEvents1::offeredCid);
   ASSERT_NE(e, nullptr);
@@ -129,7 +132,8 @@ TEST_F(HeldToTransferredEvents, Originated) {
 TEST_F(HeldToTransferredEvents, Queued) {
   // numberQueued [0], callsInFront [1], cause remainsInQueue, queuedConnectionInfo [6],
   // extensions.
-  RoundTrip("AE 32 " CONN DEV100 CALLING CALLED REDIRECTION "80 01 03 81 01 02 0A 01 53"
+  RoundTrip("AE 32 " CONN DEV100 CALLING CALLED REDIRECTION
+            "80 01 03 81 01 02 0A 01 53"
             " A6 00 7E 00");
   const auto* e = Held<QueuedEvent>(family, CallControlEvents1::queuedCid);
   ASSERT_NE(e, nullptr);
@@ -195,8 +199,7 @@ TEST(HeldToTransferredEventErrors, MandatoryMembersAreNamed) {
   ExpectRefused<ServiceInitiatedEvent>("30 03 0A 01 16", missing + "initiatedConnection'.");
   ExpectRefused<OriginatedEvent>("30 12 " CONN DEV100 "0A 01 16", missing + "calledDevice'.");
   ExpectRefused<QueuedEvent>("30 12 " CONN DEV100 "0A 01 16", missing + "callingDevice'.");
-  ExpectRefused<NetworkReachedEvent>("30 09 " CONN "0A 01 16",
-                                     missing + "networkInterfaceUsed'.");
+  ExpectRefused<NetworkReachedEvent>("30 09 " CONN "0A 01 16", missing + "networkInterfaceUsed'.");
   ExpectRefused<NetworkCapabilitiesChangedEvent>("30 1B " CONN DEV100 CALLED "0A 01 16",
                                                  missing + "progressIndicator'.");
   ExpectRefused<OfferedEvent>("30 27 " CONN DEV100 CALLING CALLED REDIRECTION "05 00",
@@ -214,8 +217,8 @@ TEST(EventReport, EveryTagThatSelectsNoEventIsRefusedWithItsChoiceCode) {
     const char* hex;
     int code;
   } cases[] = {
-      {"B2 00", -100},                                   // call control: no alternative 18
-      {"88 00", -108},                                   // EventSpecificInfo: not a family
+      {"B2 00", -100},  // call control: no alternative 18
+      {"88 00", -108},  // EventSpecificInfo: not a family
       {"A8 02 A0 00", -108},
   };
   for (const auto& c : cases) {

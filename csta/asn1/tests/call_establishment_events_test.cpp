@@ -8,8 +8,8 @@
 #include "csta/asn1/csta_call_cleared_event.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
-#include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_delivered_event.h"
+#include "csta/asn1/csta_device_feature_types.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_digits_dialed_event.h"
 #include "csta/asn1/csta_diverted_event.h"
@@ -26,7 +26,7 @@ namespace {
 
 // The five mandatory device and connection elements of the failed, established and delivered
 // events: connection 01 02, subject 100, calling 100, called 200, redirection notKnown.
-#define MANDATORY5                                                              \
+#define MANDATORY5                                                             \
   "6B 04 80 02 01 02  63 07 30 05 80 03 31 30 30  61 07 30 05 80 03 31 30 30 " \
   "62 07 30 05 80 03 32 30 30  64 02 87 00 "
 #define CAUSE " 0A 01 16 "
@@ -75,8 +75,8 @@ TEST(EventCause, TravelsInTheFewestOctetsAndKeepsAnyValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     e.cause = c.value;
-    EXPECT_EQ(EncodeHex(e), "30 " + std::string(c.value == 128 ? "0A" : "09") +
-                                " 6B 04 80 02 01 02 " + c.octets);
+    EXPECT_EQ(EncodeHex(e),
+              "30 " + std::string(c.value == 128 ? "0A" : "09") + " 6B 04 80 02 01 02 " + c.octets);
   }
   // Any value decodes: 34 has no name, 300 is beyond the names.
   ExpectRoundTrip<CallClearedEvent>("30 09 6B 04 80 02 01 02 0A 01 22");
@@ -143,9 +143,9 @@ TEST(CallEstablishmentEvents, ADefiniteLengthDoesNotCutTheContentShortBeforeTheC
     const char* hex;
     int code;
   } cases[] = {
-      {"30 25 " MANDATORY5, -22},                  // the data has ended: the tag reader fails
-      {"30 25 " MANDATORY5 "05 00", -106},         // a tag that is not the cause
-      {"30 25 " MANDATORY5 CAUSE "05 00", -107},   // the cause, then too many octets used
+      {"30 25 " MANDATORY5, -22},                 // the data has ended: the tag reader fails
+      {"30 25 " MANDATORY5 "05 00", -106},        // a tag that is not the cause
+      {"30 25 " MANDATORY5 CAUSE "05 00", -107},  // the cause, then too many octets used
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -237,8 +237,7 @@ TEST(CallEstablishmentEvents, DivertedAndDigitsDialedHaveTheirOwnMandatorySets) 
   // Digits dialed: the third element must be a DeviceID; a correlator without a local
   // connection state before the cause is fine.
   DigitsDialedEvent digits;
-  EXPECT_EQ(Decode(digits, Hex("30 12 6B 04 80 02 01 02 63 07 30 05 80 03 31 30 30 0A 01 16"))
-                .code,
+  EXPECT_EQ(Decode(digits, Hex("30 12 6B 04 80 02 01 02 63 07 30 05 80 03 31 30 30 0A 01 16")).code,
             -102);
   ExpectRoundTrip<DigitsDialedEvent>(
       "30 1C 6B 04 80 02 01 02 63 07 30 05 80 03 31 30 30 30 05 80 03 32 30 30 80 01 AA"
@@ -248,8 +247,7 @@ TEST(CallEstablishmentEvents, DivertedAndDigitsDialedHaveTheirOwnMandatorySets) 
 TEST(CallEstablishmentEvents, AnOptionalElementOutOfOrderAfterTheCauseEndsTheList) {
   // servicesPermitted (0xA1) after networkCallingDevice (0x67).
   FailedEvent e;
-  const Decoded d =
-      Decode(e, Hex("30 47 " MANDATORY5 CAUSE "67 02 87 00 A1 " SERVICES_PERMITTED));
+  const Decoded d = Decode(e, Hex("30 47 " MANDATORY5 CAUSE "67 02 87 00 A1 " SERVICES_PERMITTED));
   EXPECT_EQ(d.code, -107);
   EXPECT_EQ(d.error, "ERROR - Length discrepancy on sequence.\n");
   // In order it is taken.
@@ -398,9 +396,9 @@ TEST(CallEstablishmentEvents, AMissingMandatoryMemberFailsTheEncodeWithAWriteErr
 }
 
 TEST(CallEstablishmentEvents, AssignmentCopiesDeeplyAndDropsWhatTheSourceLacks) {
-  ExpectDeepCopy<FailedEvent>(
-      "30 3A " MANDATORY5 "6B 04 80 02 03 04 4E 01 02 80 01 AA 7D 04 04 02 AB CD" CAUSE,
-      "30 28 " MANDATORY5 CAUSE);
+  ExpectDeepCopy<FailedEvent>("30 3A " MANDATORY5
+                              "6B 04 80 02 03 04 4E 01 02 80 01 AA 7D 04 04 02 AB CD" CAUSE,
+                              "30 28 " MANDATORY5 CAUSE);
   ExpectDeepCopy<DivertedEvent>(
       "30 29 6B 04 80 02 01 02 63 07 30 05 80 03 31 30 30 63 07 30 05 80 03 32 30 30"
       " 62 02 87 00 64 02 87 00 7D 04 04 02 AB CD 0A 01 1C",

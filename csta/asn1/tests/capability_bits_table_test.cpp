@@ -44,90 +44,91 @@ std::unique_ptr<AsnBits> New() {
 }
 
 // The tones to send, bits 0 to 120 of both telephony tone bit strings.
-#define TONES_TO_SEND \
-  "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier " \
-  "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold " \
-  "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark " \
-  "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback " \
-  "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO " \
-  "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 " \
+#define TONES_TO_SEND                                                                     \
+  "0 toneToSendBeep 1 toneToSendBilling 2 toneToSendBusy 3 toneToSendCarrier "            \
+  "4 toneToSendConfirmation 5 toneToSendDial 6 toneToSendFaxCNG 7 toneToSendHold "        \
+  "8 toneToSendHowler 9 toneToSendIntrusion 10 toneToSendModemCNG 11 toneToSendPark "     \
+  "12 toneToSendRecordWarning 13 toneToSendReorder 14 toneToSendRingback "                \
+  "15 toneToSendSilence 16 toneToSendSitVC 17 toneToSendSitIC 18 toneToSendSitRO "        \
+  "19 toneToSendSitNC 20 toneToSendSf0 21 toneToSendSf1 22 toneToSendSf2 "                \
   "23 toneToSendSf3 24 toneToSendSf4 25 toneToSendSf5 26 toneToSendSf6 27 toneToSendSf7 " \
-  "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 " \
-  "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 " \
-  "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 " \
-  "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 " \
-  "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 " \
-  "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 " \
-  "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 " \
-  "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 " \
-  "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 " \
-  "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 " \
-  "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 " \
-  "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 " \
-  "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 " \
-  "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 " \
-  "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 " \
-  "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 " \
-  "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 " \
-  "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 " \
-  "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 " \
-  "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 " \
-  "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 " \
-  "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 " \
-  "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 " \
+  "28 toneToSendSf8 29 toneToSendSf9 30 toneToSendSf10 31 toneToSendSf11 "                \
+  "32 toneToSendSf12 33 toneToSendSf13 34 toneToSendSf14 35 toneToSendSf15 "              \
+  "36 toneToSendSf16 37 toneToSendSf17 38 toneToSendSf18 39 toneToSendSf19 "              \
+  "40 toneToSendSf20 41 toneToSendSf21 42 toneToSendSf22 43 toneToSendSf23 "              \
+  "44 toneToSendSf24 45 toneToSendSf25 46 toneToSendSf26 47 toneToSendSf27 "              \
+  "48 toneToSendSf28 49 toneToSendSf29 50 toneToSendSf30 51 toneToSendSf31 "              \
+  "52 toneToSendSf32 53 toneToSendSf33 54 toneToSendSf34 55 toneToSendSf35 "              \
+  "56 toneToSendSf36 57 toneToSendSf37 58 toneToSendSf38 59 toneToSendSf39 "              \
+  "60 toneToSendSf40 61 toneToSendSf41 62 toneToSendSf42 63 toneToSendSf43 "              \
+  "64 toneToSendSf44 65 toneToSendSf45 66 toneToSendSf46 67 toneToSendSf47 "              \
+  "68 toneToSendSf48 69 toneToSendSf49 70 toneToSendSf50 71 toneToSendSf51 "              \
+  "72 toneToSendSf52 73 toneToSendSf53 74 toneToSendSf54 75 toneToSendSf55 "              \
+  "76 toneToSendSf56 77 toneToSendSf57 78 toneToSendSf58 79 toneToSendSf59 "              \
+  "80 toneToSendSf60 81 toneToSendSf61 82 toneToSendSf62 83 toneToSendSf63 "              \
+  "84 toneToSendSf64 85 toneToSendSf65 86 toneToSendSf66 87 toneToSendSf67 "              \
+  "88 toneToSendSf68 89 toneToSendSf69 90 toneToSendSf70 91 toneToSendSf71 "              \
+  "92 toneToSendSf72 93 toneToSendSf73 94 toneToSendSf74 95 toneToSendSf75 "              \
+  "96 toneToSendSf76 97 toneToSendSf77 98 toneToSendSf78 99 toneToSendSf79 "              \
+  "100 toneToSendSf80 101 toneToSendSf81 102 toneToSendSf82 103 toneToSendSf83 "          \
+  "104 toneToSendSf84 105 toneToSendSf85 106 toneToSendSf86 107 toneToSendSf87 "          \
+  "108 toneToSendSf88 109 toneToSendSf89 110 toneToSendSf90 111 toneToSendSf91 "          \
+  "112 toneToSendSf92 113 toneToSendSf93 114 toneToSendSf94 115 toneToSendSf95 "          \
+  "116 toneToSendSf96 117 toneToSendSf97 118 toneToSendSf98 119 toneToSendSf99 "          \
   "120 toneToSendSf100 "
 
 // The lamp modes, brightnesses and colours, bits 0 to 204 of both lamp mode bit strings.
-#define LAMP_MODES_AND_COLORS \
-  "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady " \
-  "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 " \
-  "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 " \
-  "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 " \
-  "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 " \
-  "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 " \
-  "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 " \
-  "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 " \
-  "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 " \
-  "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 " \
-  "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 " \
-  "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 " \
-  "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 " \
-  "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 " \
-  "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 " \
-  "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 " \
-  "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 " \
-  "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 " \
-  "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 " \
-  "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 " \
-  "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim " \
-  "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow " \
-  "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 " \
+#define LAMP_MODES_AND_COLORS                                                             \
+  "0 lampModeBrokenFlutter 1 lampModeFlutter 2 lampModeOff 3 lampModeSteady "             \
+  "4 lampModeWink 5 lampModeReserved 6 lampModeSf0 7 lampModeSf1 8 lampModeSf2 "          \
+  "9 lampModeSf3 10 lampModeSf4 11 lampModeSf5 12 lampModeSf6 13 lampModeSf7 "            \
+  "14 lampModeSf8 15 lampModeSf9 16 lampModeSf10 17 lampModeSf11 18 lampModeSf12 "        \
+  "19 lampModeSf13 20 lampModeSf14 21 lampModeSf15 22 lampModeSf16 23 lampModeSf17 "      \
+  "24 lampModeSf18 25 lampModeSf19 26 lampModeSf20 27 lampModeSf21 28 lampModeSf22 "      \
+  "29 lampModeSf23 30 lampModeSf24 31 lampModeSf25 32 lampModeSf26 33 lampModeSf27 "      \
+  "34 lampModeSf28 35 lampModeSf29 36 lampModeSf30 37 lampModeSf31 38 lampModeSf32 "      \
+  "39 lampModeSf33 40 lampModeSf34 41 lampModeSf35 42 lampModeSf36 43 lampModeSf37 "      \
+  "44 lampModeSf38 45 lampModeSf39 46 lampModeSf40 47 lampModeSf41 48 lampModeSf42 "      \
+  "49 lampModeSf43 50 lampModeSf44 51 lampModeSf45 52 lampModeSf46 53 lampModeSf47 "      \
+  "54 lampModeSf48 55 lampModeSf49 56 lampModeSf50 57 lampModeSf51 58 lampModeSf52 "      \
+  "59 lampModeSf53 60 lampModeSf54 61 lampModeSf55 62 lampModeSf56 63 lampModeSf57 "      \
+  "64 lampModeSf58 65 lampModeSf59 66 lampModeSf60 67 lampModeSf61 68 lampModeSf62 "      \
+  "69 lampModeSf63 70 lampModeSf64 71 lampModeSf65 72 lampModeSf66 73 lampModeSf67 "      \
+  "74 lampModeSf68 75 lampModeSf69 76 lampModeSf70 77 lampModeSf71 78 lampModeSf72 "      \
+  "79 lampModeSf73 80 lampModeSf74 81 lampModeSf75 82 lampModeSf76 83 lampModeSf77 "      \
+  "84 lampModeSf78 85 lampModeSf79 86 lampModeSf80 87 lampModeSf81 88 lampModeSf82 "      \
+  "89 lampModeSf83 90 lampModeSf84 91 lampModeSf85 92 lampModeSf86 93 lampModeSf87 "      \
+  "94 lampModeSf88 95 lampModeSf89 96 lampModeSf90 97 lampModeSf91 98 lampModeSf92 "      \
+  "99 lampModeSf93 100 lampModeSf94 101 lampBrightnessNormal 102 lampBrightnessDim "      \
+  "103 lampBrightnessBright 104 lampColorNoColor 105 lampColorRed 106 lampColorYellow "   \
+  "107 lampColorGreen 108 lampColorBlue 109 lampColorReserved 110 lampColorSf0 "          \
   "111 lampColorSf1 112 lampColorSf2 113 lampColorSf3 114 lampColorSf4 115 lampColorSf5 " \
-  "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 " \
-  "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 " \
-  "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 " \
-  "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 " \
-  "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 " \
-  "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 " \
-  "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 " \
-  "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 " \
-  "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 " \
-  "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 " \
-  "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 " \
-  "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 " \
-  "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 " \
-  "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 " \
-  "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 " \
-  "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 " \
-  "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 " \
-  "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 " \
-  "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 " \
-  "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 " \
-  "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 " \
-  "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 " \
+  "116 lampColorSf6 117 lampColorSf7 118 lampColorSf8 119 lampColorSf9 "                  \
+  "120 lampColorSf10 121 lampColorSf11 122 lampColorSf12 123 lampColorSf13 "              \
+  "124 lampColorSf14 125 lampColorSf15 126 lampColorSf16 127 lampColorSf17 "              \
+  "128 lampColorSf18 129 lampColorSf19 130 lampColorSf20 131 lampColorSf21 "              \
+  "132 lampColorSf22 133 lampColorSf23 134 lampColorSf24 135 lampColorSf25 "              \
+  "136 lampColorSf26 137 lampColorSf27 138 lampColorSf28 139 lampColorSf29 "              \
+  "140 lampColorSf30 141 lampColorSf31 142 lampColorSf32 143 lampColorSf33 "              \
+  "144 lampColorSf34 145 lampColorSf35 146 lampColorSf36 147 lampColorSf37 "              \
+  "148 lampColorSf38 149 lampColorSf39 150 lampColorSf40 151 lampColorSf41 "              \
+  "152 lampColorSf42 153 lampColorSf43 154 lampColorSf44 155 lampColorSf45 "              \
+  "156 lampColorSf46 157 lampColorSf47 158 lampColorSf48 159 lampColorSf49 "              \
+  "160 lampColorSf50 161 lampColorSf51 162 lampColorSf52 163 lampColorSf53 "              \
+  "164 lampColorSf54 165 lampColorSf55 166 lampColorSf56 167 lampColorSf57 "              \
+  "168 lampColorSf58 169 lampColorSf59 170 lampColorSf60 171 lampColorSf61 "              \
+  "172 lampColorSf62 173 lampColorSf63 174 lampColorSf64 175 lampColorSf65 "              \
+  "176 lampColorSf66 177 lampColorSf67 178 lampColorSf68 179 lampColorSf69 "              \
+  "180 lampColorSf70 181 lampColorSf71 182 lampColorSf72 183 lampColorSf73 "              \
+  "184 lampColorSf74 185 lampColorSf75 186 lampColorSf76 187 lampColorSf77 "              \
+  "188 lampColorSf78 189 lampColorSf79 190 lampColorSf80 191 lampColorSf81 "              \
+  "192 lampColorSf82 193 lampColorSf83 194 lampColorSf84 195 lampColorSf85 "              \
+  "196 lampColorSf86 197 lampColorSf87 198 lampColorSf88 199 lampColorSf89 "              \
+  "200 lampColorSf90 201 lampColorSf91 202 lampColorSf92 203 lampColorSf93 "              \
   "204 lampColorSf94 "
 
-#define ROW(T, count, highest, order) {#T, &New<T>, count, highest, order}
+#define ROW(T, count, highest, order) \
+  { #T, &New < T>, count, highest, order }
 
 const BitsType kTypes[] = {
     // Capability exchange, system status, monitoring and snapshot services.
@@ -170,10 +171,8 @@ const BitsType kTypes[] = {
         "10 statusFilterOverloadImminent 11 statusFilterOverloadReached "
         "12 statusFilterOverloadRelieved 13 privateDataOctetString 14 privateData "
         "15 privateDataOctetStringInAck 16 privateDataInAck"),
-    ROW(SystemStatusRegisterCancel, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(SystemStatusRegisterAbort, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(SystemStatusRegisterCancel, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(SystemStatusRegisterAbort, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(RequestSystemStatus, 13, 12,
         "0 privateDataInReq 1 systemStatusInitializing 2 systemStatusEnabled "
         "3 systemStatusNormal 4 systemStatusMessageLost 5 systemStatusDisabled "
@@ -186,12 +185,9 @@ const BitsType kTypes[] = {
         "6 systemStatusOverloadImminent 7 systemStatusOverloadReached "
         "8 systemStatusOverloadRelieved 9 privateData 10 privateDataInAck "
         "11 switchingFunctionSupportsSending 12 switchingFunctionSupportsReceiving"),
-    ROW(SwFunctionCapsChanged, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(SwFunctionDevicesChanged, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(ChangeMonitorFilter, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(SwFunctionCapsChanged, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(SwFunctionDevicesChanged, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(ChangeMonitorFilter, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(MonitorStart, 14, 13,
         "0 monitorObjectDevice 1 monitorObjectCall 2 requestedMonitorFilter 3 monitorTypeCall "
         "4 monitorTypeDevice 5 monitorMediaClassParameter 6 monitorMediaClassAudio "
@@ -238,20 +234,16 @@ const BitsType kTypes[] = {
         "6 negativeAcknowledgment 7 supportFailedWithAssConn 8 supportFailedWithoutAssConn "
         "9 supportFailedWithAssConnNotReportet 10 recall 11 callBack 12 extCallsIncoming "
         "13 extCallsOutgoing 14 prompting"),
-    ROW(SwAppearanceAddressability, 2, 1,
-        "0 nonAddressable 1 addressable"),
+    ROW(SwAppearanceAddressability, 2, 1, "0 nonAddressable 1 addressable"),
     ROW(SwAppearanceTypes, 6, 5,
         "0 selectedStandard 1 basicStandard 2 basicBridged 3 exclusiveBridged "
         "4 independentSharedBridged 5 interDependentSharedBridged"),
-    ROW(TimeStampMode, 3, 2,
-        "0 allEvents 1 allAcks 2 allServReqs"),
+    ROW(TimeStampMode, 3, 2, "0 allEvents 1 allAcks 2 allServReqs"),
     ROW(MiscMonitorCaps, 5, 4,
         "0 groupInclusivModel 1 groupExclusiveModel 2 monitorPhysicalElement "
         "3 acdDeviceInclusiv 4 acdDeviceExclusiv"),
-    ROW(GroupDeviceAttributes, 4, 3,
-        "0 acd 1 hunt 2 pick 3 other"),
-    ROW(ACDModels, 2, 1,
-        "0 visibleACDRelatedDevices 1 nonVisibleACDRelatedDevices"),
+    ROW(GroupDeviceAttributes, 4, 3, "0 acd 1 hunt 2 pick 3 other"),
+    ROW(ACDModels, 2, 1, "0 visibleACDRelatedDevices 1 nonVisibleACDRelatedDevices"),
     ROW(AgentLogOnModels, 4, 3,
         "0 logOnToACDDevice 1 logOnToACDGroupExplOneStep 2 logOnToACDGroupExplTwoSteps "
         "3 logOnToACDImplOneStep"),
@@ -282,8 +274,7 @@ const BitsType kTypes[] = {
     ROW(CallBackMessage, 10, 9,
         "0 alerting 1 null 2 failed 3 queued 4 privateData 5 targetDeviceInAck "
         "6 privateDataInAck 7 deviceIDOnly 8 moreCallBacksNegAck 9 ackModelMultiStep"),
-    ROW(CampOnCall, 4, 3,
-        "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
+    ROW(CampOnCall, 4, 3, "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
     ROW(ClearCall, 12, 11,
         "0 alerting 1 connected 2 failed 3 queued 4 initiated 5 hold 6 userData 7 privateData "
         "8 privateDataInAck 9 deviceIDOnly 10 callIDOnly 11 ackModelMultiStep"),
@@ -362,8 +353,7 @@ const BitsType kTypes[] = {
     ROW(ReconnectCall, 9, 8,
         "0 alerting 1 connected 2 fail 3 initiated 4 queued 5 privateData 6 privateDataInAck "
         "7 deviceIDOnly 8 ackModelMultiStep"),
-    ROW(RetrieveCall, 4, 3,
-        "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
+    ROW(RetrieveCall, 4, 3, "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
     ROW(SingleStepConference, 11, 10,
         "0 participationTypeActive 1 participationTypeSilent 2 accountCode 3 authCode "
         "4 correlatorData 5 userData 6 privateData 7 conferencedCallInfoInAck "
@@ -484,15 +474,14 @@ const BitsType kTypes[] = {
         "0 accountCode 1 authCode 2 correlatorData 3 callQualifyingData 4 privateData "
         "5 privateDataInAck 6 deviceIDOnly 7 rejectsRequestsWithOldConnectionID "
         "8 ackModelMultiStep"),
-    ROW(CancelTelephonyTones, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(CancelTelephonyTones, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(GenerateDigits, 11, 10,
         "0 digitModeDTMF 1 digitModePulse 2 toneDuration 3 pulseRate 4 pauseDuration "
         "5 privateData 6 privateDataInAck 7 deviceIDOnly 8 supportsDTMFTonesABCD "
         "9 supportsPauseToneChar 10 ackModelMultiStep"),
     ROW(GenerateTelephonyTones, 126, 125,
         TONES_TO_SEND "121 toneDuration 122 privateData 123 privateDataInAck "
-        "124 deviceIDOnly 125 ackModelMultiStep"),
+                      "124 deviceIDOnly 125 ackModelMultiStep"),
     ROW(SendUserInformation, 4, 3,
         "0 privateData 1 privateDataInAck 2 deviceIDOnly 3 ackModelMultiStep"),
     ROW(CallInformation, 11, 10,
@@ -510,7 +499,7 @@ const BitsType kTypes[] = {
         "0 digitsDurationList 1 pauseDurationList 2 connectionInfo 3 privateData"),
     ROW(TelephonyTonesGenerated, 126, 125,
         TONES_TO_SEND "121 toneFrequency 122 toneDuration 123 pauseDurationList "
-        "124 connectionInfo 125 privateData"),
+                      "124 connectionInfo 125 privateData"),
     ROW(ServiceCompletionFailure, 6, 5,
         "0 primaryCallConnectionInfo 1 secondaryCallConnectionInfo "
         "2 otherDevicesPrimaryCallList 3 otherDevicesSecondaryCallList "
@@ -538,12 +527,9 @@ const BitsType kTypes[] = {
         "3 requestedMonitorMediaClassData 4 requestedMonitorMediaClassImage "
         "5 requestedMonitorMediaClassVoice 6 privateData 7 actualRouteingMediaClassInAck "
         "8 privateDataInAck 9 allRouteingDevices"),
-    ROW(RouteRegisterAbort, 1, 0,
-        "0 privateData"),
-    ROW(RouteRegisterCancel, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(ReRoute, 4, 3,
-        "1 replyTimeout 2 correlatorData 3 privateData"),
+    ROW(RouteRegisterAbort, 1, 0, "0 privateData"),
+    ROW(RouteRegisterCancel, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(ReRoute, 4, 3, "1 replyTimeout 2 correlatorData 3 privateData"),
     ROW(RouteEnd, 6, 5,
         "1 errorValue 2 correlatorData 3 privateData 4 supportsSending 5 supportsReceiving"),
     ROW(RouteReject, 7, 6,
@@ -559,10 +545,8 @@ const BitsType kTypes[] = {
     ROW(RouteSelect, 7, 6,
         "0 alternateRoutes 1 remainRetriesNoListAvailable 2 remainRetriesNoCountAvailable "
         "3 remainRetriesRetryCount 4 routeUsed 5 correlatorData 6 privateData"),
-    ROW(RouteUsed, 4, 3,
-        "0 callingDevice 1 domain 2 correlatorData 3 privateData"),
-    ROW(ButtonPress, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(RouteUsed, 4, 3, "0 callingDevice 1 domain 2 correlatorData 3 privateData"),
+    ROW(ButtonPress, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(GetAuditoryApparatusInfo, 20, 19,
         "0 auditoryApparatus 1 privateData 2 auditoryApparatusTypeSpeakerphone "
         "3 auditoryApparatusTypeHandset 4 auditoryApparatusTypeHeadset "
@@ -579,8 +563,7 @@ const BitsType kTypes[] = {
     ROW(GetDisplay, 6, 5,
         "0 displayID 1 privateData 2 characterSetASCII 3 characterSetUnicode "
         "4 characterSetProprietary 5 privateDataInAck"),
-    ROW(GetHookSwitchStatus, 3, 2,
-        "0 hookSwitch 1 privateData 2 privateDataInAck"),
+    ROW(GetHookSwitchStatus, 3, 2, "0 hookSwitch 1 privateData 2 privateDataInAck"),
     ROW(GetLampInfo, 6, 5,
         "0 lamp 1 privateData 2 lampLabelInAck 3 buttonInAck 4 lampColorInAck "
         "5 privateDataInAck"),
@@ -591,13 +574,11 @@ const BitsType kTypes[] = {
         "0 privateData 1 deviceForMsgInAck 2 lampIsPresentInAck 3 privateDataInAck"),
     ROW(GetMicrophoneGain, 4, 3,
         "0 auditoryApparatus 1 privateData 2 micGainAbsInAck 3 privateDataInAck"),
-    ROW(GetMicrophoneMute, 3, 2,
-        "0 auditoryApparatus 1 privateData 2 privateDataInAck"),
+    ROW(GetMicrophoneMute, 3, 2, "0 auditoryApparatus 1 privateData 2 privateDataInAck"),
     ROW(GetRingerStatus, 7, 6,
         "0 ringer 1 privateData 2 ringCountInAck 3 ringPatternInAck 4 ringVolumeInAck "
         "5 ringVolumeAbsInAck 6 privateDataInAck"),
-    ROW(GetSpeakerMute, 3, 2,
-        "0 auditoryApparatus 1 privateDataInAck 2 privateData"),
+    ROW(GetSpeakerMute, 3, 2, "0 auditoryApparatus 1 privateDataInAck 2 privateData"),
     ROW(GetSpeakerVolume, 4, 3,
         "0 auditoryApparatus 1 privateData 2 speakerVolAbsInAck 3 privateDataInAck"),
     ROW(SetButtonInformation, 5, 4,
@@ -606,8 +587,7 @@ const BitsType kTypes[] = {
     ROW(SetDisplay, 7, 6,
         "0 physBaseRowNumber 1 physColumnRowNumber 2 offset 3 privateData 4 privateDataInAck "
         "5 supportsModifyingPosition 6 ackModelMultiStep"),
-    ROW(SetHookSwitchStatus, 2, 1,
-        "0 privateData 1 ackModelMultiStep"),
+    ROW(SetHookSwitchStatus, 2, 1, "0 privateData 1 ackModelMultiStep"),
     ROW(SetLampMode, 208, 207,
         LAMP_MODES_AND_COLORS "205 privateData 206 privateDataInAck 207 ackModelMultiStep"),
     ROW(SetMessageWaitingIndicator, 4, 3,
@@ -615,40 +595,30 @@ const BitsType kTypes[] = {
     ROW(SetMicrophoneGain, 5, 4,
         "0 microphoneGainAbs 1 microphoneGainInc 2 privateData 3 privateDataInAck "
         "4 ackModelMultiStep"),
-    ROW(SetMicrophoneMute, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(SetMicrophoneMute, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(SetRingerStatus, 7, 6,
         "0 ringerModeRinging 1 ringerModeNotRinging 2 ringVolumeAbs 3 ringVolumeInc "
         "4 privateData 5 privateDataInAck 6 ackModelMultiStep"),
-    ROW(SetSpeakerMute, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(SetSpeakerMute, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(SetSpeakerVolume, 7, 6,
         "0 speakerVolumeAbs 1 speakerVolumeInc 2 privateData 3 privateDataInAck "
         "4 ackModelMultiStep 5 resettedAfterCall 6 notSettableWhileActive"),
     // Physical device events.
     ROW(ButtonInformation, 4, 3,
         "0 buttonLabel 1 buttonAssociatedNumber 2 buttonPressIndicator 3 privateData"),
-    ROW(ButtonPressEvent, 3, 2,
-        "0 buttonLabel 1 buttonAssociatedNumber 2 privateData"),
+    ROW(ButtonPressEvent, 3, 2, "0 buttonLabel 1 buttonAssociatedNumber 2 privateData"),
     ROW(DisplayUpdated, 4, 3,
         "0 characterSetASCII 1 characterSetUnicode 2 characterSetProprietary 3 privateData"),
-    ROW(Hookswitch, 1, 0,
-        "0 privateData"),
-    ROW(LampMode, 206, 205,
-        LAMP_MODES_AND_COLORS "205 privateData"),
-    ROW(MessageWaiting, 2, 1,
-        "0 deviceForMsg 1 privateData"),
-    ROW(MicrophoneGain, 3, 2,
-        "0 microphoneGainAbs 1 microphoneGainInc 2 privateData"),
-    ROW(MicrophoneMute, 1, 0,
-        "0 privateData"),
+    ROW(Hookswitch, 1, 0, "0 privateData"),
+    ROW(LampMode, 206, 205, LAMP_MODES_AND_COLORS "205 privateData"),
+    ROW(MessageWaiting, 2, 1, "0 deviceForMsg 1 privateData"),
+    ROW(MicrophoneGain, 3, 2, "0 microphoneGainAbs 1 microphoneGainInc 2 privateData"),
+    ROW(MicrophoneMute, 1, 0, "0 privateData"),
     ROW(RingerStatus, 7, 6,
         "0 ringerModeRinging 1 ringerModeNotRinging 2 ringCount 3 ringPattern 4 ringVolumeAbs "
         "5 ringVolumeInc 6 privateData"),
-    ROW(SpeakerMute, 1, 0,
-        "0 privateData"),
-    ROW(SpeakerVolume, 3, 2,
-        "0 speakerVolumeAbs 1 speakerVolumeInc 2 privateData"),
+    ROW(SpeakerMute, 1, 0, "0 privateData"),
+    ROW(SpeakerVolume, 3, 2, "0 speakerVolumeAbs 1 speakerVolumeInc 2 privateData"),
     // Logical device services and events.
     ROW(CallBackNonCallRel, 4, 3,
         "0 privateData 1 privateDataInAck 2 additionalReqForbidden 3 ackModelMultiStep"),
@@ -662,12 +632,9 @@ const BitsType kTypes[] = {
         "0 acdGroup 1 privateData 2 agentStateListAgentIDInAck 3 agentGroupInAck "
         "4 pendingAgentStateInAck 5 agentStateConditionForcedPauseInAck "
         "6 agentStateConditionPauseInAck 7 privateDataInAck"),
-    ROW(GetAutoAnswer, 3, 2,
-        "0 privateData 1 numberOfRingsInAck 2 privateDataInAck"),
-    ROW(GetAutoWorkMode, 3, 2,
-        "0 privateData 1 autoWorkIntervalInAck 2 privateDataInAck"),
-    ROW(GetCallerIDStatus, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(GetAutoAnswer, 3, 2, "0 privateData 1 numberOfRingsInAck 2 privateDataInAck"),
+    ROW(GetAutoWorkMode, 3, 2, "0 privateData 1 autoWorkIntervalInAck 2 privateDataInAck"),
+    ROW(GetCallerIDStatus, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(GetDoNotDisturb, 6, 5,
         "0 privateData 1 callOriginParameterInAck 2 callOriginInternInAck "
         "3 callOriginExternInAck 4 callingDeviceListInAck 5 privateDataInAck"),
@@ -679,10 +646,8 @@ const BitsType kTypes[] = {
         "13 forwardListImmExtInAck 14 forwardDNInAck 15 forwardDefaultInAck "
         "16 forwardDefaultTypeAndDNInAck 17 forwardDefaultTypeInAck 18 forwardDefaultDNInAck "
         "19 ringCountInAck 20 privateDataInAck"),
-    ROW(GetLastNumberDialed, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(GetRouteingMode, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(GetLastNumberDialed, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(GetRouteingMode, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(SetAgentState, 18, 17,
         "0 requestedAgentStateLoggedOn 1 requestedAgentStateLoggedOff "
         "2 requestedAgentStateNotReady 3 requestedAgentStateReady "
@@ -696,8 +661,7 @@ const BitsType kTypes[] = {
     ROW(SetAutoWorkMode, 6, 5,
         "0 autoWorkInterval 1 privateData 2 privateDataInAck 3 ackModelMultiStep "
         "4 groupDeviceAllowedInReq 5 aCDDeviceAllowedInReq"),
-    ROW(SetCallerIDStatus, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(SetCallerIDStatus, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(SetDoNotDisturb, 6, 5,
         "0 callOriginationInternal 1 callOriginationExternal 2 callingDeviceList "
         "3 privateData 4 privateDataInAck 5 ackModelMultiStep"),
@@ -707,32 +671,22 @@ const BitsType kTypes[] = {
         "6 forwardingTypeNoAns 7 forwardingTypeNoAnsInt 8 forwardingTypeNoAnsExt "
         "9 forwardingTypeImmediate 10 forwardingTypeImmInt 11 forwardingTypeImmExt "
         "12 forwardDN 13 ringCount 14 privateData 15 privateDataInAck 16 ackModelMultiStep"),
-    ROW(SetRouteingMode, 3, 2,
-        "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
+    ROW(SetRouteingMode, 3, 2, "0 privateData 1 privateDataInAck 2 ackModelMultiStep"),
     ROW(AgentBusy, 8, 7,
         "0 agentID 1 acdGroup 2 pendingAgentStateWorkingAfterCall 3 pendingAgentStateNotReady "
         "4 pendingAgentStateReady 5 pendingAgentStateNull 6 cause 7 privateData"),
-    ROW(AgentLoggedOff, 5, 4,
-        "0 agentID 1 acdGroup 2 agentPassword 3 cause 4 privateData"),
-    ROW(AgentLoggedOn, 5, 4,
-        "0 agentID 1 acdGroup 2 agentPassword 3 cause 4 privateData"),
-    ROW(AgentNotReady, 4, 3,
-        "0 agentID 1 acdGroup 2 cause 3 privateData"),
-    ROW(AgentReady, 4, 3,
-        "0 agentID 1 acdGroup 2 cause 3 privateData"),
+    ROW(AgentLoggedOff, 5, 4, "0 agentID 1 acdGroup 2 agentPassword 3 cause 4 privateData"),
+    ROW(AgentLoggedOn, 5, 4, "0 agentID 1 acdGroup 2 agentPassword 3 cause 4 privateData"),
+    ROW(AgentNotReady, 4, 3, "0 agentID 1 acdGroup 2 cause 3 privateData"),
+    ROW(AgentReady, 4, 3, "0 agentID 1 acdGroup 2 cause 3 privateData"),
     ROW(AgentWorkingAfterCall, 7, 6,
         "0 agentID 1 acdGroup 2 pendingAgentStateNotReady 3 pendingAgentStateReady "
         "4 pendingAgentStateNull 5 cause 6 privateData"),
-    ROW(AutoAnswer, 2, 1,
-        "0 numberOfRings 1 privateData"),
-    ROW(AutoWorkMode, 1, 0,
-        "0 privateData"),
-    ROW(CallBackEvent, 1, 0,
-        "0 privateData"),
-    ROW(CallBackMessageEvent, 1, 0,
-        "0 privateData"),
-    ROW(CallerIDStatus, 1, 0,
-        "0 privateData"),
+    ROW(AutoAnswer, 2, 1, "0 numberOfRings 1 privateData"),
+    ROW(AutoWorkMode, 1, 0, "0 privateData"),
+    ROW(CallBackEvent, 1, 0, "0 privateData"),
+    ROW(CallBackMessageEvent, 1, 0, "0 privateData"),
+    ROW(CallerIDStatus, 1, 0, "0 privateData"),
     ROW(DoNotDisturb, 5, 4,
         "0 callOriginationParameter 1 callOriginationInternal 2 callOriginationExternal "
         "3 callingDeviceList 4 privateData"),
@@ -743,31 +697,21 @@ const BitsType kTypes[] = {
         "9 forwardingTypeImmediate 10 forwardingTypeImmInt 11 forwardingTypeImmExt "
         "12 forwardTo 13 forwardDefaultTypeAndDN 14 forwardDefaultType 15 forwardDefaultDN "
         "16 ringCount 17 privateData"),
-    ROW(RouteingMode, 1, 0,
-        "0 privateData"),
+    ROW(RouteingMode, 1, 0, "0 privateData"),
     // Device maintenance events, I/O, data path and data collection services.
-    ROW(BackInService, 2, 1,
-        "0 cause 1 privateData"),
-    ROW(DeviceCapsChanged, 2, 1,
-        "0 cause 1 privateData"),
-    ROW(OutOfService, 2, 1,
-        "0 cause 1 privateData"),
-    ROW(IoRegister, 4, 3,
-        "0 ioDevice 1 privateData 2 privateDataInAck 3 allIODevices"),
-    ROW(IoRegisterAbort, 1, 0,
-        "0 privateData"),
-    ROW(IoRegisterCancel, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(DataPathResumed, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(DataPathSuspended, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(BackInService, 2, 1, "0 cause 1 privateData"),
+    ROW(DeviceCapsChanged, 2, 1, "0 cause 1 privateData"),
+    ROW(OutOfService, 2, 1, "0 cause 1 privateData"),
+    ROW(IoRegister, 4, 3, "0 ioDevice 1 privateData 2 privateDataInAck 3 allIODevices"),
+    ROW(IoRegisterAbort, 1, 0, "0 privateData"),
+    ROW(IoRegisterCancel, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(DataPathResumed, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(DataPathSuspended, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(FastData, 10, 9,
         "0 objectDevice 1 objectCall 2 dataPathTypeText 3 dataPathTypeVoice "
         "4 displayAttribPhyBaseRowNumber 5 displayAttribPhyBaseColumnNumber "
         "6 displayAttribOffset 7 privateData 8 privateDataInAck 9 supportsModifyingPosition"),
-    ROW(ResumeDataPath, 3, 2,
-        "0 privateData 1 privateDataInAck 2 sendsDataPathResumed"),
+    ROW(ResumeDataPath, 3, 2, "0 privateData 1 privateDataInAck 2 sendsDataPathResumed"),
     ROW(SendBroadcastData, 8, 7,
         "0 privateData 1 dataPathTypeText 2 dataPathTypeVoice 3 displayAttribPhyBaseRowNumber "
         "4 displayAttribPhyBaseColumnNumber 5 displayAttribOffset 6 privateDataInAck "
@@ -786,10 +730,8 @@ const BitsType kTypes[] = {
         "6 dataPathTypeVoice 7 numberOfCharsToCollect 8 terminationChar 9 timeout "
         "10 privateData 11 numberOfCharsToCollectInAck 12 terminationCharInAck "
         "13 timeoutInAck 14 privateDataInAck"),
-    ROW(StopDataPath, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(SuspendDataPath, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(StopDataPath, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(SuspendDataPath, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(DataCollected, 44, 43,
         "0 digitsDuration 1 digitsPauseDuration 2 toneDetectedBeep 3 toneDetectedBilling "
         "4 toneDetectedBusy 5 toneDetectedCarrier 6 toneDetectedConfirmation "
@@ -804,25 +746,18 @@ const BitsType kTypes[] = {
         "36 tonePauseDuration 37 connectionInfo 38 dcollCauseFushCharReceived "
         "39 dcollCauseCharCountReached 40 dcollCauseTimeout 41 dcollCauseSFTerminated "
         "42 privateData 43 privateDataInAck"),
-    ROW(DataCollectionResumed, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(DataCollectionSuspended, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(ResumeDataCollection, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(DataCollectionResumed, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(DataCollectionSuspended, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(ResumeDataCollection, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(StartDataCollection, 9, 8,
         "0 objectDevice 1 objectCall 2 dataCollectionTypeDigits 3 dataCollectionTypeTones "
         "4 digitsReportingCriteriaNumChars 5 digitsReportingCriteriaFlushChar "
         "6 digitsReportingCriteriaTimeout 7 privateData 8 privateDataInAck"),
-    ROW(StopDataCollection, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(SuspendDataCollection, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(StopDataCollection, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(SuspendDataCollection, 2, 1, "0 privateData 1 privateDataInAck"),
     // Voice unit services and events.
-    ROW(ConcatenateMsg, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(DeleteMsg, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(ConcatenateMsg, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(DeleteMsg, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(PlayMsg, 9, 8,
         "0 duration 1 terminationParameter 2 terminationDurationExceeded "
         "3 terminationDTMFDigitDetected 4 terminationEndOfSpeechDetected 5 terminationSpeech "
@@ -849,8 +784,7 @@ const BitsType kTypes[] = {
         "0 periodOfRepositionStartOfMsg 1 periodOfRepositionEndOfMsg "
         "2 periodOfRepositionRelativePointer 3 msgToReposition 4 privateData "
         "5 privateDataInAck"),
-    ROW(Resume, 4, 3,
-        "0 msgToResume 1 duration 2 privateData 3 privateDataInAck"),
+    ROW(Resume, 4, 3, "0 msgToResume 1 duration 2 privateData 3 privateDataInAck"),
     ROW(Review, 4, 3,
         "0 periodToResumeStartOfMsg 1 periodToResumeLengthOfReview 2 privateData "
         "3 privateDataInAck"),
@@ -858,22 +792,16 @@ const BitsType kTypes[] = {
         "0 currentSpeed 1 currentVolumeAbs 2 currentVolumeInc 3 periodToResumeStartOfMsg "
         "4 periodToResumeLengthOfReview 5 currentGain 6 message 7 privateData "
         "8 privateDataInAck"),
-    ROW(Stop, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(Suspend, 3, 2,
-        "0 message 1 privateData 2 privateDataInAck"),
-    ROW(SynthesizeMsg, 4, 3,
-        "0 genderMale 1 genderFemale 2 privateData 3 privateDataInAck"),
-    ROW(Play, 6, 5,
-        "0 length 1 currentPosition 2 speed 3 cause 4 servicesPermitted 5 privateData"),
+    ROW(Stop, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(Suspend, 3, 2, "0 message 1 privateData 2 privateDataInAck"),
+    ROW(SynthesizeMsg, 4, 3, "0 genderMale 1 genderFemale 2 privateData 3 privateDataInAck"),
+    ROW(Play, 6, 5, "0 length 1 currentPosition 2 speed 3 cause 4 servicesPermitted 5 privateData"),
     ROW(Record, 6, 5,
         "0 length 1 currentPosition 2 speed 3 cause 4 servicesPermitted 5 privateData"),
-    ROW(ReviewEvent, 5, 4,
-        "0 length 1 currentPosition 2 cause 3 servicesPermitted 4 privateData"),
+    ROW(ReviewEvent, 5, 4, "0 length 1 currentPosition 2 cause 3 servicesPermitted 4 privateData"),
     ROW(StopEvent, 6, 5,
         "0 length 1 currentPosition 2 speed 3 cause 4 servicesPermitted 5 privateData"),
-    ROW(SuspendPlay, 5, 4,
-        "0 length 1 currentPosition 2 cause 3 servicesPermitted 4 privateData"),
+    ROW(SuspendPlay, 5, 4, "0 length 1 currentPosition 2 cause 3 servicesPermitted 4 privateData"),
     ROW(SuspendRecord, 5, 4,
         "0 length 1 currentPosition 2 cause 3 servicesPermitted 4 privateData"),
     ROW(VoiceAttribChanged, 7, 6,
@@ -904,8 +832,7 @@ const BitsType kTypes[] = {
         "48 reasonForTermOther 49 authCode 50 accountInfo 51 deviceCategory "
         "52 namedDeviceTypes 53 operatorDevice 54 lastStoredCDRReportSent 55 privateData "
         "56 privateDataInAck"),
-    ROW(SendStoredCDRs, 3, 2,
-        "0 timePeriod 1 privateData 2 privateDataInAck"),
+    ROW(SendStoredCDRs, 3, 2, "0 timePeriod 1 privateData 2 privateDataInAck"),
     ROW(StartCDRTransmission, 5, 4,
         "0 transferModeTransferAtEndOfCall 1 transferModeTransferOnRequest "
         "2 transferModeTransferOnThresholdReached 3 privateData 4 privateDataInAck"),
@@ -913,16 +840,12 @@ const BitsType kTypes[] = {
         "0 cdrTermReasonEndOfData 1 cdrTermReasonError 2 cdrTermReasonThresholdReached "
         "3 cdrTermReasonOther 4 privateData 5 privateDataInAck 6 swFunctionSupportsSending "
         "7 swFunctionSupportsReceiving"),
-    ROW(EscapeRegister, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(EscapeRegisterCancel, 2, 1,
-        "0 privateData 1 privateDataInAck"),
-    ROW(EscapeRegisterAbort, 2, 1,
-        "0 privateData 1 privateDataInAck"),
+    ROW(EscapeRegister, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(EscapeRegisterCancel, 2, 1, "0 privateData 1 privateDataInAck"),
+    ROW(EscapeRegisterAbort, 2, 1, "0 privateData 1 privateDataInAck"),
     ROW(Escape, 3, 2,
         "0 privateDataInAck 1 swFunctionSupportsSending 2 swFunctionSupportsReceiving"),
-    ROW(PrivateDataVersionSelection, 1, 0,
-        "0 privateDataInAck"),
+    ROW(PrivateDataVersionSelection, 1, 0, "0 privateDataInAck"),
 };
 
 #undef ROW

@@ -17,7 +17,7 @@ using zudazad::testing::ToHex;
 
 struct Encoded {
   Bytes bytes;
-  AsnLen length = 0;       // what the encoder returned
+  AsnLen length = 0;  // what the encoder returned
   bool writeError = false;
 };
 
@@ -46,8 +46,8 @@ std::string EncodeHex(const T& value, bool content = false) {
 
 struct Decoded {
   bool ok = false;
-  int code = 0;            // the code of a failed decode
-  std::string error;       // the text the decoders wrote to the error stream
+  int code = 0;       // the code of a failed decode
+  std::string error;  // the text the decoders wrote to the error stream
   AsnLen bytesDecoded = 0;
 };
 

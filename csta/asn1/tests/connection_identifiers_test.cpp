@@ -276,11 +276,11 @@ TEST(ConnectionIdentifiers, CallIdHookSeesEachBothFormInMessageOrder) {
   std::vector<std::string> calls;
   g_calls = &calls;
   // Entries: new=both "a" / old=callID "x"; new=deviceID / old=both "b"; new=both "c".
-  const auto list = Hex(
-      "30 3F "
-      "30 16 A0 0B 6B 09 30 07 80 01 61 A1 02 83 00 A1 07 6B 05 80 03 78 78 78 "
-      "30 16 A0 07 6B 05 A1 03 83 01 31 A1 0B 6B 09 30 07 80 01 62 A1 02 83 00 "
-      "30 0D A0 0B 6B 09 30 07 80 01 63 A1 02 83 00");
+  const auto list =
+      Hex("30 3F "
+          "30 16 A0 0B 6B 09 30 07 80 01 61 A1 02 83 00 A1 07 6B 05 80 03 78 78 78 "
+          "30 16 A0 07 6B 05 A1 03 83 01 31 A1 0B 6B 09 30 07 80 01 62 A1 02 83 00 "
+          "30 0D A0 0B 6B 09 30 07 80 01 63 A1 02 83 00");
   AsnList<ConnectionListSeq> decoded;
   const auto d = Decode(decoded, list, &RecordCall);
   ASSERT_TRUE(d.ok) << d.error;

@@ -93,8 +93,7 @@ TEST(DataPath, StartArgumentReadsItsOptionalFirstElementBeforeTheObject) {
   EXPECT_EQ(Text(*a.terminationCharacter), "#");
   EXPECT_EQ(Decode(a, Hex(Seq({kDev, "36 03 16 01 23"}).c_str())).code, -16);
 
-  ExpectFailure<StartDataPathArgument>(Seq({"04 01 52 04 01 53"}).c_str(), -103,
-                                       Missing("object"));
+  ExpectFailure<StartDataPathArgument>(Seq({"04 01 52 04 01 53"}).c_str(), -103, Missing("object"));
   ExpectFailure<StartDataPathArgument>(Seq({kDev, "83 01 0A 04 01 44"}).c_str(), -104, kLength);
   ExpectFailure<StartDataPathArgument>("31 00", -105,
                                        "StartDataPathArgument::BDec: ERROR - wrong tag");
@@ -144,8 +143,8 @@ TEST(DataPath, TheFamilyOfPathArgumentsAndResults) {
   ExpectFailure<StopDataPathArgument>(Seq({kIoRef, "7E 00 04 01 52"}).c_str(), -101, kLength);
   ExpectFailure<StopDataPathArgument>("31 00", -102,
                                       "StopDataPathArgument::BDec: ERROR - wrong tag");
-  ExpectFailure<DataPathSuspendedArgument>(
-      "31 00", -102, "DataPathSuspendedArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<DataPathSuspendedArgument>("31 00", -102,
+                                           "DataPathSuspendedArgument::BDec: ERROR - wrong tag");
   ExpectFailure<SuspendDataPathArgument>("30 02 04 00", -100, Missing("ioCrossRefID"));
   ExpectFailure<ResumeDataPathArgument>("30 02 04 00", -100, Missing("ioCrossRefID"));
   ExpectFailure<DataPathResumedArgument>("30 02 04 00", -100, Missing("ioCrossRefID"));
@@ -217,15 +216,15 @@ TEST(IoData, MulticastBroadcastAndFastData) {
   EXPECT_EQ(Decode(wrongElement, Hex("30 07 30 05 04 03 04 01 41")).error,
             std::string(kChoice) + "\n");
   ExpectFailure<SendMulticastDataArgument>("30 06 30 00 7E 00 30 00", -102, kLength);
-  ExpectFailure<SendMulticastDataArgument>(
-      "31 00", -103, "SendMulticastDataArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<SendMulticastDataArgument>("31 00", -103,
+                                           "SendMulticastDataArgument::BDec: ERROR - wrong tag");
   ExpectCommonResult<SendMulticastDataResult>(-100);
 
   ExpectRoundTrip<SendBroadcastDataArgument>("30 0D 04 01 68 0A 01 00 30 03 82 01 02 7E 00");
   ExpectFailure<SendBroadcastDataArgument>("30 03 0A 01 00", -100, Missing("ioData"));
   ExpectFailure<SendBroadcastDataArgument>("30 05 04 01 68 04 00", -101, kLength);
-  ExpectFailure<SendBroadcastDataArgument>(
-      "31 00", -102, "SendBroadcastDataArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<SendBroadcastDataArgument>("31 00", -102,
+                                           "SendBroadcastDataArgument::BDec: ERROR - wrong tag");
   ExpectCommonResult<SendBroadcastDataResult>(-103);
 
   FastDataArgument fast;
@@ -265,8 +264,8 @@ TEST(IoData, Registration) {
   ExpectRoundTrip<IORegisterCancelArgument>("30 03 04 01 52");
   ExpectFailure<IORegisterCancelArgument>("30 02 7E 00", -100, Missing("ioRegisterReqID"));
   ExpectFailure<IORegisterCancelArgument>("30 05 04 01 52 04 00", -101, kLength);
-  ExpectFailure<IORegisterCancelArgument>(
-      "31 00", -102, "IORegisterCancelArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<IORegisterCancelArgument>("31 00", -102,
+                                          "IORegisterCancelArgument::BDec: ERROR - wrong tag");
   ExpectCommonResult<IORegisterCancelResult>(-103);
 }
 
@@ -285,8 +284,7 @@ TEST(DataCollection, StartRequestAndItsCriteria) {
   two.value = 2;
   EXPECT_EQ(PrintText(two), " = 2");
   StartDataCollectionArgument badCall;
-  EXPECT_NE(Decode(badCall, Hex("30 06 6B 04 85 02 01 02")).error.find(kChoice),
-            std::string::npos);
+  EXPECT_NE(Decode(badCall, Hex("30 06 6B 04 85 02 01 02")).error.find(kChoice), std::string::npos);
 
   const std::string full = Seq({kDev, "0A 01 00 30 09 80 01 04 16 01 23 81 01 0A 7E 00"});
   ExpectRoundTrip<StartDataCollectionArgument>(full.c_str());
@@ -302,8 +300,7 @@ TEST(DataCollection, StartRequestAndItsCriteria) {
   ASSERT_TRUE(Decode(criteria, Hex("30 08 36 06 04 01 23 04 01 2A")).ok);
   EXPECT_EQ(Text(*criteria.flushChar), "#*");
 
-  ExpectFailure<StartDataCollectionArgument>(Seq({kDev, "30 00 0A 01 00"}).c_str(), -107,
-                                             kLength);
+  ExpectFailure<StartDataCollectionArgument>(Seq({kDev, "30 00 0A 01 00"}).c_str(), -107, kLength);
   ExpectFailure<StartDataCollectionArgument>("30 03 04 01 41", -106, Missing("object"));
   ExpectFailure<StartDataCollectionArgument>(
       "31 00", -108, "StartDataCollectionArgument::BDec: ERROR - wrong tag");
@@ -314,8 +311,8 @@ TEST(DataCollection, StartRequestAndItsCriteria) {
   ExpectRoundTrip<StartDataCollectionResult>("30 05 04 01 41 7E 00");
   ExpectFailure<StartDataCollectionResult>("30 03 80 01 41", -100, Missing("dcollCrossRefID"));
   ExpectFailure<StartDataCollectionResult>("30 05 04 01 41 04 00", -101, kLength);
-  ExpectFailure<StartDataCollectionResult>(
-      "31 00", -102, "StartDataCollectionResult::BDec: ERROR - wrong tag");
+  ExpectFailure<StartDataCollectionResult>("31 00", -102,
+                                           "StartDataCollectionResult::BDec: ERROR - wrong tag");
 }
 
 TEST(DataCollection, StopSuspendAndResumeRequests) {
@@ -325,11 +322,10 @@ TEST(DataCollection, StopSuspendAndResumeRequests) {
   EXPECT_EQ(stop.extensions, nullptr);
   ExpectFailure<StopDataCollectionArgument>("30 03 80 01 41", -100, Missing("dcollCrossRefID"));
   ExpectFailure<StopDataCollectionArgument>("30 05 04 01 41 04 00", -101, kLength);
-  ExpectFailure<StopDataCollectionArgument>(
-      "31 00", -102, "StopDataCollectionArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<StopDataCollectionArgument>("31 00", -102,
+                                            "StopDataCollectionArgument::BDec: ERROR - wrong tag");
   ExpectRoundTrip<SuspendDataCollectionArgument>("30 05 04 01 41 7E 00");
-  ExpectFailure<SuspendDataCollectionArgument>("30 03 80 01 41", -100,
-                                               Missing("dcollCrossRefID"));
+  ExpectFailure<SuspendDataCollectionArgument>("30 03 80 01 41", -100, Missing("dcollCrossRefID"));
   ExpectFailure<SuspendDataCollectionArgument>(
       "31 00", -102, "SuspendDataCollectionArgument::BDec: ERROR - wrong tag");
   ExpectRoundTrip<ResumeDataCollectionArgument>("30 05 04 01 41 7E 00");
@@ -392,8 +388,7 @@ TEST(DataCollection, ReportsOfDigitsAndTones) {
 
   ExpectRoundTrip<DataCollectionResumedArgument>("30 05 04 01 41 7E 00");
   ExpectRoundTrip<DataCollectionSuspendedArgument>("30 05 04 01 41 7E 00");
-  ExpectFailure<DataCollectionResumedArgument>("30 03 80 01 41", -100,
-                                               Missing("dcollCrossRefID"));
+  ExpectFailure<DataCollectionResumedArgument>("30 03 80 01 41", -100, Missing("dcollCrossRefID"));
   ExpectFailure<DataCollectionSuspendedArgument>("30 05 04 01 41 04 00", -101, kLength);
   ExpectFailure<DataCollectionResumedArgument>(
       "31 00", -102, "DataCollectionResumedArgument::BDec: ERROR - wrong tag");
@@ -413,8 +408,8 @@ TEST(VoiceUnit, PlaybackControlArguments) {
   ExpectDeepCopy<RepositionArgument>(Seq({kConn, "02 01 FB 04 01 4D 7E 00"}).c_str(),
                                      Seq({kConn, "0A 01 01"}).c_str());
 
-  ExpectRoundTrip<PlayMessageArgument>(Seq({"04 01 4D", kConn, "02 01 0A 03 02 04 90 7E 00"})
-                                           .c_str());
+  ExpectRoundTrip<PlayMessageArgument>(
+      Seq({"04 01 4D", kConn, "02 01 0A 03 02 04 90 7E 00"}).c_str());
   ExpectFailure<PlayMessageArgument>("30 06 04 01 4D 02 01 0A", -101, Missing("overConnection"));
   ExpectFailure<PlayMessageArgument>(Seq({kConn}).c_str(), -100, Missing("messageToBePlayed"));
   ExpectFailure<PlayMessageArgument>(Seq({"04 01 4D", kConn, "7E 00 02 01 0A"}).c_str(), -102,
@@ -425,8 +420,7 @@ TEST(VoiceUnit, PlaybackControlArguments) {
   ExpectFailure<RepositionArgument>("30 03 04 01 4D", -102, Missing("connection"));
   ExpectFailure<RepositionArgument>(Seq({kConn, "04 01 4D"}).c_str(), -103,
                                     Missing("periodOfReposition"));
-  ExpectFailure<RepositionArgument>(Seq({kConn, "0A 01 01 7E 00 04 01 4D"}).c_str(), -104,
-                                    kLength);
+  ExpectFailure<RepositionArgument>(Seq({kConn, "0A 01 01 7E 00 04 01 4D"}).c_str(), -104, kLength);
   ExpectFailure<RepositionArgument>("31 00", -105, "RepositionArgument::BDec: ERROR - wrong tag");
   ExpectFailure<Period>("05 00", -101, kChoice);
   ExpectCommonResult<RepositionResult>(-100);
@@ -511,12 +505,12 @@ TEST(VoiceUnit, MessagesAndAttributes) {
   ExpectFailure<ConcatenateMessageArgument>("30 03 04 01 41", -103,
                                             Missing("messagesToConcatenate"));
   ExpectFailure<ConcatenateMessageArgument>("30 06 30 00 7E 00 04 00", -104, kLength);
-  ExpectFailure<ConcatenateMessageArgument>(
-      "31 00", -105, "ConcatenateMessageArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<ConcatenateMessageArgument>("31 00", -105,
+                                            "ConcatenateMessageArgument::BDec: ERROR - wrong tag");
   ExpectFailure<ConcatenateMessageResult>("30 02 7E 00", -100, Missing("concatenatedMessage"));
   ExpectFailure<ConcatenateMessageResult>("30 05 04 01 4D 04 00", -101, kLength);
-  ExpectFailure<ConcatenateMessageResult>(
-      "31 00", -102, "ConcatenateMessageResult::BDec: ERROR - wrong tag");
+  ExpectFailure<ConcatenateMessageResult>("31 00", -102,
+                                          "ConcatenateMessageResult::BDec: ERROR - wrong tag");
   ExpectFailure<AsnList<AsnOcts>>("31 00", -54, "");
 
   ExpectFailure<DeleteMessageArgument>("30 02 7E 00", -100, Missing("messageToBeDeleted"));
@@ -535,8 +529,8 @@ TEST(VoiceUnit, MessagesAndAttributes) {
                                            Missing("attributeToSet"));
   ExpectFailure<SetVoiveAttributeArgument>(Seq({kConn, "80 01 03 7E 00 04 01 4D"}).c_str(), -104,
                                            kLength);
-  ExpectFailure<SetVoiveAttributeArgument>(
-      "31 00", -105, "SetVoiveAttributeArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<SetVoiveAttributeArgument>("31 00", -105,
+                                           "SetVoiveAttributeArgument::BDec: ERROR - wrong tag");
   ExpectFailure<AttributeToSet>("81 01 03", -101, kChoice);
   ExpectCommonResult<SetVoiveAttributeResult>(-100);
 
@@ -547,8 +541,8 @@ TEST(VoiceUnit, MessagesAndAttributes) {
   ExpectFailure<QueryVoiceAttributeArgument>("30 03 0A 01 08", -103, Missing("messageToQuery"));
   ExpectFailure<QueryVoiceAttributeArgument>(Seq({"04 01 4D", kConn}).c_str(), -104,
                                              Missing("attributeToQuery"));
-  ExpectFailure<QueryVoiceAttributeArgument>(Seq({"04 01 4D 0A 01 08 7E 00", kConn}).c_str(),
-                                             -105, kLength);
+  ExpectFailure<QueryVoiceAttributeArgument>(Seq({"04 01 4D 0A 01 08 7E 00", kConn}).c_str(), -105,
+                                             kLength);
   ExpectFailure<QueryVoiceAttributeArgument>(
       "31 00", -106, "QueryVoiceAttributeArgument::BDec: ERROR - wrong tag");
   ExpectRoundTrip<QueryVoiceAttributeResult>("30 05 84 01 05 7E 00");
@@ -557,20 +551,20 @@ TEST(VoiceUnit, MessagesAndAttributes) {
   EXPECT_EQ(file.attribute->choiceId, AttributeInfo::filenameCid);
   ExpectFailure<QueryVoiceAttributeResult>("30 02 7E 00", -100, Missing("attribute"));
   ExpectFailure<QueryVoiceAttributeResult>("30 05 84 01 05 04 00", -101, kLength);
-  ExpectFailure<QueryVoiceAttributeResult>(
-      "31 00", -102, "QueryVoiceAttributeResult::BDec: ERROR - wrong tag");
+  ExpectFailure<QueryVoiceAttributeResult>("31 00", -102,
+                                           "QueryVoiceAttributeResult::BDec: ERROR - wrong tag");
 
   ExpectRoundTrip<SynthesizeMessageArgument>("30 0E 16 02 68 69 30 06 0A 01 01 04 01 64 7E 00");
   ExpectFailure<SynthesizeMessageArgument>("30 04 04 02 68 69", -100,
                                            Missing("textToBeSynthesized"));
   ExpectFailure<SynthesizeMessageArgument>("30 06 16 02 68 69 04 00", -101, kLength);
-  ExpectFailure<SynthesizeMessageArgument>(
-      "31 00", -102, "SynthesizeMessageArgument::BDec: ERROR - wrong tag");
+  ExpectFailure<SynthesizeMessageArgument>("31 00", -102,
+                                           "SynthesizeMessageArgument::BDec: ERROR - wrong tag");
   ExpectRoundTrip<SynthesizeMessageResult>("30 05 04 01 4D 7E 00");
   ExpectFailure<SynthesizeMessageResult>("30 02 7E 00", -103, Missing("synthesizedMessage"));
   ExpectFailure<SynthesizeMessageResult>("30 05 04 01 4D 04 00", -104, kLength);
-  ExpectFailure<SynthesizeMessageResult>(
-      "31 00", -105, "SynthesizeMessageResult::BDec: ERROR - wrong tag");
+  ExpectFailure<SynthesizeMessageResult>("31 00", -105,
+                                         "SynthesizeMessageResult::BDec: ERROR - wrong tag");
 }
 
 }  // namespace

@@ -139,16 +139,16 @@ TEST(DeviceFeatureServices, DecodeErrorsNameTheElementAndCarryTheirCode) {
   };
   const std::string missing = "ERROR - SEQUENCE is missing non-optional elmt '";
   // physical device set services (a ringVolume of the wrong kind is refused by Volume itself)
-  check(SetDisplayArgument{}, {"30 12 30 05 80 03 31 30 30 04 01 01 80 01 00 81 01 02 7E 00", -101,
-                               "ERROR - SEQUENCE is missing non-optional elmt 'contentsOfDisplay'."});
-  check(SetRingerStatusArgument{},
-        {"30 10 30 05 80 03 31 30 30 04 01 01 81 01 02 0A 01 00", -102,
-         "ERROR - Length discrepancy on sequence."});
-  check(SetRingerStatusArgument{},
-        {"30 0F 30 05 80 03 31 30 30 04 01 01 A2 03 04 01 05", -121,
-         "ERROR - unexpected tag in CHOICE"});
-  check(SetSpeakerVolumeArgument{}, {"30 0D 30 05 80 03 31 30 30 04 01 01 04 01 05", -102,
-                                     "ERROR - SEQUENCE is missing non-optional elmt 'speakerVolume'."});
+  check(SetDisplayArgument{},
+        {"30 12 30 05 80 03 31 30 30 04 01 01 80 01 00 81 01 02 7E 00", -101,
+         "ERROR - SEQUENCE is missing non-optional elmt 'contentsOfDisplay'."});
+  check(SetRingerStatusArgument{}, {"30 10 30 05 80 03 31 30 30 04 01 01 81 01 02 0A 01 00", -102,
+                                    "ERROR - Length discrepancy on sequence."});
+  check(SetRingerStatusArgument{}, {"30 0F 30 05 80 03 31 30 30 04 01 01 A2 03 04 01 05", -121,
+                                    "ERROR - unexpected tag in CHOICE"});
+  check(SetSpeakerVolumeArgument{},
+        {"30 0D 30 05 80 03 31 30 30 04 01 01 04 01 05", -102,
+         "ERROR - SEQUENCE is missing non-optional elmt 'speakerVolume'."});
   check(SetSpeakerMuteArgument{}, {"30 0D 31 05 80 03 31 30 30 04 01 01 01 01 FF", -100,
                                    "ERROR - SEQUENCE is missing non-optional elmt 'device'."});
   check(SetSpeakerMuteArgument{}, {"31 0D 30 05 80 03 31 30 30 04 01 01 01 01 FF", -104,
@@ -158,29 +158,31 @@ TEST(DeviceFeatureServices, DecodeErrorsNameTheElementAndCarryTheirCode) {
   check(SetSpeakerVolumeResult{}, {"30 00", -105, "ERROR - unexpected tag in CHOICE"});
   check(SetDisplayResult{}, {"30 00", -104, "ERROR - unexpected tag in CHOICE"});
   // physical device get services
-  check(GetSpeakerVolumeArgument{}, {"30 05 31 03 80 01 31", -103,
-                                     "ERROR - SEQUENCE is missing non-optional elmt 'device'."});
+  check(GetSpeakerVolumeArgument{},
+        {"30 05 31 03 80 01 31", -103, "ERROR - SEQUENCE is missing non-optional elmt 'device'."});
   check(GetRingerStatusResult{}, {"30 10 30 0E 30 0C 04 01 01 0A 01 00 81 01 01 80 01 02", -102,
                                   "ERROR - Length discrepancy on sequence."});
   check(GetMessageWaitingIndicatorResult{},
         {"30 09 01 01 00 01 01 FF 01 01 00", -104, "ERROR - Length discrepancy on sequence."});
   check(GetSpeakerMuteResult{}, {"30 0A 30 08 30 06 04 01 01 0A 01 00", -101,
                                  "ERROR - SEQUENCE is missing non-optional elmt 'speakerMuteOn'."});
-  check(GetSpeakerMuteResult{}, {"30 02 04 00", -107,
-                                 "ERROR - SEQUENCE is missing non-optional elmt 'speakerMuteList'."});
-  check(GetSpeakerVolumeResult{}, {"31 02 30 00", -108,
-                                   "GetSpeakerVolumeResult::BDec: ERROR - wrong tag"});
+  check(GetSpeakerMuteResult{},
+        {"30 02 04 00", -107, "ERROR - SEQUENCE is missing non-optional elmt 'speakerMuteList'."});
+  check(GetSpeakerVolumeResult{},
+        {"31 02 30 00", -108, "GetSpeakerVolumeResult::BDec: ERROR - wrong tag"});
   // logical device set services
   check(SetForwardingArgument{}, {"30 0D 30 05 80 03 31 30 30 01 01 FF 0A 01 01", -102,
                                   "ERROR - Length discrepancy on sequence."});
-  check(SetForwardingArgument{}, {"30 0C 30 05 80 03 31 30 30 0A 01 01 7E 00", -101,
-                                  "ERROR - SEQUENCE is missing non-optional elmt 'activateForward'."});
+  check(SetForwardingArgument{},
+        {"30 0C 30 05 80 03 31 30 30 0A 01 01 7E 00", -101,
+         "ERROR - SEQUENCE is missing non-optional elmt 'activateForward'."});
   check(SetAgentStateResult{}, {"31 00", -101, "SetAgentStateResult::BDec: ERROR - wrong tag"});
-  check(SetAgentStateArgument{}, {"30 0A 30 05 80 03 31 30 30 01 01 00", -103,
-                                  "ERROR - SEQUENCE is missing non-optional elmt 'requestedAgentState'."});
+  check(SetAgentStateArgument{},
+        {"30 0A 30 05 80 03 31 30 30 01 01 00", -103,
+         "ERROR - SEQUENCE is missing non-optional elmt 'requestedAgentState'."});
   check(SetDoNotDisturbResult{}, {"30 00", -100, "ERROR - unexpected tag in CHOICE"});
-  check(SetDoNotDisturbArgument{}, {"30 03 01 01 FF", -101,
-                                    "ERROR - SEQUENCE is missing non-optional elmt 'device'."});
+  check(SetDoNotDisturbArgument{},
+        {"30 03 01 01 FF", -101, "ERROR - SEQUENCE is missing non-optional elmt 'device'."});
   check(SetRouteingModeResult{}, {"30 00", -104, "ERROR - unexpected tag in CHOICE"});
   check(SetAutoAnswerArgument{}, {"31 0A 30 05 80 03 31 30 30 01 01 FF", -103,
                                   "SetAutoAnswerArgument::BDec: ERROR - wrong tag"});
@@ -189,22 +191,24 @@ TEST(DeviceFeatureServices, DecodeErrorsNameTheElementAndCarryTheirCode) {
                                   "ERROR - Length discrepancy on sequence."});
   check(AgentInfo{}, {"30 0A 30 05 80 03 31 30 30 01 01 FF", -103,
                       "ERROR - SEQUENCE is missing non-optional elmt 'agentState'."});
-  check(AgentInfo{}, {"30 07 0A 01 02 A0 02 01 00", -104,
-                      "ERROR - Length discrepancy on sequence."});
-  check(GetAgentStateResult{}, {"30 02 7E 00", -109,
-                                "ERROR - SEQUENCE is missing non-optional elmt 'agentStateList'."});
-  check(GetForwardingResult{}, {"30 02 7E 00", -103,
-                                "ERROR - SEQUENCE is missing non-optional elmt 'forwardingList'."});
-  check(GetAutoAnswerResult{}, {"30 06 01 01 FF 04 01 03", -104,
-                                "ERROR - Length discrepancy on sequence."});
+  check(AgentInfo{},
+        {"30 07 0A 01 02 A0 02 01 00", -104, "ERROR - Length discrepancy on sequence."});
+  check(GetAgentStateResult{},
+        {"30 02 7E 00", -109, "ERROR - SEQUENCE is missing non-optional elmt 'agentStateList'."});
+  check(GetForwardingResult{},
+        {"30 02 7E 00", -103, "ERROR - SEQUENCE is missing non-optional elmt 'forwardingList'."});
+  check(GetAutoAnswerResult{},
+        {"30 06 01 01 FF 04 01 03", -104, "ERROR - Length discrepancy on sequence."});
   check(AgentStateEntry{}, {"31 03 01 01 FF", -108, "AgentStateEntry::BDec: ERROR - wrong tag"});
   // callbacks
-  check(CancelCallBackArgument{}, {"30 09 30 05 80 03 31 30 30 7E 00", -101,
-                                   "ERROR - SEQUENCE is missing non-optional elmt 'targetDevice'."});
-  check(CancelCallBackArgument{}, {"30 02 7E 00", -100,
-                                   "ERROR - SEQUENCE is missing non-optional elmt 'originatingDevice'."});
-  check(CallBackNonCallRelatedArgument{}, {"31 00", -103,
-                                           "CallBackNonCallRelatedArgument::BDec: ERROR - wrong tag"});
+  check(CancelCallBackArgument{},
+        {"30 09 30 05 80 03 31 30 30 7E 00", -101,
+         "ERROR - SEQUENCE is missing non-optional elmt 'targetDevice'."});
+  check(
+      CancelCallBackArgument{},
+      {"30 02 7E 00", -100, "ERROR - SEQUENCE is missing non-optional elmt 'originatingDevice'."});
+  check(CallBackNonCallRelatedArgument{},
+        {"31 00", -103, "CallBackNonCallRelatedArgument::BDec: ERROR - wrong tag"});
   check(CancelCallBackResult{}, {"30 00", -104, "ERROR - unexpected tag in CHOICE"});
 }
 
@@ -310,7 +314,8 @@ TEST(DeviceFeatureServices, RoundTrips) {
   EXPECT_EQ(PrintText(SetDoNotDisturbResult{}), "");
   // a ringVolume with an indefinite wrapper, and constructed octet strings, go out primitive
   SetRingerStatusArgument ringer;
-  ASSERT_TRUE(Decode(ringer, Hex("30 13 30 05 80 03 31 30 30 24 03 04 01 01 A2 80 02 01 05 00 00")).ok);
+  ASSERT_TRUE(
+      Decode(ringer, Hex("30 13 30 05 80 03 31 30 30 24 03 04 01 01 A2 80 02 01 05 00 00")).ok);
   EXPECT_EQ(EncodeHex(ringer), "30 0F 30 05 80 03 31 30 30 04 01 01 A2 03 02 01 05");
   SetAgentStateArgument agent;
   ASSERT_TRUE(Decode(agent, Hex("30 0E 30 05 80 03 31 30 30 0A 01 00 A2 02 04 00")).ok);
@@ -336,11 +341,11 @@ TEST(DeviceFeatureServices, CopiesShareNothingWithTheirSource) {
       "80 03 32 30 32",
       "30 0A 30 05 80 03 31 30 30 01 01 00");
   ExpectDeepCopy<GetAgentStateResult>(
-      "30 1D 30 1B 30 0A 01 01 FF 30 05 30 03 0A 01 02 30 0D 04 01 41 01 01 00 30 05 30 03 0A 01 00",
+      "30 1D 30 1B 30 0A 01 01 FF 30 05 30 03 0A 01 02 30 0D 04 01 41 01 01 00 30 05 30 03 0A 01 "
+      "00",
       "30 02 30 00");
   ExpectDeepCopy<GetRingerStatusResult>(
-      "30 15 30 11 30 0F 04 01 01 0A 01 00 80 01 03 81 01 01 82 01 07 7E 00",
-      "30 02 30 00");
+      "30 15 30 11 30 0F 04 01 01 0A 01 00 80 01 03 81 01 01 82 01 07 7E 00", "30 02 30 00");
   ExpectDeepCopy<SetSpeakerVolumeResult>("7E 00", "05 00");
   ExpectDeepCopy<CancelCallBackResult>("05 00", "7E 00");
 }
@@ -384,9 +389,7 @@ TEST(DeviceFeatureServices, Prints) {
   }
   {
     const Vector vectors[] = {
-        {"05 00",
-         "noData NULL",
-         "noData<NULL> NULL</NULL>"},
+        {"05 00", "noData NULL", "noData<NULL> NULL</NULL>"},
     };
     for (const Vector& v : vectors) CheckVector<SetSpeakerVolumeResult>(v);
   }
@@ -507,7 +510,8 @@ TEST(DeviceFeatureServices, Prints) {
   }
   {
     const Vector vectors[] = {
-        {"30 1D 30 1B 30 0A 01 01 FF 30 05 30 03 0A 01 02 30 0D 04 01 41 01 01 00 30 05 30 03 0A 01 00",
+        {"30 1D 30 1B 30 0A 01 01 FF 30 05 30 03 0A 01 02 30 0D 04 01 41 01 01 00 30 05 30 03 0A "
+         "01 00",
          "{ -- SEQUENCE -- \n"
          "  agentStateList\n"
          "  { -- SEQUENCE OF --\n"

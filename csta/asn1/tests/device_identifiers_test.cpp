@@ -82,13 +82,15 @@ TEST(DeviceIdentifiers, DeviceWithoutIdentifierCannotBeEncoded) {
 TEST(DeviceIdentifiers, CallingDeviceVectors) {
   const Vector vectors[] = {
       {"61 07 30 05 80 03 31 32 33",
-       "deviceIdentifier\n{ -- SEQUENCE -- \n  deviceIdentifier.dialingNumber = \"123\" '31 32 33'H\n}",
+       "deviceIdentifier\n{ -- SEQUENCE -- \n  deviceIdentifier.dialingNumber = \"123\" '31 32 "
+       "33'H\n}",
        "deviceIdentifier\n{ <REM>-- SEQUENCE -- </REM>\n  deviceIdentifier.dialingNumber = "
        "<OCTA>\"123\" </OCTA><OCTH>'31 32 33'H</OCTH>\n}"},
       {"61 02 87 00", "notKnown NULL", "notKnown<NULL> NULL</NULL>"},
       // indefinite length under the role tag
       {"61 80 30 05 80 03 31 32 33 00 00",
-       "deviceIdentifier\n{ -- SEQUENCE -- \n  deviceIdentifier.dialingNumber = \"123\" '31 32 33'H\n}",
+       "deviceIdentifier\n{ -- SEQUENCE -- \n  deviceIdentifier.dialingNumber = \"123\" '31 32 "
+       "33'H\n}",
        "deviceIdentifier\n{ <REM>-- SEQUENCE -- </REM>\n  deviceIdentifier.dialingNumber = "
        "<OCTA>\"123\" </OCTA><OCTH>'31 32 33'H</OCTH>\n}",
        "61 07 30 05 80 03 31 32 33"},
@@ -101,7 +103,8 @@ TEST(DeviceIdentifiers, RedirectionDeviceVectors) {
       {"64 02 89 00", "notSpecified NULL", "notSpecified<NULL> NULL</NULL>"},
       {"64 02 88 00", "notRequired NULL", "notRequired<NULL> NULL</NULL>"},
       {"64 02 87 00", "notKnown NULL", "notKnown<NULL> NULL</NULL>"},
-      {"64 05 30 03 81 01 07", "numberdialed\n{ -- SEQUENCE -- \n  deviceIdentifier.deviceNumber = 7\n}",
+      {"64 05 30 03 81 01 07",
+       "numberdialed\n{ -- SEQUENCE -- \n  deviceIdentifier.deviceNumber = 7\n}",
        "numberdialed\n{ <REM>-- SEQUENCE -- </REM>\n  deviceIdentifier.deviceNumber = "
        "<INT>7</INT>\n}"},
   };

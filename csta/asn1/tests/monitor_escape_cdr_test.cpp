@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "csta/asn1/csta_capability_components.h"
 #include "csta/asn1/csta_cdr_notification.h"
 #include "csta/asn1/csta_cdr_records.h"
 #include "csta/asn1/csta_cdr_report.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
 #include "csta/asn1/csta_common_arguments.h"
-#include "csta/asn1/csta_capability_components.h"
 #include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_escape.h"
 #include "csta/asn1/csta_escape_register.h"
@@ -72,8 +72,7 @@ TEST(MonitorStart, ADeviceAloneAndTheOptionalElements) {
 TEST(MonitorStart, RefusedArgumentsAndResults) {
   ExpectFailure<MonitorStartArgument>("30 02 04 00", -100, Missing("monitorObject"));
   // extensions before monitorType: the element is not seen at its place.
-  ExpectFailure<MonitorStartArgument>("30 0C 30 05 80 03 31 30 30 7E 00 0A 01 01", -101,
-                                      kLength);
+  ExpectFailure<MonitorStartArgument>("30 0C 30 05 80 03 31 30 30 7E 00 0A 01 01", -101, kLength);
   // monitorType only as ENUMERATED.
   ExpectFailure<MonitorStartArgument>("30 0A 30 05 80 03 31 30 30 82 01 01", -101, kLength);
   ExpectFailure<MonitorStartArgument>("31 00", -102,
@@ -111,8 +110,8 @@ TEST(ChangeMonitorFilter, ArgumentAndResult) {
                                              Missing("requestedFilterList"));
   ExpectFailure<ChangeMonitorFilterArgument>("30 04 04 02 00 01", -100,
                                              Missing("crossRefIdentifier"));
-  ExpectFailure<ChangeMonitorFilterArgument>(
-      "30 0C 55 04 00 00 00 01 30 00 7E 00 7E 00", -102, kLength);
+  ExpectFailure<ChangeMonitorFilterArgument>("30 0C 55 04 00 00 00 01 30 00 7E 00 7E 00", -102,
+                                             kLength);
   ExpectFailure<ChangeMonitorFilterArgument>(
       "31 00", -103, "ChangeMonitorFilterArgument::BDec: ERROR - wrong tag");
 
@@ -125,8 +124,8 @@ TEST(ChangeMonitorFilter, ArgumentAndResult) {
   EXPECT_EQ(empty.extensions, nullptr);
   EXPECT_EQ(PrintText(empty), "{ -- SEQUENCE -- \n\n}");
   ExpectFailure<ChangeMonitorFilterResult>("30 02 04 00", -104, kLength);
-  ExpectFailure<ChangeMonitorFilterResult>(
-      "04 00", -105, "ChangeMonitorFilterResult::BDec: ERROR - wrong tag");
+  ExpectFailure<ChangeMonitorFilterResult>("04 00", -105,
+                                           "ChangeMonitorFilterResult::BDec: ERROR - wrong tag");
 }
 
 TEST(MonitorStop, ArgumentAndTheCommonResult) {
@@ -158,8 +157,7 @@ TEST(SystemStatus, TheArgumentReadsItsOptionalFirstElementBeforeTheMandatoryOne)
   SystemStatusArg segmented;
   ASSERT_TRUE(Decode(segmented, Hex("30 0B 24 06 04 01 41 04 01 42 0A 01 02")).ok);
   ASSERT_NE(segmented.sysStatRegisterID, nullptr);
-  EXPECT_EQ(Text(*segmented.sysStatRegisterID),
-            "AB");
+  EXPECT_EQ(Text(*segmented.sysStatRegisterID), "AB");
   EXPECT_EQ(EncodeHex(segmented), "30 07 04 02 41 42 0A 01 02");
 
   ExpectFailure<SystemStatusArg>("30 05 04 01 41 7E 00", -100, Missing("systemStatus"));
@@ -253,12 +251,12 @@ TEST(CdrRecord, TheCreationTimeAloneAndTheElementsAroundIt) {
   EXPECT_EQ(item.operatorDevice, nullptr);
   EXPECT_EQ(EncodeHex(item), ToHex(Hex(timeOnly.c_str())));
 
-  const std::string full = Cat(
-      {"30 81 9B 02 01 07", kTime, "61 07", kDev, "62 07", kDev, "65 07", kDev, "66 02 87 00",
-       "67 07", kDev, "68 07", kDev, "80 02 02 80 A1 04 03 02 02 04 A2 07 A1 05 80 03 31 30 30",
-       "6B 04 80 02 01 02 A3 06 80 01 01 82 01 03 84 01 02 85 01 31 86 01 32 87 01 3C",
-       "88 01 39 89 01 04 8A 01 05 8B 01 00 8D 03 06 80 40 8E 01 00 8F 02 31 32",
-       "90 01 41 91 01 05 92 01 07 B3 07", kDev});
+  const std::string full =
+      Cat({"30 81 9B 02 01 07", kTime, "61 07", kDev, "62 07", kDev, "65 07", kDev, "66 02 87 00",
+           "67 07", kDev, "68 07", kDev, "80 02 02 80 A1 04 03 02 02 04 A2 07 A1 05 80 03 31 30 30",
+           "6B 04 80 02 01 02 A3 06 80 01 01 82 01 03 84 01 02 85 01 31 86 01 32 87 01 3C",
+           "88 01 39 89 01 04 8A 01 05 8B 01 00 8D 03 06 80 40 8E 01 00 8F 02 31 32",
+           "90 01 41 91 01 05 92 01 07 B3 07", kDev});
   ExpectRoundTrip<CDRInformationItem>(full.c_str());
   ExpectDeepCopy<CDRInformationItem>(full.c_str(), timeOnly.c_str());
 
@@ -280,14 +278,13 @@ TEST(CdrRecord, TheCreationTimeAloneAndTheElementsAroundIt) {
   CDRInformationItem withCharged;
   ASSERT_TRUE(Decode(withCharged, Hex(timeOnly.c_str())).ok);
   withCharged.chargedDevice = new ChargedDevice(charged);
-  EXPECT_EQ(EncodeHex(withCharged), ToHex(Hex(Cat({"30 19", kTime,
-                                                   "A2 07 A1 05 80 03 31 30 30"}).c_str())));
+  EXPECT_EQ(EncodeHex(withCharged),
+            ToHex(Hex(Cat({"30 19", kTime, "A2 07 A1 05 80 03 31 30 30"}).c_str())));
 }
 
 TEST(CdrRecord, RefusedRecordsTimePeriodsAndNodeNumbers) {
   ExpectFailure<CDRInformationItem>("30 06 02 01 07 04 01 00", -103, Missing("recordCreationTime"));
-  ExpectFailure<CDRInformationItem>(Cat({"30 15", kTime, "A4 03 02 01 01"}).c_str(), -105,
-                                    kLength);
+  ExpectFailure<CDRInformationItem>(Cat({"30 15", kTime, "A4 03 02 01 01"}).c_str(), -105, kLength);
   ExpectFailure<CDRInformationItem>(Cat({"30 19", kTime, "B3 07 31 05 80 03 31 30 30"}).c_str(),
                                     -104, "Unexpected Tag");
   ExpectFailure<CDRInformationItem>("31 00", -106, "CDRInformationItem::BDec: ERROR - wrong tag");
@@ -330,7 +327,8 @@ TEST(CdrRecord, PrintsNamesAndMasksTheCredentials) {
   EXPECT_EQ(printed.find("987"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("39 38 37"), std::string::npos) << printed;
   // The octets themselves still travel.
-  EXPECT_EQ(EncodeHex(item), ToHex(Hex(Cat({"30 19", kTime, "8F 02 31 32 90 03 39 38 37"}).c_str())));
+  EXPECT_EQ(EncodeHex(item),
+            ToHex(Hex(Cat({"30 19", kTime, "8F 02 31 32 90 03 39 38 37"}).c_str())));
 }
 
 TEST(CdrServices, TheReportCarriesItsRecordsAsAList) {
@@ -346,14 +344,13 @@ TEST(CdrServices, TheReportCarriesItsRecordsAsAList) {
 
   // An indefinite list ends at its end-of-contents even with a second octet that is not 0.
   CDRReportArgument indefinite;
-  const Decoded d =
-      Decode(indefinite, Hex(Cat({"30 80 04 01 43 02 01 01 30 80 30 10", kTime, "00 01 00 00"})
-                                 .c_str()));
+  const Decoded d = Decode(
+      indefinite, Hex(Cat({"30 80 04 01 43 02 01 01 30 80 30 10", kTime, "00 01 00 00"}).c_str()));
   ASSERT_TRUE(d.ok) << d.error;
   EXPECT_EQ(indefinite.cdrInfo.Count(), 1u);
 
-  const std::string two = Cat({"30 31 04 01 43 02 01 02 30 24 30 10", kTime, "30 10", kTime,
-                               "01 01 FF 7E 00"});
+  const std::string two =
+      Cat({"30 31 04 01 43 02 01 02 30 24 30 10", kTime, "30 10", kTime, "01 01 FF 7E 00"});
   ExpectRoundTrip<CDRReportArgument>(two.c_str());
   ExpectDeepCopy<CDRReportArgument>(two.c_str(), "30 08 04 01 43 02 01 01 30 00");
   CDRReportArgument printed;
@@ -415,8 +412,8 @@ TEST(CdrServices, TransmissionNotificationAndStoredRecords) {
       "31 00", -102, "StartCDRTransmissionArgument::BDec: ERROR - wrong tag");
   ExpectFailure<StartCDRTransmissionResult>("30 02 81 00", -103, Missing("cdrRrossRefID"));
   ExpectFailure<StartCDRTransmissionResult>("30 05 04 01 43 04 00", -104, kLength);
-  ExpectFailure<StartCDRTransmissionResult>(
-      "31 00", -105, "StartCDRTransmissionResult::BDec: ERROR - wrong tag");
+  ExpectFailure<StartCDRTransmissionResult>("31 00", -105,
+                                            "StartCDRTransmissionResult::BDec: ERROR - wrong tag");
   ExpectFailure<StopCDRTransmissionArgument>("30 02 81 00", -100, Missing("cdrRrossRefID"));
   ExpectFailure<StopCDRTransmissionArgument>("30 05 04 01 43 04 00", -101, kLength);
   ExpectFailure<StopCDRTransmissionArgument>(

@@ -160,8 +160,7 @@ TEST(LampQueries, RefuseWithTheCodesOfTheirModule) {
   ExpectRefusals<GetLampInformationArgument>({
       {"30 03 04 01 41", "ERROR - SEQUENCE is missing non-optional elmt 'device'.", -103},
       {"30 0A 30 05 80 03 31 30 30 05 01 00", "ERROR - Length discrepancy on sequence.", -104},
-      {"31 07 30 05 80 03 31 30 30", "GetLampInformationArgument::BDec: ERROR - wrong tag",
-       -105},
+      {"31 07 30 05 80 03 31 30 30", "GetLampInformationArgument::BDec: ERROR - wrong tag", -105},
   });
   ExpectRefusals<GetLampInformationResult>({
       {"30 03 04 01 41", "ERROR - SEQUENCE is missing non-optional elmt 'lampList'.", -106},
@@ -304,12 +303,11 @@ TEST(HookswitchStatus, ArgumentAndResultEncodeDecodeAndRefuse) {
       // hookswitch after extensions is out of order.
       {"30 0C 30 05 80 03 31 30 30 7E 00 04 01 48", "ERROR - Length discrepancy on sequence.",
        -105},
-      {"31 07 30 05 80 03 31 30 30", "GetHookswitchStatusArgument::BDec: ERROR - wrong tag",
-       -106},
+      {"31 07 30 05 80 03 31 30 30", "GetHookswitchStatusArgument::BDec: ERROR - wrong tag", -106},
   });
   ExpectRefusals<GetHookswitchStatusResult>({
-      {"30 03 04 01 48",
-       "ERROR - SEQUENCE is missing non-optional elmt 'hookswitchStatusList'.", -107},
+      {"30 03 04 01 48", "ERROR - SEQUENCE is missing non-optional elmt 'hookswitchStatusList'.",
+       -107},
       {"30 04 30 00 05 00", "ERROR - Length discrepancy on sequence.", -108},
       {"31 02 30 00", "GetHookswitchStatusResult::BDec: ERROR - wrong tag", -109},
   });
@@ -362,8 +360,8 @@ TEST(DisplayListSeq, RefusesElementsOutOfOrderWithTheModuleCodes) {
   ExpectRefusals<DisplayListSeq>({
       {"30 06 02 01 02 16 01 41", "ERROR - SEQUENCE is missing non-optional elmt 'displayID'.",
        -100},
-      {"30 06 04 01 31 16 01 41",
-       "ERROR - SEQUENCE is missing non-optional elmt 'logicalRows'.", -101},
+      {"30 06 04 01 31 16 01 41", "ERROR - SEQUENCE is missing non-optional elmt 'logicalRows'.",
+       -101},
       {"30 09 04 01 31 02 01 02 16 01 41",
        "ERROR - SEQUENCE is missing non-optional elmt 'logicalColumns'.", -102},
       // characterSet before physicalRows: 0x80 is no longer looked for.
@@ -511,8 +509,7 @@ TEST(ButtonInformation, ArgumentAndResultEncodeDecodeAndRefuse) {
   ExpectRefusals<GetButtonInformationArgument>({
       {"30 03 04 01 31", "ERROR - SEQUENCE is missing non-optional elmt 'device'.", -100},
       {"30 09 30 05 80 03 31 30 30 05 00", "ERROR - Length discrepancy on sequence.", -101},
-      {"31 07 30 05 80 03 31 30 30", "GetButtonInformationArgument::BDec: ERROR - wrong tag",
-       -102},
+      {"31 07 30 05 80 03 31 30 30", "GetButtonInformationArgument::BDec: ERROR - wrong tag", -102},
   });
   ExpectRefusals<GetButtonInformationResult>({
       {"30 03 04 01 31", "ERROR - SEQUENCE is missing non-optional elmt 'buttonList'.", -106},
@@ -550,8 +547,8 @@ TEST(AuditoryApparatusInformation, ArgumentAndResultEncodeDecodeAndRefuse) {
        "GetAuditoryApparatusInformationArgument::BDec: ERROR - wrong tag", -102},
   });
   ExpectRefusals<GetAuditoryApparatusInformationResult>({
-      {"30 03 04 01 01",
-       "ERROR - SEQUENCE is missing non-optional elmt 'auditoryApparatusList'.", -103},
+      {"30 03 04 01 01", "ERROR - SEQUENCE is missing non-optional elmt 'auditoryApparatusList'.",
+       -103},
       {"30 04 30 00 05 00", "ERROR - Length discrepancy on sequence.", -104},
       {"31 02 30 00", "GetAuditoryApparatusInformationResult::BDec: ERROR - wrong tag", -105},
   });
@@ -611,8 +608,7 @@ TEST(ButtonPressArgument, NeedsDeviceAndButton) {
       {"30 03 04 01 31", "ERROR - SEQUENCE is missing non-optional elmt 'device'.", -100},
       {"30 0C 30 05 80 03 31 30 30 04 01 31 05 00", "ERROR - Length discrepancy on sequence.",
        -102},
-      {"31 0A 30 05 80 03 31 30 30 04 01 31", "ButtonPressArgument::BDec: ERROR - wrong tag",
-       -103},
+      {"31 0A 30 05 80 03 31 30 30 04 01 31", "ButtonPressArgument::BDec: ERROR - wrong tag", -103},
   });
 
   ButtonPressArgument noDevice;
@@ -638,8 +634,9 @@ TEST(PhoneQueries, ArgumentsWithoutDeviceFailToEncode) {
 }
 
 TEST(PhoneQueries, CutsFailAndFreeWhatTheyBuilt) {
-  CheckTruncations<GetLampModeResult>("30 15 30 10 30 06 04 01 41 02 01 03 30 06 04 01 42 02 01 "
-                                      "02 04 01 41");
+  CheckTruncations<GetLampModeResult>(
+      "30 15 30 10 30 06 04 01 41 02 01 03 30 06 04 01 42 02 01 "
+      "02 04 01 41");
   CheckTruncations<GetDisplayResult>(kOneDisplay);
   CheckTruncations<GetButtonInformationResult>(
       "30 19 30 17 30 06 04 01 31 85 01 FF 30 0D 04 01 32 80 01 4C 30 05 04 01 41 04 00");

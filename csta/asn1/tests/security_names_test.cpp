@@ -43,8 +43,7 @@ TEST(SecurityData, Vectors) {
        "30 06 18 04 32 30 32 34"},
       // indefinite length ended early
       {"30 80 80 01 05 00 00", "{ -- SEQUENCE -- \n  messageSequenceNumber = 5\n}",
-       "{ <REM>-- SEQUENCE -- </REM>\n  messageSequenceNumber = <INT>5</INT>\n}",
-       "30 03 80 01 05"},
+       "{ <REM>-- SEQUENCE -- </REM>\n  messageSequenceNumber = <INT>5</INT>\n}", "30 03 80 01 05"},
       {"30 0D 80 01 01 18 02 31 32 24 04 04 02 41 42",
        "{ -- SEQUENCE -- \n  messageSequenceNumber = 1,\n  timestamp = \"12\" '31 32'H,\n"
        "  securityInfo.string = \"AB\" '41 42'H\n}",

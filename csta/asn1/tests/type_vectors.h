@@ -12,7 +12,7 @@ namespace CSTA3V6::testing {
 
 struct Vector {
   const char* octets;
-  const char* plain;    // printed on a fresh stream, indentation step 2
+  const char* plain;  // printed on a fresh stream, indentation step 2
   const char* markup;
   const char* encoded = nullptr;  // when the value encodes other than it was received
 };

@@ -126,9 +126,9 @@ std::vector<LoginCase> LoginCases() {
 
 Bytes AarqWithLogin(const Bytes& nameElement, const Bytes& passwordElement) {
   const Bytes sender = Concat({nameElement, passwordElement});
-  return Tlv(0x60, {Hex(kContext), Hex("8A 02 06 80"),
-                    Tlv(0xAC, {Tlv(0xA2, {Tlv(0xA0, {Tlv(0xA0, {sender})})})}),
-                    Hex(kUserInformation)});
+  return Tlv(0x60,
+             {Hex(kContext), Hex("8A 02 06 80"),
+              Tlv(0xAC, {Tlv(0xA2, {Tlv(0xA0, {Tlv(0xA0, {sender})})})}), Hex(kUserInformation)});
 }
 
 TEST(Login, DecodesToExactlyTheSentOctets) {
@@ -167,8 +167,7 @@ TEST(Login, PrintShowsTheNameAndMasksThePassword) {
       const std::string masked = std::string(markup ? "<OCTA>\"" : "\"") +
                                  std::string(c.password.size(), '*') + "\"" +
                                  (markup ? "</OCTA>" : "");
-      EXPECT_NE(text.find("authentication-password = " + masked + "\n"), std::string::npos)
-          << text;
+      EXPECT_NE(text.find("authentication-password = " + masked + "\n"), std::string::npos) << text;
       EXPECT_NE(text.find(ToHex(c.loginName) + "'H"), std::string::npos) << text;
       if (!c.password.empty()) {
         EXPECT_EQ(text.find(ToHex(c.password) + "'H"), std::string::npos) << text;
@@ -190,7 +189,7 @@ TEST(Login, OtherCredentialFormsPrintMasked) {
   struct Case {
     const char* authenticationValue;  // the calling-authentication-value element
     const char* printed;
-    const char* hidden;               // what the print must not show
+    const char* hidden;  // what the print must not show
   };
   const Case cases[] = {
       {"AC 04 80 02 41 42", "calling-authentication-value.charstring = \"**\"\n", "41 42"},
@@ -236,18 +235,17 @@ std::vector<DecodeCase> DecodeCases() {
        "protocol-version = '1'B"},
       {"aarq_without_context", Tlv(0x60, {Hex("8A 02 06 80")}),
        "ERROR - SEQUENCE is missing non-optional elmt 'application-context-name'.\n", nullptr},
-      {"aarq_context_not_an_oid", Tlv(0x60, {Hex("A1 03 02 01 00")}), "Unexpected Tag\n",
-       nullptr},
+      {"aarq_context_not_an_oid", Tlv(0x60, {Hex("A1 03 02 01 00")}), "Unexpected Tag\n", nullptr},
       {"aarq_unknown_element_14", Tlv(0x60, {ctx, Hex("A9 03 02 01 07 AE 03 02 01 00")}),
        "ERROR - Length discrepancy on sequence.\n", nullptr},
-      {"aarq_elements_out_of_order",
-       Tlv(0x60, {ctx, Hex("A6 04 06 02 2B 0C A2 04 06 02 2B 0C")}),
+      {"aarq_elements_out_of_order", Tlv(0x60, {ctx, Hex("A6 04 06 02 2B 0C A2 04 06 02 2B 0C")}),
        "ERROR - Length discrepancy on sequence.\n", nullptr},
       {"aarq_titles_and_qualifiers",
        Tlv(0x60, {ctx, Hex("A2 03 06 01 2B A3 03 02 01 07 A6 0A 30 08 30 06 30 04 06 02 2B 0C "
                            "A7 06 31 04 30 02 06 00")}),
-       "", "    called-AP-title = {iso(1) identified-organization(3)},\n"
-           "    called-AE-qualifier = 7,\n    calling-AP-title\n    { -- SEQUENCE OF --\n"},
+       "",
+       "    called-AP-title = {iso(1) identified-organization(3)},\n"
+       "    called-AE-qualifier = 7,\n    calling-AP-title\n    { -- SEQUENCE OF --\n"},
       // A list element that ends past the list's own length must not take the members that
       // follow the list.
       {"aarq_context_name_list_element_overruns", Tlv(0x60, {ctx, Hex("AD 01 06 03 2B 0C 00")}),
@@ -287,24 +285,23 @@ std::vector<DecodeCase> DecodeCases() {
       {"user_information_element_tagged_30",
        Tlv(0x60, {ctx, Hex("BE 0B 30 09 A0 07 A0 05 03 03 00 10 00")}), "", "versionFour"},
       {"user_information_old_definition",
-       Tlv(0x60, {ctx, Tlv(0xBE, {Tlv(0x28, {Tlv(0xA0, {Hex("30 09 03 03 00 10 00 30 00 30 00")})})})}),
-       "",
-       "encoding.single-ASN1-type.oldDefinition"},
+       Tlv(0x60,
+           {ctx, Tlv(0xBE, {Tlv(0x28, {Tlv(0xA0, {Hex("30 09 03 03 00 10 00 30 00 30 00")})})})}),
+       "", "encoding.single-ASN1-type.oldDefinition"},
       {"aare_without_diagnostic", Tlv(0x61, {ctx, Hex("A2 03 02 01 00 88 02 06 80")}),
        "ERROR - SEQUENCE is missing non-optional elmt 'result-source-diagnostic'.\n", nullptr},
       {"aare_without_result", Tlv(0x61, {ctx, Hex("A3 05 A1 03 02 01 00")}),
        "ERROR - SEQUENCE is missing non-optional elmt 'result'.\n", nullptr},
       {"aare_result_enumerated", Tlv(0x61, {ctx, Hex("A2 03 0A 01 00 A3 05 A1 03 02 01 00")}),
        "Unexpected Tag\n", nullptr},
-      {"aare_provider_diagnostic", Tlv(0x61, {ctx, Hex("A2 03 02 01 01 A3 05 A2 03 02 01 02")}),
-       "", "    result = 1 (rejected_permanent),\n"
-           "    result-source-diagnostic.acse-service-provider = 2 (no_common_acse_version)\n"},
+      {"aare_provider_diagnostic", Tlv(0x61, {ctx, Hex("A2 03 02 01 01 A3 05 A2 03 02 01 02")}), "",
+       "    result = 1 (rejected_permanent),\n"
+       "    result-source-diagnostic.acse-service-provider = 2 (no_common_acse_version)\n"},
       {"aare_indefinite_lengths",
        Hex("61 80 A1 80 06 05 2B 0C 00 81 5A 00 00 A2 03 02 01 00 A3 80 A1 03 02 01 00 00 00 "
            "00 00"),
        "", "result-source-diagnostic.acse-service-user = 0 (null)\n}"},
-      {"rlrq_user_defined_reason", Hex("62 03 80 01 1E"), "",
-       "    reason = 30 (user_defined)\n}"},
+      {"rlrq_user_defined_reason", Hex("62 03 80 01 1E"), "", "    reason = 30 (user_defined)\n}"},
       {"rlrq_reason_without_name", Hex("62 03 80 01 02"), "", "    reason = 2\n}"},
       {"rlrq_empty", Hex("62 00"), "", "aCSE.rlrq\n{ -- SEQUENCE -- \n\n}"},
       {"rlre_not_finished", Hex("63 03 80 01 01"), "", "    reason = 1 (not_finished)\n}"},
@@ -336,25 +333,55 @@ TEST(AcseDecode, StandaloneApdusCheckTheirOwnTag) {
   };
   const Case cases[] = {
       {"AARQ_apdu::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { AARQ_apdu v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         AARQ_apdu v;
+         return DecodeValue(v, b);
+       }},
       {"AARE_apdu::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { AARE_apdu v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         AARE_apdu v;
+         return DecodeValue(v, b);
+       }},
       {"RLRQ_apdu::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { RLRQ_apdu v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         RLRQ_apdu v;
+         return DecodeValue(v, b);
+       }},
       {"RLRE_apdu::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { RLRE_apdu v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         RLRE_apdu v;
+         return DecodeValue(v, b);
+       }},
       {"ABRT_apdu::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { ABRT_apdu v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         ABRT_apdu v;
+         return DecodeValue(v, b);
+       }},
       {"Sender_authentication::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { Sender_authentication v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         Sender_authentication v;
+         return DecodeValue(v, b);
+       }},
       {"Responding_authentication::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { Responding_authentication v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         Responding_authentication v;
+         return DecodeValue(v, b);
+       }},
       {"External_authentication::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { External_authentication v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         External_authentication v;
+         return DecodeValue(v, b);
+       }},
       {"PrivatExtPassword::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { PrivatExtPassword v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         PrivatExtPassword v;
+         return DecodeValue(v, b);
+       }},
       {"ExtInformationForCSTA::BDec: ERROR - wrong tag\n",
-       [](const Bytes& b) { ExtInformationForCSTA v; return DecodeValue(v, b); }},
+       [](const Bytes& b) {
+         ExtInformationForCSTA v;
+         return DecodeValue(v, b);
+       }},
   };
   for (const Case& c : cases) EXPECT_EQ(c.decode(Hex("65 00")), c.text);
 

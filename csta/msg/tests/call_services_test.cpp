@@ -139,9 +139,9 @@ TEST(Credentials, AccountAndAuthorisationCodesPrintMasked) {
 const std::set<int> kChoiceResults = {1,   2,   4,   5,   9,   13,  14,  214, 217,
                                       218, 219, 230, 231, 232, 233, 234, 245, 250};
 // The types without a mandatory member: operation value, and whether it is the argument.
-const std::set<std::pair<int, bool>> kAllOptional = {
-    {18, false},  {215, false}, {216, false}, {220, false},
-    {221, false}, {222, false}, {244, false}, {248, true}};
+const std::set<std::pair<int, bool>> kAllOptional = {{18, false},  {215, false}, {216, false},
+                                                     {220, false}, {221, false}, {222, false},
+                                                     {244, false}, {248, true}};
 // The types whose only mandatory member is an OCTET STRING held by value: an empty one.
 const std::set<std::pair<int, bool>> kOnlyEmbedded = {{248, false}, {250, true}};
 
@@ -188,8 +188,8 @@ TEST(Encode, AnInvokeMissingAMandatoryMemberIsRefused) {
   const Bytes octets = Hex("a11a02010102010a3012300580033130303006800432303031830100");
   CSTAMsg msg;
   ASSERT_TRUE(CSTAMsg::Decode(msg, octets.data(), octets.size()));
-  auto& argument = const_cast<MakeCallArgument&>(
-      static_cast<const MakeCallArgument&>(*OpenValue(msg)));
+  auto& argument =
+      const_cast<MakeCallArgument&>(static_cast<const MakeCallArgument&>(*OpenValue(msg)));
   delete argument.calledDirectoryNumber;
   argument.calledDirectoryNumber = nullptr;
   unsigned char out[CSTAMsg::kEncodeBlockSize];

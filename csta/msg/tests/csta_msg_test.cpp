@@ -35,12 +35,10 @@ TEST(Encode, SizeLimits) {
   };
   const Case cases[] = {
       {2984, 3001, 3000, false},  // one octet more than the service's output
-      {2984, 3001, 3001, true},
-      {2984, 3001, 4096, true},
+      {2984, 3001, 3001, true},   {2984, 3001, 4096, true},
       {4079, 4096, 4096, true},   // the whole working block
       {4080, 4097, 4096, false},  // one octet more than the working block
-      {4080, 4097, 65536, false},
-      {6000, 6017, 65536, false},
+      {4080, 4097, 65536, false}, {6000, 6017, 65536, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoded);
@@ -112,7 +110,7 @@ const FailureCase kFailures[] = {
     {"sequence_tag_at_the_top", "30 00", "ERROR - unexpected tag in CHOICE\n", 2},
     {"missing_operation_value", "A1 06 02 01 05 04 01 00",
      "ERROR - SEQUENCE is missing non-optional elmt 'operation-value'.\n", 6},
-    {"integer_cut_short", "A1 06 02 01", "", 4},   // the runtime's checks write no text
+    {"integer_cut_short", "A1 06 02 01", "", 4},  // the runtime's checks write no text
     {"length_cut_short", "A1 82 01", "", 3},
     {"nothing", "", "", 0},
     {"bad_end_of_contents", "A1 80 02 01 05 02 01 0A 00 01", "", 10},
@@ -175,9 +173,12 @@ TEST(Decode, ShortFormsReportOnlySuccess) {
       CSTAMsg msg;
       Bytes copy(in);
       switch (form) {
-        case 0: return CSTAMsg::Decode(msg, copy.data(), copy.size());
-        case 1: return CSTAMsg::Decode(msg, copy.data(), copy.size(), +hook);
-        default: return CSTAMsg::Decode(msg, copy.data(), copy.size(), nullptr, nullptr);
+        case 0:
+          return CSTAMsg::Decode(msg, copy.data(), copy.size());
+        case 1:
+          return CSTAMsg::Decode(msg, copy.data(), copy.size(), +hook);
+        default:
+          return CSTAMsg::Decode(msg, copy.data(), copy.size(), nullptr, nullptr);
       }
     };
     EXPECT_TRUE(decode(good));
@@ -199,8 +200,8 @@ int hookCalls = 0;
 TEST(Decode, HookIsNotCalledWithoutAConnectionIdentifier) {
   hookCalls = 0;
   CSTAMsg msg;
-  const DecodeOutcome out = DecodeMsg(msg, Hex("A1 0A 02 01 05 02 02 01 70 02 01 05"),
-                                      [](AsnOcts*) { ++hookCalls; });
+  const DecodeOutcome out =
+      DecodeMsg(msg, Hex("A1 0A 02 01 05 02 02 01 70 02 01 05"), [](AsnOcts*) { ++hookCalls; });
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(hookCalls, 0);
 }

@@ -36,9 +36,9 @@ struct OperationCase {
 #define TYPES(Arg, Res) &typeid(Arg), &typeid(Res)
 
 std::vector<OperationCase> EveryDeviceFeatureOperation() {
-  const Bytes dev = H("30 05 80 03 31 30 30");  // dialling number 100
+  const Bytes dev = H("30 05 80 03 31 30 30");   // dialling number 100
   const Bytes dev2 = H("30 05 80 03 32 30 30");  // dialling number 200
-  const Bytes app = H("04 01 01");  // auditory apparatus, ringer, lamp ... 01
+  const Bytes app = H("04 01 01");               // auditory apparatus, ringer, lamp ... 01
   const Bytes noData = H("05 00"), ext = H("7E 00");
   return {
       // physical device get services (266 comes with the phone queries)
@@ -55,7 +55,8 @@ std::vector<OperationCase> EveryDeviceFeatureOperation() {
        Tlv(0x30, {Tlv(0x30, {Tlv(0x30, {app, H("0A 01 00 80 01 03 81 01 01 82 01 07")})})}),
        TYPES(GetRingerStatusArgument, GetRingerStatusResult)},
       {271, Tlv(0x30, {dev}),
-       Tlv(0x30, {Tlv(0x30, {Tlv(0x30, {app, H("01 01 00")}), Tlv(0x30, {H("04 01 02 01 01 FF")})})}),
+       Tlv(0x30,
+           {Tlv(0x30, {Tlv(0x30, {app, H("01 01 00")}), Tlv(0x30, {H("04 01 02 01 01 FF")})})}),
        TYPES(GetSpeakerMuteArgument, GetSpeakerMuteResult)},
       {272, Tlv(0x30, {dev, ext}), Tlv(0x30, {Tlv(0x30, {Tlv(0x30, {app, H("02 01 0A")})})}),
        TYPES(GetSpeakerVolumeArgument, GetSpeakerVolumeResult)},
@@ -173,7 +174,8 @@ TEST(DeviceFeatureOperations, TheOperationValueSelectsTheTypes) {
     const auto* roiv = static_cast<const ROIVapdu*>(rose->value);
     ASSERT_NE(roiv->argument, nullptr);
     EXPECT_EQ(typeid(*roiv->argument), *c.argumentType);
-    const auto* rors = static_cast<const RORSapdu*>(static_cast<const ROSEapdus*>(result.value)->value);
+    const auto* rors =
+        static_cast<const RORSapdu*>(static_cast<const ROSEapdus*>(result.value)->value);
     ASSERT_NE(rors->rORSapduSeq, nullptr);
     ASSERT_NE(rors->rORSapduSeq->result, nullptr);
     EXPECT_EQ(typeid(*rors->rORSapduSeq->result), *c.resultType);

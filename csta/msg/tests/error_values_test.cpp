@@ -14,8 +14,12 @@ UniversalFailure Failure(int choiceId, std::int32_t v) {
   UniversalFailure f;
   f.choiceId = choiceId;
   switch (choiceId) {
-    case UniversalFailure::operationCid: f.value = new OperationErrors(v); break;
-    case UniversalFailure::securityCid: f.value = new SecurityErrors(v); break;
+    case UniversalFailure::operationCid:
+      f.value = new OperationErrors(v);
+      break;
+    case UniversalFailure::securityCid:
+      f.value = new SecurityErrors(v);
+      break;
     case UniversalFailure::stateIncompatibilityCid:
       f.value = new StateIncompatibilityErrors(v);
       break;
@@ -28,8 +32,12 @@ UniversalFailure Failure(int choiceId, std::int32_t v) {
     case UniversalFailure::performanceManagementCid:
       f.value = new PerformanceManagementErrors(v);
       break;
-    case UniversalFailure::privateDataCid: f.value = new PrivateDataInfoErrors(v); break;
-    default: f.value = new AsnNull; break;
+    case UniversalFailure::privateDataCid:
+      f.value = new PrivateDataInfoErrors(v);
+      break;
+    default:
+      f.value = new AsnNull;
+      break;
   }
   return f;
 }

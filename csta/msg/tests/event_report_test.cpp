@@ -31,9 +31,10 @@ Bytes H(const char* hex) { return Hex(hex); }
 // The invoke of cSTAEventReport (21), invoke ID 1, monitor 00000001, carrying one call
 // control event under its alternative's tag.
 Bytes EventReport(unsigned char alternativeTag, const Bytes& eventContent) {
-  return Tlv(0xA1, {H("02 01 01 02 01 15"),
-                    Tlv(0x30, {H("55 04 00 00 00 01"),
-                               Tlv(0xA0, {Tlv(alternativeTag, {eventContent})})})});
+  return Tlv(
+      0xA1,
+      {H("02 01 01 02 01 15"),
+       Tlv(0x30, {H("55 04 00 00 00 01"), Tlv(0xA0, {Tlv(alternativeTag, {eventContent})})})});
 }
 
 struct EventCase {
@@ -123,12 +124,11 @@ TEST(EventReportMessage, ADeliveredEventOfAPbxPrintsEveryElement) {
   EXPECT_EQ(delivered->cause.value, 22);
 
   const std::string printed = PrintMsg(msg);
-  for (const char* part : {"crossRefIdentifier = '00 00 00 01'H",
-                           "eventSpecificInfo.callControlEvents.delivered",
-                           "connection.both", "alertingDevice.deviceIdentifier",
-                           "dialingNumber = \"2001\" '32 30 30 31'H",
-                           "lastRedirectionDevice.notKnown NULL",
-                           "localConnectionInfo = 2 (alerting)", "cause = 22 (newCall)"}) {
+  for (const char* part :
+       {"crossRefIdentifier = '00 00 00 01'H", "eventSpecificInfo.callControlEvents.delivered",
+        "connection.both", "alertingDevice.deviceIdentifier",
+        "dialingNumber = \"2001\" '32 30 30 31'H", "lastRedirectionDevice.notKnown NULL",
+        "localConnectionInfo = 2 (alerting)", "cause = 22 (newCall)"}) {
     EXPECT_NE(printed.find(part), std::string::npos) << part << "\n" << printed;
   }
   const std::string markup = PrintMsg(msg, true);
@@ -143,10 +143,10 @@ int FamilyCid(const AsnType* family) {
 }
 
 struct FamilyEventCase {
-  int family;                    // the choice id in EventSpecificInfo
+  int family;  // the choice id in EventSpecificInfo
   int (*choiceOf)(const AsnType*);
-  const char* name;              // family and alternative as printed
-  Bytes content;                 // the event's content, under 0xA0 + its alternative number
+  const char* name;  // family and alternative as printed
+  Bytes content;     // the event's content, under 0xA0 + its alternative number
 };
 
 // Every alternative of the seven other families, in their order, with the mandatory elements
@@ -184,15 +184,12 @@ std::vector<FamilyEventCase> EveryOtherFamilyEvent() {
       {3, pd, "physicalDevicFeatureeEvents.hookswitch", Concat({d100, H("04 01 00 01 01 00")})},
       {3, pd, "physicalDevicFeatureeEvents.lampMode", Concat({d100, H("04 01 01 02 01 03")})},
       {3, pd, "physicalDevicFeatureeEvents.messageWaiting", Concat({d100, H("01 01 FF")})},
-      {3, pd, "physicalDevicFeatureeEvents.microphoneGain",
-       Concat({d100, H("04 01 00 02 01 05")})},
-      {3, pd, "physicalDevicFeatureeEvents.microphoneMute",
-       Concat({d100, H("04 01 00 01 01 FF")})},
+      {3, pd, "physicalDevicFeatureeEvents.microphoneGain", Concat({d100, H("04 01 00 02 01 05")})},
+      {3, pd, "physicalDevicFeatureeEvents.microphoneMute", Concat({d100, H("04 01 00 01 01 FF")})},
       {3, pd, "physicalDevicFeatureeEvents.ringerStatus",
        Concat({d100, H("04 01 00 0A 01 00 A2 03 02 01 03")})},
       {3, pd, "physicalDevicFeatureeEvents.speakerMute", Concat({d100, H("04 01 00 01 01 00")})},
-      {3, pd, "physicalDevicFeatureeEvents.speakerVolume",
-       Concat({d100, H("04 01 00 0A 01 01")})},
+      {3, pd, "physicalDevicFeatureeEvents.speakerVolume", Concat({d100, H("04 01 00 0A 01 01")})},
       {4, ld, "logicalDeviceFeatureEvents.agentBusy", Concat({d100, H("04 02 41 31 82 01 02")})},
       {4, ld, "logicalDeviceFeatureEvents.agentLoggedOn",
        Concat({d100, H("82 02 41 31 83 04 31 32 33 34")})},
@@ -233,11 +230,10 @@ TEST(EventReportMessage, EveryEventOfEveryOtherFamilyDecodesPrintsCopiesAndEncod
     choice = c.family == family ? choice + 1 : 0;
     family = c.family;
     const auto tag = static_cast<unsigned char>(0xA0 + choice);
-    const Bytes wire = Tlv(
-        0xA1, {H("02 01 01 02 01 15"),
-               Tlv(0x30, {H("55 04 00 00 00 01"),
-                          Tlv(static_cast<unsigned char>(0xA0 + family),
-                              {Tlv(tag, {c.content})})})});
+    const Bytes wire =
+        Tlv(0xA1, {H("02 01 01 02 01 15"),
+                   Tlv(0x30, {H("55 04 00 00 00 01"), Tlv(static_cast<unsigned char>(0xA0 + family),
+                                                          {Tlv(tag, {c.content})})})});
     CSTAMsg msg;
     const DecodeOutcome d = DecodeMsg(msg, wire);
     ASSERT_TRUE(d.ok) << d.errText;
@@ -275,10 +271,10 @@ TEST(EventReportMessage, SecretsOfAnEventPrintMasked) {
 
 TEST(EventReportMessage, AnEventMissingAMandatoryMemberIsNotEncoded) {
   CSTAMsg msg;
-  ASSERT_TRUE(DecodeMsg(msg, EventReport(0xA8, Concat({H(kConn), H(kDev200), H(kCalling),
-                                                          H(kCalled), H(kRedirection),
-                                                          H("0A 01 03")})))
-                  .ok);
+  ASSERT_TRUE(
+      DecodeMsg(msg, EventReport(0xA8, Concat({H(kConn), H(kDev200), H(kCalling), H(kCalled),
+                                               H(kRedirection), H("0A 01 03")})))
+          .ok);
   auto* invoke = static_cast<ROIVapdu*>(static_cast<ROSEapdus*>(msg.value)->value);
   auto& arg = static_cast<CSTAEventReportArgument&>(*invoke->argument);
   auto* failed = static_cast<FailedEvent*>(

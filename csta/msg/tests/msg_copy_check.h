@@ -12,8 +12,7 @@ namespace CSTA3V6::testing {
 
 // A copy and an assigned copy of msg still encode to wire and print as printed once msg is
 // cleared; anything they share with it shows under the address sanitizer.
-inline void ExpectCopiesOutliveSource(CSTAMsg& msg, const Bytes& wire,
-                                      const std::string& printed) {
+inline void ExpectCopiesOutliveSource(CSTAMsg& msg, const Bytes& wire, const std::string& printed) {
   CSTAMsg copy(msg);
   CSTAMsg assigned;
   assigned = msg;

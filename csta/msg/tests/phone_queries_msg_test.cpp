@@ -47,8 +47,8 @@ std::vector<OperationCase> EveryPhoneQuery() {
        Hex("30 10 30 0E 30 0C 04 01 31 82 02 31 32 85 01 FF 30 00"),
        &typeid(GetButtonInformationResult), "buttonPressIndicator = TRUE"},
       {263, "getDisplay", Tlv(0x30, {device}), &typeid(GetDisplayArgument),
-       Hex("30 11 30 0F 30 0D 04 01 31 02 01 02 02 01 10 16 02 41 42"),
-       &typeid(GetDisplayResult), "contentsOfDisplay = \"AB\" '41 42'H"},
+       Hex("30 11 30 0F 30 0D 04 01 31 02 01 02 02 01 10 16 02 41 42"), &typeid(GetDisplayResult),
+       "contentsOfDisplay = \"AB\" '41 42'H"},
       {264, "getHookswitchStatus", Tlv(0x30, {device}), &typeid(GetHookswitchStatusArgument),
        Hex("30 0A 30 08 30 06 04 01 48 01 01 FF"), &typeid(GetHookswitchStatusResult),
        "hookswitchOnHook = TRUE"},
@@ -105,7 +105,8 @@ TEST(PhoneQueryMessages, InvokeAndResultOfEveryOperationRoundTrip) {
     EXPECT_NE(invokePrint.find(name), std::string::npos) << invokePrint;
     EXPECT_NE(invokePrint.find("\"100\""), std::string::npos) << invokePrint;
 
-    const Bytes result = Tlv(0xA2, {Hex("02 01 07"), Tlv(0x30, {OperationValue(c.value), c.result})});
+    const Bytes result =
+        Tlv(0xA2, {Hex("02 01 07"), Tlv(0x30, {OperationValue(c.value), c.result})});
     const std::string resultPrint = CheckMessage(result, *c.resultType, false);
     EXPECT_NE(resultPrint.find(name), std::string::npos) << resultPrint;
     EXPECT_NE(resultPrint.find(c.printedResult), std::string::npos) << resultPrint;

@@ -154,8 +154,7 @@ TEST(RoseDecode, StandaloneApdusCheckForTheirSequenceTag) {
   RORSapdu rs;
   EXPECT_EQ(DecodeValue(rs, Hex("A2 03 02 01 05"), &ok), "RORSapdu::BDec: ERROR - wrong tag\n");
   RORSapduSeq seq;
-  EXPECT_EQ(DecodeValue(seq, Hex("A0 03 02 01 05"), &ok),
-            "RORSapduSeq::BDec: ERROR - wrong tag\n");
+  EXPECT_EQ(DecodeValue(seq, Hex("A0 03 02 01 05"), &ok), "RORSapduSeq::BDec: ERROR - wrong tag\n");
   ROERapdu er;
   EXPECT_EQ(DecodeValue(er, Hex("A3 00"), &ok), "ROERapdu::BDec: ERROR - wrong tag\n");
   RORJapdu rj;
@@ -179,12 +178,20 @@ TEST(OperationValues, NameTheTableValuesOnly) {
     std::int32_t value;
     const char* name;
   };
-  const Name names[] = {{1, "alternateCall"}, {10, "makeCall"}, {21, "cSTAEventReport"},
-                        {51, "escape"}, {71, "monitorStart"}, {119, "fastData"},
-                        {213, "swFunctionDevicesChanged"}, {250, "routeRegisterCancel"},
-                        {282, "setSpeakerVolume"}, {318, "setRouteingMode"},
-                        {349, "suspendDataCollection"}, {368, "privateDataVersionSelection"},
-                        {507, "setVoiceAttribute"}, {511, "recordMessage"}};
+  const Name names[] = {{1, "alternateCall"},
+                        {10, "makeCall"},
+                        {21, "cSTAEventReport"},
+                        {51, "escape"},
+                        {71, "monitorStart"},
+                        {119, "fastData"},
+                        {213, "swFunctionDevicesChanged"},
+                        {250, "routeRegisterCancel"},
+                        {282, "setSpeakerVolume"},
+                        {318, "setRouteingMode"},
+                        {349, "suspendDataCollection"},
+                        {368, "privateDataVersionSelection"},
+                        {507, "setVoiceAttribute"},
+                        {511, "recordMessage"}};
   for (const Name& n : names) EXPECT_EQ(OperationName(n.value), n.name);
   EXPECT_EQ(PrintValue(Operation_Value(999)), " = 999");
   EXPECT_EQ(PrintValue(Operation_Value(10), true), " = <INT>10</INT><CNST> (makeCall)</CNST>");
@@ -198,21 +205,33 @@ struct TypeNames {
 };
 
 TypeNames ExpectedTypes(std::int32_t v, const std::string& name) {
-  static const std::set<std::int32_t> kNoResult = {21,  31,  32,  33,  34,  35,  36,
-                                                   76,  77,  205, 208, 249, 341, 366};
+  static const std::set<std::int32_t> kNoResult = {21, 31, 32,  33,  34,  35,  36,
+                                                   76, 77, 205, 208, 249, 341, 366};
   switch (v) {
-    case 203: return {"GetSwitchingFunctionCapsArgument", "GetSwitchingFunctionCapsResult"};
-    case 206: return {"ChangeSysStatFilterArg", "ChangeSysStatFilterRes"};
-    case 210: return {"RequestSysStatArg", "RequestSysStatRes"};
-    case 211: return {"SystemStatusArg", "SystemStatusRes"};
-    case 212: return {"SwFunctionCapsChangedArg", "SwFunctionCapsChangedRes"};
-    case 213: return {"SwFunctionDevicesChangedArg", "SwFunctionDevicesChangedRes"};
-    case 340: return {"IORegisterArgument", "IORegisterResult"};
-    case 341: return {"IORegisterAbortArgument", nullptr};
-    case 342: return {"IORegisterCancelArgument", "IORegisterCancelResult"};
-    case 368: return {"AsnInt", "PrivateDataVersionSelectionResult"};
-    case 507: return {"SetVoiveAttributeArgument", "SetVoiveAttributeResult"};
-    default: break;
+    case 203:
+      return {"GetSwitchingFunctionCapsArgument", "GetSwitchingFunctionCapsResult"};
+    case 206:
+      return {"ChangeSysStatFilterArg", "ChangeSysStatFilterRes"};
+    case 210:
+      return {"RequestSysStatArg", "RequestSysStatRes"};
+    case 211:
+      return {"SystemStatusArg", "SystemStatusRes"};
+    case 212:
+      return {"SwFunctionCapsChangedArg", "SwFunctionCapsChangedRes"};
+    case 213:
+      return {"SwFunctionDevicesChangedArg", "SwFunctionDevicesChangedRes"};
+    case 340:
+      return {"IORegisterArgument", "IORegisterResult"};
+    case 341:
+      return {"IORegisterAbortArgument", nullptr};
+    case 342:
+      return {"IORegisterCancelArgument", "IORegisterCancelResult"};
+    case 368:
+      return {"AsnInt", "PrivateDataVersionSelectionResult"};
+    case 507:
+      return {"SetVoiveAttributeArgument", "SetVoiveAttributeResult"};
+    default:
+      break;
   }
   static thread_local std::string arg, res;
   const std::string stem = static_cast<char>(std::toupper(name[0])) + name.substr(1);

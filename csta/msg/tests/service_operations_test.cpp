@@ -32,10 +32,10 @@ struct OperationCase {
 };
 
 std::vector<OperationCase> EveryServiceOperation() {
-  const Bytes dev = H("30 05 80 03 31 30 30");     // dialling number 100
-  const Bytes conn = H("6B 04 80 02 01 02");       // call 0102
-  const Bytes xref = H("55 04 00 00 00 01");       // monitor 00000001
-  const Bytes ioRef = H("A1 03 04 01 42");         // computer provided "B"
+  const Bytes dev = H("30 05 80 03 31 30 30");  // dialling number 100
+  const Bytes conn = H("6B 04 80 02 01 02");    // call 0102
+  const Bytes xref = H("55 04 00 00 00 01");    // monitor 00000001
+  const Bytes ioRef = H("A1 03 04 01 42");      // computer provided "B"
   const Bytes noData = H("05 00"), ext = H("7E 00");
   const Bytes time = H("18 0E 32 30 32 36 31 32 32 36 31 32 30 30 30 30");
   const Bytes record =
@@ -51,8 +51,9 @@ std::vector<OperationCase> EveryServiceOperation() {
        Tlv(0x30, {xref, H("A0 00 81 02 03 40 01 01 FF")})},
       {72, Tlv(0x30, {xref, H("30 04 80 02 06 00")}), Tlv(0x30, {H("30 00")})},
       {73, Tlv(0x30, {xref}), noData},
-      {110, Tlv(0x30, {H("04 01 52"), dev, H("80 01 02 81 01 00 04 01 44 82 01 05 16 01 23"),
-                       H("83 01 0A")}),
+      {110,
+       Tlv(0x30,
+           {H("04 01 52"), dev, H("80 01 02 81 01 00 04 01 44 82 01 05 16 01 23"), H("83 01 0A")}),
        Tlv(0x30, {H("A0 03 04 01 41 80 01 05 16 01 23 81 01 0A")})},
       {111, Tlv(0x30, {ioRef, H("04 01 52")}), noData},
       {112, Tlv(0x30, {ioRef, H("80 01 52 30 03 80 01 01 04 02 68 69 0A 01 24")}), noData},
@@ -67,8 +68,9 @@ std::vector<OperationCase> EveryServiceOperation() {
       {211, H("30 03 0A 01 02"), noData},
       {340, Tlv(0x30, {dev}), Tlv(0x30, {H("04 01 52")})},
       {342, Tlv(0x30, {H("04 01 52")}), noData},
-      {343, Tlv(0x30, {xrefOcts, H("A0 0C 16 02 31 32 A0 06 02 01 64 02 01 32 A1 03 0A 01 0C"),
-                       H("A2 00 0A 01 02")}),
+      {343,
+       Tlv(0x30, {xrefOcts, H("A0 0C 16 02 31 32 A0 06 02 01 64 02 01 32 A1 03 0A 01 0C"),
+                  H("A2 00 0A 01 02")}),
        noData},
       {344, byRef, noData},
       {345, byRef, ext},
@@ -119,8 +121,7 @@ TEST(ServiceOperations, EveryInvokeAndResultRoundTripsThroughTheMessage) {
   for (const OperationCase& c : cases) {
     SCOPED_TRACE(c.value);
     ExpectMessageRoundTrip(Tlv(0xA1, {H("02 01 07"), Int(c.value), c.argument}));
-    ExpectMessageRoundTrip(
-        Tlv(0xA2, {H("02 01 07"), Tlv(0x30, {Int(c.value), c.result})}));
+    ExpectMessageRoundTrip(Tlv(0xA2, {H("02 01 07"), Tlv(0x30, {Int(c.value), c.result})}));
   }
 }
 
@@ -132,7 +133,8 @@ TEST(ServiceOperations, AWrongArgumentFailsTheDecodeWithItsText) {
     const char* text;
   };
   const Refused cases[] = {
-      {211, H("30 05 04 01 41 7E 00"), "ERROR - SEQUENCE is missing non-optional elmt 'systemStatus'."},
+      {211, H("30 05 04 01 41 7E 00"),
+       "ERROR - SEQUENCE is missing non-optional elmt 'systemStatus'."},
       {71, H("30 02 04 00"), "ERROR - SEQUENCE is missing non-optional elmt 'monitorObject'."},
       {73, H("31 00"), "MonitorStopArgument::BDec: ERROR - wrong tag"},
       {365, H("04 00"), "ERROR - unexpected tag in CHOICE"},

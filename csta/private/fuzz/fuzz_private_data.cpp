@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   assigned = *source;
   source.reset();
   Expect(Encode(copy) == out && Encode(assigned) == out, "copies encode as their source");
-  Expect(fuzzcheck::PrintOf(copy, false) == printed &&
-             fuzzcheck::PrintOf(assigned, false) == printed,
-         "copies print as their source");
+  Expect(
+      fuzzcheck::PrintOf(copy, false) == printed && fuzzcheck::PrintOf(assigned, false) == printed,
+      "copies print as their source");
   return 0;
 }

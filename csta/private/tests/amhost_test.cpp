@@ -74,8 +74,7 @@ TEST(Amhost, ElementLayoutsDecodeAndPrint) {
   const ElementCase cases[] = {
       {"one-byte number", Bytes({0xA1, 0x04, 0x07, 0x00}), 4, "COS Day/Night = 7"},
       {"16-bit little-endian", Bytes({0xE1, 0x04, 0x2C, 0x01}), 4, "Announcement 1 Time = 300"},
-      {"counted text", Bytes({0xD3, 0x03, 0x31, 0x32, 0x33}), 5,
-       "Device ID = \"123\" '31 32 33'H"},
+      {"counted text", Bytes({0xD3, 0x03, 0x31, 0x32, 0x33}), 5, "Device ID = \"123\" '31 32 33'H"},
       {"time", Bytes({0xF8, 0x06, 0x99, 0x09, 0x05, 0x3B}), 6, "Time = 09:05:59"},
       {"cause with text", Bytes({0xAD, 0x04, 0x31, 0x00}), 4,
        "Cause = 49 (Station Does Not Exist)"},
@@ -206,11 +205,11 @@ TEST(Amhost, EncodingBuildsEveryLayout) {
   led->button.Set("5");
   led->mode.Set("\x02");
   EXPECT_EQ(Encoded(m), Bytes({0x1E, 0x08, 0x01, 0x01, 0x00, 0x00, 0x06, 0x00,  //
-                               0xA3, 0x07, 0x03, 'B', 'o', 'b', 0x00,            //
-                               0xF2, 0x04, 0x34, 0x12,                           //
-                               0xD3, 0x02, '7', '7',                             //
-                               0xF8, 0x06, 0x00, 12, 30, 45,                     //
-                               0xB0, 0x06, '5', 0x02, '1', '2'}));
+                               0xA3, 0x07, 0x03, 'B',  'o',  'b',  0x00,        //
+                               0xF2, 0x04, 0x34, 0x12,                          //
+                               0xD3, 0x02, '7',  '7',                           //
+                               0xF8, 0x06, 0x00, 12,   30,   45,                //
+                               0xB0, 0x06, '5',  0x02, '1',  '2'}));
 }
 
 TEST(Amhost, TextsLongerThanTheCountByteAreCutToFit) {

@@ -61,8 +61,8 @@ const PrivateDataChoiceSeq* ComPrivate(const CSTACommonArguments& c, int i) {
   return static_cast<const PrivateDataChoiceSeq*>(choice->value);
 }
 
-const PrivBytes kTwoElements = Bytes({0x7E, 0x15, 0xA1, 0x13, 0xE1, 0x11, PBX_OID, 0x04, 0x07,
-                                      0x09, 0x01, 0x02, 0xEE, 0x04, 0x05, 0x00});
+const PrivBytes kTwoElements = Bytes({0x7E, 0x15, 0xA1, 0x13, 0xE1, 0x11, PBX_OID, 0x04, 0x07, 0x09,
+                                      0x01, 0x02, 0xEE, 0x04, 0x05, 0x00});
 
 TEST(CommonArguments, EmptyArgumentsAreSevenEZero) {
   CSTACommonArguments c;
@@ -92,8 +92,8 @@ TEST(CommonArguments, PrivateOctetsDecodeIntoElementsAndReencode) {
 }
 
 TEST(CommonArguments, AnyManufacturerHasItsOctetsDecoded) {
-  const PrivBytes wire = Bytes({0x7E, 0x0E, 0xA1, 0x0C, 0xE1, 0x0A, 0x06, 0x02, 0x2A, 0x03,
-                                0x04, 0x04, 0x1A, 0x04, 0x06, 0xC0});
+  const PrivBytes wire = Bytes({0x7E, 0x0E, 0xA1, 0x0C, 0xE1, 0x0A, 0x06, 0x02, 0x2A, 0x03, 0x04,
+                                0x04, 0x1A, 0x04, 0x06, 0xC0});
   CSTACommonArguments c;
   ASSERT_TRUE(Decode(wire, c).ok);
   ASSERT_NE(ComPrivate(c, 0), nullptr);
@@ -143,8 +143,8 @@ TEST(CommonArguments, BuiltPrivateDataEncodesFromItsElements) {
   pd.dozudezPrivateDataElementList->Append()
       ->Make<PrivHCSD>(DozudezPrivateDataElement::PrivHCSDCid)
       .disMod = 2;
-  pd.dozudezPrivateDataElementList->Append()
-      ->Make<AsnInt>(DozudezPrivateDataElement::PrivCallQLenCid) = 5;
+  pd.dozudezPrivateDataElementList->Append()->Make<AsnInt>(
+      DozudezPrivateDataElement::PrivCallQLenCid) = 5;
   EXPECT_EQ(Encode(c), kTwoElements);
 }
 
@@ -155,12 +155,13 @@ TEST(CommonArguments, DecodeErrors) {
     const char* error;
   } cases[] = {
       {"wrong tag", Bytes({0x30, 0x00}), "CSTACommonArguments::BDec: ERROR - wrong tag\n"},
-      {"constructed manufacturer", Bytes({0x7E, 0x08, 0xA1, 0x06, 0xE1, 0x04, 0x26, 0x00, 0x04, 0x00}),
+      {"constructed manufacturer",
+       Bytes({0x7E, 0x08, 0xA1, 0x06, 0xE1, 0x04, 0x26, 0x00, 0x04, 0x00}),
        "ERROR - SEQUENCE is missing non-optional elmt 'manufacturer'.\n"},
-      {"missing private octets", Bytes({0x7E, 0x08, 0xA1, 0x06, 0xE1, 0x04, 0x06, 0x00, 0x05, 0x00}),
+      {"missing private octets",
+       Bytes({0x7E, 0x08, 0xA1, 0x06, 0xE1, 0x04, 0x06, 0x00, 0x05, 0x00}),
        "ERROR - SEQUENCE is missing non-optional elmt 'pnPrivateData'.\n"},
-      {"cap without category",
-       Bytes({0x7E, 0x08, 0xA1, 0x06, 0xBC, 0x02, 0x04, 0x00, 0x04, 0x00}),
+      {"cap without category", Bytes({0x7E, 0x08, 0xA1, 0x06, 0xBC, 0x02, 0x04, 0x00, 0x04, 0x00}),
        "ERROR - SEQUENCE is missing non-optional elmt 'category'.\n"},
       {"category of another tag",
        Bytes({0x7E, 0x08, 0xA1, 0x06, 0xBC, 0x04, 0x04, 0x00, 0xB1, 0x00}),
@@ -181,8 +182,8 @@ TEST(CommonArguments, DecodeErrors) {
 }
 
 TEST(CommonArguments, CapabilityParameters) {
-  const PrivBytes wire = Bytes({0x7E, 0x0C, 0xA1, 0x0A, 0xBC, 0x08, 0x04, 0x01, 0x41, 0xB0, 0x03,
-                                0x80, 0x01, 0x02});
+  const PrivBytes wire =
+      Bytes({0x7E, 0x0C, 0xA1, 0x0A, 0xBC, 0x08, 0x04, 0x01, 0x41, 0xB0, 0x03, 0x80, 0x01, 0x02});
   CSTACommonArguments c;
   ASSERT_TRUE(Decode(wire, c).ok);
   const std::string text = PrintText(c);

@@ -96,7 +96,8 @@ TEST(DozudezPrivateData, TwoSimpleElementsRoundTrip) {
             "  DisMod = 2 (Cancel Text), \n"
             "  CallQLen = 5\n"
             "}");
-  EXPECT_NE(PrintText(d, true).find("H</OCTH>\n{ <REM>-- Private Data --</REM>\n"), std::string::npos);
+  EXPECT_NE(PrintText(d, true).find("H</OCTH>\n{ <REM>-- Private Data --</REM>\n"),
+            std::string::npos);
 }
 
 struct ElementCase {
@@ -111,8 +112,8 @@ TEST(DozudezPrivateData, ElementKinds) {
   const ElementCase cases[] = {
       {"agent id", Bytes({0x00, 0x02, 0x34, 0x32}), Element::PrivAgentIDCid,
        "AgentID = \"42\" '34 32'H", Bytes({0x00, 0x02, 0x34, 0x32})},
-      {"device id", Bytes({0xD3, 0x01, 0x37}), Element::PrivDeviceIDCid,
-       "DeviceID = \"7\" '37'H", Bytes({0xD3, 0x01, 0x37})},
+      {"device id", Bytes({0xD3, 0x01, 0x37}), Element::PrivDeviceIDCid, "DeviceID = \"7\" '37'H",
+       Bytes({0xD3, 0x01, 0x37})},
       {"new master", Bytes({0xDC, 0x01, 0x37}), Element::PrivNewMasterDeviceIDCid,
        "New Master DeviceID = \"7\" '37'H", Bytes({0xDC, 0x01, 0x37})},
       {"partner device", Bytes({0xDD, 0x00}), Element::PrivPartnerDeviceIDCid,
@@ -150,7 +151,8 @@ TEST(DozudezPrivateData, ElementKinds) {
       {"tracer action", Bytes({0xAF, 0x00, 0x00, 0xA3}), Element::PrivTracerActionCid,
        "Tracer Action = 163 (Tracer Stop)", Bytes({0xAF, 0x04, 0xF0, 0xA3})},
       {"involved group", Bytes({0xE5, 0x02, 0x31, 0x32, 0x09, 0x01, 0x00}),
-       Element::PrivInvolvedGroupCid, " Group :  = \"12\" '31 32'H", Bytes({0xE5, 0x02, 0x31, 0x32})},
+       Element::PrivInvolvedGroupCid, " Group :  = \"12\" '31 32'H",
+       Bytes({0xE5, 0x02, 0x31, 0x32})},
       {"park position", Bytes({0x05, 0x01, 0x03, 0x09, 0x01, 0x00}), Element::PrivParkPositionCid,
        " ParkPosition : = '03'H", Bytes({0x05, 0x01, 0x03})},
       {"routing options", Bytes({0xE1, 0x02, 0x05, 0x02}), Element::PrivRoutingOptionsCid,
@@ -260,9 +262,9 @@ TEST(DozudezPrivateData, RoundTripsKeepEveryElement) {
 
 TEST(DozudezPrivateData, ElementsThatTakeTheRestSwallowValidElements) {
   const PrivBytes tail = Bytes({0x09, 0x01, 0x02, 0xEE, 0x04, 0x05, 0x00});
-  const PrivBytes heads[] = {
-      Bytes({0xE5, 0x00}), Bytes({0x05, 0x01, 0x02}), Bytes({0xE6, 0x02, 0x00, 0x00}),
-      Bytes({0xEB, 0x02, 0x00, 0xFF}), Bytes({0xED, 0x01, 0x31})};
+  const PrivBytes heads[] = {Bytes({0xE5, 0x00}), Bytes({0x05, 0x01, 0x02}),
+                             Bytes({0xE6, 0x02, 0x00, 0x00}), Bytes({0xEB, 0x02, 0x00, 0xFF}),
+                             Bytes({0xED, 0x01, 0x31})};
   for (const PrivBytes& head : heads) {
     PrivBytes wire = head;
     wire.insert(wire.end(), tail.begin(), tail.end());
@@ -287,7 +289,7 @@ TEST(DozudezPrivateData, BuiltElementsEncode) {
   route.callID.Set("abc");  // not two octets: written as zeros
   route.route = PrivSDConnectionID::outgoing;
   d.dozudezPrivateDataElementList->Append()->Make<AsnOcts>(Element::PrivDeviceIDCid).Set("12");
-  d.dozudezPrivateDataElementList->Append();  // no value: writes nothing
+  d.dozudezPrivateDataElementList->Append();                    // no value: writes nothing
   d.dozudezPrivateDataElementList->Append()->Make<AsnInt>(16);  // kind without a layout
   EXPECT_EQ(BerContent(d), Bytes({0xE9, 0x06, 0x00, 0x00, 0x01, 0x00, 0xD3, 0x02, '1', '2'}));
   EXPECT_EQ(PrintText(*d.dozudezPrivateDataElementList->At(2)), "");
@@ -348,8 +350,7 @@ TEST(DozudezPrivateData, CopiesOwnTheirDecodedContent) {
   DozudezPrivateData assigned = Decoded(Bytes({0x1A, 0x04, 0x06, 0xC0, 0x22, 0x04, 0x02, 0x07}));
   assigned = *source;
   EXPECT_EQ(assigned.aclMessage, nullptr) << "assignment releases the previous message";
-  EXPECT_NE(copy.dozudezPrivateDataElementList.get(),
-            source->dozudezPrivateDataElementList.get());
+  EXPECT_NE(copy.dozudezPrivateDataElementList.get(), source->dozudezPrivateDataElementList.get());
   source.reset();
   for (const DozudezPrivateData* d : {&copy, &assigned}) {
     ASSERT_EQ(List(*d).Count(), 2);

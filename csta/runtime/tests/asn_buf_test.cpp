@@ -58,9 +58,8 @@ TEST(AsnBufLength, DecodesDefiniteAndIndefiniteFormsAndRejectsBadOnes) {
   };
   for (const auto& c : cases) {
     AsnLen len = 0;
-    const DecodeOutcome out = Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
-      len = b.DecodeLength(n, env);
-    });
+    const DecodeOutcome out =
+        Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { len = b.DecodeLength(n, env); });
     EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
       EXPECT_EQ(len, c.len) << ToHex(c.in);
@@ -92,9 +91,8 @@ TEST(AsnBufTag, DecodesOneToFourIdentifierOctets) {
   };
   for (const auto& c : cases) {
     AsnTag tag = 0;
-    const DecodeOutcome out = Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
-      tag = b.DecodeTag(n, env);
-    });
+    const DecodeOutcome out =
+        Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { tag = b.DecodeTag(n, env); });
     EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
       EXPECT_EQ(tag, c.tag) << ToHex(c.in);
@@ -112,13 +110,14 @@ TEST(AsnBufEndOfContents, EncodesAndChecksTwoZeroOctets) {
   const struct {
     Bytes in;
     int code;
-  } cases[] = {{{0x00, 0x00}, 0}, {{0x00, 0x01}, kEndOfContents},
-               {{0x01, 0x00}, kEndOfContents}, {{0x00}, kEndOfContents},
+  } cases[] = {{{0x00, 0x00}, 0},
+               {{0x00, 0x01}, kEndOfContents},
+               {{0x01, 0x00}, kEndOfContents},
+               {{0x00}, kEndOfContents},
                {{}, kEndOfContents}};
   for (const auto& c : cases) {
-    const DecodeOutcome out = Decode(c.in, [](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
-      b.DecodeEndOfContents(n, env);
-    });
+    const DecodeOutcome out =
+        Decode(c.in, [](AsnBuf& b, AsnLen& n, DecodeEnv& env) { b.DecodeEndOfContents(n, env); });
     EXPECT_EQ(out.code, c.code) << ToHex(c.in);
     if (c.code == 0) {
       EXPECT_EQ(out.counted, 2u);
@@ -133,9 +132,8 @@ TEST(AsnBufEndOfContents, SecondOctetNotZeroWarnsAndStillCounts) {
   } cases[] = {{{0x00}, false}, {{0x05}, true}, {{}, true}};
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    const DecodeOutcome out = Decode(c.in, [](AsnBuf& b, AsnLen& n, DecodeEnv&) {
-      b.FinishEndOfContents(n);
-    });
+    const DecodeOutcome out =
+        Decode(c.in, [](AsnBuf& b, AsnLen& n, DecodeEnv&) { b.FinishEndOfContents(n); });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.code, 0);
     EXPECT_EQ(out.counted, 1u);

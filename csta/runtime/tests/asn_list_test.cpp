@@ -127,16 +127,16 @@ TEST(AsnListCoding, DecodesDefiniteAndIndefiniteContent) {
       {"element fails", {0x30, 0x03, 0x02, 0x00, 0x00}, kIntShort, {}},
       {"long-form length", {0x30, 0x81, 0x03, 0x02, 0x01, 0x07}, 0, {7}},
       // An element that ends past the list's length takes octets of what follows the list.
-      {"element ends past the length", {0x30, 0x01, 0x02, 0x01, 0x07, 0x05, 0x00}, kListLength,
-       {}},
+      {"element ends past the length", {0x30, 0x01, 0x02, 0x01, 0x07, 0x05, 0x00}, kListLength, {}},
       {"second element ends past the length",
-       {0x30, 0x04, 0x02, 0x01, 0x01, 0x02, 0x02, 0x01, 0x02}, kListLength, {}},
+       {0x30, 0x04, 0x02, 0x01, 0x01, 0x02, 0x02, 0x01, 0x02},
+       kListLength,
+       {}},
   };
   for (const auto& c : cases) {
     IntList list;
-    const DecodeOutcome d = Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
-      list.BDec(b, n, env);
-    });
+    const DecodeOutcome d =
+        Decode(c.in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { list.BDec(b, n, env); });
     EXPECT_EQ(d.code, c.code) << c.what;
     ExpectConsistent(list);
     if (c.code != 0) continue;
@@ -154,9 +154,8 @@ TEST(AsnListCoding, ConstructedElementsFillADefiniteLength) {
   };
   for (const Bytes& in : cases) {
     AsnList<AsnOcts> list;
-    const DecodeOutcome d = Decode(in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) {
-      list.BDec(b, n, env);
-    });
+    const DecodeOutcome d =
+        Decode(in, [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { list.BDec(b, n, env); });
     EXPECT_EQ(d.code, 0);
     EXPECT_EQ(d.counted, in.size());
     EXPECT_EQ(list.Count(), 2);
@@ -166,8 +165,9 @@ TEST(AsnListCoding, ConstructedElementsFillADefiniteLength) {
 TEST(AsnListCoding, MarkerWithNonZeroSecondOctetEndsIndefiniteContentWithAWarning) {
   IntList list;
   ::testing::internal::CaptureStderr();
-  const DecodeOutcome d = Decode({0x30, 0x80, 0x02, 0x01, 0x07, 0x00, 0x05, 0x02, 0x01, 0x08},
-                                 [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { list.BDec(b, n, env); });
+  const DecodeOutcome d =
+      Decode({0x30, 0x80, 0x02, 0x01, 0x07, 0x00, 0x05, 0x02, 0x01, 0x08},
+             [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { list.BDec(b, n, env); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning - second octet of EOC not zero\n");
   EXPECT_EQ(d.code, 0);
   EXPECT_EQ(d.counted, 7u);
@@ -176,8 +176,9 @@ TEST(AsnListCoding, MarkerWithNonZeroSecondOctetEndsIndefiniteContentWithAWarnin
 
 TEST(AsnListCoding, ZeroTagInDefiniteContentIsAnElement) {
   AsnList<AsnNull> nulls;
-  const DecodeOutcome d = Decode({0x30, 0x04, 0x00, 0x00, 0x05, 0x00},
-                                 [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { nulls.BDec(b, n, env); });
+  const DecodeOutcome d =
+      Decode({0x30, 0x04, 0x00, 0x00, 0x05, 0x00},
+             [&](AsnBuf& b, AsnLen& n, DecodeEnv& env) { nulls.BDec(b, n, env); });
   EXPECT_EQ(d.code, 0);
   EXPECT_EQ(nulls.Count(), 2);
 }

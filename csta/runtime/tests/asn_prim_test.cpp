@@ -53,11 +53,19 @@ TEST(AsnIntCoding, EncodesTheShortestTwosComplement) {
     std::int32_t value;
     const char* octets;
   } cases[] = {
-      {0, "02 01 00"},          {127, "02 01 7F"},          {128, "02 02 00 80"},
-      {256, "02 02 01 00"},     {-1, "02 01 FF"},           {-128, "02 01 80"},
-      {-129, "02 02 FF 7F"},    {32767, "02 02 7F FF"},     {32768, "02 03 00 80 00"},
-      {-32769, "02 03 FF 7F FF"}, {8388608, "02 04 00 80 00 00"},
-      {2147483647, "02 04 7F FF FF FF"}, {INT_MIN, "02 04 80 00 00 00"},
+      {0, "02 01 00"},
+      {127, "02 01 7F"},
+      {128, "02 02 00 80"},
+      {256, "02 02 01 00"},
+      {-1, "02 01 FF"},
+      {-128, "02 01 80"},
+      {-129, "02 02 FF 7F"},
+      {32767, "02 02 7F FF"},
+      {32768, "02 03 00 80 00"},
+      {-32769, "02 03 FF 7F FF"},
+      {8388608, "02 04 00 80 00 00"},
+      {2147483647, "02 04 7F FF FF FF"},
+      {INT_MIN, "02 04 80 00 00 00"},
   };
   for (const auto& c : cases) {
     const Bytes out = EncodeValue(AsnInt(c.value));
@@ -78,12 +86,12 @@ TEST(AsnIntCoding, DecodingChecksTagAndLength) {
   } cases[] = {
       {{0x02, 0x01, 0x80}, 0, -128},
       {{0x02, 0x02, 0x00, 0xFF}, 0, 255},
-      {{0x02, 0x03, 0xFF, 0xFF, 0xFF}, 0, -1},            // not minimal, still read
-      {{0x02, 0x81, 0x01, 0x05}, 0, 5},                   // long-form length
+      {{0x02, 0x03, 0xFF, 0xFF, 0xFF}, 0, -1},  // not minimal, still read
+      {{0x02, 0x81, 0x01, 0x05}, 0, 5},         // long-form length
       {{0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01}, kIntTooLong, 0},
       {{0x02, 0x00}, kIntShort, 0},
       {{0x02, 0x02, 0x01}, kIntShort, 0},
-      {{0x02, 0x80, 0x01, 0x00, 0x00}, kIntTooLong, 0},   // indefinite on a primitive
+      {{0x02, 0x80, 0x01, 0x00, 0x00}, kIntTooLong, 0},  // indefinite on a primitive
       {{0x02}, kLengthMissing, 0},
       {{0x0A, 0x01, 0x01}, kIntTag, 0},
       {{}, kTagShort, 0},
@@ -185,22 +193,29 @@ TEST(AsnOctsCoding, DecodesPrimitiveAndConstructedForms) {
       {"primitive", {0x04, 0x03, 0x41, 0x42, 0x43}, 0, "ABC"},
       {"empty", {0x04, 0x00}, 0, ""},
       {"indefinite constructed",
-       {0x24, 0x80, 0x04, 0x01, 0x41, 0x04, 0x02, 0x42, 0x43, 0x00, 0x00}, 0, "ABC"},
-      {"definite constructed", {0x24, 0x08, 0x04, 0x01, 0x41, 0x04, 0x03, 0x42, 0x43, 0x44}, 0,
+       {0x24, 0x80, 0x04, 0x01, 0x41, 0x04, 0x02, 0x42, 0x43, 0x00, 0x00},
+       0,
+       "ABC"},
+      {"definite constructed",
+       {0x24, 0x08, 0x04, 0x01, 0x41, 0x04, 0x03, 0x42, 0x43, 0x44},
+       0,
        "ABCD"},
       {"nested constructed",
-       {0x24, 0x0A, 0x24, 0x03, 0x04, 0x01, 0x41, 0x04, 0x03, 0x42, 0x43, 0x44}, 0, "ABCD"},
+       {0x24, 0x0A, 0x24, 0x03, 0x04, 0x01, 0x41, 0x04, 0x03, 0x42, 0x43, 0x44},
+       0,
+       "ABCD"},
       {"empty segments", {0x24, 0x06, 0x04, 0x00, 0x24, 0x00, 0x04, 0x00}, 0, ""},
       {"constructed, no segments", {0x24, 0x80, 0x00, 0x00}, 0, ""},
       {"segment of another type", {0x24, 0x03, 0x05, 0x01, 0x00}, kOctsSegmentTag, ""},
-      {"end-of-contents inside a definite length", {0x24, 0x02, 0x00, 0x00}, kOctsSegmentTag,
-       ""},
+      {"end-of-contents inside a definite length", {0x24, 0x02, 0x00, 0x00}, kOctsSegmentTag, ""},
       {"primitive runs past the end", {0x04, 0x05, 0x41, 0x42}, kOctsShort, ""},
       {"primitive of indefinite length", {0x04, 0x80, 0x41, 0x00, 0x00}, kOctsShort, ""},
       {"huge declared length", {0x04, 0x84, 0x7F, 0xFF, 0xFF, 0xF0, 0x41}, kOctsShort, ""},
       {"segment runs past the end", {0x24, 0x80, 0x04, 0x05, 0x41}, kOctsSegmentShort, ""},
-      {"segment of indefinite length", {0x24, 0x80, 0x04, 0x80, 0x41, 0x00, 0x00},
-       kOctsSegmentShort, ""},
+      {"segment of indefinite length",
+       {0x24, 0x80, 0x04, 0x80, 0x41, 0x00, 0x00},
+       kOctsSegmentShort,
+       ""},
       {"constructed cut off", {0x24, 0x80, 0x04, 0x01, 0x41}, kTagShort, ""},
       {"wrong tag", {0x05, 0x00}, kOctsTag, ""},
   };
@@ -257,8 +272,7 @@ TEST(AsnOctsCoding, NestingIsBoundedAtSixtyFourLevels) {
   EXPECT_STREQ(ok.Text(), "A");
 
   AsnOcts tooDeep;
-  EXPECT_EQ(DecodeValue(Nest(0x24, segment, kMaxStringNesting + 1), tooDeep).code,
-            kOctsSegmentTag);
+  EXPECT_EQ(DecodeValue(Nest(0x24, segment, kMaxStringNesting + 1), tooDeep).code, kOctsSegmentTag);
   AsnOcts farTooDeep;
   EXPECT_EQ(DecodeValue(Nest(0x24, segment, 100000), farTooDeep).code, kOctsSegmentTag);
 }
@@ -388,9 +402,14 @@ TEST(AsnBitsCoding, DecodesPrimitiveAndConstructedForms) {
       {"primitive", {0x03, 0x03, 0x06, 0x80, 0x40}, 0, 10, "80 40"},
       {"no bits", {0x03, 0x01, 0x00}, 0, 0, ""},
       {"constructed",
-       {0x23, 0x80, 0x03, 0x02, 0x00, 0x80, 0x03, 0x02, 0x06, 0x40, 0x00, 0x00}, 0, 10, "80 40"},
+       {0x23, 0x80, 0x03, 0x02, 0x00, 0x80, 0x03, 0x02, 0x06, 0x40, 0x00, 0x00},
+       0,
+       10,
+       "80 40"},
       {"nested constructed",
-       {0x23, 0x0A, 0x23, 0x04, 0x03, 0x02, 0x00, 0xAA, 0x03, 0x02, 0x04, 0xF0}, 0, 12,
+       {0x23, 0x0A, 0x23, 0x04, 0x03, 0x02, 0x00, 0xAA, 0x03, 0x02, 0x04, 0xF0},
+       0,
+       12,
        "AA F0"},
       {"content length 0", {0x03, 0x00}, kBitsContent, 0, ""},
       {"unused bits 8", {0x03, 0x01, 0x08}, kBitsContent, 0, ""},
@@ -400,21 +419,33 @@ TEST(AsnBitsCoding, DecodesPrimitiveAndConstructedForms) {
       {"huge declared length", {0x03, 0x84, 0x7F, 0x00, 0x00, 0x00, 0x00}, kBitsContent, 0, ""},
       {"unused bits before the last segment",
        {0x23, 0x80, 0x03, 0x02, 0x04, 0x80, 0x03, 0x02, 0x00, 0x40, 0x00, 0x00},
-       kBitsSegmentUnused, 0, ""},
+       kBitsSegmentUnused,
+       0,
+       ""},
       {"empty segment", {0x23, 0x80, 0x03, 0x00, 0x00, 0x00}, kBitsSegmentShort, 0, ""},
-      {"segment runs past the end", {0x23, 0x80, 0x03, 0x05, 0x00, 0x01}, kBitsSegmentShort, 0,
+      {"segment runs past the end", {0x23, 0x80, 0x03, 0x05, 0x00, 0x01}, kBitsSegmentShort, 0, ""},
+      {"segment of indefinite length",
+       {0x23, 0x80, 0x03, 0x80, 0x00, 0x00, 0x00},
+       kBitsSegmentShort,
+       0,
        ""},
-      {"segment of indefinite length", {0x23, 0x80, 0x03, 0x80, 0x00, 0x00, 0x00},
-       kBitsSegmentShort, 0, ""},
       {"segment of another type", {0x23, 0x03, 0x04, 0x01, 0x00}, kBitsSegmentTag, 0, ""},
-      {"segment with unused bits 8", {0x23, 0x80, 0x03, 0x02, 0x08, 0x00, 0x00, 0x00},
-       kBitsContent, 0, ""},
-      {"segment with more unused bits than bits", {0x23, 0x80, 0x03, 0x01, 0x01, 0x00, 0x00},
-       kBitsContent, 0, ""},
-      {"short segment with unused bits 8", {0x23, 0x80, 0x03, 0x05, 0x08, 0x01},
-       kBitsContent, 0, ""},
-      {"segment without its unused-bits octet", {0x23, 0x80, 0x03, 0x01}, kBitsSegmentShort, 0,
+      {"segment with unused bits 8",
+       {0x23, 0x80, 0x03, 0x02, 0x08, 0x00, 0x00, 0x00},
+       kBitsContent,
+       0,
        ""},
+      {"segment with more unused bits than bits",
+       {0x23, 0x80, 0x03, 0x01, 0x01, 0x00, 0x00},
+       kBitsContent,
+       0,
+       ""},
+      {"short segment with unused bits 8",
+       {0x23, 0x80, 0x03, 0x05, 0x08, 0x01},
+       kBitsContent,
+       0,
+       ""},
+      {"segment without its unused-bits octet", {0x23, 0x80, 0x03, 0x01}, kBitsSegmentShort, 0, ""},
       {"wrong tag", {0x04, 0x01, 0x00}, kBitsTag, 0, ""},
   };
   for (const auto& c : cases) {
@@ -434,8 +465,7 @@ TEST(AsnBitsCoding, NestingIsBoundedAtSixtyFourLevels) {
   EXPECT_EQ(DecodeValue(Nest(0x23, segment, kMaxStringNesting), ok).code, 0);
   EXPECT_EQ(ok.bitLength, 8u);
   AsnBits tooDeep;
-  EXPECT_EQ(DecodeValue(Nest(0x23, segment, kMaxStringNesting + 1), tooDeep).code,
-            kBitsSegmentTag);
+  EXPECT_EQ(DecodeValue(Nest(0x23, segment, kMaxStringNesting + 1), tooDeep).code, kBitsSegmentTag);
 }
 
 // Where a failing decode stops matters: the decode entry point reports the octets read up to
@@ -455,25 +485,46 @@ TEST(AsnPrimFailures, StopReadingWhereTheCheckThatFailsStands) {
     int code;
     std::size_t read;
   } cases[] = {
-      {"integer too long", DecodeAs<AsnInt>, {0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01},
-       kIntTooLong, 2},
-      {"integer of indefinite length", DecodeAs<AsnInt>, {0x02, 0x80, 0x01, 0x00, 0x00},
-       kIntTooLong, 2},
+      {"integer too long",
+       DecodeAs<AsnInt>,
+       {0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01},
+       kIntTooLong,
+       2},
+      {"integer of indefinite length",
+       DecodeAs<AsnInt>,
+       {0x02, 0x80, 0x01, 0x00, 0x00},
+       kIntTooLong,
+       2},
       {"integer cut off", DecodeAs<AsnInt>, {0x02, 0x03, 0x01}, kIntShort, 3},
       {"boolean of length 2", DecodeAs<AsnBool>, {0x01, 0x02, 0xFF, 0xFF}, kBoolLength, 2},
       {"octets cut off", DecodeAs<AsnOcts>, {0x04, 0x05, 0x41, 0x42}, kOctsShort, 4},
-      {"octets of indefinite length", DecodeAs<AsnOcts>, {0x04, 0x80, 0x41, 0x00, 0x00},
-       kOctsShort, 5},
+      {"octets of indefinite length",
+       DecodeAs<AsnOcts>,
+       {0x04, 0x80, 0x41, 0x00, 0x00},
+       kOctsShort,
+       5},
       {"bits of length 0", DecodeAs<AsnBits>, {0x03, 0x00, 0x00}, kBitsContent, 2},
-      {"bits with unused bits 8, cut off", DecodeAs<AsnBits>, {0x03, 0x05, 0x08, 0x01},
-       kBitsContent, 3},
+      {"bits with unused bits 8, cut off",
+       DecodeAs<AsnBits>,
+       {0x03, 0x05, 0x08, 0x01},
+       kBitsContent,
+       3},
       {"bits cut off", DecodeAs<AsnBits>, {0x03, 0x05, 0x00, 0x01}, kBitsContent, 4},
-      {"bits of indefinite length", DecodeAs<AsnBits>, {0x03, 0x80, 0x00, 0x01, 0x00, 0x00},
-       kBitsContent, 6},
-      {"segment with unused bits 8, cut off", DecodeAs<AsnBits>,
-       {0x23, 0x80, 0x03, 0x05, 0x08, 0x01}, kBitsContent, 5},
-      {"segment cut off", DecodeAs<AsnBits>, {0x23, 0x80, 0x03, 0x05, 0x00, 0x01},
-       kBitsSegmentShort, 6},
+      {"bits of indefinite length",
+       DecodeAs<AsnBits>,
+       {0x03, 0x80, 0x00, 0x01, 0x00, 0x00},
+       kBitsContent,
+       6},
+      {"segment with unused bits 8, cut off",
+       DecodeAs<AsnBits>,
+       {0x23, 0x80, 0x03, 0x05, 0x08, 0x01},
+       kBitsContent,
+       5},
+      {"segment cut off",
+       DecodeAs<AsnBits>,
+       {0x23, 0x80, 0x03, 0x05, 0x00, 0x01},
+       kBitsSegmentShort,
+       6},
       {"identifier cut off", DecodeAs<AsnOid>, {0x06, 0x05, 0x2B, 0x0C}, kOidShort, 4},
   };
   for (const auto& c : cases) {

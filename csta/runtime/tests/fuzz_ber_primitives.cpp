@@ -48,12 +48,32 @@ bool Same(const AsnList<T>& a, const AsnList<T>& b) {
 
 bool IsRuntimeCode(int code) {
   switch (code) {
-    case kBitsContent: case kBitsSegmentUnused: case kBitsSegmentShort: case kBitsSegmentTag:
-    case kBoolLength: case kBoolShort: case kIntTooLong: case kIntShort: case kLengthMissing:
-    case kLengthTooLong: case kLengthShort: case kEndOfContents: case kNullLength:
-    case kOctsShort: case kOctsSegmentShort: case kOctsSegmentTag: case kOidShort:
-    case kTagShort: case kBitsTag: case kBoolTag: case kIntTag: case kListTag: case kNullTag:
-    case kOctsTag: case kOidTag: case kListLength:
+    case kBitsContent:
+    case kBitsSegmentUnused:
+    case kBitsSegmentShort:
+    case kBitsSegmentTag:
+    case kBoolLength:
+    case kBoolShort:
+    case kIntTooLong:
+    case kIntShort:
+    case kLengthMissing:
+    case kLengthTooLong:
+    case kLengthShort:
+    case kEndOfContents:
+    case kNullLength:
+    case kOctsShort:
+    case kOctsSegmentShort:
+    case kOctsSegmentTag:
+    case kOidShort:
+    case kTagShort:
+    case kBitsTag:
+    case kBoolTag:
+    case kIntTag:
+    case kListTag:
+    case kNullTag:
+    case kOctsTag:
+    case kOidTag:
+    case kListLength:
       return true;
     default:
       return false;
@@ -124,19 +144,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
   switch (selector & 0x0F) {
-    case 0: Exercise<AsnInt>(data, size, markup); break;
-    case 1: Exercise<AsnBool>(data, size, markup); break;
-    case 2: Exercise<AsnNull>(data, size, markup); break;
-    case 3: Exercise<AsnOcts>(data, size, markup); break;
-    case 4: Exercise<AsnBits>(data, size, markup); break;
-    case 5: Exercise<AsnOid>(data, size, markup); break;
-    case 6: Exercise<AsnList<AsnInt>>(data, size, markup); break;
-    case 7: Exercise<AsnList<AsnOcts>>(data, size, markup); break;
-    case 8: Exercise<AsnList<AsnBits>>(data, size, markup); break;
-    case 9: Exercise<AsnList<AsnList<AsnOcts>>>(data, size, markup); break;
-    case 10: Exercise<AsnList<AsnOid>>(data, size, markup); break;
-    case 11: Exercise<AsnList<AsnBool>>(data, size, markup); break;
-    default: break;
+    case 0:
+      Exercise<AsnInt>(data, size, markup);
+      break;
+    case 1:
+      Exercise<AsnBool>(data, size, markup);
+      break;
+    case 2:
+      Exercise<AsnNull>(data, size, markup);
+      break;
+    case 3:
+      Exercise<AsnOcts>(data, size, markup);
+      break;
+    case 4:
+      Exercise<AsnBits>(data, size, markup);
+      break;
+    case 5:
+      Exercise<AsnOid>(data, size, markup);
+      break;
+    case 6:
+      Exercise<AsnList<AsnInt>>(data, size, markup);
+      break;
+    case 7:
+      Exercise<AsnList<AsnOcts>>(data, size, markup);
+      break;
+    case 8:
+      Exercise<AsnList<AsnBits>>(data, size, markup);
+      break;
+    case 9:
+      Exercise<AsnList<AsnList<AsnOcts>>>(data, size, markup);
+      break;
+    case 10:
+      Exercise<AsnList<AsnOid>>(data, size, markup);
+      break;
+    case 11:
+      Exercise<AsnList<AsnBool>>(data, size, markup);
+      break;
+    default:
+      break;
   }
   return 0;
 }

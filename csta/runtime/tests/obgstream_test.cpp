@@ -115,9 +115,8 @@ TEST(ObgstreamLists, PrintOneElementPerLine) {
   EXPECT_EQ(PrintValue(AsnList<AsnInt>()), "{ -- SEQUENCE OF --\n}");
 
   // After an element name the list starts on a fresh line at the current indentation.
-  const std::string named = PrintText([&](obgstream& os) {
-    os << IndentIn << WriteIndent << "devices" << list << IndentOut;
-  });
+  const std::string named = PrintText(
+      [&](obgstream& os) { os << IndentIn << WriteIndent << "devices" << list << IndentOut; });
   EXPECT_EQ(named, "    devices\n    { -- SEQUENCE OF --\n         = 1, \n         = 2\n    }");
 
   AsnList<AsnList<AsnNull>> nested;

@@ -25,7 +25,8 @@ SqliteProbe::~SqliteProbe() { sqlite3_close(static_cast<sqlite3*>(db_)); }
 
 std::vector<std::vector<std::string>> SqliteProbe::Rows(const std::string& sql) const {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(static_cast<sqlite3*>(db_), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(static_cast<sqlite3*>(db_), sql.c_str(), -1, &stmt, nullptr) !=
+      SQLITE_OK) {
     throw std::runtime_error(std::string("bad probe query: ") +
                              sqlite3_errmsg(static_cast<sqlite3*>(db_)));
   }
@@ -51,7 +52,8 @@ long long SqliteProbe::Int(const std::string& sql) const { return std::atoll(Val
 
 void SqliteProbe::Exec(const std::string& sql) const {
   char* error = nullptr;
-  if (sqlite3_exec(static_cast<sqlite3*>(db_), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite3_exec(static_cast<sqlite3*>(db_), sql.c_str(), nullptr, nullptr, &error) !=
+      SQLITE_OK) {
     std::string text = error != nullptr ? error : "?";
     sqlite3_free(error);
     throw std::runtime_error("probe statement failed: " + text);

@@ -113,7 +113,8 @@ class RecordsetTest : public ::testing::Test {
   // Inserts named rows directly into the file.
   void Seed(std::initializer_list<const char*> names) {
     SqliteProbe probe(path_);
-    for (const char* n : names) probe.Exec(std::string("INSERT INTO Item(sName) VALUES ('") + n + "')");
+    for (const char* n : names)
+      probe.Exec(std::string("INSERT INTO Item(sName) VALUES ('") + n + "')");
   }
 
   std::string path_;
@@ -122,7 +123,8 @@ class RecordsetTest : public ::testing::Test {
 
 odbc::DbTime LocalTime(int y, int mo, int d, int h, int mi, int s) {
   std::tm t{};
-  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = mi, t.tm_sec = s;
+  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = mi,
+  t.tm_sec = s;
   t.tm_isdst = -1;
   return odbc::DbTime{static_cast<int64_t>(std::mktime(&t))};
 }
@@ -568,9 +570,19 @@ TEST_F(RecordsetTest, TextWithANulIsRefusedOnWriteAndInFiltersAndEndsThereOnRead
 }
 
 TEST_F(RecordsetTest, FiltersOnDoublesFindExactlyTheirRow) {
-  std::vector<double> values = {0.0,     1e-300,  0.1234567, 0.1,          1.0 / 3,
-                                5e-324,  -2.5,    1e15,      9007199254740993.0, 3232235777.0,
-                                4294967295.0, 123456789.123456789, 1.7976931348623157e308};
+  std::vector<double> values = {0.0,
+                                1e-300,
+                                0.1234567,
+                                0.1,
+                                1.0 / 3,
+                                5e-324,
+                                -2.5,
+                                1e15,
+                                9007199254740993.0,
+                                3232235777.0,
+                                4294967295.0,
+                                123456789.123456789,
+                                1.7976931348623157e308};
   // and doubles of many magnitudes, fixed for the test
   uint64_t bits = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < 40; ++i) {

@@ -50,7 +50,8 @@ TEST(OdbcSetupTest, ConfigDataSourceTakesTheAccessDriverNamesOnly) {
     bool ok;
   } cases[] = {
       {odbc::kAddSystemDsn, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), true},
-      {odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, std::string("DSN=MS Access Database\0", 23), true},
+      {odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, std::string("DSN=MS Access Database\0", 23),
+       true},
       {odbc::kAddDsn, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), true},
       {odbc::kAddSystemDsn, "SQL Server", std::string("DSN=MS Access Database\0", 23), false},
       {3 /* remove */, odbc::kAccessDriver, std::string("DSN=MS Access Database\0", 23), false},
@@ -67,14 +68,16 @@ TEST(OdbcSetupTest, ConfigDataSourceTakesTheAccessDriverNamesOnly) {
 TEST(OdbcSetupTest, ConfigDataSourceNamesTheGivenFileOrTheConfigurationDatabase) {
   const std::string dir = platform::SystemDirectory();
   const char attrs[] = "DSN=Other Source\0DBQ=/srv/other.mdb\0";
-  ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, attrs));
+  ASSERT_TRUE(
+      odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriverAccdb, attrs));
   const char again[] = "DSN=MS Access Database\0";
   ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, again));
   // Refreshed in place: the set-up wrote "MS Access Database" first.
   EXPECT_EQ(ReadText(dir + "/odbc.ini"),
             "[MS Access Database]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=" + dir +
                 "/DaruduDaveru.mdb\n"
-                "[Other Source]\nDriver=Microsoft Access Driver (*.mdb, *.accdb)\nDatabase=/srv/other.mdb\n");
+                "[Other Source]\nDriver=Microsoft Access Driver (*.mdb, "
+                "*.accdb)\nDatabase=/srv/other.mdb\n");
 }
 
 // The set-up runs once per process: this case needs a process of its own that has not set up
@@ -98,20 +101,24 @@ TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
   const std::string lib = odbc::SqliteDriverLibrary();
   EXPECT_EQ(ReadText(dir + "/odbcinst.ini"),
             "[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbc.trace\n\n"
-            "[Microsoft Access Driver (*.mdb)]\nDriver=" + lib + "\nThreading=2\n"
-            "Description=SQLite3 ODBC driver serving the Access data sources\nDontDLClose=1\n\n"
-            "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n"
-            "[Microsoft Access Driver (*.mdb, *.accdb)]\n"
-            "Description=SQLite3 ODBC driver serving the Access data sources\nDriver=" + lib +
-                "\nDontDLClose=1\n");
+            "[Microsoft Access Driver (*.mdb)]\nDriver=" +
+                lib +
+                "\nThreading=2\n"
+                "Description=SQLite3 ODBC driver serving the Access data sources\nDontDLClose=1\n\n"
+                "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n"
+                "[Microsoft Access Driver (*.mdb, *.accdb)]\n"
+                "Description=SQLite3 ODBC driver serving the Access data sources\nDriver=" +
+                lib + "\nDontDLClose=1\n");
   // The data source exists: the set-up leaves it alone; a refresh sets only its two keys.
   EXPECT_EQ(ReadText(dir + "/odbc.ini"), sources);
   const char attrs[] = "DSN=MS Access Database\0";
   ASSERT_TRUE(odbc::SQLConfigDataSource(nullptr, odbc::kAddSystemDsn, odbc::kAccessDriver, attrs));
   EXPECT_EQ(ReadText(dir + "/odbc.ini"),
             "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
-            "[ms access database]\nDatabase=" + dir + "/DaruduDaveru.mdb\nTimeout=5000\n"
-            "Driver=Microsoft Access Driver (*.mdb)\n");
+            "[ms access database]\nDatabase=" +
+                dir +
+                "/DaruduDaveru.mdb\nTimeout=5000\n"
+                "Driver=Microsoft Access Driver (*.mdb)\n");
 }
 
 TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {

@@ -18,8 +18,9 @@ TEST(PbxSimCallEvents, EveryKindDecodesAsItsEventAndEncodesBackTheSame) {
   ASSERT_EQ(CallEventKinds().size(), 14u);
   for (const std::string& kind : CallEventKinds()) {
     SCOPED_TRACE(kind);
-    auto event = ParseCallEvent(kind + " call=0A0B device=2001 calling=100 called=2001 to=3000"
-                                       " secondary=0C" +
+    auto event = ParseCallEvent(kind +
+                                " call=0A0B device=2001 calling=100 called=2001 to=3000"
+                                " secondary=0C" +
                                 (kind == "callCleared" ? "" : " state=3"));
     ASSERT_TRUE(event);
     const Bytes invoke = EventReportInvoke(*event, 7);

@@ -102,9 +102,9 @@ TEST(CallRoad, MakeCallGetsANewCallAtTheCallingDevice) {
 TEST(CallRoad, LeavesEverythingElseUnanswered) {
   CallRoad road;
   const char* kOthers[] = {
-      "A2 0B 02 01 01 30 06 02 02 00 D3 05 00",  // a result
-      "A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02",  // systemStatus, not a call service
-      "A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30",  // monitorStart
+      "A2 0B 02 01 01 30 06 02 02 00 D3 05 00",              // a result
+      "A1 0C 02 01 01 02 02 00 D3 30 03 0A 01 02",           // systemStatus, not a call service
+      "A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30",     // monitorStart
       "A1 0F 02 01 01 02 01 0A 30 07 30 05 80 03 31 30 30",  // makeCall that does not decode
       "60 00",                                               // no ROSE APDU
       "FF"};

@@ -93,11 +93,11 @@ TEST(PbxSimDeviceFeatures, EveryRequestGetsItsScriptedResult) {
     SCOPED_TRACE(op);
     ++invoke_id;
     // An invoke with a two-octet invoke ID; its argument is not looked at by the simulator.
-    const std::string hex = "A1 10 02 02 " + ToHex(Bytes{static_cast<uint8_t>(invoke_id >> 8),
-                                                        static_cast<uint8_t>(invoke_id)}) +
-                            " 02 02 " +
-                            ToHex(Bytes{static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(op)}) +
-                            " 30 07 " + device;
+    const std::string hex =
+        "A1 10 02 02 " +
+        ToHex(Bytes{static_cast<uint8_t>(invoke_id >> 8), static_cast<uint8_t>(invoke_id)}) +
+        " 02 02 " + ToHex(Bytes{static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(op)}) +
+        " 30 07 " + device;
     ASSERT_TRUE(client.Write(SingleBlock(Hex(hex.c_str()))));
     const auto answer = client.Read();
     ASSERT_TRUE(answer);

@@ -45,14 +45,14 @@ TEST(PbxSimMonitoring, MonitorStartGetsCountingCrossReferencesAndItsFilterBack) 
   EXPECT_EQ(rs->invokeID.value, 5);
   ASSERT_NE(rs->rORSapduSeq, nullptr);
   const auto& r = static_cast<const MonitorStartResult&>(*rs->rORSapduSeq->result);
-  EXPECT_EQ(ToHex(Bytes(r.crossRefIdentifier.data, r.crossRefIdentifier.data + 4)),
-            "00 00 00 01");
+  EXPECT_EQ(ToHex(Bytes(r.crossRefIdentifier.data, r.crossRefIdentifier.data + 4)), "00 00 00 01");
   ASSERT_NE(r.actualmonitorFilter, nullptr);
   EXPECT_NE(r.actualmonitorFilter->voiceUnit, nullptr);
 
   const auto second = AnswerMonitorService(kStartWithFilter, &next);
   ASSERT_TRUE(second);
-  EXPECT_EQ(ToHex(*second), "A2 16 02 01 05 30 11 02 01 47 30 0C 55 04 00 00 00 02 A0 04 85 02 07 80");
+  EXPECT_EQ(ToHex(*second),
+            "A2 16 02 01 05 30 11 02 01 47 30 0C 55 04 00 00 00 02 A0 04 85 02 07 80");
   EXPECT_EQ(next, 3u);
 }
 

@@ -29,8 +29,8 @@ TEST(PbxSimBlock, SingleBlockHeaders) {
   struct Case {
     size_t length;
     const char* header;
-  } cases[] = {{0, "26 80 00"}, {1, "26 80 01"}, {255, "26 80 FF"}, {256, "26 81 00"},
-               {31750, "26 FC 06"}, {32767, "26 FF FF"}};
+  } cases[] = {{0, "26 80 00"},   {1, "26 80 01"},     {255, "26 80 FF"},
+               {256, "26 81 00"}, {31750, "26 FC 06"}, {32767, "26 FF FF"}};
   for (const Case& c : cases) {
     const Bytes block = SingleBlock(Filled(c.length));
     ASSERT_EQ(block.size(), c.length + 3);
@@ -95,7 +95,8 @@ TEST(PbxSimScript, ParsesEveryDirective) {
     resume-reading
     reset
     close
-  )", &error);
+  )",
+                              &error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->rules.size(), 2u);
   EXPECT_EQ(script->rules[0].reply, Hex("61 01 02"));
@@ -154,7 +155,9 @@ class Client {
   ~Client() { ::close(fd_); }
   bool connected() const { return connected_; }
   int fd() const { return fd_; }
-  void Write(const Bytes& b) { ASSERT_EQ(::send(fd_, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size()); }
+  void Write(const Bytes& b) {
+    ASSERT_EQ(::send(fd_, b.data(), b.size(), MSG_NOSIGNAL), (ssize_t)b.size());
+  }
   // Reads whole messages until n are there.
   std::vector<Bytes> ReadMessages(size_t n) {
     std::vector<Bytes> out;
@@ -186,7 +189,9 @@ TEST(PbxSimServer, ListensOnLoopbackOnly) {
     socklen_t len = sizeof addr;
     int listening = 0;
     socklen_t ll = sizeof listening;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        addr.sin_family != AF_INET)
+      continue;
     if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &ll) != 0 || !listening) continue;
     if (ntohs(addr.sin_port) != sim.Port()) continue;
     found = true;
@@ -267,10 +272,10 @@ TEST(PbxSimServer, CapabilityQueriesNoRuleAnswersGetTheFullResult) {
 
 TEST(PbxSimServer, EventsFollowTheAnswerToAMatchingMessageAndPlayFromATest) {
   // A makeCall invoke (operation 10) is answered, then its call plays out.
-  PbxSimulator sim(*Script::Parse(
-      "on A1??0201??02010A reply A2 03 02 01 01\n"
-      "after A1??0201??02010A event originated device=100 called=200\n"
-      "after A1??0201??02010A event delivered device=200 calling=100 called=200\n"));
+  PbxSimulator sim(
+      *Script::Parse("on A1??0201??02010A reply A2 03 02 01 01\n"
+                     "after A1??0201??02010A event originated device=100 called=200\n"
+                     "after A1??0201??02010A event delivered device=200 calling=100 called=200\n"));
   ASSERT_TRUE(sim.Start());
   Client client(sim.Port());
   client.Write(SingleBlock(Hex("A1 0B 02 01 01 02 01 0A 30 03 80 01 31")));

@@ -80,14 +80,14 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 struct SeqCase {
-  const char* name;      // of the test case
+  const char* name;  // of the test case
   const char* octets;
   bool ok;
-  int code;             // of a failed decode
-  const char* error;    // text on the error stream
-  bool warning;         // the EOC warning on standard error
-  AsnLen consumed;      // of a successful decode
-  int extra;            // -1: absent
+  int code;           // of a failed decode
+  const char* error;  // text on the error stream
+  bool warning;       // the EOC warning on standard error
+  AsnLen consumed;    // of a successful decode
+  int extra;          // -1: absent
 };
 void PrintTo(const SeqCase& c, std::ostream* os) { *os << c.name; }
 
@@ -122,11 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
         SeqCase{"unknown_element_at_definite_end", "30 06 02 01 05 85 01 00", false, -101,
                 "ERROR - Length discrepancy on sequence.\n", false, 0, -1},
         // indefinite length: only optional elements remain, so the marker ends the content
-        SeqCase{"indefinite_marker_ends_optional_tail", "30 80 02 01 05 00 00", true, 0, "", false, 7, -1},
-        SeqCase{"indefinite_marker_with_nonzero_second_octet", "30 80 02 01 05 00 07", true, 0, "", true, 7, -1},
+        SeqCase{"indefinite_marker_ends_optional_tail", "30 80 02 01 05 00 00", true, 0, "", false,
+                7, -1},
+        SeqCase{"indefinite_marker_with_nonzero_second_octet", "30 80 02 01 05 00 07", true, 0, "",
+                true, 7, -1},
         // after the last element the marker must be exact
-        SeqCase{"indefinite_exact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 00", true, 0, "", false, 10, 1},
-        SeqCase{"indefinite_inexact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 07", false, -12, "", false, 0, 1},
+        SeqCase{"indefinite_exact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 00", true,
+                0, "", false, 10, 1},
+        SeqCase{"indefinite_inexact_marker_after_last_element", "30 80 02 01 05 80 01 01 00 07",
+                false, -12, "", false, 0, 1},
         // the mandatory element is missing
         SeqCase{"mandatory_element_missing", "30 03 80 01 05", false, -100,
                 "ERROR - SEQUENCE is missing non-optional elmt 'count'.\n", false, 0, -1},
@@ -134,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeqCase{"second_element_twice", "30 09 02 01 05 80 01 01 80 01 02", false, -101,
                 "ERROR - Length discrepancy on sequence.\n", false, 0, -1},
         // wrong outer tag
-        SeqCase{"wrong_outer_tag", "31 03 02 01 05", false, -102, "Pair::BDec: ERROR - wrong tag\n", false, 0, -1},
+        SeqCase{"wrong_outer_tag", "31 03 02 01 05", false, -102, "Pair::BDec: ERROR - wrong tag\n",
+                false, 0, -1},
         // the content is shorter than its length says
         SeqCase{"content_shorter_than_length", "30 05 02 01 05", false, -22, "", false, 0, -1}),
     CaseName<SeqCase>);
@@ -388,13 +393,12 @@ TEST_P(ChoiceMismatchTest, EncodeAndCopyRefuseIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ChoiceMismatchTest,
-    ::testing::Values(MismatchCase{"unknown choiceId", 17, []() -> AsnType* { return new Pair; }},
-                      MismatchCase{"another alternative's class", Pick::pairCid,
-                                   []() -> AsnType* { return new AsnInt(3); }},
-                      MismatchCase{"a derived class", Pick::textCid,
-                                   []() -> AsnType* { return new Label; }},
-                      MismatchCase{"a bare AsnType", Pick::nothingCid,
-                                   []() -> AsnType* { return new AsnType; }}),
+    ::testing::Values(
+        MismatchCase{"unknown choiceId", 17, []() -> AsnType* { return new Pair; }},
+        MismatchCase{"another alternative's class", Pick::pairCid,
+                     []() -> AsnType* { return new AsnInt(3); }},
+        MismatchCase{"a derived class", Pick::textCid, []() -> AsnType* { return new Label; }},
+        MismatchCase{"a bare AsnType", Pick::nothingCid, []() -> AsnType* { return new AsnType; }}),
     [](const auto& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) {
@@ -468,9 +472,9 @@ TEST(GeneratedChoice, ImplicitStringAcceptsBothForms) {
 }
 
 struct ChoiceCase {
-  const char* name;      // of the test case
+  const char* name;  // of the test case
   const char* octets;
-  int choiceId;         // -1: the decode fails
+  int choiceId;  // -1: the decode fails
   const char* error;
   const char* print;
 };
@@ -691,11 +695,11 @@ TEST(GeneratedDecode, TruncatedMessagesFailAndFreeEverything) {
 // ---- hooks for hand-written code ----------------------------------------------------------------
 
 struct EnvelopeCase {
-  const char* name;      // of the test case
+  const char* name;  // of the test case
   const char* octets;
   bool ok;
   const char* error;
-  int argument;   // -1: none; else the Pair's count
+  int argument;  // -1: none; else the Pair's count
 };
 void PrintTo(const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -724,9 +728,11 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"with_argument", "30 0B 02 01 05 02 01 01 30 03 02 01 07", true, "", 7},
         EnvelopeCase{"linked_without_argument", "30 09 02 01 05 80 01 07 02 01 0A", true, "", -1},
         EnvelopeCase{"indefinite_without_argument", "30 80 02 01 05 02 01 01 00 00", true, "", -1},
-        EnvelopeCase{"indefinite_with_argument", "30 80 02 01 05 02 01 01 30 03 02 01 07 00 00", true, "", 7},
+        EnvelopeCase{"indefinite_with_argument", "30 80 02 01 05 02 01 01 30 03 02 01 07 00 00",
+                     true, "", 7},
         // an operation without an argument type that carries one
-        EnvelopeCase{"argument_for_operation_without_type", "30 0B 02 01 05 02 01 09 30 03 02 01 07", false,
+        EnvelopeCase{"argument_for_operation_without_type",
+                     "30 0B 02 01 05 02 01 09 30 03 02 01 07", false,
                      "ERROR - Length discrepancy on sequence.\n", -1},
         EnvelopeCase{"operation_value_missing", "30 06 02 01 05 04 01 00", false,
                      "ERROR - SEQUENCE is missing non-optional elmt 'operation-value'.\n", -1}),
@@ -776,8 +782,9 @@ TEST(GeneratedHooks, CallIdHookSeesEveryCallIdentifierInOrder) {
   std::vector<std::string> calls;
   g_calls = &calls;
   Conns conns;
-  const auto d = Decode(conns, Hex("30 18 30 06 80 01 61 81 01 00 30 06 80 01 62 81 01 00 "
-                                   "30 06 80 01 63 81 01 00"),
+  const auto d = Decode(conns,
+                        Hex("30 18 30 06 80 01 61 81 01 00 30 06 80 01 62 81 01 00 "
+                            "30 06 80 01 63 81 01 00"),
                         &RecordCallId);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
@@ -828,7 +835,9 @@ TEST(GeneratedRules, SiteOrderAndCodes) {
 }
 
 template <class T>
-concept HasBEnc = requires(const T& t, AsnBuf& b) { t.BEnc(b); };
+concept HasBEnc = requires(const T& t, AsnBuf& b) {
+  t.BEnc(b);
+};
 
 TEST(GeneratedRules, ChoiceWithoutBEnc) {
   static_assert(!HasBEnc<Alt>);
