@@ -247,39 +247,6 @@ void CCstaS0Thread::OnFlowControl(bool bNotReady) {
 
 // ---------------------------------------------------------------------------------------------
 
-CCstaS0Link::CCstaS0Link() { InitializeCriticalSection(&m_csLock); }
-
-CCstaS0Link::~CCstaS0Link() { DeleteCriticalSection(&m_csLock); }
-
-ULONG CCstaS0Link::AddRef() { return static_cast<ULONG>(++m_nRefs); }
-
-ULONG CCstaS0Link::Release() {
-  const LONG n = --m_nRefs;
-  if (n == 0) {
-    Close();
-    SetSink(nullptr, nullptr, nullptr);
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
-
-BOOL CCstaS0Link::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
-                          ICstaPhaseStrategy* pStrategy) {
-  std::unique_lock lock(m_csLock);
-  if (m_bConnecting || m_pWorker) {
-    SetLastError(ASN1_E_CONNECTING);
-    return FALSE;
-  }
-  if (pSink) pSink->AddRef();
-  ICstaLinkSink* old = m_pSink;
-  m_pSink = pSink;
-  m_pTracer = pTracer;
-  m_pStrategy = pStrategy;
-  lock.unlock();
-  if (old) old->Release();
-  return TRUE;
-}
-
 BOOL CCstaS0Link::Connect(BYTE byController, const char* pszCalledNumber, const char* pszDllName) {
   std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "Asn1/capi.h"
+#include "Asn1/link_base.h"
 #include "Asn1/link_interfaces.h"
 
 constexpr UINT WM_S0_SEND = WM_USER;      // send the pending block unless congested
@@ -54,25 +55,11 @@ class CCstaS0Thread : public CCstaCapi {
   CCstaByteBuffer m_TxBuffer;
 };
 
-class CCstaS0Link : public ICstaLink {
+class CCstaS0Link : public CCstaLinkBase<CCstaS0Thread> {
  public:
-  CCstaS0Link();
-  ULONG AddRef() override;
-  ULONG Release() override;
   BOOL Send(const BYTE* pData, DWORD dwLength) override;
   void Close() override;
-  virtual ~CCstaS0Link();
 
-  BOOL SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy);
   // Returns once the CAPI application is registered and listening; the call comes up later.
   BOOL Connect(BYTE byController, const char* pszCalledNumber, const char* pszDllName);
-
- private:
-  std::atomic<LONG> m_nRefs{1};
-  CRITICAL_SECTION m_csLock;
-  ICstaLinkSink* m_pSink = nullptr;
-  ICstaRawBufferTracer* m_pTracer = nullptr;
-  ICstaPhaseStrategy* m_pStrategy = nullptr;
-  CCstaS0Thread* m_pWorker = nullptr;
-  BYTE m_bConnecting = 0;
 };

@@ -264,39 +264,6 @@ void CCstaTcpThread::OnFdClose(int nError) {
 
 // ---------------------------------------------------------------------------------------------
 
-CCstaTcpLink::CCstaTcpLink() { InitializeCriticalSection(&m_csLock); }
-
-CCstaTcpLink::~CCstaTcpLink() { DeleteCriticalSection(&m_csLock); }
-
-ULONG CCstaTcpLink::AddRef() { return static_cast<ULONG>(++m_nRefs); }
-
-ULONG CCstaTcpLink::Release() {
-  const LONG n = --m_nRefs;
-  if (n == 0) {
-    Close();
-    SetSink(nullptr, nullptr, nullptr);
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
-
-BOOL CCstaTcpLink::SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer,
-                           ICstaPhaseStrategy* pStrategy) {
-  std::unique_lock lock(m_csLock);
-  if (m_bConnecting || m_pWorker) {
-    SetLastError(ASN1_E_CONNECTING);
-    return FALSE;
-  }
-  if (pSink) pSink->AddRef();
-  ICstaLinkSink* old = m_pSink;
-  m_pSink = pSink;
-  m_pTracer = pTracer;
-  m_pStrategy = pStrategy;
-  lock.unlock();
-  if (old) old->Release();
-  return TRUE;
-}
-
 BOOL CCstaTcpLink::Connect(LONG lPort, const char* pszHost) {
   std::unique_lock lock(m_csLock);
   if (m_bConnecting || m_pWorker) {

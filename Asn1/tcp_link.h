@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Asn1/frame_reader.h"
+#include "Asn1/link_base.h"
 #include "Asn1/link_interfaces.h"
 #include "Asn1/stream_socket.h"
 
@@ -52,24 +53,10 @@ class CCstaTcpThread : public CCstaStreamSocket {
   BYTE m_bSendReady = 0;
 };
 
-class CCstaTcpLink : public ICstaLink {
+class CCstaTcpLink : public CCstaLinkBase<CCstaTcpThread> {
  public:
-  CCstaTcpLink();
-  ULONG AddRef() override;
-  ULONG Release() override;
   BOOL Send(const BYTE* pData, DWORD dwLength) override;
   void Close() override;
-  virtual ~CCstaTcpLink();
 
-  BOOL SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy);
   BOOL Connect(LONG lPort, const char* pszHost);
-
- private:
-  std::atomic<LONG> m_nRefs{1};
-  CRITICAL_SECTION m_csLock;
-  ICstaLinkSink* m_pSink = nullptr;
-  ICstaRawBufferTracer* m_pTracer = nullptr;
-  ICstaPhaseStrategy* m_pStrategy = nullptr;
-  CCstaTcpThread* m_pWorker = nullptr;
-  BYTE m_bConnecting = 0;
 };

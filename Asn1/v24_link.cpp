@@ -460,38 +460,6 @@ void CCstaV24Thread::OnPortDown(DWORD dwCause) {
 // ---------------------------------------------------------------------------------------------
 // Link
 
-CCstaV24Link::CCstaV24Link() { InitializeCriticalSection(&m_csLock); }
-
-CCstaV24Link::~CCstaV24Link() { DeleteCriticalSection(&m_csLock); }
-
-ULONG CCstaV24Link::AddRef() { return static_cast<ULONG>(++m_nRefs); }
-
-ULONG CCstaV24Link::Release() {
-  const LONG n = --m_nRefs;
-  if (n == 0) {
-    Close();
-    SetSink(nullptr);
-    delete this;
-  }
-  return static_cast<ULONG>(n);
-}
-
-BOOL CCstaV24Link::SetSink(ICstaLinkSink* pSink) {
-  ICstaLinkSink* old;
-  {
-    std::lock_guard lock(m_csLock);
-    if (m_bConnecting || m_pWorker) {
-      SetLastError(ASN1_E_CONNECTING);
-      return FALSE;
-    }
-    if (pSink) pSink->AddRef();
-    old = m_pSink;
-    m_pSink = pSink;
-  }
-  if (old) old->Release();
-  return TRUE;
-}
-
 BOOL CCstaV24Link::Connect(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout,
                            LONG lRetryLimit) {
   const std::string port = pszPort ? pszPort : "";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Asn1/bsc_engine.h"
+#include "Asn1/link_base.h"
 #include "Asn1/link_interfaces.h"
 
 constexpr UINT WM_V24_SEND = WM_USER;      // hand the transmit buffer to the engine
@@ -135,22 +136,10 @@ class CCstaV24Thread : public CBscComm {
   CCstaByteBuffer m_TxBuffer;
 };
 
-class CCstaV24Link : public ICstaLink {
+class CCstaV24Link : public CCstaLinkBase<CCstaV24Thread> {
  public:
-  CCstaV24Link();
-  ULONG AddRef() override;
-  ULONG Release() override;
   BOOL Send(const BYTE* pData, DWORD dwLength) override;
   void Close() override;
-  virtual ~CCstaV24Link();
 
-  BOOL SetSink(ICstaLinkSink* pSink);
   BOOL Connect(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeout, LONG lRetryLimit);
-
- private:
-  std::atomic<LONG> m_nRefs{1};
-  CRITICAL_SECTION m_csLock;
-  ICstaLinkSink* m_pSink = nullptr;
-  CCstaV24Thread* m_pWorker = nullptr;
-  BYTE m_bConnecting = 0;
 };
