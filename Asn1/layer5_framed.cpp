@@ -362,8 +362,10 @@ bool CheckData(BYTE byType, const CCstaByteBuffer* pBuffer, DWORD* pCode) {
   return true;
 }
 
+// An association APDU takes the short header. Fewer than two octets are no BER element at all,
+// and their short frame would be shorter than the four octets a reader takes as the header.
 bool IsAcseApdu(const CCstaByteBuffer* pBuffer) {
-  if (!pBuffer || pBuffer->Length() == 0) return false;
+  if (!pBuffer || pBuffer->Length() < 2) return false;
   const BYTE first = pBuffer->Data()[0];
   return first >= 0x60 && first <= 0x64;
 }

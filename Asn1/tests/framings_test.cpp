@@ -83,6 +83,8 @@ TEST(Phase3HX, SendPutsTheHeaderOfTheVariantInFront) {
       {true, Cat({0xA1}, Filled(99)), {0x00, 0x00, 0x00, 0x68}},
       {true, Cat({0x65}, Filled(1)), {0x00, 0x00, 0x00, 0x06}},
       {true, {}, {0x00, 0x00, 0x00, 0x04}},  // an empty message: the long form
+      // One octet is no association APDU: its short frame would be shorter than a header.
+      {true, {0x62}, {0x00, 0x00, 0x00, 0x05}},
   };
   for (const Case& c : cases) {
     LayerRig<CCstaLayer5Phase3H> h;
