@@ -257,6 +257,11 @@ int CZevoReg::FindStationIndex(CStation* station) {
   return -1;
 }
 
+// Until the database form is built the store keeps its defaults and reports that it loaded and
+// saved nothing.
+BOOL CZevoReg::Load() { return FALSE; }
+BOOL CZevoReg::Save(BOOL) { return FALSE; }
+
 int CZevoReg::FindStationByID(LPCSTR id) {
   std::lock_guard lock(m_lock);
   const std::string wanted = id != nullptr ? id : "";

@@ -133,6 +133,11 @@ class CZevoReg {
   virtual void RemoveNode(int i);
   virtual int FindStationIndex(CStation* station);
   virtual int FindNodeIndex(CNodeIDInfo* node);
+  // Fills the store: from the configuration database here, from the provider key alone in the
+  // registry-only store.
+  virtual BOOL Load();
+  // Writes the store back; closeAfter closes the database connection when done.
+  virtual BOOL Save(BOOL closeAfter);
   virtual int FindStationByID(LPCSTR id);
   virtual void SetStationFlag(int i, DWORD flag);
   virtual CStation* SetStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag);
