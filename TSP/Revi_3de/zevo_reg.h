@@ -17,6 +17,13 @@ namespace revi3de {
 
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
 
+// The TAPI UI-DLL callback through which the configuration UI hands data to the running
+// provider (object ID, object type, data, size), and the object type of the whole provider. Only
+// what the store needs; to give way to the full TAPI definitions once they exist.
+using TUISPIDLLCALLBACK = LONG (*)(DWORD_PTR dwObjectID, DWORD dwObjectType, LPVOID lpParams,
+                                   DWORD dwSize);
+inline constexpr DWORD TUISPIDLL_OBJECT_PROVIDERID = 3;
+
 class CStation {
  public:
   CStation();
@@ -148,6 +155,16 @@ class CZevoReg {
   virtual DWORD GetStationFlag(int i);
   DWORD GetStationFlag1(int i) { return GetStationFlag(i + 1); }
   void SetStationFlag1(int i, DWORD flag) { SetStationFlag(i + 1, flag); }
+  // Fills a caller's configuration block from the store; in one-line mode with the registry-only
+  // station and the one directly reached PBX.
+  virtual void GetConfigStructure(ZEVO_CFG_t* block);
+
+  // Hands a freshly filled block to the running provider through the UI callback; 0 when no
+  // callback is set or no block could be had, else 1.
+  BOOL NotifyTspConfigChange();
+  // Set by the configuration UI before it shows its dialog, so that a save reaches the running
+  // provider; a null callback turns the notification off.
+  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID);
 
   BOOL WriteRegString(LPCSTR name, LPCSTR text);
 
@@ -189,6 +206,12 @@ class CZevoReg {
   BOOL m_bDatabaseContentValid = FALSE;
   BOOL m_bRowNotSaved = FALSE;
   BOOL m_bLoaded = FALSE;
+  TUISPIDLLCALLBACK m_lpfnUIDLLCallback = nullptr;
+  DWORD_PTR m_dwUIObjectID = 0;
+  // Station 1 of the registry-only store, which the block carries in one-line mode.
+  CString m_sOLMStationID;
+  CString m_sOLMStationName;
+  DWORD m_dwOLMStationFlag = 0;
 
   // Filled by a load.
   std::unordered_map<std::string, int> m_extensions;
