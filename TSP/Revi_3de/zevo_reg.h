@@ -232,12 +232,37 @@ class CZevoReg {
   int m_nodeCount = 0;
 };
 
+// The registry-only store: every setting and the stations as values of the provider key; it
+// never opens the database. Its stations are the triples "StationID", "StationName" and
+// "StationFlag" followed by the index in five digits, from 1.
 class COLMReg : public CZevoReg {
  public:
   COLMReg();
 
+  BOOL Load() override { return ReadRegistry(); }
+  BOOL Save(BOOL) override { return WriteRegistry(); }
+  int FindStationByID(LPCSTR id) override;
+  void SetStationFlag(int i, DWORD flag) override;
+  // Writes the triple of index i; there is no station object to return.
+  CStation* SetStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag) override;
+  // Deletes the triple of index i; NumStations stays as it is.
+  void RemoveStation(int i) override;
+  CString GetStationName(int i) override;
+  CString GetStationID(int i) override;
+  DWORD GetStationFlag(int i) override;
+
+  // Reads every setting and the registry-only station; 0 when the key does not open.
+  BOOL ReadRegistry();
+  // Writes every setting and the registry-only station, then notifies the running provider; 0
+  // when the key cannot be created or a value could not be written.
+  BOOL WriteRegistry();
+
   BOOL m_bReadFailed = FALSE;
   BOOL m_bWriteFailed = FALSE;
+
+ private:
+  HKEY OpenKey();
+  bool WriteStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag);
 };
 
 // True only when the provider key's "Vuzize460" holds exactly "No".

@@ -53,7 +53,7 @@ std::unique_ptr<ZEVO_CFG_t> Filled(CZevoReg& store, int fill = 0x5A) {
 class ZevoBlockTest : public ::testing::Test {
  protected:
   void SetUp() override { SetSelector(nullptr); }
-  void TearDown() override { SetSelector(nullptr); }
+  void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, kProviderKey); }
 };
 
 TEST_F(ZevoBlockTest, EverySettingReachesItsField) {
