@@ -12,17 +12,12 @@
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "platform/mfc/afx_string.h"
 #include "platform/registry.h"
+#include "platform/tapi/tspi.h"
 
 namespace revi3de {
 
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
 
-// The TAPI UI-DLL callback through which the configuration UI hands data to the running
-// provider (object ID, object type, data, size), and the object type of the whole provider. Only
-// what the store needs; to give way to the full TAPI definitions once they exist.
-using TUISPIDLLCALLBACK = LONG (*)(DWORD_PTR dwObjectID, DWORD dwObjectType, LPVOID lpParams,
-                                   DWORD dwSize);
-inline constexpr DWORD TUISPIDLL_OBJECT_PROVIDERID = 3;
 
 class CStation {
  public:
