@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TSP/Revi_3de/checked_format.h"
+#include "TSP/Revi_3de/config_client.h"
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -24,17 +25,50 @@
 namespace revi3de {
 namespace {
 
-// What is there of the rest of the provider so far. The configuration client and the extension
-// bridge are not built yet: the store reports itself unavailable and no extension library loads.
-// The switch-connected events are kept here until the switch connector keeps them.
+constexpr DWORD kNoSwitch = 0xFFFFFFFF;
+
+bool IsMultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
+bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 4; }
+
+// The switch index of a V-node: the first node record that names it, or -1.
+DWORD SwitchOfVNode(int nVNodeID) {
+  if (nVNodeID == -1) return kNoSwitch;
+  for (DWORD s = 0; s < static_cast<DWORD>(kMaxNodes); ++s) {
+    if (dadi32Config.node_id[s].nVNodeID == nVNodeID) return s;
+  }
+  return kNoSwitch;
+}
+
+// The start-up services of the provider as built so far: the configuration client of the
+// store; the look-ups of the switch that serves a number (Systems 3 and 5 only); the outside
+// trace library. The extension bridge is not built yet, so no extension library loads. The
+// switch-connected events are kept here until the switch connector keeps them.
 class DefaultStartupServices : public StartupServices {
  public:
-  bool GetConfigInstance() override { return false; }
-  bool InitConfigStructure() override { return false; }
-  bool AttachNotifyClient() override { return false; }
-  void RemoveConfigInstance() override {}
-  bool IsOneLineMode() override { return false; }
+  bool GetConfigInstance() override { return g_configClient.GetInstance() != FALSE; }
+  bool InitConfigStructure() override { return g_configClient.InitConfigStructure() != FALSE; }
+  bool AttachNotifyClient() override { return g_configClient.AttachNotifyClient() != FALSE; }
+  void RemoveConfigInstance() override { g_configClient.RemoveInstance(); }
+  bool IsOneLineMode() override {
+    g_configClient.m_bOneLineMode = g_configClient.IsOneLineMode();
+    return g_configClient.m_bOneLineMode != FALSE;
+  }
+  std::string FindVirtualGroupMember(const char* number) override {
+    return g_configClient.FindVirtualGroupMember(number).c_str();
+  }
   bool ZaraBoxLoad() override { return false; }
+  DWORD GetDerurIDForCallNumber(const char* number) override {
+    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
+    DWORD s = SwitchOfVNode(g_configClient.FindExtension(number));
+    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindACDGroup(number));
+    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindTrunk(number, 0, FALSE));
+    if (s == kNoSwitch) s = GetDerurIDForGroup(number);
+    return s;
+  }
+  DWORD GetDerurIDForGroup(const char* number) override {
+    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
+    return SwitchOfVNode(g_configClient.FindGroup(number));
+  }
   BOOL ZuvovoLoad() override { return Zuvovo_Load(); }
   void ZuvovoUnLoad() override { Zuvovo_UnLoad(); }
   bool CreateSwitchConnectedEvent(DWORD switchId) override {
@@ -70,8 +104,6 @@ DefaultStartupServices& DefaultServices() {
 
 StartupServices* g_services = nullptr;
 StartupState g_startup;
-
-constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 constexpr DWORD kGarbageTimer = 1;
 constexpr DWORD kFirstHeartbeatTimer = 7;
 
@@ -113,9 +145,6 @@ std::string HexOf(const BYTE* octets, DWORD length) {
   }
   return hex;
 }
-
-bool IsMultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
-bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 4; }
 
 }  // namespace
 
