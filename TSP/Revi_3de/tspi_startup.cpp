@@ -9,6 +9,7 @@
 
 #include "TSP/Revi_3de/checked_format.h"
 #include "TSP/Revi_3de/config_client.h"
+#include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -228,6 +229,11 @@ LONG TSPI_providerEnumDevices(DWORD, LPDWORD lpdwNumLines, LPDWORD lpdwNumPhones
 
   if (!services.GetConfigInstance()) return LINEERR_RESOURCEUNAVAIL;
   state.bOneLineMode = services.IsOneLineMode() ? TRUE : FALSE;
+  // The engine's tables ask these two through their hooks from now on.
+  pfnIsOneLineMode = [] { return ProviderStartup().bOneLineMode; };
+  pfn_pex_GetDerurIDForGroup = [](LPCSTR number) {
+    return static_cast<int>(GetStartupServices().GetDerurIDForGroup(number));
+  };
   if (state.bOneLineMode) Event(EVENTLOG_INFORMATION_TYPE, CAT_ONE_LINE_MODE, 4024, "activated");
   if (!services.InitConfigStructure() || !services.AttachNotifyClient()) {
     services.RemoveConfigInstance();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -317,6 +318,7 @@ TEST_F(StartupTest, OneLineModeLoadsNoExtensionAndMakesNoNeutralLine) {
   EXPECT_EQ("activated", WithId(log, 4024)[0].strings.at(0));
   ASSERT_EQ(0, Init());
   EXPECT_FALSE(services_.Called("NeutralLine"));
+  EXPECT_TRUE(IsOneLineMode()) << "the engine's tables see the mode start-up found";
 }
 
 TEST_F(StartupTest, FillsTheStationTableAndStandsAGroupInForItsMember) {
@@ -328,6 +330,8 @@ TEST_F(StartupTest, FillsTheStationTableAndStandsAGroupInForItsMember) {
   EXPECT_STREQ("m103", dadi32Config.szStationID[3]);
   EXPECT_EQ(3u, provider.anStn[3]);
   EXPECT_EQ(MAX_STATIONS, provider.anStn[10]);
+  EXPECT_EQ(0, pfn_pex_GetDerurIDForGroup("103")) << "the engine's tables use the same look-up";
+  EXPECT_EQ(-1, pfn_pex_GetDerurIDForGroup("104"));
   EXPECT_EQ(0xFFFFFFFFu, provider.adwSwitchID[10]);
 }
 
