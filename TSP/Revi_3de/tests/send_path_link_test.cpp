@@ -165,8 +165,8 @@ TEST(SendPathLink, AnInvokeGoesOutAndItsAnswerCompletesTheRequestOfItsSwitch) {
   SetSwitchLinkAccess(nullptr);
   SetAsyncCompletionProc(nullptr);
 
-  const std::vector<std::string> expected = {
-      "Connect", "Send 0 " + std::to_string(ASN1_REQID_AARQ), "AARE", "Send 0 2", "Result 2"};
+  const std::vector<std::string> expected = {"Connect", "Send 0 " + std::to_string(ASN1_REQID_AARQ),
+                                             "AARE", "Send 0 2", "Result 2"};
   EXPECT_EQ(sw.log, expected);
   EXPECT_EQ(g_completions, (std::vector<std::pair<DWORD, LONG>>{{0x99, 0}}));
   EXPECT_FALSE(sw.matchedOtherSwitch);
