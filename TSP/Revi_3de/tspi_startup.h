@@ -97,6 +97,12 @@ StartupState& ProviderStartup();
 // A fresh process's start-up state, for tests that start the provider more than once.
 void ResetStartupStateForTests();
 
+// Makes the first station entry without a line the free neutral line and phone (number "---",
+// name "neutral-line", device IDs -3, STATIONFLAG_NEUTRAL) and announces it to TAPI through the
+// create procedures kept at enumeration, with the entry index as temporary device ID. The entry
+// index, or -1 when every entry is taken.
+int LineFactory_Create_Free_Neutral_Line_And_Phone();
+
 // The module's entry point; the module's load and unload run it with the attach and detach
 // reasons.
 inline constexpr DWORD DLL_PROCESS_DETACH = 0;

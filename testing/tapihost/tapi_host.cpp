@@ -352,9 +352,12 @@ void CALLBACK TapiHost::Completion(DRV_REQUESTID request, LONG result) {
 }
 
 std::string InstallProvider(const std::string& built_file, const std::string& name) {
+  // The copy gets a file of its own and is renamed into place: a module of an earlier test that
+  // the process still has mapped (a module that cannot be unloaded stays) keeps its old file.
   const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / name;
-  std::filesystem::copy_file(built_file, target,
-                             std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path staged = target.string() + ".new";
+  std::filesystem::copy_file(built_file, staged, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(staged, target);
   return target.string();
 }
 

@@ -164,7 +164,8 @@ class TapiHost {
 };
 
 // Copies a built provider module into the plug-in directory under `name` (for example
-// "Revi_3de.tsp"); the path of the copy.
+// "Revi_3de.tsp"), replacing an earlier copy without touching a file that is still mapped; the
+// path of the copy.
 std::string InstallProvider(const std::string& built_file, const std::string& name);
 
 }  // namespace zudazad::testing

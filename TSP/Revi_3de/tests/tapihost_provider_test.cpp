@@ -50,9 +50,15 @@ void WriteRegistryConfiguration(DWORD system, DWORD port,
   RegCloseKey(key);
 }
 
+// The provider starts once per process, as under the telephony service: its store, its
+// initialised mark and the module itself stay for the process. CTest runs every case in a
+// process of its own; a run of the whole executable runs the first case and skips the others.
 class ProviderThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
+    static bool loaded_before = false;
+    if (loaded_before) GTEST_SKIP() << "needs a process of its own";
+    loaded_before = true;
     InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
     host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();

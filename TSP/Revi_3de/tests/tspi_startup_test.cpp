@@ -127,8 +127,19 @@ class FakeServices : public StartupServices {
 
 std::vector<LONG> g_completions;
 void CALLBACK Completion(DRV_REQUESTID, LONG result) { g_completions.push_back(result); }
-void CALLBACK LineCreate(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
-void CALLBACK PhoneCreate(HTAPIPHONE, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+struct Created {
+  DWORD message;
+  DWORD_PTR provider;
+  DWORD_PTR temporary;
+};
+std::vector<Created> g_created;
+void CALLBACK LineCreate(HTAPILINE, HTAPICALL, DWORD message, DWORD_PTR p1, DWORD_PTR p2,
+                         DWORD_PTR) {
+  g_created.push_back({message, p1, p2});
+}
+void CALLBACK PhoneCreate(HTAPIPHONE, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
+  g_created.push_back({message, p1, p2});
+}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -151,7 +162,8 @@ class StartupTest : public ::testing::Test {
     }
   }
   LONG Enum() {
-    return TSPI_providerEnumDevices(1, &lines_, &phones_, nullptr, &LineCreate, &PhoneCreate);
+    return TSPI_providerEnumDevices(1, &lines_, &phones_, reinterpret_cast<HPROVIDER>(0x55),
+                                    &LineCreate, &PhoneCreate);
   }
   LONG Init(DWORD version = 0x20002, DWORD line_base = 100, DWORD phone_base = 200) {
     return TSPI_providerInit(version, 1, line_base, phone_base, lines_, phones_, &Completion,
@@ -407,6 +419,52 @@ TEST_F(StartupTest, ShutdownEmptiesTheCallDataList) {
   EXPECT_TRUE(globalcall_clist_all_nodes.empty());
   EXPECT_THAT(trace.Joined(), HasSubstr("CallLinkageID = AB01, CallData = 010203"));
   EXPECT_THAT(trace.Joined(), HasSubstr("destruct globalcall_clist_all_nodes complete"));
+}
+
+class NeutralLineServices : public FakeServices {
+ public:
+  void CreateFreeNeutralLineAndPhone() override {
+    FakeServices::CreateFreeNeutralLineAndPhone();
+    made = LineFactory_Create_Free_Neutral_Line_And_Phone();
+  }
+  int made = -2;
+};
+
+TEST_F(StartupTest, InitialisationMakesTheFreeNeutralLineBehindTheStations) {
+  NeutralLineServices services;
+  SetStartupServices(&services);
+  g_created.clear();
+  platform::EventLogCapture log;
+  ASSERT_EQ(0, Enum());
+  ASSERT_EQ(0, Init());
+  ASSERT_EQ(10, services.made);
+  EXPECT_STREQ("---", dadi32Config.szStationID[10]);
+  EXPECT_STREQ("neutral-line", dadi32Config.szStationName[10]);
+  EXPECT_EQ(11u, dadi32Config.dwNumStations);
+  EXPECT_EQ(DEVICEID_TEMPORARY, provider.adwDeviceIDLine[10]);
+  EXPECT_EQ(DEVICEID_TEMPORARY, provider.adwDeviceIDPhone[10]);
+  EXPECT_EQ(STATIONFLAG_NEUTRAL, provider.adwStationFlags[10]);
+  ASSERT_EQ(2u, g_created.size());
+  EXPECT_EQ(LINE_CREATE, g_created[0].message);
+  EXPECT_EQ(PHONE_CREATE, g_created[1].message);
+  for (const Created& c : g_created) {
+    EXPECT_EQ(0x55u, c.provider);
+    EXPECT_EQ(10u, c.temporary);
+  }
+  ASSERT_EQ(1u, WithId(log, 4037).size());
+  EXPECT_EQ("10", WithId(log, 4037)[0].strings.at(0));
+}
+
+TEST_F(StartupTest, NoNeutralLineWhenEveryEntryIsTaken) {
+  Configure(2, 9, MAX_STATIONS, 1);
+  NeutralLineServices services;
+  SetStartupServices(&services);
+  g_created.clear();
+  ASSERT_EQ(0, Enum());
+  ASSERT_EQ(0, Init());
+  EXPECT_EQ(-1, services.made);
+  EXPECT_TRUE(g_created.empty());
+  EXPECT_EQ(MAX_STATIONS, dadi32Config.dwNumStations);
 }
 
 TEST(StartupEntryPoint, TracesEachReasonAndRefusesAnUnknownOne) {
