@@ -178,7 +178,7 @@ class UpperSink : public ICstaLayerSink {
   // The messages kept past their run still read as they came: the reader wrote over none.
   void CheckHeld() {
     for (Held& h : held) {
-      Check(std::memcmp(h.data, h.copy.data(), h.copy.size()) == 0);
+      Check(h.copy.empty() || std::memcmp(h.data, h.copy.data(), h.copy.size()) == 0);
       h.chunk->Release();
     }
     held.clear();
