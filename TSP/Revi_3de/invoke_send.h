@@ -7,15 +7,13 @@
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
 #include "invoke_builders.h"
+#include "invoke_table.h"
 
 namespace CSTA3V6 {
 class CSTACommonArguments;
 }
 
 namespace revi3de {
-
-// The next invoke ID of the provider's one counter (1..0x7FFF).
-DWORD DrawInvokeID();
 
 // Encodes message into a buffer of kInvokeBufferSize octets, hands it to the CSTA trace as
 // sent and to the send step with invokeID as request ID. A message that does not fit is
@@ -30,7 +28,7 @@ template <class Arg, class Fill>
 DWORD SendInvoke(LPCSTR builder, std::int32_t op, DWORD dwSwitchID, Fill&& fill) {
   CSTA3V6::CSTAMsg message;
   CSTA3V6::ROIVapdu& invoke = message.set_rOSE().set_roiv_apdu();
-  const DWORD invokeID = DrawInvokeID();
+  const DWORD invokeID = GetNextInvokeID();
   invoke.invokeID = static_cast<std::int32_t>(invokeID);
   invoke.operation_value = op;
   Arg* argument = new Arg;
