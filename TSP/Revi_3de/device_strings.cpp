@@ -289,6 +289,10 @@ void C3_copy_Connection_Call(BYTE* data, DWORD* length, DWORD capacity,
   CopyOctets(data, length, capacity, ConnectionCall(connection), "C3_copy_Connection_Call");
 }
 
+const AsnOcts* C3_get_Connection_Call(const ConnectionID* connection) {
+  return ConnectionCall(connection);
+}
+
 BOOL C3_compare_Connection_Call(const AsnOcts* octets, const ConnectionID* connection) {
   return Equal(octets, ConnectionCall(connection)) ? TRUE : FALSE;
 }

@@ -63,6 +63,7 @@ LPSTR C3_strcpy_Connection_Device(LPSTR destination, std::size_t size,
 BOOL C3_compare_Connection_Device(const CSTA3V6::AsnOcts* octets,
                                   const CSTA3V6::ConnectionID* connection);
 // The call ID of the both form, else of the call ID form.
+const CSTA3V6::AsnOcts* C3_get_Connection_Call(const CSTA3V6::ConnectionID* connection);
 BOOL C3_compare_Connection_Call(const CSTA3V6::AsnOcts* octets,
                                 const CSTA3V6::ConnectionID* connection);
 
