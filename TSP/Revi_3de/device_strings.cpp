@@ -216,6 +216,11 @@ LPSTR CopyPartnerText(LPSTR destination, std::size_t size, const AsnOcts* octets
 
 }  // namespace
 
+void C3_copy_Octets_to_holder(BYTE* data, DWORD* length, DWORD capacity, const AsnOcts* source,
+                              LPCSTR caller) {
+  CopyOctets(data, length, capacity, source, caller);
+}
+
 // SFR device strings ---------------------------------------------------------------------------
 
 BOOL C3_is_SFR_format(LPCSTR text) {

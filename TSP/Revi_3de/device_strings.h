@@ -115,6 +115,13 @@ LPSTR C3_copy_PrivPartnerTrunkInterface_trunkID(LPSTR destination, std::size_t s
 BOOL C3_compare_PrivPartnerTrunkInterface_trunkID(LPCSTR text,
                                                   const CSTA3V6::CSTACommonArguments* extensions);
 
+// Copies source into a holder of a record: a buffer of capacity octets and the length in use.
+// A value longer than capacity is refused (the holder keeps what it held) and traced under the
+// caller's name. The handlers that fill other holders, such as a line's 4-octet monitor
+// cross-reference ID, store through it too.
+void C3_copy_Octets_to_holder(BYTE* data, DWORD* length, DWORD capacity,
+                              const CSTA3V6::AsnOcts* source, LPCSTR caller);
+
 // The octet copies into a holder of a record: a buffer of capacity octets and the length in
 // use. A value longer than capacity is refused: the holder keeps what it held.
 void C3_copy_Connection_Call(BYTE* data, DWORD* length, DWORD capacity,

@@ -558,6 +558,26 @@ TEST(FieldLimits, OctetsLongerThanTheirHolderAreRefusedAndTraced) {
   }
 }
 
+TEST(FieldLimits, ACrossReferenceIDLongerThanFourOctetsIsRefused) {
+  SetTraceSwitch(true);
+  BYTE holder[4 + 8];
+  std::memset(holder, 0x5A, sizeof holder);
+  DWORD length = 0;
+  const AsnOcts four = Octs({1, 2, 3, 4}), five = Octs({1, 2, 3, 4, 5});
+  platform::DebugOutputCapture debug;
+  C3_copy_Octets_to_holder(holder, &length, 4, &four, "MonitorStartResult");
+  EXPECT_EQ(length, 4u);
+  C3_copy_Octets_to_holder(holder, &length, 4, &five, "MonitorStartResult");
+  EXPECT_EQ(length, 4u);
+  EXPECT_EQ(holder[3], 4);
+  EXPECT_EQ(holder[4], 0x5A);
+  EXPECT_NE(debug.Joined().find("Revi_3de: WARNING, MonitorStartResult, 5 octets "
+                                "from the PBX do not fit the field of 4 octets: not stored"),
+            std::string::npos);
+  C3_copy_Octets_to_holder(holder, &length, 4, nullptr, "x");
+  EXPECT_EQ(length, 4u);
+}
+
 TEST(FieldLimits, TextsLongerThanTheirFieldAreCutAndTraced) {
   SetTraceSwitch(true);
   for (std::size_t length : {std::size_t{79}, std::size_t{80}, std::size_t{200}}) {
