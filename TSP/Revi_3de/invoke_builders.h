@@ -32,7 +32,8 @@ inline constexpr std::size_t kMonitorFilterWordCount = 8;
 
 // The step through which every built invoke leaves for its switch (SendOutCstaData), with the
 // invoke ID as request ID. Tests put a recorder in its place; the previous one is returned.
-using CstaInvokeSender = BOOL (*)(const BYTE* data, int length, DWORD dwSwitchID, ULONG ulReqId);
+using CstaInvokeSender = bool (*)(const BYTE* data, std::size_t length, DWORD dwSwitchID,
+                                  ULONG ulReqId);
 CstaInvokeSender SetCstaInvokeSender(CstaInvokeSender sender);
 
 // Identifiers, each a new object that the message owns once it is set into it.

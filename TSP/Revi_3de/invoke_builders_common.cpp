@@ -126,7 +126,7 @@ void EncodeTraceAndSend(const CSTAMsg& message, DWORD invokeID, DWORD dwSwitchID
     return;
   }
   if (g_sender != nullptr) {
-    g_sender(buffer, static_cast<int>(length), dwSwitchID, static_cast<ULONG>(invokeID));
+    g_sender(buffer, length, dwSwitchID, static_cast<ULONG>(invokeID));
   }
 }
 

@@ -30,9 +30,9 @@ struct Sent {
 };
 std::vector<Sent> g_sent;
 
-BOOL Record(const BYTE* data, int length, DWORD dwSwitchID, ULONG ulReqId) {
+bool Record(const BYTE* data, std::size_t length, DWORD dwSwitchID, ULONG ulReqId) {
   g_sent.push_back({Bytes(data, data + length), dwSwitchID, ulReqId});
-  return TRUE;
+  return true;
 }
 
 // One BER element of definite length.
