@@ -11,6 +11,7 @@
 #include "csta/asn1/csta_status_reporting.h"
 #include "csta/private/dozudez_private_data.h"
 #include "invoke_send.h"
+#include "send_path.h"
 #include "tsp_trace.h"
 
 namespace revi3de {
@@ -19,7 +20,7 @@ using namespace CSTA3V6;
 
 namespace {
 
-CstaInvokeSender g_sender = nullptr;
+CstaInvokeSender g_sender = &SendOutCstaData;
 
 // The octets of one filter word: its least significant byte first.
 template <class Bits>

@@ -13,6 +13,7 @@
 #include "csta/runtime/asn_prim.h"
 #include "platform/debug_output.h"
 #include "testing/support/hex.h"
+#include "TSP/Revi_3de/tests/fake_link.h"
 
 namespace revi3de {
 namespace {
@@ -369,6 +370,26 @@ TEST_F(InvokeBuilders, AMessageTooLongForItsBufferIsTracedAndNotSent) {
   }
   EXPECT_GT(sent, 0);
   EXPECT_GT(refused, 0);
+}
+
+// Without a recorder in its place, the send step is the engine's send path: the invoke reaches
+// the link of its switch under its invoke ID, and a switch without link takes nothing.
+TEST(InvokeBuildersSendPath, AnInvokeReachesTheLinkOfItsSwitch) {
+  SetTraceSwitch(false);
+  testing::FakeSwitches switches;
+  testing::FakeLink link;
+  switches.links[4] = &link;
+  const DWORD id = C3_Send_CSTA_Snapshot_device("100", 4);
+  ASSERT_EQ(link.sent.size(), 1u);
+  EXPECT_EQ(link.sent[0].reqId, id);
+  EXPECT_EQ(ToHex(link.sent[0].data),
+            ToHex(Tlv(0xA1, {Int(static_cast<std::int32_t>(id)), Int(74),
+                             Tlv(0x30, {Dev("100")})})));
+  // Another switch: not this link; the builder still returns its invoke ID.
+  const DWORD next = C3_Send_CSTA_Snapshot_device("100", 5);
+  EXPECT_NE(next, id);
+  EXPECT_EQ(link.sent.size(), 1u);
+  SetTraceSwitch(true);
 }
 
 }  // namespace
