@@ -222,6 +222,18 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   }
 }
 
+void ClearStationEntry(DWORD iLine) {
+  if (iLine >= MAX_STATIONS) return;
+  EngineLock lock;
+  provider.adwDeviceIDPhone[iLine] = DEVICEID_NONE;
+  provider.adwDeviceIDLine[iLine] = DEVICEID_NONE;
+  provider.adwSwitchID[iLine] = SWITCHID_UNKNOWN;
+  dadi32Config.szStationID[iLine][0] = '\0';
+  dadi32Config.szStationName[iLine][0] = '\0';
+  provider.anStn[iLine] = MAX_STATIONS;
+  provider.adwStationFlags[iLine] = 0;
+}
+
 DWORD NumberOfSwitches() {
   if (!IsMultiNodeSystem()) return 1;
   return dadi32Config.dwNumNodes < MAX_SWITCHES ? dadi32Config.dwNumNodes : MAX_SWITCHES;

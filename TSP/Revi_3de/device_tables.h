@@ -32,6 +32,10 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true)
 void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode,
                   HTAPICALL htCall);
 
+// Clears a station entry: its device IDs and switch index become -1, its number and name in
+// the configuration block empty texts, its store index 5000 and its flags 0.
+void ClearStationEntry(DWORD iLine);
+
 // The number of switches in use: the node count in Systems 3 and 5, one otherwise.
 DWORD NumberOfSwitches();
 // The switch index of a station: its node's in Systems 3 and 5, 0 otherwise.

@@ -228,6 +228,25 @@ TEST_F(DeviceTablesTest, FreeingASlotKeepsModeAndAppSpecific) {
   EXPECT_STREQ(line_->aszMULAPconnectionList[0][0], "");
 }
 
+TEST_F(DeviceTablesTest, AClearedStationEntryHasNoDevicesLeft) {
+  provider.adwDeviceIDLine[2] = 12;
+  provider.adwDeviceIDPhone[2] = 12;
+  provider.adwSwitchID[2] = 1;
+  provider.anStn[2] = 2;
+  provider.adwStationFlags[2] = STATIONFLAG_NEUTRAL_ASSIGNED;
+  std::strcpy(dadi32Config.szStationName[2], "Reception");
+  ClearStationEntry(2);
+  EXPECT_EQ(provider.adwDeviceIDLine[2], DEVICEID_NONE);
+  EXPECT_EQ(provider.adwDeviceIDPhone[2], DEVICEID_NONE);
+  EXPECT_EQ(provider.adwSwitchID[2], SWITCHID_UNKNOWN);
+  EXPECT_EQ(provider.anStn[2], MAX_STATIONS);
+  EXPECT_EQ(provider.adwStationFlags[2], 0u);
+  EXPECT_STREQ(dadi32Config.szStationID[2], "");
+  EXPECT_STREQ(dadi32Config.szStationName[2], "");
+  EXPECT_STREQ(dadi32Config.szStationID[1], "71234");  // its neighbour keeps its own
+  ClearStationEntry(MAX_STATIONS);                     // out of range: nothing
+}
+
 TEST_F(DeviceTablesTest, CallIdsAsNumbers) {
   struct Case {
     std::vector<BYTE> octets;
