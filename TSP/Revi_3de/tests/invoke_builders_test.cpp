@@ -13,6 +13,7 @@
 #include "csta/runtime/asn_prim.h"
 #include "platform/debug_output.h"
 #include "testing/support/hex.h"
+#include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/tests/fake_link.h"
 
 namespace revi3de {
@@ -92,6 +93,8 @@ class InvokeBuilders : public ::testing::Test {
  protected:
   void SetUp() override {
     g_sent.clear();
+    // No entry in use: every ID is drawn in turn.
+    ResetWholeInvokeIDtable();
     previous_ = SetCstaInvokeSender(&Record);
     SetTraceSwitch(false);
   }
