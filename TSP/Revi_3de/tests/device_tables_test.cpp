@@ -30,8 +30,8 @@ DWORD_PTR g_nextHandle = 0x1000;
 
 // TAPI's side: records every message and, unless told to refuse, writes a call handle on
 // LINE_NEWCALL.
-void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1,
-                        DWORD_PTR p2, DWORD_PTR p3) {
+void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
+                        DWORD_PTR p3) {
   g_messages.push_back({htLine, htCall, msg, p1, p2, p3});
   if (msg == LINE_NEWCALL && !g_refuseNewCall) {
     *reinterpret_cast<HTAPICALL*>(p2) = reinterpret_cast<HTAPICALL>(g_nextHandle++);
@@ -328,8 +328,9 @@ TEST_F(DeviceTablesTest, TheSlotDumpFitsItsBufferAndRefusesBadIndexes) {
   Dump_call_slot_entry(buffer, 1, MAX_CALLS);
   EXPECT_STREQ(buffer, "unchanged");
   const std::string texts = output.Joined();
-  EXPECT_NE(texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n"),
-            std::string::npos);
+  EXPECT_NE(
+      texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n"),
+      std::string::npos);
   EXPECT_NE(texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iCall >= MAX_CALLS,1\n"),
             std::string::npos);
 }
