@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "TSP/Revi_3de/invoke_send.h"
+#include "TSP/Revi_3de/invoke_table.h"
+#include "TSP/Revi_3de/tests/fake_link.h"
 #include "TSP/Revi_3de/tsp_trace.h"
+#include "csta/asn1/csta_call_control_services.h"
 #include "csta/runtime/asn_prim.h"
 #include "platform/debug_output.h"
 #include "testing/support/hex.h"
-#include "TSP/Revi_3de/invoke_table.h"
-#include "TSP/Revi_3de/tests/fake_link.h"
 
 namespace revi3de {
 namespace {
@@ -375,6 +377,19 @@ TEST_F(InvokeBuilders, AMessageTooLongForItsBufferIsTracedAndNotSent) {
   EXPECT_GT(refused, 0);
 }
 
+// A failure while the argument is filled (an allocation that fails) leaves the builder with its
+// exception; the message built so far is destroyed (the leak check sees it) and nothing is sent.
+TEST_F(InvokeBuilders, AFailureWhileFillingSendsNothing) {
+  struct OutOfMemory {};
+  EXPECT_THROW(SendInvoke<CSTA3V6::MakeCallArgument>("test", 10, 0,
+                                                     [](CSTA3V6::MakeCallArgument& a) {
+                                                       a.callingDevice = C3_new_DeviceID("100");
+                                                       throw OutOfMemory{};
+                                                     }),
+               OutOfMemory);
+  EXPECT_TRUE(g_sent.empty());
+}
+
 // Without a recorder in its place, the send step is the engine's send path: the invoke reaches
 // the link of its switch under its invoke ID, and a switch without link takes nothing.
 TEST(InvokeBuildersSendPath, AnInvokeReachesTheLinkOfItsSwitch) {
@@ -385,9 +400,9 @@ TEST(InvokeBuildersSendPath, AnInvokeReachesTheLinkOfItsSwitch) {
   const DWORD id = C3_Send_CSTA_Snapshot_device("100", 4);
   ASSERT_EQ(link.sent.size(), 1u);
   EXPECT_EQ(link.sent[0].reqId, id);
-  EXPECT_EQ(ToHex(link.sent[0].data),
-            ToHex(Tlv(0xA1, {Int(static_cast<std::int32_t>(id)), Int(74),
-                             Tlv(0x30, {Dev("100")})})));
+  EXPECT_EQ(
+      ToHex(link.sent[0].data),
+      ToHex(Tlv(0xA1, {Int(static_cast<std::int32_t>(id)), Int(74), Tlv(0x30, {Dev("100")})})));
   // Another switch: not this link; the builder still returns its invoke ID.
   const DWORD next = C3_Send_CSTA_Snapshot_device("100", 5);
   EXPECT_NE(next, id);
