@@ -3,7 +3,10 @@
 // provider key, a host whose addresses the test chooses and the fake service manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "TSP/Revi_3de/zevo_db.h"
@@ -25,6 +28,59 @@ class TestStore : public CZevoReg {
   using CZevoReg::m_removedNodes;
   using CZevoReg::m_removedStations;
   using CZevoReg::m_stations;
+
+  // Everything a load fills, as text, so that two stores compare as a whole.
+  std::string Dump() {
+    std::ostringstream out;
+    for (const RegistrySetting& r : kRegistrySettings) {
+      out << r.name << "=";
+      if (r.dword != nullptr) out << m_settings.*(r.dword);
+      if (r.integer != nullptr) out << m_settings.*(r.integer);
+      if (r.text != nullptr) out << m_settings.*(r.text);
+      out << "\n";
+    }
+    out << "cntTSP=" << m_cntTSP << " address=" << m_dwTSPIPAddress << " sync=" << m_iTSPSyncPort
+        << " acd=" << m_bACDFunction << m_bACDSignal << " txt=" << m_sTxt << " queue="
+        << m_dwAsn1QueueMaxInvokePercentage << "," << m_dwAsn1QueueMaxEstablishPercentage << ","
+        << m_dwAsn1QueueMaxGarbagePercentage << "," << m_dwAsn1QueueMaxQueryPercentage << ","
+        << m_dwInitialPhoneQueryTimeoutTickcountMulti << " valid=" << m_bDatabaseContentValid
+        << "\n";
+    for (const CStation* st : m_stations) {
+      out << "station " << st->StationID << "|" << st->StationName << "|" << st->dwFlag << "|"
+          << st->iType << "|" << st->cntLink << "|" << st->cntTSPLink << "|" << st->cntBox << "|"
+          << st->bModified << "\n";
+    }
+    auto node = [&out](const char* what, const CNodeIDInfo* n) {
+      out << what << n->nVNodeID << "|" << n->dwIPAddress << "|" << n->dwIPPort << "|" << n->cntBox
+          << "|" << n->sBoxName << "|" << n->sCountryCode << "|" << n->sLocalAreaCode << "|"
+          << n->sPBXNumber << "|" << n->bLCRFlag << "|" << n->sCurrencyType << "|" << n->cntRodo
+          << "|" << n->cntTSPRodoLink << "|" << n->bModified << "\n";
+    };
+    for (const CNodeIDInfo* n : m_nodes) node("node ", n);
+    for (const CNodeIDInfo* n : m_boxNodes) node("box ", n);
+    auto sorted = [&out](const char* what, const auto& map, auto value) {
+      std::map<std::string, std::string> ordered;
+      for (const auto& [key, v] : map) ordered[key] = value(v);
+      for (const auto& [key, v] : ordered) out << what << key << "=" << v << "\n";
+    };
+    auto number = [](int v) { return std::to_string(v); };
+    sorted("ext ", m_extensions, number);
+    sorted("group ", m_groups, number);
+    sorted("acd ", m_acdGroups, number);
+    sorted("trunk ", m_trunks,
+           [](const TrunkInfo& t) { return std::to_string(t.nVNodeID) + "/" + std::to_string(t.iTransport); });
+    sorted("member ", m_virtualGroupMembers, [](const std::string& v) { return v; });
+    for (const _CAPS_DEVSPECIFIC& r : m_devSpecific) {
+      out << "dev " << r.nVNodeID << "|" << r.szName << "|" << r.szIP << "|" << r.szCountryCode
+          << "|" << r.szLocalAreaCode << "|" << r.szPBXNumber << "|" << r.szExtensionId << "|"
+          << r.szVuveNumber << "|" << r.bLCRFlag << "|" << r.szCurrencyType << "\n";
+    }
+    for (const ANNOUCEMENT& a : m_announcements) {
+      out << "announcement " << a.nVNodeID << "|" << a.szCallNumber << "|" << a.iType << "|"
+          << a.iObject << "|" << a.iIndex << "\n";
+    }
+    return out.str();
+  }
 };
 
 class StoreDbTest : public config::testing::RodoConfigTest {
