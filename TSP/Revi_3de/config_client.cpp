@@ -21,34 +21,11 @@ namespace {
 constexpr DWORD kThreadTimeOutMin = 500;
 constexpr DWORD kThreadTimeOutMax = 300000;
 
-// The store's database side and its change listener are separate parts of the store; a build of
-// the store without one of them leaves these calls without effect.
-template <class Store>
-void CloseStoreDatabase(Store& store) {
-  if constexpr (requires { store.CloseDatabase(); }) store.CloseDatabase();
-}
-
+// The store's change listener is a part of the store of its own; a build of the store without
+// it leaves the start and stop of the change notification without effect.
 template <class Store>
 void SetStoreNotifyTarget(Store& store, CConfigNotificationClient* target) {
   if constexpr (requires { store.SetNotifyTarget(target); }) store.SetNotifyTarget(target);
-}
-
-template <class Store>
-BOOL StoreDevSpecificByNumber(Store& store, LPCSTR id, _CAPS_DEVSPECIFIC& record) {
-  if constexpr (requires { store.GetDevSpecificStruct(id, record); }) {
-    return store.GetDevSpecificStruct(id, record) ? TRUE : FALSE;
-  } else {
-    return TRUE;
-  }
-}
-
-template <class Store>
-int StoreGroupMembers(Store& store, LPCSTR id, std::vector<CString>& members) {
-  if constexpr (requires { store.FindAllGroupMembers(id, members); }) {
-    return store.FindAllGroupMembers(id, members);
-  } else {
-    return 0;
-  }
 }
 
 LPCSTR Text(LPCSTR text) { return text != nullptr ? text : ""; }
@@ -182,7 +159,7 @@ BOOL CConfigNotificationClient_TSP::RemoveInstance() {
   try {
     if (m_bInstance) {
       if (WatchesChanges()) SetStoreNotifyTarget(*m_pStore, nullptr);
-      CloseStoreDatabase(*m_pStore);
+      m_pStore->CloseDatabase();
       m_bInstance = FALSE;
       m_pStore = nullptr;
     }
@@ -219,7 +196,7 @@ BOOL CConfigNotificationClient_TSP::GetDevSpecificStruct(LPCSTR szExtensionId,
   try {
     if (!m_bInstance) return TRUE;
     if (record == nullptr) return FALSE;
-    return StoreDevSpecificByNumber(*m_pStore, Text(szExtensionId), *record);
+    return m_pStore->GetDevSpecificStruct(Text(szExtensionId), *record) ? TRUE : FALSE;
   } catch (...) {
     ReportException("GetDevSpecificStruct(szExtensionId)");
     return FALSE;
@@ -316,7 +293,7 @@ int CConfigNotificationClient_TSP::FindAllGroupMembers(LPCSTR szGroup,
                                                        std::vector<CString>* arrGrpMem) {
   try {
     if (arrGrpMem == nullptr) return 0;
-    const int count = m_bInstance ? StoreGroupMembers(*m_pStore, Text(szGroup), *arrGrpMem) : 0;
+    const int count = m_bInstance ? m_pStore->FindAllGroupMembers(Text(szGroup), *arrGrpMem) : 0;
     char text[kFormatMaxChars + 1];
     wsprintf_PS(text,
                 "\nRevi_3de.TSP: ::FindAllGroupMembers: szGroup = \"%s\", iNumGroupMembers = %i, "
@@ -379,7 +356,7 @@ BOOL CConfigNotificationClient_TSP::SetACDautoFlag(int nStn, BOOL bSet) {
 
 BOOL CConfigNotificationClient_TSP::CloseDB() {
   try {
-    if (m_bInstance) CloseStoreDatabase(*m_pStore);
+    if (m_bInstance) m_pStore->CloseDatabase();
     return TRUE;
   } catch (...) {
     ReportException("CloseDB");
