@@ -242,12 +242,15 @@ void CZevoReg::RemoveStation(int i) {
 }
 
 void CZevoReg::RemoveAllStations() {
-  // Removes the configured stations: each removal shifts the list, so index 1 is taken while
-  // stations beyond the neutral line remain.
-  while (m_settings.NumStations > 0) {
+  // Removes the configured stations, from index 1 on. A removal that shifts the list (and lowers
+  // NumStations) takes the same index again; one that leaves the count as it was (an empty
+  // entry, or the registry-only store, which deletes the values of the index) goes on to the
+  // next.
+  int i = 1;
+  while (i <= m_settings.NumStations) {
     const int before = m_settings.NumStations;
-    RemoveStation(1);
-    if (m_settings.NumStations == before) break;
+    RemoveStation(i);
+    if (m_settings.NumStations == before) ++i;
   }
 }
 
