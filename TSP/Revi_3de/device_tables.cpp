@@ -197,12 +197,12 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   line->dwOrigin[iCall] = LINECALLORIGIN_UNKNOWN;
   line->htCall[iCall] = nullptr;
   line->dwReason[iCall] = 0;
-  for (char* text : {line->CDPN[iCall], line->CGPN[iCall], line->ConnPN[iCall], line->RDPN[iCall],
-                     line->RGPN[iCall], line->szTrunk[iCall], line->szHXGTrunk[iCall],
-                     line->szOneStepTransferDestAddress[iCall],
-                     line->szPrivPartnerConnection_DeviceID[iCall],
-                     line->szPrivPartnerDevice_DeviceID[iCall],
-                     line->szFirstDestinationCallNumber[iCall], line->szChargeInfo[iCall]}) {
+  for (char* text :
+       {line->CDPN[iCall], line->CGPN[iCall], line->ConnPN[iCall], line->RDPN[iCall],
+        line->RGPN[iCall], line->szTrunk[iCall], line->szHXGTrunk[iCall],
+        line->szOneStepTransferDestAddress[iCall], line->szPrivPartnerConnection_DeviceID[iCall],
+        line->szPrivPartnerDevice_DeviceID[iCall], line->szFirstDestinationCallNumber[iCall],
+        line->szChargeInfo[iCall]}) {
     text[0] = '\0';
   }
   line->dwOneStepTransferRequestID[iCall] = 0;
@@ -220,6 +220,18 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   if (clearMulapList) {
     for (auto& member : line->aszMULAPconnectionList[iCall]) member[0] = '\0';
   }
+}
+
+void ClearStationEntry(DWORD iLine) {
+  if (iLine >= MAX_STATIONS) return;
+  EngineLock lock;
+  provider.adwDeviceIDPhone[iLine] = DEVICEID_NONE;
+  provider.adwDeviceIDLine[iLine] = DEVICEID_NONE;
+  provider.adwSwitchID[iLine] = SWITCHID_UNKNOWN;
+  dadi32Config.szStationID[iLine][0] = '\0';
+  dadi32Config.szStationName[iLine][0] = '\0';
+  provider.anStn[iLine] = MAX_STATIONS;
+  provider.adwStationFlags[iLine] = 0;
 }
 
 DWORD NumberOfSwitches() {
@@ -281,8 +293,7 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode
   line->dwCallState[slot] = dwCallState;
   line->dwCallStateMode[slot] = dwCallStateMode;
   GetSystemTime(&line->tStateEntryTime[slot]);
-  Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode,
-       LINEMEDIAMODE_INTERACTIVEVOICE);
+  Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
 }
 
 DWORD FindLineIndex(const void* hdLine) {
@@ -373,7 +384,8 @@ WORD PermanentPhoneIdFactory(DWORD iPhone) { return PermanentLineIdFactory(iPhon
 
 LPSTR Dump_call_slot_entry(LPSTR buffer, DWORD iLine, DWORD iCall) {
   if (iLine >= dadi32Config.dwNumStations || iLine >= MAX_STATIONS) {
-    OutputDebugStringA("Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n");
+    OutputDebugStringA(
+        "Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n");
     return buffer;
   }
   if (iCall >= MAX_CALLS) {
@@ -430,12 +442,11 @@ namespace {
 void DumpOctets(LPCSTR name, const OCTETS& o) {
   const std::string hex =
       o.data != nullptr && o.length > 0 ? BytesToHexString(o.data, o.length) : std::string();
-  const std::string format = std::string("\nCONNECTION_CLIST_ENTRY.") + name +
-                             " = %08lxH, .octetLen = %lu, .octs = %s ";
+  const std::string format =
+      std::string("\nCONNECTION_CLIST_ENTRY.") + name + " = %08lxH, .octetLen = %lu, .octs = %s ";
   char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, format.c_str(),
-              static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(o.data)), o.length,
-              hex.c_str());
+  wsprintf_PS(text, format.c_str(), static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(o.data)),
+              o.length, hex.c_str());
   DebugTrace(text);
 }
 
@@ -485,8 +496,8 @@ void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* e, LPCSTR caller,
               "\nCONNECTION_CLIST_ENTRY.szOneStepTransferDestAddress = \"%s\", "
               ".dwOneStepTransferRequestID = %08lxH, .bAnswerNotPossible = %lu, "
               ".bEnteringDistributionOnUCD = %lu ",
-              e->szOneStepTransferDestAddress, e->dwOneStepTransferRequestID,
-              e->bAnswerNotPossible, e->bEnteringDistributionOnUCD);
+              e->szOneStepTransferDestAddress, e->dwOneStepTransferRequestID, e->bAnswerNotPossible,
+              e->bEnteringDistributionOnUCD);
   DebugTrace(text);
 }
 
@@ -496,9 +507,9 @@ void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* entry, LPCSTR cal
                           ? static_cast<DWORD>(line->CONNECTION_CLIST->size())
                           : 0;
   char text[kFormatMaxChars + 1];
-  wsprintf_PS(text,
-              "\n\nRevi_3de.TSP: %s, CLIST Tracking, %s, CONNECTION_CLIST.GetCount() = %08xH (%d) ,",
-              caller != nullptr ? caller : "", what != nullptr ? what : "", count, count);
+  wsprintf_PS(
+      text, "\n\nRevi_3de.TSP: %s, CLIST Tracking, %s, CONNECTION_CLIST.GetCount() = %08xH (%d) ,",
+      caller != nullptr ? caller : "", what != nullptr ? what : "", count, count);
   DebugTrace(text);
   Dump_connection_clist_entry(entry, nullptr, nullptr);
 }

@@ -29,8 +29,11 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true)
 // Reports a call state. htCall 0 asks for a new call: the first free slot is taken and offered
 // to TAPI with LINE_NEWCALL (unless the state is IDLE); then the slot of htCall gets the state
 // and mode and LINE_CALLSTATE is sent, unless both are unchanged.
-void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode,
-                  HTAPICALL htCall);
+void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode, HTAPICALL htCall);
+
+// Clears a station entry: its device IDs and switch index become -1, its number and name in
+// the configuration block empty texts, its store index 5000 and its flags 0.
+void ClearStationEntry(DWORD iLine);
 
 // The number of switches in use: the node count in Systems 3 and 5, one otherwise.
 DWORD NumberOfSwitches();

@@ -12,8 +12,8 @@ namespace {
 DWORD g_invokeIDCounter = 0;  // guarded by the engine lock
 ASYNC_COMPLETION g_completionProc = nullptr;
 
-constexpr INVOKEIDTABLE_ENTRY kFreeEntry = {0, 0, 0, 0, INVOKE_NONE_LINEPHONE, 0, 0,
-                                            SWITCHID_UNKNOWN};
+constexpr INVOKEIDTABLE_ENTRY kFreeEntry = {
+    0, 0, 0, 0, INVOKE_NONE_LINEPHONE, 0, 0, SWITCHID_UNKNOWN};
 
 DWORD Following(DWORD id) {
   const DWORD next = id + 1;

@@ -29,8 +29,7 @@ IAsn1Connection* LinkOf(DWORD dwSwitchID) {
   return links->LinkOf(dwSwitchID);
 }
 
-void Report(WORD type, WORD category, DWORD eventId, LPCSTR text, DWORD dataSize,
-            LPCVOID data) {
+void Report(WORD type, WORD category, DWORD eventId, LPCSTR text, DWORD dataSize, LPCVOID data) {
   ReportTspEvent(nullptr, kTspEventSource, type, category, eventId, text, dataSize, data);
 }
 
@@ -174,9 +173,10 @@ void TraceAsn1Stream(bool received, DWORD dwSwitchID, const BYTE* data, std::siz
   if (length <= kHexTracePieceBytes) {
     const std::string hex = BytesToHexString(shown.data(), shown.size());
     wsprintf_PS(text,
-                received ? "\nRevi_3de.TSP: GetCsta3Data: SwitchID: %lu,  len: %i,  ASN1Stream: %s\n\n"
-                         : "\nRevi_3de.TSP: SendOutCstaData: SwitchID: %lu,  len: %i,  ASN1Stream: "
-                           "%s\n\n",
+                received
+                    ? "\nRevi_3de.TSP: GetCsta3Data: SwitchID: %lu,  len: %i,  ASN1Stream: %s\n\n"
+                    : "\nRevi_3de.TSP: SendOutCstaData: SwitchID: %lu,  len: %i,  ASN1Stream: "
+                      "%s\n\n",
                 dwSwitchID, len, hex.c_str());
     TraceLine(text);
     return;
@@ -215,8 +215,7 @@ bool SendOutCstaData(const BYTE* data, std::size_t length, DWORD dwSwitchID, ULO
   }
   // The answer to an invoke is matched to the switch it was sent to.
   if (IsInvokeReqId(ulReqId)) NoteInvokeSwitch(ulReqId, dwSwitchID);
-  const HRESULT hr =
-      link->ReqSend(const_cast<BYTE*>(data), static_cast<LONG>(length), ulReqId);
+  const HRESULT hr = link->ReqSend(const_cast<BYTE*>(data), static_cast<LONG>(length), ulReqId);
   CoUninitialize();
   if (hr >= 0) return true;
 
@@ -224,8 +223,8 @@ bool SendOutCstaData(const BYTE* data, std::size_t length, DWORD dwSwitchID, ULO
   wsprintf_PS(text, "SendOutCstaData, ReqSend = %lxH", static_cast<DWORD>(hr));
   ReportWithSwitch(EVENT_LINK_CALL_FAILED, text, dwSwitchID);
   char trace[kFormatMaxChars + 1];
-  wsprintf_PS(trace, "\nRevi_3de.TSP: SendOutCstaData, SwitchID: %lu, ReqSend = %lxH\n",
-              dwSwitchID, static_cast<DWORD>(hr));
+  wsprintf_PS(trace, "\nRevi_3de.TSP: SendOutCstaData, SwitchID: %lu, ReqSend = %lxH\n", dwSwitchID,
+              static_cast<DWORD>(hr));
   TraceLine(trace);
   if (hr == ASN1_E_NOT_CONNECTED) {
     SwitchLinkAccess* links = g_links.load();
@@ -302,8 +301,7 @@ DWORD QueuePercentage(int level, DWORD dwTransmissionInterval, DWORD dwMaxInvoke
   // A zero time-out gives no measure rather than a division by zero; 64-bit arithmetic keeps a
   // long queue from wrapping round to a small percentage.
   if (level <= 0 || dwMaxInvokeTimeOut == 0) return 0;
-  const std::uint64_t waiting =
-      static_cast<std::uint64_t>(level) * dwTransmissionInterval * 100u;
+  const std::uint64_t waiting = static_cast<std::uint64_t>(level) * dwTransmissionInterval * 100u;
   const std::uint64_t percent = waiting / (static_cast<std::uint64_t>(dwMaxInvokeTimeOut) * 1000u);
   return percent > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(percent);
 }
@@ -315,8 +313,8 @@ DWORD GetQueueCurrentStatusPercentage(DWORD dwSwitchID) {
     return 0;
   }
   const int level = ASN1Connector_GetQueueCurrentStatus(dwSwitchID);
-  const DWORD percent = QueuePercentage(level, dadi32Config.dwTransmissionInterval,
-                                        dadi32Config.dwMaxInvokeTimeOut);
+  const DWORD percent =
+      QueuePercentage(level, dadi32Config.dwTransmissionInterval, dadi32Config.dwMaxInvokeTimeOut);
   char text[kFormatMaxChars + 1];
   wsprintf_PS(text,
               "\nRevi_3de.TSP: GetQueueCurrentStatusPercentage, SwitchID: %lu, "

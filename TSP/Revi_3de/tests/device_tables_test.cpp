@@ -30,8 +30,8 @@ DWORD_PTR g_nextHandle = 0x1000;
 
 // TAPI's side: records every message and, unless told to refuse, writes a call handle on
 // LINE_NEWCALL.
-void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1,
-                        DWORD_PTR p2, DWORD_PTR p3) {
+void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
+                        DWORD_PTR p3) {
   g_messages.push_back({htLine, htCall, msg, p1, p2, p3});
   if (msg == LINE_NEWCALL && !g_refuseNewCall) {
     *reinterpret_cast<HTAPICALL*>(p2) = reinterpret_cast<HTAPICALL>(g_nextHandle++);
@@ -228,6 +228,25 @@ TEST_F(DeviceTablesTest, FreeingASlotKeepsModeAndAppSpecific) {
   EXPECT_STREQ(line_->aszMULAPconnectionList[0][0], "");
 }
 
+TEST_F(DeviceTablesTest, AClearedStationEntryHasNoDevicesLeft) {
+  provider.adwDeviceIDLine[2] = 12;
+  provider.adwDeviceIDPhone[2] = 12;
+  provider.adwSwitchID[2] = 1;
+  provider.anStn[2] = 2;
+  provider.adwStationFlags[2] = STATIONFLAG_NEUTRAL_ASSIGNED;
+  std::strcpy(dadi32Config.szStationName[2], "Reception");
+  ClearStationEntry(2);
+  EXPECT_EQ(provider.adwDeviceIDLine[2], DEVICEID_NONE);
+  EXPECT_EQ(provider.adwDeviceIDPhone[2], DEVICEID_NONE);
+  EXPECT_EQ(provider.adwSwitchID[2], SWITCHID_UNKNOWN);
+  EXPECT_EQ(provider.anStn[2], MAX_STATIONS);
+  EXPECT_EQ(provider.adwStationFlags[2], 0u);
+  EXPECT_STREQ(dadi32Config.szStationID[2], "");
+  EXPECT_STREQ(dadi32Config.szStationName[2], "");
+  EXPECT_STREQ(dadi32Config.szStationID[1], "71234");  // its neighbour keeps its own
+  ClearStationEntry(MAX_STATIONS);                     // out of range: nothing
+}
+
 TEST_F(DeviceTablesTest, CallIdsAsNumbers) {
   struct Case {
     std::vector<BYTE> octets;
@@ -309,8 +328,9 @@ TEST_F(DeviceTablesTest, TheSlotDumpFitsItsBufferAndRefusesBadIndexes) {
   Dump_call_slot_entry(buffer, 1, MAX_CALLS);
   EXPECT_STREQ(buffer, "unchanged");
   const std::string texts = output.Joined();
-  EXPECT_NE(texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n"),
-            std::string::npos);
+  EXPECT_NE(
+      texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n"),
+      std::string::npos);
   EXPECT_NE(texts.find("Revi_3de: ERROR, Dump_call_slot_entry, iCall >= MAX_CALLS,1\n"),
             std::string::npos);
 }

@@ -50,9 +50,7 @@ TEST(EngineLock, ReleasedCompletelyForAWaitAndReenteredToTheSameDepth) {
   EXPECT_TRUE(heldAfterReentry.get());
   // Three levels are held again: leaving one keeps the others.
   LeaveCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
-  std::thread probe([] {
-    EXPECT_FALSE(TryEnterCriticalSection(&CRITICALSECTIONFORALLTSPIAPI));
-  });
+  std::thread probe([] { EXPECT_FALSE(TryEnterCriticalSection(&CRITICALSECTIONFORALLTSPIAPI)); });
   probe.join();
 }
 

@@ -135,9 +135,9 @@ TEST_F(SendPathTest, TheHexTraceSplitsLongMessagesIntoPiecesOf300Bytes) {
                               std::to_string(c.length) + ",  ASN1Stream: " + all + "\n\n");
       continue;
     }
-    EXPECT_EQ(lines[0], "\n\nRevi_3de.TSP: SendOutCstaData: SwitchID: 0,  len: " +
-                            std::to_string(c.length) +
-                            ",  ASN1Stream(1st part): " + all.substr(0, 900) + "\n");
+    EXPECT_EQ(lines[0],
+              "\n\nRevi_3de.TSP: SendOutCstaData: SwitchID: 0,  len: " + std::to_string(c.length) +
+                  ",  ASN1Stream(1st part): " + all.substr(0, 900) + "\n");
     std::string rest;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::string prefix = "Revi_3de.TSP: SendOutCstaData: ASN1Stream(continued): ";
@@ -152,7 +152,8 @@ TEST_F(SendPathTest, TheReceivedHexTraceNamesItsSide) {
   const BYTE msg[] = {0xA2, 0x00};
   platform::DebugOutputCapture output;
   TraceAsn1Stream(true, 4, msg, sizeof msg);
-  EXPECT_EQ(output.Joined(), "\nRevi_3de.TSP: GetCsta3Data: SwitchID: 4,  len: 2,  ASN1Stream: A2|00|\n\n");
+  EXPECT_EQ(output.Joined(),
+            "\nRevi_3de.TSP: GetCsta3Data: SwitchID: 4,  len: 2,  ASN1Stream: A2|00|\n\n");
 }
 
 TEST_F(SendPathTest, NoHexTraceWhileTheTraceLibraryWritesOrTheSwitchIsOff) {
@@ -237,7 +238,8 @@ TEST_F(SendPathTest, QueueWrapperFailures) {
   const Case cases[] = {
       {5, true, S_OK, -2, 1010,
        "ASN1Connector_GetQueueCurrentStatus, GetInterfacePtr(), IQueueInfoPtr"},
-      {0, false, S_OK, -1, 1010, "ASN1Connector_GetQueueCurrentStatus, IQueueInfoPtr pQueue == NULL"},
+      {0, false, S_OK, -1, 1010,
+       "ASN1Connector_GetQueueCurrentStatus, IQueueInfoPtr pQueue == NULL"},
       {0, true, E_FAIL, -3, 1016,
        "ASN1Connector_GetQueueCurrentStatus, GetQueueCurrentStatus = 80004005H"},
   };
