@@ -6,13 +6,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Rodo/asn1_mfc_client.h"
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/send_path.h"
@@ -61,9 +61,52 @@ void CALLBACK RecordCompletion(DRV_REQUESTID id, LONG result) {
   g_completions.emplace_back(id, result);
 }
 
-// Switch 0 of the engine, as the switch connector will hold it: the link object and its events.
-class Switch0 : public CAsn1MfcClient, public SwitchLinkAccess {
+// Switch 0 of the engine, as the switch connector will hold it: the link object created by its
+// class, and the sink of its events.
+class Switch0 : public IAsn1ConnectionEvent, public SwitchLinkAccess {
  public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IAsn1ConnectionEvent) {
+      *ppv = static_cast<IAsn1ConnectionEvent*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+  ULONG Release() override { return static_cast<ULONG>(--refs); }
+  HRESULT Connect() override {
+    OnConnect();
+    return S_OK;
+  }
+  HRESULT Disconnect(HRESULT) override { return S_OK; }
+  HRESULT Send(HRESULT hr, ULONG reqId) override {
+    OnSend(hr, reqId);
+    return S_OK;
+  }
+  HRESULT Receive(HRESULT hr, BYTE* data, LONG size) override {
+    OnReceive(hr, data, size);
+    return S_OK;
+  }
+  HRESULT Error(HRESULT) override { return S_OK; }
+  HRESULT Phase2Login(BSTR, BSTR, DATE, DATE) override { return S_OK; }
+  HRESULT RawTxBuffer(BYTE*, LONG) override { return S_OK; }
+  HRESULT RawRxBuffer(BYTE*, LONG) override { return S_OK; }
+
+  bool Create() {
+    if (FAILED(CoCreateInstance(CLSID_Asn1Connection, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAsn1Connection, reinterpret_cast<void**>(&m_pAsn1Connection))))
+      return false;
+    return SUCCEEDED(m_pAsn1Connection->put_EventSink(static_cast<IAsn1ConnectionEvent*>(this)));
+  }
+  void ReleaseConnection() {
+    if (m_pAsn1Connection == nullptr) return;
+    m_pAsn1Connection->put_EventSink(nullptr);
+    m_pAsn1Connection->Release();
+    m_pAsn1Connection = nullptr;
+  }
+
   IAsn1Connection* LinkOf(DWORD id) override { return id == 0 ? m_pAsn1Connection : nullptr; }
   bool IsSwitchLinkLost(DWORD) override { return lost; }
   void SupervisionTimeOut(DWORD id) override {
@@ -71,18 +114,18 @@ class Switch0 : public CAsn1MfcClient, public SwitchLinkAccess {
     lost = true;
   }
 
-  void OnConnect() override {
+  void OnConnect() {
     EngineLock lock;
     log.push_back("Connect");
     const Bytes aarq = Encode(CSTA3V6::Aarq(kLoginName, kPassword));
     if (!SendOutCstaData(aarq.data(), aarq.size(), 0, ASN1_REQID_AARQ)) log.push_back("AARQ?");
   }
-  void OnSend(HRESULT hr, ULONG reqId) override {
+  void OnSend(HRESULT hr, ULONG reqId) {
     EngineLock lock;
     log.push_back("Send " + std::to_string(hr) + " " + std::to_string(reqId));
     if (SUCCEEDED(hr) && IsInvokeReqId(reqId)) ResetInvokeIDtableTickCountOnSend(reqId, 0);
   }
-  void OnReceive(HRESULT hr, BYTE* data, LONG size) override {
+  void OnReceive(HRESULT hr, BYTE* data, LONG size) {
     EngineLock lock;
     if (FAILED(hr) || size < 5) return;
     if (data[0] == 0x61) {  // the AARE: the association is up, start a monitor
@@ -107,6 +150,8 @@ class Switch0 : public CAsn1MfcClient, public SwitchLinkAccess {
     }
   }
 
+  IAsn1Connection* m_pAsn1Connection = nullptr;
+  std::atomic<LONG> refs{0};
   std::vector<std::string> log;
   std::vector<DWORD> timeOuts;
   bool lost = false;
@@ -171,6 +216,7 @@ TEST(SendPathLink, AnInvokeGoesOutAndItsAnswerCompletesTheRequestOfItsSwitch) {
   EXPECT_EQ(g_completions, (std::vector<std::pair<DWORD, LONG>>{{0x99, 0}}));
   EXPECT_FALSE(sw.matchedOtherSwitch);
   EXPECT_EQ(provider.InvokeIDtable[2].bInUse, 0u);
+  EXPECT_EQ(sw.refs.load(), 0) << "the link still holds the sink";
   EXPECT_GE(sw.queueLevel, 0);
   EXPECT_FALSE(sw.sentAfterClose);
   EXPECT_EQ(sw.timeOuts, std::vector<DWORD>{0});
