@@ -72,7 +72,7 @@ DWORD SupervisionMs() {
 // The garbage timer is started once, by the first link that comes up.
 void StartGarbageTimerOnce() {
   if (dadi32Config.dwGarbage == 0) return;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+  EngineLock lock;
   EngineThreads& t = Threads();
   if (t.bGarbageTimerStarted) return;
   t.bGarbageTimerStarted = true;
@@ -138,10 +138,9 @@ void EstablishTimeOut() {
   DeleteThreadTimer(TIMERMSG_ESTABLISH);
   if (EstablishMode() == ESTABLISHCSTAMODE_LINE_LINEDEVSTATE) {
     {
-      std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+      EngineLock lock;
       Reestablish_All_CSTA_Links();
-      const int depth = CRITICALSECTIONFORALLTSPIAPI.LeaveAll();
-      CRITICALSECTIONFORALLTSPIAPI.Reenter(depth);
+      { EngineLockReleased pause; }
       Reestablish_All_Monitoring();
     }
     StartGarbageTimerOnce();
@@ -191,8 +190,7 @@ void SupervisionTimeOut(DWORD n) {
   OnLink(link, n, "TimeOut, CloseConnection",
          [](IAsn1Connection* l) { return l->CloseConnection(); });
   links.adwHeartbeatRef[n] = 0xFFFFFFFF;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
-  if (EngineOps().switchDevicesLost) EngineOps().switchDevicesLost(n);
+  SwitchDevicesLost(n);
 }
 
 std::string DottedAddress(DWORD address) {
@@ -360,7 +358,7 @@ BOOL CreateTimerThread() {
     return FALSE;
   }
   {
-    std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+    EngineLock lock;
     for (THREAD_TIMER& timer : threads.timers) timer = THREAD_TIMER{};
   }
   t.hThread = CreateThread(nullptr, 0, TimerThreadProc, nullptr, 0, &t.dwThreadID);
@@ -405,21 +403,21 @@ void ReleaseTimerThread() {
 
 BOOL SetThreadTimer(DWORD index, DWORD milliseconds) {
   if (index < 1 || index > kThreadTimerCount) return FALSE;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+  EngineLock lock;
   Threads().timers[index] = THREAD_TIMER{index, static_cast<LONG>(milliseconds / 1000)};
   return TRUE;
 }
 
 BOOL DeleteThreadTimer(DWORD index) {
   if (index < 1 || index > kThreadTimerCount) return FALSE;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+  EngineLock lock;
   Threads().timers[index] = THREAD_TIMER{};
   return TRUE;
 }
 
 LONG ThreadTimerSeconds(DWORD index) {
   if (index < 1 || index > kThreadTimerCount) return -1;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+  EngineLock lock;
   const THREAD_TIMER& timer = Threads().timers[index];
   return timer.dwIndex == 0 ? -1 : timer.lSeconds;
 }
@@ -481,10 +479,7 @@ BOOL Establish_CSTA_Link(DWORD dwSwitchID) {
       WaitForSingleObject(links.ahSwitchConnected[n], dadi32Config.dwEstablishCSTATimeOut * 1000);
   if (result == WAIT_OBJECT_0) {
     if (CheckTimedOut()) {
-      if (IsPhase3()) {
-        std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
-        if (EngineOps().startHeartbeat) EngineOps().startHeartbeat(n);
-      }
+      if (IsPhase3()) StartHeartbeat(n);
       SetThreadTimer(TIMERMSG_HEARTBEAT + n, SupervisionMs());
     }
     StartGarbageTimerOnce();

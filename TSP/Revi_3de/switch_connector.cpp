@@ -6,6 +6,7 @@
 
 #include "TSP/Revi_3de/checked_format.h"
 #include "TSP/Revi_3de/engine_threads.h"
+#include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/link_seam.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
@@ -109,7 +110,7 @@ void SendOwnMessage(const CSTA3V6::CSTAMsg& msg, DWORD dwSwitchID, ULONG ulReqId
     return;
   }
   TraceCstaMessage(0, msg);
-  SendOutCstaData(buffer, static_cast<int>(length), dwSwitchID, ulReqId);
+  SendOutCstaData(buffer, length, dwSwitchID, ulReqId);
 }
 
 const char* RequestIdName(ULONG id) {
@@ -153,6 +154,23 @@ void MarkSwitchUp(DWORD dwSwitchID, const char* phase) {
 
 // ---- link state ----
 
+namespace {
+
+// How the send path reaches the links of the switch table.
+class SwitchTableAccess : public SwitchLinkAccess {
+ public:
+  IAsn1Connection* LinkOf(DWORD dwSwitchID) override {
+    return dwSwitchID < kMaxSwitches ? SwitchLinks().aSwitchConnector[dwSwitchID].Link()
+                                     : nullptr;
+  }
+  bool IsSwitchLinkLost(DWORD dwSwitchID) override {
+    return dwSwitchID < kMaxSwitches && SwitchLinks().abSwitchLinkLost[dwSwitchID] != 0;
+  }
+  void SupervisionTimeOut(DWORD dwSwitchID) override { TimeOut(TIMERMSG_HEARTBEAT + dwSwitchID); }
+};
+
+}  // namespace
+
 SwitchLinkState& SwitchLinks() {
   // Made once and kept for the life of the process: the connectors are the link objects'
   // sinks and must outlive every link object.
@@ -162,6 +180,8 @@ SwitchLinkState& SwitchLinks() {
       s->ahSwitchConnected[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
       s->adwHeartbeatRef[i] = 0xFFFFFFFF;
     }
+    static SwitchTableAccess access;
+    SetSwitchLinkAccess(&access);
     return s;
   }();
   return *state;
@@ -220,7 +240,7 @@ AarqLogin ChooseAarqLogin() {
   login.password = Octets(password);
   SecureZeroBuffer(password.data(), password.size());
   login.user = Octets(user);
-  const bool oneLine = EngineOps().isOneLineMode && EngineOps().isOneLineMode();
+  const bool oneLine = IsOneLineMode() != FALSE;
   if (!oneLine) {
     // The whole configured name, however long the field allows it, then the suffix.
     login.user.insert(login.user.end(), std::begin(kTapiSuffix), std::end(kTapiSuffix));
@@ -235,21 +255,16 @@ void C3_Send_CSTA_AARQ_apdu(const BYTE* user, DWORD userLength, const char* pass
   const CSTA3V6::CSTAMsg msg = CSTA3V6::Aarq(name, secret);
   BYTE buffer[kAssociationBufferSize];
   const std::size_t length = EncodeInto(msg, buffer);
-  // The traces see the message with the password's octets masked; the masked message has the
-  // same length, so the hex trace shows the layout of what is sent.
+  // The CSTA trace (and a trace library it may hand the message to) sees the password's
+  // octets masked; the send path masks them in its hex trace.
   const std::vector<BYTE> stars(secret.size(), '*');
   SecureZeroBuffer(secret.data(), secret.size());
-  const CSTA3V6::CSTAMsg masked = CSTA3V6::Aarq(name, stars);
-  BYTE maskedBuffer[kAssociationBufferSize];
-  const std::size_t maskedLength = EncodeInto(masked, maskedBuffer);
-  if (length == 0 || maskedLength != length) {
+  if (length == 0) {
     TraceF("\n\nRevi_3de.TSP: ERROR, AARQ encoding FAILED, dwSwitchID: %lu\n\n", dwSwitchID);
-    SecureZeroBuffer(buffer, sizeof buffer);
     return;
   }
-  TraceCstaMessage(0, masked);
-  TraceSendOutCstaData(maskedBuffer, static_cast<int>(maskedLength), dwSwitchID);
-  SendOutCstaDataUntraced(buffer, static_cast<int>(length), dwSwitchID, ASN1_REQID_AARQ);
+  TraceCstaMessage(0, CSTA3V6::Aarq(name, stars));
+  SendOutCstaData(buffer, length, dwSwitchID, ASN1_REQID_AARQ);
   SecureZeroBuffer(buffer, sizeof buffer);
 }
 
@@ -338,12 +353,12 @@ void C3_OnROSE_invoke_systemStatus(DWORD dwSwitchID, const CSTA3V6::ROIVapdu& in
     Fire_STATE_CONNECTED(dwSwitchID);
     Reestablish_All_Monitoring();
   }
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
-  if (EngineOps().requestSwitchingFunctionCaps) EngineOps().requestSwitchingFunctionCaps(dwSwitchID);
+  RequestSwitchingFunctionCaps(dwSwitchID);
 }
 
 BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID) {
   SwitchLinkState& links = SwitchLinks();
+  TraceAsn1Stream(true, dwSwitchID, pData, nLen);
   if (dadi32Config.dwCheckInterval != 0 && links.abSwitchConnected[dwSwitchID] != 0) {
     SetThreadTimer(TIMERMSG_HEARTBEAT + dwSwitchID,
                    (dadi32Config.dwCheckInterval + dadi32Config.dwCheckTimeOut) * 1000);
@@ -379,45 +394,6 @@ BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID) {
   }
   if (EngineOps().dispatchMessage) EngineOps().dispatchMessage(dwSwitchID, msg);
   return TRUE;
-}
-
-void Fire_STATE_CONNECTED(DWORD dwSwitchID) {
-  if (EstablishMode() != ESTABLISHCSTAMODE_LINE_LINEDEVSTATE) return;
-  if (EngineOps().fireStateConnected) EngineOps().fireStateConnected(dwSwitchID);
-}
-
-void Reestablish_All_Monitoring() {
-  if (EstablishMode() != ESTABLISHCSTAMODE_LINE_LINEDEVSTATE) return;
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
-  SwitchLinkState& links = SwitchLinks();
-  const LinkEngineOps& ops = EngineOps();
-  // Every node in both multi-node systems, as the links themselves are made and supervised.
-  const DWORD count = ConfiguredSwitchCount();
-  for (DWORD n = 0; n < count; ++n) {
-    if (links.abSwitchConnected[n] == 0) continue;
-    const bool checking = dadi32Config.dwCheckInterval != 0 || dadi32Config.dwCheckTimeOut != 0;
-    if (links.adwHeartbeatRef[n] == 0xFFFFFFFF && checking &&
-        !(ops.heartbeatPending && ops.heartbeatPending(n))) {
-      if (IsPhase3() && ops.startHeartbeat) ops.startHeartbeat(n);
-      SetThreadTimer(TIMERMSG_HEARTBEAT + n,
-                     (dadi32Config.dwCheckTimeOut + dadi32Config.dwCheckInterval) * 1000);
-    }
-    const DWORD percentage = GetQueueCurrentStatusPercentage(n);
-    const DWORD threshold = dadi32Config.dwAsn1QueueMaxEstablishPercentage;
-    if (percentage < threshold) {
-      if (ops.reestablishStations) ops.reestablishStations(n);
-      continue;
-    }
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text,
-                "Reestablish_All_Monitoring, dwSwitchID = %08lxH (%ld), "
-                "QueueCurrentStatusPercentage = %lu >= %lu, skipping reestablishments for this "
-                "dwSwitchID ",
-                n, n, percentage, threshold);
-    TraceF("\n\nRevi_3de.TSP: %hs\n\n", static_cast<const char*>(text));
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, 2016, text, 0,
-                   nullptr);
-  }
 }
 
 // ---- the connector's events ----
@@ -489,7 +465,7 @@ void CKv3_ASN1Connector::OnSend(HRESULT hResult, ULONG ulReqId) {
         "\n\nRevi_3de.TSP: ASN1Connector::OnSend ASN1_REQID_CSTA_INVOKE, dwSwitchID: %lu,  "
         "hResult: %lxH,  ulReqId: %lxH,  invokeID: %lu\n\n",
         sw, hr, id, id);
-    ResetInvokeIDtableTickCountOnSend(ulReqId);
+    ResetInvokeIDtableTickCountOnSend(ulReqId, sw);
     return;
   }
   TraceF("\n\nRevi_3de.TSP: ASN1Connector::OnSend %hs, dwSwitchID: %lu,  ulReqId: %lxH\n\n",
@@ -507,7 +483,7 @@ void CKv3_ASN1Connector::OnReceive(HRESULT hResult, BYTE* pData, LONG nLen) {
                  static_cast<DWORD>(hResult));
     return;
   }
-  std::lock_guard<CRITICAL_SECTION> lock(CRITICALSECTIONFORALLTSPIAPI);
+  EngineLock lock;
   if (!IsPhase3() || pData == nullptr || nLen <= 0) return;
   try {
     GetCsta3Data(static_cast<DWORD>(nLen), pData, sw);

@@ -103,8 +103,16 @@ void C3_OnROSE_invoke_systemStatus(DWORD dwSwitchID, const CSTA3V6::ROIVapdu& in
 // it does not decode. A message while the link is up restarts the switch's supervision timer.
 BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID);
 
-// The link-up actions (dwEstablishCSTAMode 2 only).
+// The link-up actions (dwEstablishCSTAMode 2 only): the devices of the switch are told it is
+// connected; the monitoring of every open line of the switches that are up is started again.
 void Fire_STATE_CONNECTED(DWORD dwSwitchID);
 void Reestablish_All_Monitoring();
+// The lost switch's devices told and their pending requests failed (supervision, lock taken).
+void SwitchDevicesLost(DWORD dwSwitchID);
+// The MAINT heartbeat of a switch: still waiting for its answer; started and recorded.
+bool HeartbeatPending(DWORD dwSwitchID);
+void StartHeartbeat(DWORD dwSwitchID);
+// getSwitchingFunctionCapabilities sent and recorded at link-up.
+void RequestSwitchingFunctionCaps(DWORD dwSwitchID);
 
 }  // namespace revi3de

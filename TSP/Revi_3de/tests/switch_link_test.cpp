@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/engine_threads.h"
+#include "TSP/Revi_3de/invoke_table.h"
+#include "TSP/Revi_3de/provider_record.h"
 #include "TSP/Revi_3de/link_seam.h"
 #include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
@@ -72,13 +75,17 @@ void Register() {
 // What the links asked of the rest of the engine, in order, with the switch.
 class Recorder {
  public:
-  void Note(const std::string& what, DWORD sw) {
+  void Note(const std::string& what) {
     std::lock_guard lock(mutex_);
-    calls_.push_back(what + " " + std::to_string(sw));
+    calls_.push_back(what);
   }
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
   }
   int Count(const std::string& call) const {
     std::lock_guard lock(mutex_);
@@ -91,6 +98,27 @@ class Recorder {
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
 };
+
+Recorder* g_recorder = nullptr;
+bool g_oneLine = false;
+
+// The TAPI events of the test's lines and phones: "line <station> <message> <param1>".
+void CALLBACK LineEventProc(HTAPILINE htLine, HTAPICALL, DWORD dwMsg, DWORD_PTR p1, DWORD_PTR,
+                            DWORD_PTR) {
+  if (g_recorder) {
+    g_recorder->Note("line " + std::to_string(reinterpret_cast<uintptr_t>(htLine) - 1) + " " +
+                     std::to_string(dwMsg) + " " + std::to_string(p1));
+  }
+}
+void CALLBACK PhoneEventProc(HTAPIPHONE htPhone, DWORD dwMsg, DWORD_PTR p1, DWORD_PTR, DWORD_PTR) {
+  if (g_recorder) {
+    g_recorder->Note("phone " + std::to_string(reinterpret_cast<uintptr_t>(htPhone) - 1) + " " +
+                     std::to_string(dwMsg) + " " + std::to_string(p1));
+  }
+}
+// LINE_LINEDEVSTATE (8) with CONNECTED (4), DISCONNECTED (8), OUTOFSERVICE (0x80).
+std::string LineConnected(DWORD i) { return "line " + std::to_string(i) + " 8 4"; }
+std::string LineDisconnected(DWORD i) { return "line " + std::to_string(i) + " 8 8"; }
 
 // The PBX side of the association: an AARQ is answered with an AARE of the configured result
 // and, when accepted and wanted, the first systemStatus.
@@ -130,16 +158,19 @@ class SwitchLinkTest : public ::testing::Test {
     Threads().bGarbageTimerStarted = false;
     LinkEngineOps& ops = EngineOps();
     ops = LinkEngineOps{};
-    ops.fireStateConnected = [this](DWORD sw) { calls.Note("connected", sw); };
-    ops.reestablishStations = [this](DWORD sw) { calls.Note("monitoring", sw); };
-    ops.switchDevicesLost = [this](DWORD sw) { calls.Note("lost", sw); };
-    // The heartbeat's result gives its reference at once, as the switch's answer would.
-    ops.startHeartbeat = [this](DWORD sw) {
-      calls.Note("heartbeat", sw);
-      SwitchLinks().adwHeartbeatRef[sw] = 1;
+    // The request builders draw an invoke ID and say what they would send.
+    ops.sendHeartbeatEscape = [this](DWORD sw) { return Built("heartbeat " + std::to_string(sw)); };
+    ops.sendGetSwitchingFunctionCaps = [this](DWORD sw) {
+      return Built("caps " + std::to_string(sw));
     };
-    ops.requestSwitchingFunctionCaps = [this](DWORD sw) { calls.Note("caps", sw); };
-    ops.garbageCollection = [this] { calls.Note("garbage", 0); };
+    ops.sendStationRequest = [this](int32_t op, DWORD iLine, DWORD sw) {
+      return Built("req " + std::to_string(op) + " " + std::to_string(iLine) + " " +
+                   std::to_string(sw));
+    };
+    ops.garbageCollection = [this] { calls.Note("garbage"); };
+    ResetWholeInvokeIDtable();
+    SetInvokeIDCounter(0);
+    g_recorder = &calls;
     sim.SetResponder([this](const Bytes& m) { return association.Respond(m); });
   }
 
@@ -148,7 +179,36 @@ class SwitchLinkTest : public ::testing::Test {
       ReleaseTimerThread();
       ReleaseDispatchThread();
     }
+    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+      if (provider.apLine[i]) FreeLineStructure(provider.apLine[i]);
+      if (provider.apPhone[i]) LocalFree(provider.apPhone[i]);
+      provider.apLine[i] = nullptr;
+      provider.apPhone[i] = nullptr;
+    }
     EngineOps() = LinkEngineOps{};
+    pfnIsOneLineMode = nullptr;
+    g_recorder = nullptr;
+  }
+
+  DWORD Built(const std::string& what) {
+    calls.Note(what);
+    return GetNextInvokeID();
+  }
+
+  // An open line (and, when asked, phone) for station i on switch sw, with its events recorded.
+  static void OpenStation(DWORD i, DWORD sw, bool phone) {
+    provider.adwSwitchID[i] = sw;
+    auto* line = static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof(LINE_STRUCTURE)));
+    InitLineStructure(line, i);
+    line->htLine = reinterpret_cast<HTAPILINE>(static_cast<uintptr_t>(i + 1));
+    line->lpfnEventProc = &LineEventProc;
+    provider.apLine[i] = line;
+    if (!phone) return;
+    auto* p = static_cast<PHONE_STRUCTURE*>(AllocZeroed(sizeof(PHONE_STRUCTURE)));
+    InitPhoneStructure(p, i);
+    p->htPhone = reinterpret_cast<HTAPIPHONE>(static_cast<uintptr_t>(i + 1));
+    p->lpfnPhoneEventProc = &PhoneEventProc;
+    provider.apPhone[i] = p;
   }
 
   // Starts both threads as the first line open does and arms the establishment timer.
@@ -161,6 +221,7 @@ class SwitchLinkTest : public ::testing::Test {
     } else {
       dadi32Config.dwIPport00 = sim.Port();
     }
+    for (DWORD n = 0; n < ConfiguredSwitchCount(); ++n) OpenStation(n, n, n == 0);
     ASSERT_TRUE(CreateTimerThread());
     WaitStarted(Threads().timer);
     ASSERT_TRUE(CreateDispatchThread());
@@ -226,9 +287,9 @@ class SwitchLinkTest : public ::testing::Test {
     auto peer = sim.WaitForConnection(connection, kWait);
     EXPECT_TRUE(peer);
     if (!peer) return peer;
-    EXPECT_TRUE(WaitFor([&] { return Up(0); }));
     EXPECT_EQ(peer->WaitForMessage(kWait), Aarq(DefaultUser(), "58585"));
     EXPECT_TRUE(peer->WaitForMessage(kWait).has_value());  // the systemStatus result
+    EXPECT_TRUE(WaitFor([&] { return Up(0); }));
     return peer;
   }
 
@@ -278,8 +339,19 @@ TEST_F(SwitchLinkTcpTest, AcceptedAssociationComesUpOnlyWithTheFirstSystemStatus
   ASSERT_EQ(Events(4002).size(), 1u);
   EXPECT_EQ(Events(4002)[0].strings, std::vector<std::string>{"3"});
   EXPECT_EQ(DataSwitch(Events(4002)[0]), 0u);
-  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{"connected 0", "heartbeat 0", "monitoring 0",
-                                                     "caps 0"}));
+  // The devices are told, the heartbeat starts, the unmonitored line gets its monitorStart, the
+  // capabilities are asked for; each request is in the invoke table.
+  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{LineConnected(0), "phone 0 18 2",
+                                                     "heartbeat 0", "req 71 0 0", "caps 0"}));
+  std::vector<std::pair<int32_t, DWORD>> recorded;
+  for (DWORD id = 1; id <= 3; ++id) {
+    const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[id];
+    EXPECT_EQ(e.bInUse, 1u);
+    recorded.emplace_back(e.operation_value, e.dwLinePhone);
+  }
+  EXPECT_EQ(recorded, (std::vector<std::pair<int32_t, DWORD>>{{51, 0}, {71, 0}, {203, 5000}}));
+  EXPECT_EQ(provider.InvokeIDtable[1].dwRequestedFeature, 0x10000u);
+  EXPECT_EQ(provider.apPhone[0]->dwStatusFlags, 1u);
   EXPECT_EQ(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 25) << "supervision armed at link-up";
   EXPECT_EQ(SwitchLinks().aSwitchConnector[0].m_sApsStamp, "APS-1");
 }
@@ -341,7 +413,7 @@ TEST_F(SwitchLinkTcpTest, MessagesKeepTheLinkAliveSilenceLosesItAndTheTimerBring
 
   // Silence: the supervision time-out aborts, closes and reports the switch's devices lost.
   Tick(5);
-  ASSERT_TRUE(WaitFor([&] { return calls.Count("lost 0") == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(0)) == 1; }));
   EXPECT_FALSE(Up(0));
   EXPECT_EQ(WaitForSingleObject(SwitchLinks().ahSwitchConnected[0], 0), WAIT_TIMEOUT);
   EXPECT_EQ(peer->WaitForMessage(kWait), kAbrt);
@@ -352,13 +424,13 @@ TEST_F(SwitchLinkTcpTest, MessagesKeepTheLinkAliveSilenceLosesItAndTheTimerBring
   EXPECT_EQ(SwitchLinks().adwHeartbeatRef[0], 0xFFFFFFFFu);
 
   // The next expiry of the establishment timer makes a new connection that comes up again.
-  const size_t connectedBefore = static_cast<size_t>(calls.Count("connected 0"));
+  const size_t connectedBefore = static_cast<size_t>(calls.Count(LineConnected(0)));
   for (int i = 0; i < 25 && sim.ConnectionCount() < 2; ++i) Tick();
   auto again = sim.WaitForConnection(1, kWait);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->WaitForMessage(kWait), Aarq(DefaultUser(), "58585"));
   EXPECT_TRUE(WaitFor(
-      [&] { return static_cast<size_t>(calls.Count("connected 0")) == connectedBefore + 1; }));
+      [&] { return static_cast<size_t>(calls.Count(LineConnected(0))) == connectedBefore + 1; }));
   EXPECT_TRUE(Up(0));
   EXPECT_EQ(Events(4002).size(), 2u);
 }
@@ -389,7 +461,7 @@ TEST_P(LinkEndTest, ReleaseAndAbortOfTheSwitchEndTheLinkInOrder) {
   auto peer = BringUp();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(peer->SendMessage(GetParam().message));
-  ASSERT_TRUE(WaitFor([&] { return calls.Count("lost 0") == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(0)) == 1; }));
   for (const Bytes& answer : GetParam().answers) EXPECT_EQ(peer->WaitForMessage(kWait), answer);
   EXPECT_TRUE(peer->WaitForClosed(kWait));
   EXPECT_FALSE(Up(0));
@@ -414,7 +486,7 @@ TEST_F(SwitchLinkTcpTest, ADroppedLineIsReportedOnceAndADisconnectWhileLostChang
   auto peer = BringUp();
   ASSERT_TRUE(peer);
   peer->Close();
-  ASSERT_TRUE(WaitFor([&] { return calls.Count("lost 0") == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(0)) == 1; }));
   ASSERT_EQ(Events(1009).size(), 1u);
   EXPECT_EQ(DataSwitch(Events(1009)[0]), 0u);
   EXPECT_EQ(Events(1001).size(), 1u);
@@ -424,7 +496,7 @@ TEST_F(SwitchLinkTcpTest, ADroppedLineIsReportedOnceAndADisconnectWhileLostChang
   SwitchLinks().aSwitchConnector[0].OnDisconnect(0x2746);
   EXPECT_EQ(Events(1009).size(), 1u);
   EXPECT_EQ(Events(1001).size(), 1u);
-  EXPECT_EQ(calls.Count("lost 0"), 1);
+  EXPECT_EQ(calls.Count(LineDisconnected(0)), 1);
 }
 
 // ---- 64 switches ----
@@ -441,13 +513,19 @@ TEST_F(SwitchLinkTcpTest, SixtyFourSwitchesComeUpAndOneIsLostAlone) {
     return true;
   }));
   EXPECT_EQ(sim.ConnectionCount(), 64u);
+  EXPECT_TRUE(WaitFor([&] { return Events(4002).size() >= 64u; }));
   std::vector<DWORD> up;
   for (const auto& r : Events(4002)) up.push_back(DataSwitch(r));
   std::sort(up.begin(), up.end());
   std::vector<DWORD> all(64);
   for (DWORD n = 0; n < 64; ++n) all[n] = n;
   EXPECT_EQ(up, all) << "each switch came up once";
-  for (DWORD n = 0; n < 64; ++n) EXPECT_EQ(calls.Count("caps " + std::to_string(n)), 1);
+  EXPECT_TRUE(WaitFor([&] {
+    for (DWORD n = 0; n < 64; ++n) {
+      if (calls.Count("caps " + std::to_string(n)) != 1) return false;
+    }
+    return true;
+  })) << "each switch asked once for its capabilities";
 
   auto peer = sim.WaitForConnection(17, kWait);
   ASSERT_TRUE(peer);
@@ -455,7 +533,7 @@ TEST_F(SwitchLinkTcpTest, SixtyFourSwitchesComeUpAndOneIsLostAlone) {
   ASSERT_TRUE(WaitFor([&] { return Events(1009).size() == 1u; }));
   const DWORD lost = DataSwitch(Events(1009)[0]);
   ASSERT_LT(lost, 64u);
-  ASSERT_TRUE(WaitFor([&] { return calls.Count("lost " + std::to_string(lost)) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(lost)) == 1; }));
   for (DWORD n = 0; n < 64; ++n) EXPECT_EQ(Up(n), n != lost) << n;
 }
 
@@ -498,7 +576,7 @@ TEST_F(SwitchLinkTest, GarbageCollectionRunsAtItsIntervalAndNotEverySecondWhenOf
   };
   for (const Case c : {Case{0, 1}, Case{1, 10}, Case{3, 4}}) {
     dadi32Config.dwGarbage = c.garbage;
-    EngineOps().garbageCollection = [&] { calls.Note("garbage", c.garbage); };
+    EngineOps().garbageCollection = [&] { calls.Note("garbage " + std::to_string(c.garbage)); };
     ASSERT_TRUE(SetThreadTimer(TIMERMSG_GARBAGE, 0));  // as if started
     for (int i = 0; i < 10; ++i) CountDownThreadTimers();
     EXPECT_EQ(calls.Count("garbage " + std::to_string(c.garbage)), c.runsIn10s) << c.garbage;
@@ -564,7 +642,8 @@ TEST_F(SwitchLinkTest, TheAarqLoginFollowsSystemAndMode) {
     std::memcpy(dadi32Config.szCSTAUser, c.user.data(), c.user.size());
     std::memset(dadi32Config.szAMHOSTpassword, 0, sizeof dadi32Config.szAMHOSTpassword);
     std::memcpy(dadi32Config.szAMHOSTpassword, c.password.data(), c.password.size());
-    EngineOps().isOneLineMode = [&] { return c.oneLine; };
+    g_oneLine = c.oneLine;
+    pfnIsOneLineMode = [] { return g_oneLine ? TRUE : FALSE; };
     const AarqLogin login = ChooseAarqLogin();
     EXPECT_EQ(login.user, c.expectUser) << c.system << " " << c.user;
     EXPECT_EQ(login.password, Text(c.expectPassword)) << c.system << " " << c.user;
@@ -658,6 +737,120 @@ TEST_F(SwitchLinkTest, AV24LinkGetsAnAbortBeforeEveryAarqATcpLinkDoesNot) {
     }
   }
   SwitchLinks().apSwitchConnector[0] = nullptr;
+}
+
+// ---- the devices of a switch ----
+
+std::vector<std::string>* g_completions = nullptr;
+void CALLBACK CompletionProc(DRV_REQUESTID id, LONG result) {
+  if (g_completions) g_completions->push_back(std::to_string(id) + " " + std::to_string(result));
+}
+
+TEST_F(SwitchLinkTest, ALostSwitchFailsItsRequestsAndClosesItsLinesOnlyOutsideMode2) {
+  struct Case {
+    DWORD mode;
+    std::vector<std::string> events;
+  };
+  const std::string lineOutOfService = "line 0 8 128", lineClose = "line 0 3 0";
+  const std::string phoneDisconnected = "phone 0 18 4", phoneClose = "phone 0 15 0";
+  const std::string generateCancel = "line 0 7 2";
+  const Case cases[] = {
+      {2, {phoneDisconnected, lineOutOfService, LineDisconnected(0), generateCancel}},
+      {1, {phoneDisconnected, phoneClose, lineOutOfService, LineDisconnected(0), generateCancel,
+           lineClose}},
+  };
+  std::vector<std::string> completions;
+  g_completions = &completions;
+  SetAsyncCompletionProc(&CompletionProc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dadi32Config.dwEstablishCSTAMode = c.mode;
+    OpenStation(0, 0, true);
+    OpenStation(1, 1, false);  // another switch's line hears nothing
+    LINE_STRUCTURE* line = provider.apLine[0];
+    line->bInService = 1;
+    line->CrossRefID.length = 2;
+    provider.apPhone[0]->dwStatusFlags = 1;
+    RecordInvokeIDtable(10, 0, 10, 77, 0, 0x2000, 0);   // makeCall of the line
+    RecordInvokeIDtable(11, 0, 262, 78, 0, 0, 1);       // a phone query
+    RecordInvokeIDtable(12, 0, 232, 79, 0, 0, 0);       // generateDigits, its end-to-end ID
+    RecordInvokeIDtable(13, 1, 10, 80, 1, 0x2000, 0);   // the other switch's
+    completions.clear();
+    calls.Clear();
+    SwitchLinks().abSwitchConnected[0] = 1;
+    std::atomic<bool> done{false};
+    std::thread timeout([&] {
+      TimeOut(TIMERMSG_HEARTBEAT);
+      done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    timeout.join();
+    EXPECT_EQ(calls.Calls(), c.events);
+    // The phone's requests first, then the line's; generateDigits is cancelled, not completed.
+    EXPECT_EQ(completions, (std::vector<std::string>{"78 " + std::to_string(PHONEERR_OPERATIONFAILED),
+                                                     "77 " + std::to_string(LINEERR_OPERATIONFAILED)}));
+    for (DWORD id : {10u, 11u, 12u}) EXPECT_EQ(provider.InvokeIDtable[id].bInUse, 0u) << id;
+    EXPECT_EQ(provider.InvokeIDtable[13].bInUse, 1u);
+    EXPECT_EQ(line->bInService, 0u);
+    EXPECT_EQ(line->CrossRefID.length, c.mode == 2 ? 0u : 2u);
+    EXPECT_EQ(provider.apPhone[0]->dwStatusFlags, 0u);
+    EXPECT_EQ(SwitchLinks().abSwitchLinkLost[0], 1u);
+    EXPECT_FALSE(Up(0));
+    TearDown();
+    SetUp();
+    g_completions = &completions;
+    SetAsyncCompletionProc(&CompletionProc);
+  }
+  g_completions = nullptr;
+  SetAsyncCompletionProc(nullptr);
+}
+
+TEST_F(SwitchLinkTest, MonitoringIsRestartedAtMost101StepsARun) {
+  for (DWORD i = 0; i < 300; ++i) OpenStation(i, 0, false);
+  SwitchLinks().abSwitchConnected[0] = 1;
+  SwitchLinks().adwHeartbeatRef[0] = 7;  // heartbeat running
+  int sent = 0;
+  for (int expected : {101, 202, 300, 300}) {
+    Reestablish_All_Monitoring();
+    sent = 0;
+    for (const auto& c : calls.Calls()) sent += c.rfind("req 71 ", 0) == 0;
+    EXPECT_EQ(sent, expected);
+  }
+  // The first run covered the first stations in order, each recorded with its station.
+  EXPECT_EQ(calls.Calls().front(), "req 71 0 0");
+  EXPECT_EQ(calls.Calls()[100], "req 71 100 0");
+  const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[101];
+  EXPECT_EQ(e.operation_value, 71);
+  EXPECT_EQ(e.dwLinePhone, 100u);
+  EXPECT_TRUE(Events(2016).empty());
+}
+
+TEST_F(SwitchLinkTest, RepeatFlagsAreQueriedOnceAndAFullQueueSkipsTheSwitch) {
+  OpenStation(0, 0, false);
+  LINE_STRUCTURE* line = provider.apLine[0];
+  line->CrossRefID.length = 1;  // monitored
+  line->dwLineStates = 0x30;
+  line->bRepeatGetPhysicalDeviceInformation = 1;
+  line->bRepeatChangeMonitorFilter = 1;
+  line->bRepeatGetMessageWaitingIndicator = 1;
+  line->bRepeatGetForwarding = 1;  // no interest in forwarding: cleared, nothing sent
+  SwitchLinks().abSwitchConnected[0] = 1;
+  SwitchLinks().adwHeartbeatRef[0] = 7;
+  Reestablish_All_Monitoring();
+  Reestablish_All_Monitoring();
+  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{"req 202 0 0", "req 72 0 0", "req 267 0 0"}));
+  EXPECT_EQ(line->MonitorFilterWords[3] & 0x04, 0u) << "message waiting no longer filtered";
+  EXPECT_EQ(line->MonitorFilterWords[4] & 0x1800, 0x1800u) << "forwarding still filtered";
+  EXPECT_EQ(line->bRepeatGetForwarding, 0u);
+
+  dadi32Config.dwAsn1QueueMaxEstablishPercentage = 0;  // any level is at the threshold
+  line->CrossRefID.length = 0;
+  Reestablish_All_Monitoring();
+  EXPECT_EQ(calls.Calls().size(), 3u);
+  ASSERT_EQ(Events(2016).size(), 1u);
+  EXPECT_EQ(Events(2016)[0].strings[0],
+            "Reestablish_All_Monitoring, dwSwitchID = 00000000H (0), QueueCurrentStatusPercentage "
+            "= 0 >= 0, skipping reestablishments for this dwSwitchID ");
 }
 
 }  // namespace

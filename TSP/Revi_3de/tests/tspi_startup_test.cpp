@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <set>
 #include <string>
 #include <thread>
@@ -465,6 +468,33 @@ TEST_F(StartupTest, NoNeutralLineWhenEveryEntryIsTaken) {
   EXPECT_EQ(-1, services.made);
   EXPECT_TRUE(g_created.empty());
   EXPECT_EQ(MAX_STATIONS, dadi32Config.dwNumStations);
+}
+
+// Every export runs under the engine lock: while another thread holds it, the export waits.
+TEST_F(StartupTest, EveryExportWaitsForTheEngineLock) {
+  DWORD version = 0;
+  WCHAR name[MAX_PATH];
+  const std::pair<const char*, std::function<void()>> exports[] = {
+      {"TSPI_providerEnumDevices", [&] { Enum(); }},
+      {"TSPI_providerInit", [&] { Init(); }},
+      {"TSPI_lineNegotiateTSPIVersion",
+       [&] { TSPI_lineNegotiateTSPIVersion(0, 0x20000, 0x20002, &version); }},
+      {"TSPI_providerUIIdentify", [&] { TSPI_providerUIIdentify(name); }},
+      {"TSPI_providerShutdown", [&] { TSPI_providerShutdown(0x20002, 1); }},
+  };
+  for (const auto& [export_name, call] : exports) {
+    std::atomic<bool> done{false};
+    EnterCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
+    std::thread caller([&, call = call] {
+      call();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done) << export_name << " ran without the lock";
+    LeaveCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
+    caller.join();
+    EXPECT_TRUE(done) << export_name;
+  }
 }
 
 TEST(StartupEntryPoint, TracesEachReasonAndRefusesAnUnknownOne) {
