@@ -29,13 +29,9 @@ constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
 int NoNumber(LPCSTR) { return -1; }
 int NoTrunk(LPCSTR, BOOL, DWORD) { return -1; }
 
-// The store's flag word of the station, by the store index the station table keeps for it.
-DWORD StoreStationFlagWord(DWORD iLine) {
-  if (iLine >= MAX_STATIONS) return 0;
-  const DWORD stored = provider.anStn[iLine];
-  if (stored >= MAX_STATIONS) return 0;
+DWORD StoreStationFlag(DWORD nStn) {
   CZevoReg* store = GetConfigStore();
-  return store != nullptr ? store->GetStationFlag1(static_cast<int>(stored)) : 0;
+  return store != nullptr ? store->GetStationFlag1(static_cast<int>(nStn)) : 0;
 }
 
 bool Lookup(int (*hook)(LPCSTR), LPCSTR number) {
@@ -49,7 +45,13 @@ int (*pfn_pex_GetDerurIDForStation)(LPCSTR szNumber) = NoNumber;
 int (*pfn_pex_GetDerurIDForTrunk)(LPCSTR szNumber, BOOL bTransportSelected,
                                   DWORD dwTransport) = NoTrunk;
 int (*pfn_pex_GetDerurIDForCallNumber)(LPCSTR szNumber) = NoNumber;
-DWORD (*pfnStationFlagWord)(DWORD iLine) = StoreStationFlagWord;
+DWORD (*pfnStoreStationFlag)(DWORD nStn) = StoreStationFlag;
+
+DWORD StationFlagWord(DWORD iLine) {
+  if (iLine >= MAX_STATIONS || pfnStoreStationFlag == nullptr) return 0;
+  const DWORD nStn = provider.anStn[iLine];
+  return nStn < MAX_STATIONS ? pfnStoreStationFlag(nStn) : 0;
+}
 
 bool IsMultiNodeSystemConfigured() {
   return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5;

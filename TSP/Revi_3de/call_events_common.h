@@ -30,9 +30,12 @@ extern int (*pfn_pex_GetDerurIDForTrunk)(LPCSTR szNumber, BOOL bTransportSelecte
                                          DWORD dwTransport);
 extern int (*pfn_pex_GetDerurIDForCallNumber)(LPCSTR szNumber);
 
-// The flag word of a station in the configuration store, by the station's own store index.
-// Reached through a hook so that tests can stand in for the store.
-extern DWORD (*pfnStationFlagWord)(DWORD iLine);
+// The flag word of a station in the configuration store, by its store index (the nStn of the
+// store's accessors). Reached through a hook so that tests can stand in for the store.
+extern DWORD (*pfnStoreStationFlag)(DWORD nStn);
+// The flag word of the event's station: the store entry the station table keeps for station
+// iLine (0 when it has none).
+DWORD StationFlagWord(DWORD iLine);
 inline constexpr DWORD FLAG_ACD_AUTO = 4;
 inline constexpr DWORD FLAG_KEEP_CALLER = 8;
 

@@ -76,7 +76,7 @@ bool Assign(char (&field)[kNumberSize], const Device* device, Copy copy) {
 // (by the store index of the event's station) can keep the caller as it is.
 bool SubstituteCaller(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, LPCSTR replacement,
                       LPCSTR calling, LPCSTR subject) {
-  if ((pfnStationFlagWord(iLine) & FLAG_KEEP_CALLER) != 0) return false;
+  if ((StationFlagWord(iLine) & FLAG_KEEP_CALLER) != 0) return false;
   std::strncpy(line->CGPN[iCall], replacement, kNumberSize - 1);
   line->CGPN[iCall][kNumberSize - 1] = '\0';
   std::strncpy(line->RGPN[iCall], calling, kNumberSize - 1);
@@ -444,7 +444,7 @@ void C3_OnROSE_invoke_Established_Event(const CSTAMsg& message, DWORD dwSwitchID
   }
   UpdateCallLinkage(line, iCall, p.linkage);
   UpdateThread(line, iCall, p.linkage);
-  if ((pfnStationFlagWord(target.iLine) & FLAG_KEEP_CALLER) != 0 && line->CGPN[iCall][0] != '\0') {
+  if ((StationFlagWord(target.iLine) & FLAG_KEEP_CALLER) != 0 && line->CGPN[iCall][0] != '\0') {
     CallInfo(line, iCall, LINECALLINFOSTATE_CALLERID);
   } else if (Assign(line->CGPN[iCall], p.calling, C3_strcpy_CallingDeviceID)) {
     NormaliseDevice(line, line->CGPN[iCall]);
