@@ -202,6 +202,8 @@ BOOL CZevoReg::Save(BOOL closeAfter) {
   }
 
   if (closeAfter) CloseDatabase();
+  // The running provider learns of what the database now holds, after a failure as well.
+  NotifyTspConfigChange();
   Trace("Revi_3de DBA: < Save\n");
   return result;
 }

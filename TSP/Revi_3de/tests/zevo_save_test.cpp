@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "TSP/Revi_3de/tests/store_db_fixture.h"
@@ -220,7 +222,18 @@ TEST_F(SaveTest, NodesAreAddedAndMovedWithTheirBoxAndDispatcherRows) {
   EXPECT_EQ(again.GetNodeInfo(1)->dwIPPort, 8003u);
 }
 
+// The running provider's side of the UI callback: the blocks it was handed.
+std::vector<DWORD> g_notified_station_counts;
+LONG RecordBlock(DWORD_PTR, DWORD, LPVOID params, DWORD size) {
+  if (size == sizeof(ZEVO_CFG_t)) {
+    g_notified_station_counts.push_back(static_cast<ZEVO_CFG_t*>(params)->dwNumStations);
+  }
+  return 0;
+}
+
 TEST_F(SaveTest, ASaveThatFailsLeavesTheDatabaseAndTheStoreAsTheyWere) {
+  g_notified_station_counts.clear();
+  store_.SetUICallback(&RecordBlock, 42);
   store_.SetStation(1, "1000", "Anna Maria", 9);
   CStation* added = store_.SetStation(-1, "3000", "Carl", 0);
   CStation* tooLong = store_.SetStation(-1, "4000", std::string(300, 'x').c_str(), 0);
@@ -242,6 +255,9 @@ TEST_F(SaveTest, ASaveThatFailsLeavesTheDatabaseAndTheStoreAsTheyWere) {
   bool reported = false;
   for (const auto& e : events.Records()) reported = reported || e.id == 1025;
   EXPECT_TRUE(reported);
+  // The running provider still hears of the store's configuration: the extension and the two
+  // new stations (the removed trunk and the neutral line are not in the block).
+  EXPECT_EQ(g_notified_station_counts, std::vector<DWORD>{3});
 
   // Mended, the same save goes through whole.
   tooLong->StationName = "Dora";
@@ -264,7 +280,17 @@ TEST_F(SaveTest, ASaveWithoutItsDatabaseIsAFailedSave) {
 
 // The service configuration writes its rows, the provider's tables are added, and the store
 // that loads them saves and loads back to the same store.
-class RoundTripTest : public StoreDbTest {};
+class RoundTripTest : public StoreDbTest {
+ protected:
+  // The configuration blocks of both stores, octet for octet.
+  static bool SameBlock(CZevoReg& a, CZevoReg& b) {
+    auto blockA = std::make_unique<ZEVO_CFG_t>();
+    auto blockB = std::make_unique<ZEVO_CFG_t>();
+    a.GetConfigStructure(blockA.get());
+    b.GetConfigStructure(blockB.get());
+    return std::memcmp(blockA.get(), blockB.get(), sizeof(ZEVO_CFG_t)) == 0;
+  }
+};
 
 TEST_F(RoundTripTest, SavingAndLoadingAgainGivesTheSameStore) {
   config::testing::HostConfig service;  // 192.168.1.10
@@ -326,6 +352,7 @@ TEST_F(RoundTripTest, SavingAndLoadingAgainGivesTheSameStore) {
   TestStore second;
   ASSERT_TRUE(second.Load());
   EXPECT_EQ(second.Dump(), first.Dump());
+  EXPECT_TRUE(SameBlock(first, second));
 
   // Changed, saved and loaded: the changes come back, and another round gives the same store.
   second.SetStation(-1, "3000", "Carl", 0);
@@ -345,6 +372,7 @@ TEST_F(RoundTripTest, SavingAndLoadingAgainGivesTheSameStore) {
   TestStore fourth;
   ASSERT_TRUE(fourth.Load());
   EXPECT_EQ(fourth.Dump(), third.Dump());
+  EXPECT_TRUE(SameBlock(third, fourth));
 }
 
 }  // namespace
