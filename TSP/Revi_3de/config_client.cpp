@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "TSP/Revi_3de/checked_format.h"
@@ -30,8 +29,6 @@ void SetStoreNotifyTarget(Store& store, CConfigNotificationClient* target) {
 
 LPCSTR Text(LPCSTR text) { return text != nullptr ? text : ""; }
 
-void TraceFormatted(LPCSTR text) { DebugTrace(text); }
-
 DWORD Clamp(DWORD value, DWORD low, DWORD high) { return std::min(std::max(value, low), high); }
 
 DWORD Times(DWORD a, DWORD b) {
@@ -48,25 +45,30 @@ CConfigNotificationClient_TSP::CConfigNotificationClient_TSP(StoreSource source)
     : m_source(source) {}
 
 void CConfigNotificationClient_TSP::ReportException(const char* name) {
-  const std::string prefix = std::string("CConfigNotificationClient_TSP::") + name;
-  char event[kFormatMaxChars + 1];
-  char trace[kFormatMaxChars + 1];
+  // Called inside a handler; the report itself never lets anything out to the engine.
   try {
-    throw;
-  } catch (const _com_error& e) {
-    const std::string format =
-        prefix + " catch(_com_error& e): e.Error = %08xH, e.Description = \"%s\"";
-    const DWORD hr = static_cast<DWORD>(e.Error());
-    wsprintf_PS(event, format.c_str(), hr, e.Description().c_str());
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025, event,
-                   0, nullptr);
-    wsprintf_PS(trace, ("\n\nRevi_3de.TSP: " + format + "\n").c_str(), hr, e.Description().c_str());
-    OutputDebugString(trace);
+    const std::string prefix = std::string("CConfigNotificationClient_TSP::") + name;
+    char event[kFormatMaxChars + 1];
+    char trace[kFormatMaxChars + 1];
+    try {
+      throw;
+    } catch (const _com_error& e) {
+      const std::string format =
+          prefix + " catch(_com_error& e): e.Error = %08xH, e.Description = \"%s\"";
+      const DWORD hr = static_cast<DWORD>(e.Error());
+      wsprintf_PS(event, format.c_str(), hr, e.Description().c_str());
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
+                     event, 0, nullptr);
+      wsprintf_PS(trace, ("\n\nRevi_3de.TSP: " + format + "\n").c_str(), hr,
+                  e.Description().c_str());
+      OutputDebugString(trace);
+    } catch (...) {
+      const std::string text = prefix + " catch(...): other than COM error";
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
+                     text.c_str(), 0, nullptr);
+      OutputDebugString(("\n\nRevi_3de.TSP: " + text + "\n").c_str());
+    }
   } catch (...) {
-    const std::string text = prefix + " catch(...): other than COM error";
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
-                   text.c_str(), 0, nullptr);
-    OutputDebugString(("\n\nRevi_3de.TSP: " + text + "\n").c_str());
   }
 }
 
@@ -137,7 +139,7 @@ BOOL CConfigNotificationClient_TSP::InitConfigStructure() {
                 c.dwAsn1QueueMaxInvokePercentage, c.dwAsn1QueueMaxEstablishPercentage,
                 c.dwAsn1QueueMaxGarbagePercentage, c.dwAsn1QueueMaxQueryPercentage,
                 c.dwInitialPhoneQueryTimeoutTickcountMulti);
-    TraceFormatted(text);
+    DebugTrace(text);
     return TRUE;
   } catch (...) {
     ReportException("InitConfigStructure");

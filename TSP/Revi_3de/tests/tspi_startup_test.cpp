@@ -21,6 +21,7 @@
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -494,6 +495,38 @@ TEST_F(StartupTest, EveryExportWaitsForTheEngineLock) {
     LeaveCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
     caller.join();
     EXPECT_TRUE(done) << export_name;
+  }
+}
+
+// The provider's own services: a switch that counts as up but has no link object (it never got
+// one) is marked lost and down, and each missing link call is written to the event log.
+TEST(StartupDefaultServices, ShutdownEndsASwitchWithoutLinkObjectAndSaysSo) {
+  struct Case {
+    DWORD system;
+    std::vector<std::string> texts;  // of the 1010 events, in order
+  };
+  const Case cases[] = {
+      // Phase 3: the ABRT finds no link on the send path, which says so itself.
+      {2, {"SendOutCstaData, ReqSend", "TSPI_providerShutdown, CloseConnection"}},
+      {1, {"TSPI_providerShutdown, ReqPhase2Logoff", "TSPI_providerShutdown, CloseConnection"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("System " + std::to_string(c.system));
+    SetStartupServices(nullptr);
+    std::memset(&dadi32Config, 0, sizeof dadi32Config);
+    dadi32Config.dwSystem = c.system;
+    ASSERT_TRUE(GetStartupServices().CreateSwitchConnectedEvent(3));
+    SwitchLinks().abSwitchConnected[3] = 1;
+    platform::EventLogCapture log;
+    EXPECT_EQ(0, TSPI_providerShutdown(0x20002, 1));
+    EXPECT_EQ(0u, SwitchLinks().abSwitchConnected[3].load());
+    EXPECT_EQ(1u, SwitchLinks().abSwitchLinkLost[3].load());
+    EXPECT_EQ(nullptr, SwitchLinks().ahSwitchConnected[3]);
+    std::vector<std::string> texts;
+    for (const auto& record : log.Records()) {
+      if (record.id == 1010) texts.push_back(record.strings.at(0));
+    }
+    EXPECT_EQ(c.texts, texts);
   }
 }
 
