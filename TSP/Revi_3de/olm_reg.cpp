@@ -129,11 +129,19 @@ DWORD COLMReg::GetStationFlag(int i) {
   return flag;
 }
 
+// Station 1 is also the registry-only station that the store keeps in memory for its block and
+// writes back at every save; a change of it through the station operations reaches both, so a
+// later save does not put back the old values.
+
 void COLMReg::SetStationFlag(int i, DWORD flag) {
   HKEY key = OpenKey();
   if (key == nullptr) return;
-  WriteDWord(key, StationValue("StationFlag", i).c_str(), flag);
+  const bool written = WriteDWord(key, StationValue("StationFlag", i).c_str(), flag);
   RegCloseKey(key);
+  if (written && i == 1) {
+    std::lock_guard lock(m_lock);
+    m_dwOLMStationFlag = flag;
+  }
 }
 
 bool COLMReg::WriteStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag) {
@@ -150,7 +158,12 @@ bool COLMReg::WriteStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD fl
 }
 
 CStation* COLMReg::SetStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag) {
-  WriteStation(i, stationID, stationName, flag);
+  if (WriteStation(i, stationID, stationName, flag) && i == 1) {
+    std::lock_guard lock(m_lock);
+    m_sOLMStationID = stationID != nullptr ? stationID : "";
+    m_sOLMStationName = stationName != nullptr ? stationName : "";
+    m_dwOLMStationFlag = flag;
+  }
   return nullptr;
 }
 
@@ -161,6 +174,12 @@ void COLMReg::RemoveStation(int i) {
     RegDeleteValueA(key, StationValue(name, i).c_str());
   }
   RegCloseKey(key);
+  if (i == 1) {
+    std::lock_guard lock(m_lock);
+    m_sOLMStationID.Empty();
+    m_sOLMStationName.Empty();
+    m_dwOLMStationFlag = 0;
+  }
 }
 
 int COLMReg::FindStationByID(LPCSTR id) {

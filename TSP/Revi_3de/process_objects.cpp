@@ -11,7 +11,7 @@
 namespace revi3de {
 
 // (1 and 2: the switch connectors and the call-data list take their places here, ahead of the
-// client.)
+// client; the call-data list is defined in provider_record.cpp for now.)
 
 CConfigNotificationClient_TSP g_configClient;
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/tsp_trace.h"
+#include "platform/odbc/database.h"
 
 namespace revi3de {
 
@@ -88,6 +89,7 @@ CZevoReg::~CZevoReg() {
   for (CNodeIDInfo* n : m_nodes) delete n;
   for (CNodeIDInfo* n : m_removedNodes) delete n;
   for (CNodeIDInfo* n : m_boxNodes) delete n;
+  delete m_pDatabase;  // closes a connection that a save left open
 }
 
 COLMReg::COLMReg() {
@@ -260,11 +262,6 @@ int CZevoReg::FindStationIndex(CStation* station) {
   return -1;
 }
 
-// Until the database form is built the store keeps its defaults and reports that it loaded and
-// saved nothing.
-BOOL CZevoReg::Load() { return FALSE; }
-BOOL CZevoReg::Save(BOOL) { return FALSE; }
-
 int CZevoReg::FindStationByID(LPCSTR id) {
   std::lock_guard lock(m_lock);
   const std::string wanted = id != nullptr ? id : "";
@@ -415,6 +412,8 @@ int CZevoReg::FindTrunk(LPCSTR id, int transport, BOOL checkTransport) {
 }
 
 CString CZevoReg::FindVirtualGroupMember(LPCSTR id) {
+  // Under the lock: a reload on the listener's thread rebuilds the map.
+  std::lock_guard lock(m_lock);
   auto it = m_virtualGroupMembers.find(id != nullptr ? id : "");
   return it != m_virtualGroupMembers.end() ? CString(it->second.c_str()) : CString();
 }

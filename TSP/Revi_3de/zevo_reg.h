@@ -14,6 +14,8 @@
 #include "platform/registry.h"
 #include "platform/tapi/tspi.h"
 
+class CDatabase;
+
 namespace revi3de {
 
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
@@ -181,6 +183,22 @@ class CZevoReg {
   void SetIPAddress(LPCSTR text);
   static DWORD ParseIPAddress(LPCSTR text);
 
+  // The database side. OpenDatabase and CloseDatabase trace a failure and report nothing.
+  void OpenDatabase();
+  void CloseDatabase();
+  // This machine's address as dotted text; empty when the host has none.
+  CString GetSelectedIP();
+  // True when the service that fills the database runs (or, with start, was started).
+  bool CheckZeziriDezeroz(bool start);
+  // The file version of a module as "a, b, c, d"; empty without a version record.
+  static CString GetFileVersionString(LPCSTR path);
+  // Writes text into sVersion of the provider row when it differs.
+  void SetTspRowText(LPCSTR text);
+  // Fills record from the database for a call number; always TRUE.
+  BOOL GetDevSpecificStruct(LPCSTR id, _CAPS_DEVSPECIFIC& record);
+  // Appends the call numbers of the group's members to list; the number appended.
+  int FindAllGroupMembers(LPCSTR groupID, std::vector<CString>& list);
+
   ZevoSettings m_settings;
 
   // Database-only settings.
@@ -218,7 +236,32 @@ class CZevoReg {
   std::vector<ANNOUCEMENT> m_announcements;
 
  protected:
+  void WaitForDatabaseOwner();
+  void ChooseLocalAddress();
+  void LoadStations();
+  void LoadExtensionStations();
+  void LoadACDGroupStations();
+  void LoadGroupStations();
+  void LoadTrunkStations();
+  void LoadNodes();
+  void LoadBoxNodes();
+  void LoadAnnouncements();
+  void FillACDGroupsMap();
+  void FillGroupsMap();
+  void FillTrunksMap();
+  void FillExtensionsMap();
+  void FillVirtualGroupMembersMap();
+  void SaveStations();
+  void DeleteRemovedStations();
+  void LookupStationLink(CStation* station);
+  void WriteStationLink(CStation* station);
+  void SaveNodes();
+  void DeleteRemovedNodes();
+  void AddNode(CNodeIDInfo* node);
+  void ChangeNode(CNodeIDInfo* node);
+
   std::recursive_mutex m_lock;
+  CDatabase* m_pDatabase = nullptr;  // the store's connection, made on first use
   std::vector<CStation*> m_stations;  // null entries are no station
   std::vector<CNodeIDInfo*> m_nodes;
   std::vector<CNodeIDInfo*> m_boxNodes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TSP/Revi_3de/config_store.h"
 #include "TSP/Revi_3de/zevo_reg.h"
 #include "platform/com_error.h"
 #include "platform/debug_output.h"
@@ -391,6 +392,65 @@ TEST_F(ConfigClientTest, AChangeNoticeEvaluatesABlockOfTheReloadedStore) {
   EXPECT_STREQ(g_evaluated.szStationName[0], "Anna");
   EXPECT_EQ(debug.Texts().back(),
             "\n\nRevi_3de.TSP: CConfigNotificationClient_TSP::OnConfigChange\n");
+}
+
+void SetValue(const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kProviderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+void SetText(const char* name, const char* text) {
+  SetValue(name, REG_SZ, text, static_cast<DWORD>(std::strlen(text)));
+}
+void SetDWord(const char* name, DWORD value) { SetValue(name, REG_DWORD, &value, sizeof value); }
+DWORD RegistryDWord(const char* name) {
+  HKEY key = nullptr;
+  DWORD value = 0xDEADBEEF;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProviderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return value;
+  }
+  DWORD size = sizeof value;
+  RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+TEST_F(ConfigClientTest, AOneLineProviderRunsFromTheRegistryKey) {
+  SetText("Vuzize460", "No");
+  SetDWord("Port", 9);
+  SetDWord("IPaddress00", 0xC0A8000A);
+  SetDWord("IPport00", 7005);
+  SetDWord("NumStations", 1);
+  SetText("StationID00001", "201");
+  SetText("StationName00001", "Reception");
+  SetDWord("StationFlag00001", 1);
+  ASSERT_TRUE(GetConfigStore()->Load());  // whatever an earlier test left in the process store
+
+  CConfigNotificationClient_TSP registryClient;  // the process's store
+  ASSERT_TRUE(registryClient.GetInstance());
+  EXPECT_TRUE(registryClient.IsOneLineMode());
+  registryClient.m_bOneLineMode = registryClient.IsOneLineMode();
+  ASSERT_TRUE(registryClient.InitConfigStructure());
+  EXPECT_EQ(dadi32Config.dwSystem, 2u);
+  EXPECT_EQ(dadi32Config.dwNumStations, 1u);
+  EXPECT_STREQ(dadi32Config.szStationID[0], "201");
+  EXPECT_STREQ(dadi32Config.szStationName[0], "Reception");
+  EXPECT_EQ(dadi32Config.dwNumNodes, 1u);
+  EXPECT_EQ(dadi32Config.node_id[0].dwIPAddress, 0xC0A8000Au);
+  EXPECT_EQ(dadi32Config.node_id[0].dwIPPort, 7005u);
+  EXPECT_TRUE(registryClient.AttachNotifyClient());  // one-line mode watches no changes
+
+  // The ACD auto flag of engine station 0 is registry station 1, and the save that follows
+  // keeps it.
+  EXPECT_TRUE(registryClient.SetACDautoFlag(0, TRUE));
+  EXPECT_EQ(RegistryDWord("StationFlag00001"), 5u);
+  ASSERT_TRUE(GetConfigStore()->Load());
+  EXPECT_EQ(GetConfigStore()->m_dwOLMStationFlag, 5u);
+  EXPECT_TRUE(registryClient.RemoveInstance());
 }
 
 }  // namespace

@@ -293,6 +293,45 @@ TEST_F(OlmRegTest, StationsAreTheTriplesOfTheirIndex) {
   EXPECT_EQ(Raw("StationID00004").Text(), "104");
 }
 
+TEST_F(OlmRegTest, RemovingAllStationsWalksPastEntriesThatAreNoStation) {
+  // The database form: the neutral line, two empty entries, then a station.
+  CZevoReg store;
+  store.AddStation(new CStation);
+  store.GetStation(0)->cntLink = 0;
+  store.SetStation(3, "103", "C", 0);
+  store.SetStation(-1, "104", "D", 0);
+  ASSERT_EQ(store.m_settings.NumStations, 4);
+  store.RemoveAllStations();
+  EXPECT_EQ(store.FindStationByID("103"), -1);
+  EXPECT_EQ(store.FindStationByID("104"), -1);
+  EXPECT_NE(store.GetStation(0), nullptr);  // the neutral line stays
+}
+
+std::vector<std::vector<BYTE>> g_blocks;
+LONG RecordingCallback(DWORD_PTR, DWORD, LPVOID params, DWORD size) {
+  const BYTE* octets = static_cast<const BYTE*>(params);
+  g_blocks.emplace_back(octets, octets + size);
+  return 0;
+}
+
+TEST_F(OlmRegTest, ASavedConfigurationReachesTheRunningProvider) {
+  g_blocks.clear();
+  SetText("Vuzize460", "No");
+  COLMReg store;
+  FillSettings(store);
+  store.SetUICallback(RecordingCallback, 9);
+  ASSERT_TRUE(store.WriteRegistry());
+  ASSERT_EQ(g_blocks.size(), 1u);
+  ASSERT_EQ(g_blocks[0].size(), sizeof(ZEVO_CFG_t));
+  const auto expected = Block(store);
+  EXPECT_EQ(std::memcmp(g_blocks[0].data(), expected.get(), sizeof(ZEVO_CFG_t)), 0);
+  const auto* sent = reinterpret_cast<const ZEVO_CFG_t*>(g_blocks[0].data());
+  EXPECT_EQ(sent->dwNumStations, 1u);
+  EXPECT_STREQ(sent->szStationID[0], "301");
+  EXPECT_EQ(sent->node_id[0].dwIPAddress, 0xC0A80105u);
+  EXPECT_EQ(sent->node_id[0].dwIPPort, 7011u);
+}
+
 // A store whose key cannot be created, or whose key vanishes under its writes.
 class FailingKeyStore : public COLMReg {
  public:
