@@ -17,6 +17,7 @@
 #include "TSP/Revi_3de/invoke_builders.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/tspi_startup.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
@@ -79,7 +80,6 @@ class PumpServices : public StartupServices {
  public:
   int pumps = 0;
   bool lockFreeWhilePumping = true;
-  bool switchConnected = true;
   DWORD partnerSwitch = 0xFFFFFFFF;
   std::function<void()> onPump;
 
@@ -94,7 +94,6 @@ class PumpServices : public StartupServices {
   bool CreateSwitchConnectedEvent(DWORD) override { return true; }
   void ResetSwitchConnectedEvent(DWORD) override {}
   void CloseSwitchConnectedEvent(DWORD) override {}
-  bool SwitchConnected(DWORD) override { return switchConnected; }
   DWORD GetDerurIDForCallNumber(const char*) override { return partnerSwitch; }
   void PumpMessagesFor(DWORD) override {
     ++pumps;
@@ -144,9 +143,15 @@ class CallControlTest : public ::testing::Test {
     provider.apLine[kStation] = line_;
     provider.adwDeviceIDLine[kStation] = 7;
     provider.adwSwitchID[kStation] = 0;
+    SetSwitchesConnected(true);
+  }
+
+  static void SetSwitchesConnected(bool up) {
+    for (DWORD s = 0; s < 4; ++s) SwitchLinks().abSwitchConnected[s] = up ? 1 : 0;
   }
 
   void TearDown() override {
+    SetSwitchesConnected(false);
     ClosePhone();
     if (provider.apLine[kStation] != nullptr) FreeLineStructure(provider.apLine[kStation]);
     provider.apLine[kStation] = nullptr;

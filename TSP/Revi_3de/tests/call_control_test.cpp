@@ -164,9 +164,9 @@ TEST_F(CallControlTest, SwitchQueueAndEstablishModeRefuseEverySendingExport) {
        },
        LINEERR_RESOURCEUNAVAIL},
       {"mode 2, link down",
-       [](CallControlTest& t) {
+       [](CallControlTest&) {
          dadi32Config.dwEstablishCSTAMode = 2;
-         t.services_.switchConnected = false;
+         SetSwitchesConnected(false);
        },
        LINEERR_RESOURCEUNAVAIL},
   };
@@ -182,7 +182,7 @@ TEST_F(CallControlTest, SwitchQueueAndEstablishModeRefuseEverySendingExport) {
       dadi32Config.dwAsn1QueueMaxInvokePercentage = 80;
       provider.adwSwitchID[kStation] = 0;
       line_->bInService = 1;
-      services_.switchConnected = true;
+      SetSwitchesConnected(true);
       s.apply(*this);
       const HDRVCALL call = e.state == CALLSTATE_FREE ? nullptr : Call(0, e.state);
       EXPECT_EQ(e.run(line_, call), s.expected);
@@ -422,10 +422,10 @@ TEST_F(CallControlTest, RedirectGoesToThePartnerNodeOfTheCall) {
   services_.partnerSwitch = 0xFFFFFFFF;
   EXPECT_EQ(TSPI_lineRedirect(1, call, u"55", 0), LINEERR_OPERATIONFAILED);
   services_.partnerSwitch = 3;
-  services_.switchConnected = false;
+  SwitchLinks().abSwitchConnected[3] = 0;
   EXPECT_EQ(TSPI_lineRedirect(1, call, u"55", 0), LINEERR_OPERATIONFAILED);
   EXPECT_TRUE(g_sent.empty());
-  services_.switchConnected = true;
+  SwitchLinks().abSwitchConnected[3] = 1;
   EXPECT_EQ(TSPI_lineRedirect(1, call, u"55", 0x80000000), 1);
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].dwSwitchID, 3u);

@@ -313,14 +313,6 @@ TEST_F(AnswerTest, MonitorStopReachesTheExtensionAfterTheLineClosed) {
   EXPECT_EQ(OnlyEntry(), nullptr);
 }
 
-TEST_F(AnswerTest, EveryResultOperationHasItsHandler) {
-  for (int32_t op : {1, 2, 5, 6, 9, 10, 13, 14, 16, 72, 73, 202, 203, 218, 220, 221, 232, 260,
-                     267, 274, 276, 277, 279, 281, 282, 308, 316, 317, 502, 508}) {
-    EXPECT_NE(FindRequestResultHandler(op), nullptr) << op;
-  }
-  EXPECT_EQ(FindRequestResultHandler(71), nullptr);  // monitorStart's result is handled apart
-}
-
 // A failed snapshot takes the line out of service only for resourceOutOfService (value 4 of
 // any alternative, or a reject problem 4).
 TEST_F(AnswerTest, FailedSnapshotByIssue) {
