@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TSP/Revi_3de/device_tables.h"
+#include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -21,6 +22,7 @@
 #include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "csta/asn1/acse_1.h"
+#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
@@ -354,6 +356,45 @@ TEST_F(SwitchLinkTcpTest, AcceptedAssociationComesUpOnlyWithTheFirstSystemStatus
   EXPECT_EQ(provider.apPhone[0]->dwStatusFlags, 1u);
   EXPECT_EQ(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 25) << "supervision armed at link-up";
   EXPECT_EQ(SwitchLinks().aSwitchConnector[0].m_sApsStamp, "APS-1");
+}
+
+// The operation value of a ROSE invoke, or -1.
+int InvokeOperation(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose ? rose->get_roiv_apdu() : nullptr;
+  return invoke ? static_cast<int>(invoke->operation_value) : -1;
+}
+
+TEST_F(SwitchLinkTcpTest, AtLinkUpTheEngineBuildersSendHeartbeatMonitorAndCapabilityQuery) {
+  EngineOps() = LinkEngineOps{};  // the engine's own builders
+  std::strcpy(dadi32Config.szStationID[0], "1000");
+  Start();
+  auto peer = BringUp();
+  ASSERT_TRUE(peer);
+  std::vector<int> operations;
+  for (int i = 0; i < 3; ++i) {
+    auto m = peer->WaitForMessage(kWait);
+    ASSERT_TRUE(m);
+    operations.push_back(InvokeOperation(*m));
+  }
+  EXPECT_EQ(operations, (std::vector<int>{51, 71, 203}));
+  EngineLock lock;
+  int recorded = 0;
+  for (DWORD id = 1; id <= INVOKEID_MAX; ++id) {
+    const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[id];
+    if (!e.bInUse) continue;
+    ++recorded;
+    if (e.operation_value == 71) {
+      EXPECT_EQ(e.dwLinePhone, 0u);
+    }
+    if (e.operation_value == 51) {
+      EXPECT_EQ(e.dwRequestedFeature, 0x10000u);
+      EXPECT_EQ(e.dwLinePhone, 0u);
+    }
+  }
+  EXPECT_EQ(recorded, 3);
 }
 
 struct RejectCase {
