@@ -177,6 +177,13 @@ class SwitchLinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& r : events.Records()) {
+        std::fprintf(stderr, "event %u %s\n", r.id, r.strings.empty() ? "" : r.strings[0].c_str());
+      }
+      const std::string t = traces.Joined();
+      std::fprintf(stderr, "%s\n", t.substr(t.size() > 8000 ? t.size() - 8000 : 0).c_str());
+    }
     if (started_) {
       ReleaseTimerThread();
       ReleaseDispatchThread();
