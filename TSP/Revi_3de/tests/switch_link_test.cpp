@@ -31,10 +31,12 @@
 #include "platform/event_log.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/tests/plugin_files.h"
 #include "platform/threads.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/fake_service_manager.h"
 #include "testing/support/pbx_messages.h"
 
 namespace revi3de {
@@ -899,6 +901,76 @@ TEST_F(SwitchLinkTest, RepeatFlagsAreQueriedOnceAndAFullQueueSkipsTheSwitch) {
   EXPECT_EQ(Events(2016)[0].strings[0],
             "Reestablish_All_Monitoring, dwSwitchID = 00000000H (0), QueueCurrentStatusPercentage "
             "= 0 >= 0, skipping reestablishments for this dwSwitchID ");
+}
+
+// ---- sibling services ----
+
+struct ServiceCase {
+  const char* name;
+  bool node;             // the node service (else the ACD service)
+  bool present;
+  DWORD state;
+  DWORD startType;
+  DWORD startError;
+  BOOL result;
+  bool started;
+  std::vector<std::pair<DWORD, std::string>> events;
+};
+
+TEST_F(SwitchLinkTest, SiblingServicesStartOnlyWhenStoppedAndAllowedToStart) {
+  const std::string missing = "The specified service does not exist as an installed service.";
+  const ServiceCase cases[] = {
+      {"acd running", false, true, SERVICE_RUNNING, SERVICE_AUTO_START, 0, TRUE, false,
+       {{4046, "SERVICE_RUNNING"}}},
+      {"acd pending", false, true, SERVICE_START_PENDING, SERVICE_DEMAND_START, 0, TRUE, false,
+       {{4046, "SERVICE_START_PENDING"}}},
+      {"acd auto", false, true, SERVICE_STOPPED, SERVICE_AUTO_START, 0, TRUE, true,
+       {{4046, "SERVICE_STOPPED"}, {4047, "SERVICE_AUTO_START"}, {4048, "success"}}},
+      {"acd demand", false, true, SERVICE_STOPPED, SERVICE_DEMAND_START, 0, FALSE, false,
+       {{4046, "SERVICE_STOPPED"}, {4047, "SERVICE_DEMAND_START"}}},
+      {"acd disabled", false, true, SERVICE_PAUSED, SERVICE_DISABLED, 0, FALSE, false,
+       {{4046, "SERVICE_PAUSED"}, {4047, "SERVICE_DISABLED"}}},
+      {"acd missing", false, false, 0, 0, 0, FALSE, false, {{1037, missing}}},
+      {"acd start fails", false, true, SERVICE_STOPPED, SERVICE_AUTO_START, ERROR_PROCESS_ABORTED,
+       FALSE, true,
+       {{4046, "SERVICE_STOPPED"},
+        {4047, "SERVICE_AUTO_START"},
+        {1040, "The process terminated unexpectedly."}}},
+      {"node demand", true, true, SERVICE_STOPPED, SERVICE_DEMAND_START, 0, TRUE, true,
+       {{4041, "SERVICE_STOPPED"}, {4042, "success"}}},
+      {"node running", true, true, SERVICE_RUNNING, SERVICE_DEMAND_START, 0, TRUE, false,
+       {{4041, "SERVICE_RUNNING"}}},
+      {"node missing", true, false, 0, 0, 0, FALSE, false, {{1029, missing}}},
+  };
+  for (const ServiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string service = c.node ? "ZaroVuduvov" : "Vizazu3Service";
+    zudazad::testing::FakeServiceManager fake;
+    platform::ScopedServiceManager installed(fake);
+    if (c.present) {
+      zudazad::testing::FakeServiceManager::Service s;
+      s.state = c.state;
+      s.start_type = c.startType;
+      s.start_error = c.startError;
+      fake.Add(service, s);
+    }
+    platform::EventLogCapture capture;
+    EXPECT_EQ(c.node ? StartZAROvuduvov() : StartVOSKservice(), c.result);
+    EXPECT_EQ(fake.starts(), c.started ? std::vector<std::string>{service}
+                                       : std::vector<std::string>{});
+    std::vector<std::pair<DWORD, std::string>> written;
+    for (const auto& r : capture.Records()) written.emplace_back(r.id, r.strings.at(0));
+    EXPECT_EQ(written, c.events);
+  }
+  zudazad::testing::FakeServiceManager fake;
+  fake.SetReachable(false);
+  platform::ScopedServiceManager installed(fake);
+  platform::EventLogCapture capture;
+  EXPECT_FALSE(StartVOSKservice());
+  EXPECT_FALSE(StartZAROvuduvov());
+  std::vector<DWORD> ids;
+  for (const auto& r : capture.Records()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<DWORD>{1036, 1028}));
 }
 
 }  // namespace
