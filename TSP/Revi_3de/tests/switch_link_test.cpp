@@ -543,6 +543,10 @@ TEST_F(SwitchLinkTcpTest, ADroppedLineIsReportedOnceAndADisconnectWhileLostChang
   EXPECT_FALSE(Up(0));
 
   // The link is marked lost: a further disconnect writes nothing and runs no second time-out.
+  // (Delivered here after the dispatch thread, to whose events it belongs, has ended.)
+  ReleaseTimerThread();
+  ReleaseDispatchThread();
+  started_ = false;
   SwitchLinks().aSwitchConnector[0].OnDisconnect(0x2746);
   EXPECT_EQ(Events(1009).size(), 1u);
   EXPECT_EQ(Events(1001).size(), 1u);
