@@ -3,6 +3,9 @@
 // exactly once whatever answers arrive.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TSP/Revi_3de/request_answers.h"
 #include "TSP/Revi_3de/tests/call_control_fixture.h"
 #include "csta/asn1/csta_capability_components.h"
@@ -423,6 +426,42 @@ TEST_F(AnswerTest, PhoneFailures) {
   EXPECT_EQ(g_messages[0].p1, PHONESTATE_RESUME);
   EXPECT_EQ(g_completions.size(), 1u);
   EXPECT_EQ(OnlyEntry(), nullptr);
+}
+
+}  // namespace
+}  // namespace revi3de::testing
+
+namespace revi3de::testing {
+namespace {
+
+// The exports run on the application's threads while the dispatch thread answers: an answer
+// is only ever handled for a recorded invoke, and each request is completed once although
+// every invoke is answered twice.
+TEST_F(AnswerTest, RequestsAndTheirAnswersOnTwoThreadsCompleteEachRequestOnce) {
+  constexpr DWORD kRequests = 300;
+  const HDRVCALL call = Call(0, LINECALLSTATE_CONNECTED);
+  std::atomic<bool> done{false};
+  std::thread dispatch([&] {
+    for (;;) {
+      const bool last = done.load();
+      for (DWORD id = 1; id <= INVOKEID_MAX; ++id) {
+        EngineLock lock;
+        if (!provider.InvokeIDtable[id].bInUse) continue;
+        C3_OnROSE_result_HoldCall(Result(id), 0);
+        C3_OnROSE_error(Error(id, 0, 12), 0);
+      }
+      if (last) return;
+    }
+  });
+  for (DWORD r = 1; r <= kRequests; ++r) EXPECT_EQ(TSPI_lineHold(r, call), static_cast<LONG>(r));
+  done = true;
+  dispatch.join();
+  EngineLock lock;
+  ASSERT_EQ(g_completions.size(), kRequests);
+  for (DWORD r = 0; r < kRequests; ++r) {
+    EXPECT_EQ(g_completions[r].request, r + 1);
+    EXPECT_EQ(g_completions[r].result, 0);
+  }
 }
 
 }  // namespace
