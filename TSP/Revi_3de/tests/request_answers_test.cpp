@@ -3,6 +3,7 @@
 // exactly once whatever answers arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -458,10 +459,13 @@ TEST_F(AnswerTest, RequestsAndTheirAnswersOnTwoThreadsCompleteEachRequestOnce) {
   dispatch.join();
   EngineLock lock;
   ASSERT_EQ(g_completions.size(), kRequests);
-  for (DWORD r = 0; r < kRequests; ++r) {
-    EXPECT_EQ(g_completions[r].request, r + 1);
-    EXPECT_EQ(g_completions[r].result, 0);
+  std::vector<DRV_REQUESTID> requests;
+  for (const Completion& c : g_completions) {
+    requests.push_back(c.request);
+    EXPECT_EQ(c.result, 0);
   }
+  std::sort(requests.begin(), requests.end());
+  for (DWORD r = 0; r < kRequests; ++r) EXPECT_EQ(requests[r], r + 1);
 }
 
 }  // namespace
