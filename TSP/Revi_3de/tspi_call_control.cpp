@@ -275,7 +275,7 @@ LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, D
       return LINEERR_OPERATIONFAILED;
     }
     if (LONG r = frame.Queue(partner)) return r;
-    if (!SwitchLinks().abSwitchConnected[partner] != 0) {
+    if (SwitchLinks().abSwitchConnected[partner] == 0) {
       const std::string format = std::string("\n\nRevi_3de.TSP: ") + frame.name() +
                                  ", CSTA-Link could not be established, dwPartnerSwitchID: "
                                  "%08lxH (%ld) \n\n";
