@@ -191,6 +191,46 @@ TEST_F(AnswerTest, GenerateDigitsReportsTheEndToEndIdOnly) {
   EXPECT_EQ(OnlyEntry(), nullptr);
 }
 
+// Results that complete only the requests that recorded a given feature.
+TEST_F(AnswerTest, FeatureResultsCompleteOnlyTheirOwnRequests) {
+  struct Case {
+    void (*handler)(const CSTA3V6::CSTAMsg&, DWORD);
+    int32_t operation;
+    DWORD feature;
+    bool completes;
+  } cases[] = {
+      {C3_OnROSE_result_setDoNotDisturb, 316, 4, true},
+      {C3_OnROSE_result_setDoNotDisturb, 316, 0, false},
+      {C3_OnROSE_result_setForwarding, 317, 2, true},
+      {C3_OnROSE_result_setForwarding, 317, 6, true},
+      {C3_OnROSE_result_setForwarding, 317, 4, false},
+      {C3_OnROSE_result_buttonPress, 260, 0x40000, true},
+      {C3_OnROSE_result_buttonPress, 260, 0, false},
+      {C3_OnROSE_result_changeMonitorFilter, 72, 0, false},
+      {C3_OnROSE_result_getSwitchingFunctionCapabilities, 203, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + "/" + std::to_string(c.feature));
+    g_completions.clear();
+    c.handler(Result(Pending(c.operation, 171, c.feature)), 0);
+    EXPECT_EQ(g_completions.size(), c.completes ? 1u : 0u);
+    EXPECT_EQ(OnlyEntry(), nullptr);
+    EXPECT_TRUE(g_messages.empty());
+  }
+}
+
+TEST_F(AnswerTest, FailedConferenceConsultationForgetsTheConference) {
+  line_->ConfCall = 2;
+  line_->aConfMemberCall[0] = 3;
+  C3_OnROSE_error(Error(Pending(7, 181, 0x8), 0, 12), 0);
+  EXPECT_EQ(line_->ConfCall, 2);  // another consultation: kept
+  C3_OnROSE_error(Error(Pending(7, 182, 0x40), 0, 12), 0);
+  EXPECT_EQ(line_->ConfCall, -1);
+  EXPECT_EQ(line_->aConfMemberCall[0], -1);
+  ASSERT_EQ(g_completions.size(), 2u);
+  EXPECT_EQ(g_completions[1].result, LINEERR_OPERATIONFAILED);
+}
+
 TEST_F(AnswerTest, ButtonPressesOfOneRequestCompleteItWithTheLast) {
   const DWORD first = Pending(260, 90, 0x20000);
   const DWORD second = Pending(260, 90, 0x20000);
