@@ -252,6 +252,7 @@ void C3_failure(DWORD invokeID, int32_t issue, DWORD dwSwitchID) {
 
 void C3_OnROSE_error(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
   const CSTA3V6::ROSEapdus* rose = message.get_rOSE();
+  DebugTrace("Revi_3de: > C3_OnROSE_error\n");
   const CSTA3V6::ROERapdu* error = rose == nullptr ? nullptr : rose->get_roer_apdu();
   if (error == nullptr) return;
   int32_t issue = -1;
@@ -265,6 +266,7 @@ void C3_OnROSE_error(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_reject(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
   const CSTA3V6::ROSEapdus* rose = message.get_rOSE();
+  DebugTrace("Revi_3de: > C3_OnROSE_reject\n");
   const CSTA3V6::RORJapdu* reject = rose == nullptr ? nullptr : rose->get_rorj_apdu();
   if (reject == nullptr) return;
   DWORD invokeID = kNonDerivableInvokeID;

@@ -3,18 +3,14 @@
 // services, which complete the waiting TAPI requests and apply what the switch reports to the
 // line and phone records, and the errors and rejects, which fail them with
 // LINEERR_OPERATIONFAILED or PHONEERR_OPERATIONFAILED. The receive dispatch calls them with the
-// decoded message and the index of the switch it came from, with the engine lock held.
+// decoded message and the index of the switch it came from, with the engine lock held. The
+// handlers themselves are declared with the others of the receive dispatch.
 #include <cstdint>
 
+#include "TSP/Revi_3de/receive_handlers.h"
 #include "platform/win_types.h"
 
-namespace CSTA3V6 {
-class CSTAMsg;
-}
-
 namespace revi3de {
-
-using RequestAnswerHandler = void (*)(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 
 // Results, one handler per operation.
 void C3_OnROSE_result_AlternateCall(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
@@ -51,9 +47,6 @@ void C3_OnROSE_result_setDoNotDisturb(const CSTA3V6::CSTAMsg& message, DWORD dwS
 void C3_OnROSE_result_setForwarding(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 void C3_OnROSE_result_PlayMessage(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 void C3_OnROSE_result_Stop(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
-
-// The result handler of an operation value among the ones above; nullptr for any other.
-RequestAnswerHandler FindRequestResultHandler(int32_t operationValue);
 
 // Errors and rejects.
 void C3_OnROSE_error(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);

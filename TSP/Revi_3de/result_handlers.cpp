@@ -50,6 +50,8 @@ void Trace(LPCSTR handler, LPCSTR what, DWORD invokeID) {
   DebugTrace(text);
 }
 
+void EntryTrace(LPCSTR handler) { DebugTrace((std::string("Revi_3de: > ") + handler + "\n").c_str()); }
+
 // The pending entry of the answer and the record it belongs to.
 struct Pending {
   DWORD invokeID = 0;
@@ -65,6 +67,7 @@ enum class Record { kLine, kPhone, kNone };
 // switch under the same invoke ID is not this answer's: it is left as it is.
 bool FindPending(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR handler,
                  Record record, Pending* pending) {
+  EntryTrace(handler);
   const CSTA3V6::RORSapdu* result = ResultOf(message);
   if (result == nullptr) return false;
   const int32_t id = result->invokeID;
@@ -115,7 +118,8 @@ void PlainCompletion(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR h
 }
 
 // Frees the entry whatever it holds (the result value is not read).
-void FreeOnly(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
+void FreeOnly(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR handler) {
+  EntryTrace(handler);
   const CSTA3V6::RORSapdu* result = ResultOf(message);
   if (result == nullptr) return;
   const int32_t id = result->invokeID;
@@ -172,11 +176,14 @@ void C3_OnROSE_result_Stop(const CSTA3V6::CSTAMsg& m, DWORD s) {
 }
 
 void C3_OnROSE_result_getSwitchingFunctionCapabilities(const CSTA3V6::CSTAMsg& m, DWORD s) {
-  FreeOnly(m, s);
+  FreeOnly(m, s, "C3_OnROSE_result_getSwitchingFunctionCapabilities");
 }
-void C3_OnROSE_result_changeMonitorFilter(const CSTA3V6::CSTAMsg& m, DWORD s) { FreeOnly(m, s); }
+void C3_OnROSE_result_changeMonitorFilter(const CSTA3V6::CSTAMsg& m, DWORD s) {
+  FreeOnly(m, s, "C3_OnROSE_result_changeMonitorFilter");
+}
 
 void C3_OnROSE_result_MonitorStop(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
+  EntryTrace("C3_OnROSE_result_MonitorStop");
   const CSTA3V6::RORSapdu* result = ResultOf(message);
   if (result == nullptr) return;
   const int32_t id = result->invokeID;
@@ -422,42 +429,6 @@ void C3_OnROSE_result_setSpeakerVolume(const CSTA3V6::CSTAMsg& message, DWORD dw
   PhoneState(p.phone, PHONESTATE_HANDSETVOLUME);
   PhoneState(p.phone, PHONESTATE_SPEAKERVOLUME);
   PhoneState(p.phone, PHONESTATE_HEADSETVOLUME);
-}
-
-RequestAnswerHandler FindRequestResultHandler(int32_t operationValue) {
-  switch (operationValue) {
-    case 1: return C3_OnROSE_result_AlternateCall;
-    case 2: return C3_OnROSE_result_AnswerCall;
-    case 5: return C3_OnROSE_result_ClearConnection;
-    case 6: return C3_OnROSE_result_ConferenceCall;
-    case 9: return C3_OnROSE_result_HoldCall;
-    case 10: return C3_OnROSE_result_MakeCall;
-    case 13: return C3_OnROSE_result_ReconnectCall;
-    case 14: return C3_OnROSE_result_RetrieveCall;
-    case 16: return C3_OnROSE_result_TransferCall;
-    case 72: return C3_OnROSE_result_changeMonitorFilter;
-    case 73: return C3_OnROSE_result_MonitorStop;
-    case 202: return C3_OnROSE_result_getPhysicalDeviceInformation;
-    case 203: return C3_OnROSE_result_getSwitchingFunctionCapabilities;
-    case 218: return C3_OnROSE_result_deflectCall;
-    case 220: return C3_OnROSE_result_directedPickupCall;
-    case 221: return C3_OnROSE_result_groupPickupCall;
-    case 232: return C3_OnROSE_result_generateDigits;
-    case 260: return C3_OnROSE_result_buttonPress;
-    case 267: return C3_OnROSE_result_getMessageWaitingIndicator;
-    case 274: return C3_OnROSE_result_setDisplay;
-    case 276: return C3_OnROSE_result_setLampMode;
-    case 277: return C3_OnROSE_result_setMessageWaitingIndicator;
-    case 279: return C3_OnROSE_result_setMicrophoneMute;
-    case 281: return C3_OnROSE_result_setSpeakerMute;
-    case 282: return C3_OnROSE_result_setSpeakerVolume;
-    case 308: return C3_OnROSE_result_getDoNotDisturb;
-    case 316: return C3_OnROSE_result_setDoNotDisturb;
-    case 317: return C3_OnROSE_result_setForwarding;
-    case 502: return C3_OnROSE_result_PlayMessage;
-    case 508: return C3_OnROSE_result_Stop;
-    default: return nullptr;
-  }
 }
 
 }  // namespace revi3de

@@ -15,6 +15,7 @@
 #include "TSP/Revi_3de/invoke_builders.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/send_path.h"
+#include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/tspi_startup.h"
@@ -136,7 +137,7 @@ class Frame {
   // F6: in establish mode 2 the link must be up and the device in service.
   LONG Establish(DWORD dwSwitchID, const LINE_STRUCTURE* line) {
     if (dadi32Config.dwEstablishCSTAMode != kEstablishModeLineDevState) return 0;
-    if (GetStartupServices().SwitchConnected(dwSwitchID) && line->bInService != 0) return 0;
+    if (SwitchLinks().abSwitchConnected[dwSwitchID] != 0 && line->bInService != 0) return 0;
     Trace(std::string("Revi_3de: ERROR, ") + name_ +
           ", ESTABLISHCSTAMODE_LINE_LINEDEVSTATE, LINEERR_RESOURCEUNAVAIL due to CSTA Link not "
           "established or device not in service\n");
@@ -274,7 +275,7 @@ LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, D
       return LINEERR_OPERATIONFAILED;
     }
     if (LONG r = frame.Queue(partner)) return r;
-    if (!GetStartupServices().SwitchConnected(partner)) {
+    if (SwitchLinks().abSwitchConnected[partner] == 0) {
       const std::string format = std::string("\n\nRevi_3de.TSP: ") + frame.name() +
                                  ", CSTA-Link could not be established, dwPartnerSwitchID: "
                                  "%08lxH (%ld) \n\n";

@@ -76,9 +76,9 @@ void WriteConfiguration(DWORD port, DWORD mode) {
   dword("CheckTimeOut", 0);
   dword("TransmissionInterval", 0);
   dword("NumStations", 1);
-  text("StationID00000", "3101");
-  text("StationName00000", "Anna");
-  dword("StationFlag00000", 0);
+  text("StationID00001", "3101");
+  text("StationName00001", "Anna");
+  dword("StationFlag00001", 0);
   RegCloseKey(key);
 }
 
