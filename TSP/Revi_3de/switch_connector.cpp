@@ -19,6 +19,7 @@
 #include "platform/event_log.h"
 #include "platform/registry.h"
 #include "platform/oleauto.h"
+#include "platform/text.h"
 
 namespace revi3de {
 namespace {
@@ -512,8 +513,12 @@ void CKv3_ASN1Connector::OnPhase2Login(BSTR strApsStamp, BSTR strSystemVersion, 
   const int found = FindSwitchOf(this);
   if (found < 0) return NotInTable("in ::OnPhase2Login");
   const DWORD sw = static_cast<DWORD>(found);
-  const std::string stamp = platform::BstrToAnsi(strApsStamp);
-  const std::string version = platform::BstrToAnsi(strSystemVersion);
+  // The link server hands plain zero-terminated texts here, not counted strings.
+  auto text = [](const OLECHAR* w) {
+    return w ? platform::WideToAnsi(std::u16string_view(w)) : std::string();
+  };
+  const std::string stamp = text(strApsStamp);
+  const std::string version = text(strSystemVersion);
   TraceF(
       "\n\nRevi_3de.TSP: ASN1Connector::OnPhase2Login, dwSwitchID: %lu,  aps_stamp: %hs, "
       "system_version: %hs\n\n",

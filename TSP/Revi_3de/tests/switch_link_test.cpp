@@ -406,6 +406,32 @@ TEST_F(SwitchLinkTcpTest, AtLinkUpTheEngineBuildersSendHeartbeatMonitorAndCapabi
   EXPECT_EQ(recorded, 3);
 }
 
+TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
+  sim.SetFraming(pbxsim::Framing::kPhase2);
+  StartSim();
+  dadi32Config.dwSystem = 1;
+  std::memcpy(dadi32Config.szPassWord, "462913", 6);
+  dadi32Config.byPassWordLength = 6;
+  Start();
+  Tick();
+  auto peer = sim.WaitForConnection(0, kWait);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(WaitFor([&] { return Up(0) && calls.Count(LineConnected(0)) == 1; }));
+  // The login frame carries the password; no trace or event does.
+  const auto frames = peer->ControlFrames();
+  ASSERT_FALSE(frames.empty());
+  const std::string login(frames[0].begin(), frames[0].end());
+  EXPECT_NE(login.find("462913"), std::string::npos);
+  EXPECT_EQ(traces.Joined().find("462913"), std::string::npos);
+  ASSERT_EQ(Events(4003).size(), 1u);
+  EXPECT_EQ(Events(4003)[0].strings, std::vector<std::string>{"SIMPBX"});
+  ASSERT_EQ(Events(4002).size(), 1u);
+  EXPECT_EQ(Events(4002)[0].strings, std::vector<std::string>{"2"});
+  // Phase 2 sends no CSTA requests: the devices are told, nothing is built.
+  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{LineConnected(0), "phone 0 18 2"}));
+  EXPECT_TRUE(peer->Messages().empty());
+}
+
 struct RejectCase {
   int result;
   const char* text;  // of event 1032, or null for none
