@@ -432,6 +432,30 @@ TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
   EXPECT_TRUE(peer->Messages().empty());
 }
 
+TEST_F(SwitchLinkTcpTest, OutsideMode2AnOutageIsReportedOnceNotOncePerRetry) {
+  dadi32Config.dwEstablishCSTAMode = 3;  // the opener waits for the link
+  dadi32Config.dwEstablishCSTATimeOut = 2;
+  dadi32Config.dwEstablishCSTA = 5;
+  association.aareResult = 1;  // the switch refuses: the link never comes up
+  Start();
+  for (int i = 0; i < 20 && sim.ConnectionCount() < 3; ++i) Tick();
+  ASSERT_GE(sim.ConnectionCount(), 3u) << "retried";
+  ASSERT_TRUE(WaitFor([&] { return Events(1032).size() >= 3u; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_EQ(Events(2006).size(), 1u);
+  EXPECT_EQ(SwitchLinks().abLinkFailureReported[0], 1u);
+
+  // The switch takes the association again: the link comes up and the report is cleared.
+  association.aareResult = 0;
+  for (int i = 0; i < 20 && !Up(0); ++i) Tick();
+  ASSERT_TRUE(Up(0));
+  ASSERT_TRUE(WaitFor([&] { return SwitchLinks().abLinkFailureReported[0] == 0; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_GE(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 23) << "supervised from the link-up";
+  // Outside mode 2 the lines hear nothing of the link coming up.
+  EXPECT_EQ(calls.Count(LineConnected(0)), 0);
+}
+
 struct RejectCase {
   int result;
   const char* text;  // of event 1032, or null for none
