@@ -73,8 +73,8 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// A text value of the provider key, or the default when it is missing or empty. The value is
-// read into a bounded buffer; a longer value is cut.
+// A text value of the provider key, or the default when it is missing, empty or longer than 63
+// characters (it is read into a bounded buffer and never cut).
 std::string ProviderSetting(const char* name, const char* fallback) {
   HKEY key = nullptr;
   std::string value;
