@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/checked_format.h"
+#include "TSP/Revi_3de/config_client.h"
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/link_seam.h"
@@ -209,7 +210,7 @@ int FindSwitchOf(const CKv3_ASN1Connector* connector) {
 
 LinkType CurrentLinkType() {
   const DWORD port = dadi32Config.dwPort;
-  if (port == 0) return LinkType::kS0;
+  if (port == 0) return LinkType::kIsdnS0;
   if (port >= 1 && port <= 8) return LinkType::kV24;
   return LinkType::kTcp;
 }
