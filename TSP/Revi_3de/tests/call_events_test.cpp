@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TSP/Revi_3de/call_events_common.h"
+#include "TSP/Revi_3de/call_slot_helpers.h"
 #include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
@@ -549,6 +550,56 @@ TEST_F(CallEvents, TheStartOfACallByCause) {
   Deliver(C3_OnROSE_invoke_Originated_Event, Originated(1, "300", "100"));
   EXPECT_EQ(Count(LINE_CALLSTATE), 0);
   EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_DIALTONE);
+}
+
+TEST_F(CallEvents, TheMembersOfAMulapGroupJoinAndLeaveACallByTheirAppearance) {
+  line->bMULAP = 1;
+  Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "N100/11", "300", "100"));
+  ASSERT_EQ(line->dwCallState[0], LINECALLSTATE_OFFERING);
+  EXPECT_STREQ(line->aszMULAPconnectionList[0][0], "11");
+  // A second member alerting for the same call is recorded and changes nothing else; a member
+  // already known changes nothing at all.
+  g_messages.clear();
+  Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "N100/12", "300", "100"));
+  Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "N100/11", "300", "100"));
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(C3_is_SFR_format_EXT_in_aszMULAPconnectionList(0, 0, "N100/12"));
+  EXPECT_EQ(line->dwCallState[1], CALLSTATE_FREE);
+  // One member leaving while the other still takes part leaves the call as it is.
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(1, "N100/12", "N100/12"));
+  EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_OFFERING);
+  EXPECT_FALSE(C3_is_SFR_format_EXT_in_aszMULAPconnectionList(0, 0, "N100/12"));
+  // The last one ends it.
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(1, "N100/11", "N100/11"));
+  EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_IDLE);
+}
+
+TEST_F(CallEvents, DeliveredOfACallNotSeenBefore) {
+  struct Case {
+    const char* name;
+    const char* at;  // the alerting device
+    const char* called;
+    DWORD state;
+    const char* rdpn;
+    DWORD reason;
+  };
+  const Case cases[] = {
+      // The station called out without a request of its own: the far end rings.
+      {"at the far end", "200", "200", LINECALLSTATE_RINGBACK, "", 0},
+      // The call was meant for another device and reached the station.
+      {"at the station for another number", "100", "150", LINECALLSTATE_OFFERING, "100",
+       LINECALLREASON_FWDUNCOND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_messages.clear();
+    Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, c.at, "300", c.called));
+    EXPECT_EQ(Count(LINE_NEWCALL), 1);
+    EXPECT_EQ(line->dwCallState[0], c.state);
+    EXPECT_STREQ(line->RDPN[0], c.rdpn);
+    EXPECT_EQ(line->dwReason[0], c.reason);
+    FreeCallSlot(line, 0);
+  }
 }
 
 // Conference of slot 0 with members 1 and 2 (call 9 on the conference slot).
