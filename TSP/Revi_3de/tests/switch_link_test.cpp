@@ -406,6 +406,56 @@ TEST_F(SwitchLinkTcpTest, AtLinkUpTheEngineBuildersSendHeartbeatMonitorAndCapabi
   EXPECT_EQ(recorded, 3);
 }
 
+TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
+  sim.SetFraming(pbxsim::Framing::kPhase2);
+  StartSim();
+  dadi32Config.dwSystem = 1;
+  std::memcpy(dadi32Config.szPassWord, "462913", 6);
+  dadi32Config.byPassWordLength = 6;
+  Start();
+  Tick();
+  auto peer = sim.WaitForConnection(0, kWait);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(WaitFor([&] { return Up(0) && calls.Count(LineConnected(0)) == 1; }));
+  // The login frame carries the password; no trace or event does.
+  const auto frames = peer->ControlFrames();
+  ASSERT_FALSE(frames.empty());
+  const std::string login(frames[0].begin(), frames[0].end());
+  EXPECT_NE(login.find("462913"), std::string::npos);
+  EXPECT_EQ(traces.Joined().find("462913"), std::string::npos);
+  ASSERT_EQ(Events(4003).size(), 1u);
+  EXPECT_EQ(Events(4003)[0].strings, std::vector<std::string>{"SIMPBX"});
+  ASSERT_EQ(Events(4002).size(), 1u);
+  EXPECT_EQ(Events(4002)[0].strings, std::vector<std::string>{"2"});
+  // Phase 2 sends no CSTA requests: the devices are told, nothing is built.
+  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{LineConnected(0), "phone 0 18 2"}));
+  EXPECT_TRUE(peer->Messages().empty());
+}
+
+TEST_F(SwitchLinkTcpTest, OutsideMode2AnOutageIsReportedOnceNotOncePerRetry) {
+  dadi32Config.dwEstablishCSTAMode = 3;  // the opener waits for the link
+  dadi32Config.dwEstablishCSTATimeOut = 2;
+  dadi32Config.dwEstablishCSTA = 5;
+  association.aareResult = 1;  // the switch refuses: the link never comes up
+  Start();
+  for (int i = 0; i < 20 && sim.ConnectionCount() < 3; ++i) Tick();
+  ASSERT_GE(sim.ConnectionCount(), 3u) << "retried";
+  ASSERT_TRUE(WaitFor([&] { return Events(1032).size() >= 3u; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_EQ(Events(2006).size(), 1u);
+  EXPECT_EQ(SwitchLinks().abLinkFailureReported[0], 1u);
+
+  // The switch takes the association again: the link comes up and the report is cleared.
+  association.aareResult = 0;
+  for (int i = 0; i < 20 && !Up(0); ++i) Tick();
+  ASSERT_TRUE(Up(0));
+  ASSERT_TRUE(WaitFor([&] { return SwitchLinks().abLinkFailureReported[0] == 0; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_GE(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 23) << "supervised from the link-up";
+  // Outside mode 2 the lines hear nothing of the link coming up.
+  EXPECT_EQ(calls.Count(LineConnected(0)), 0);
+}
+
 struct RejectCase {
   int result;
   const char* text;  // of event 1032, or null for none
