@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "TSP/Revi_3de/checked_format.h"
+#include "TSP/Revi_3de/config_client.h"
 #include "TSP/Revi_3de/link_seam.h"
 #include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
@@ -242,7 +243,7 @@ bool RequestLink(DWORD n, IAsn1Connection* link) {
     SysFreeString(name);
     return ok;
   }
-  if (type == LinkType::kS0) {
+  if (type == LinkType::kIsdnS0) {
     BSTR dll = platform::AnsiToBstr(
         std::string(dadi32Config.szCapiDll, strnlen(dadi32Config.szCapiDll, sizeof dadi32Config.szCapiDll)));
     bool ok = OnLink(link, n, "Establish_CSTA_Link, put_CapiDllName",

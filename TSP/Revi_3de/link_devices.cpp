@@ -1,9 +1,11 @@
 // What the devices of a switch are told when its link comes up or is lost, the restart of their
 // monitoring, and the heartbeat of the link.
+#include <cstring>
 #include <mutex>
 
 #include "TSP/Revi_3de/checked_format.h"
 #include "TSP/Revi_3de/engine_threads.h"
+#include "TSP/Revi_3de/invoke_builders.h"
 #include "TSP/Revi_3de/link_seam.h"
 #include "TSP/Revi_3de/link_tapi.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -11,6 +13,7 @@
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
+#include "csta/runtime/asn_prim.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
 #include "platform/threads.h"
@@ -59,10 +62,40 @@ bool Pending(int32_t operation, DWORD feature, DWORD linePhone) {
   return false;
 }
 
+// The request of a station's line through its builder.
+DWORD BuildStationRequest(int32_t operation, DWORD iLine, DWORD dwSwitchID) {
+  char device[sizeof dadi32Config.szStationID[0] + 1] = {};
+  std::memcpy(device, dadi32Config.szStationID[iLine], sizeof dadi32Config.szStationID[0]);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  switch (operation) {
+    case kOpMonitorStart:
+      return C3_Send_CSTA_Monitor_start(device, line->MonitorFilterWords, dwSwitchID);
+    case kOpChangeMonitorFilter: {
+      CSTA3V6::AsnOcts crossRef;
+      crossRef.Assign(line->CrossRefID.data, line->CrossRefID.length);
+      return C3_Send_CSTA_change_MonitorFilter(crossRef, line->MonitorFilterWords, dwSwitchID);
+    }
+    case kOpSnapshotDevice:
+      return C3_Send_CSTA_Snapshot_device(device, dwSwitchID);
+    case kOpGetPhysicalDeviceInformation:
+      return C3_Send_CSTA_getPhysicalDeviceInformation(device, dwSwitchID);
+    case kOpGetDoNotDisturb:
+      return C3_Send_CSTA_getDoNotDisturb(device, dwSwitchID);
+    case kOpGetForwarding:
+      return C3_Send_CSTA_getForwarding(device, dwSwitchID);
+    case kOpGetMessageWaitingIndicator:
+      return C3_Send_CSTA_getMessageWaitingIndicator(device, dwSwitchID);
+    default:
+      return 0;
+  }
+}
+
 // Sends one monitoring request of a station's line and records it.
 void StationRequest(int32_t operation, DWORD feature, DWORD iLine, DWORD dwSwitchID) {
-  if (!IsPhase3() || !EngineOps().sendStationRequest) return;
-  const DWORD id = EngineOps().sendStationRequest(operation, iLine, dwSwitchID);
+  if (!IsPhase3()) return;
+  const auto& send = EngineOps().sendStationRequest;
+  const DWORD id = send ? send(operation, iLine, dwSwitchID)
+                        : BuildStationRequest(operation, iLine, dwSwitchID);
   if (id != 0) RecordInvokeIDtable(id, dwSwitchID, operation, 0, iLine, feature, 0);
 }
 
@@ -159,8 +192,9 @@ bool HeartbeatPending(DWORD dwSwitchID) {
 
 void StartHeartbeat(DWORD dwSwitchID) {
   EngineLock lock;
-  if (!EngineOps().sendHeartbeatEscape) return;
-  const DWORD id = EngineOps().sendHeartbeatEscape(dwSwitchID);
+  const auto& send = EngineOps().sendHeartbeatEscape;
+  const WORD repetition = static_cast<WORD>(dadi32Config.dwCheckInterval);
+  const DWORD id = send ? send(dwSwitchID) : C3_Send_CSTA_Escape_MAINT(repetition, dwSwitchID);
   if (id != 0) {
     RecordInvokeIDtable(id, dwSwitchID, kOpEscape, 0, dwSwitchID, kFeatureHeartbeat, 0);
   }
@@ -168,8 +202,8 @@ void StartHeartbeat(DWORD dwSwitchID) {
 
 void RequestSwitchingFunctionCaps(DWORD dwSwitchID) {
   EngineLock lock;
-  if (!EngineOps().sendGetSwitchingFunctionCaps) return;
-  const DWORD id = EngineOps().sendGetSwitchingFunctionCaps(dwSwitchID);
+  const auto& send = EngineOps().sendGetSwitchingFunctionCaps;
+  const DWORD id = send ? send(dwSwitchID) : C3_Send_CSTA_getSwitchingFunctionCapabilities(dwSwitchID);
   if (id != 0) {
     RecordInvokeIDtable(id, dwSwitchID, kOpGetSwitchingFunctionCaps, 0, INVOKE_NONE_LINEPHONE, 0,
                         0);

@@ -1,8 +1,8 @@
 #pragma once
 // What the switch links take from the parts of the engine that build CSTA requests, dispatch
-// received messages and bridge to the extension library. Each is reached through a replaceable
-// operation, empty until its owner installs it (an empty one sends or does nothing), so that the
-// links can be driven alone.
+// received messages and bridge to the extension library, each through a replaceable operation
+// so that the links can be driven alone. An empty builder means the engine's own invoke
+// builder; an empty handler does nothing until its owner installs it.
 #include <functional>
 
 #include "TSP/Revi_3de/engine_lock.h"

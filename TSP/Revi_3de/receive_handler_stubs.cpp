@@ -102,44 +102,8 @@ void C3_OnROSE_invoke_Escape(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceInvokeReached("C3_OnROSE_invoke_Escape", message, dwSwitchID);
 }
 
-void C3_OnROSE_result_AlternateCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_AlternateCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_AnswerCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_AnswerCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_ClearConnection(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_ClearConnection", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_ConferenceCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_ConferenceCall", message, dwSwitchID);
-}
-
 void C3_OnROSE_result_ConsultationCall(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_ConsultationCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_HoldCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_HoldCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_MakeCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_MakeCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_ReconnectCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_ReconnectCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_RetrieveCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_RetrieveCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_TransferCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_TransferCall", message, dwSwitchID);
 }
 
 void C3_OnROSE_result_SingleStepTransfer(const CSTAMsg& message, DWORD dwSwitchID) {
@@ -150,14 +114,6 @@ void C3_OnROSE_result_Escape(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_Escape", message, dwSwitchID);
 }
 
-void C3_OnROSE_result_changeMonitorFilter(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_changeMonitorFilter", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_MonitorStop(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_MonitorStop", message, dwSwitchID);
-}
-
 void C3_OnROSE_result_SnapshotDevice(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_SnapshotDevice", message, dwSwitchID);
 }
@@ -166,44 +122,12 @@ void C3_OnROSE_result_getLogicalDeviceInformation(const CSTAMsg& message, DWORD 
   TraceResultReachedAndFree("C3_OnROSE_result_getLogicalDeviceInformation", message, dwSwitchID);
 }
 
-void C3_OnROSE_result_getPhysicalDeviceInformation(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_getPhysicalDeviceInformation", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_getSwitchingFunctionCapabilities(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_getSwitchingFunctionCapabilities", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_deflectCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_deflectCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_directedPickupCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_directedPickupCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_groupPickupCall(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_groupPickupCall", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_generateDigits(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_generateDigits", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_buttonPress(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_buttonPress", message, dwSwitchID);
-}
-
 void C3_OnROSE_result_getButtonInformation(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_getButtonInformation", message, dwSwitchID);
 }
 
 void C3_OnROSE_result_getHookswitchStatus(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_getHookswitchStatus", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_getMessageWaitingIndicator(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_getMessageWaitingIndicator", message, dwSwitchID);
 }
 
 void C3_OnROSE_result_getMicrophoneMute(const CSTAMsg& message, DWORD dwSwitchID) {
@@ -218,60 +142,8 @@ void C3_OnROSE_result_getSpeakerVolume(const CSTAMsg& message, DWORD dwSwitchID)
   TraceResultReachedAndFree("C3_OnROSE_result_getSpeakerVolume", message, dwSwitchID);
 }
 
-void C3_OnROSE_result_setDisplay(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setDisplay", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setLampMode(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setLampMode", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setMessageWaitingIndicator(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setMessageWaitingIndicator", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setMicrophoneMute(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setMicrophoneMute", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setSpeakerMute(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setSpeakerMute", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setSpeakerVolume(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setSpeakerVolume", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_getDoNotDisturb(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_getDoNotDisturb", message, dwSwitchID);
-}
-
 void C3_OnROSE_result_getForwarding(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceResultReachedAndFree("C3_OnROSE_result_getForwarding", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setDoNotDisturb(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setDoNotDisturb", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_setForwarding(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_setForwarding", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_PlayMessage(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_PlayMessage", message, dwSwitchID);
-}
-
-void C3_OnROSE_result_Stop(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceResultReachedAndFree("C3_OnROSE_result_Stop", message, dwSwitchID);
-}
-
-void C3_OnROSE_error(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceInvokeReached("C3_OnROSE_error", message, dwSwitchID);
-}
-
-void C3_OnROSE_reject(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceInvokeReached("C3_OnROSE_reject", message, dwSwitchID);
 }
 
 }  // namespace revi3de

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/checked_format.h"
+#include "TSP/Revi_3de/config_client.h"
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/link_seam.h"
@@ -19,6 +20,7 @@
 #include "platform/event_log.h"
 #include "platform/registry.h"
 #include "platform/oleauto.h"
+#include "platform/text.h"
 
 namespace revi3de {
 namespace {
@@ -72,8 +74,8 @@ std::string FieldText(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// A text value of the provider key, or the default when it is missing or empty. The value is
-// read into a bounded buffer; a longer value is cut.
+// A text value of the provider key, or the default when it is missing, empty or longer than 63
+// characters (it is read into a bounded buffer and never cut).
 std::string ProviderSetting(const char* name, const char* fallback) {
   HKEY key = nullptr;
   std::string value;
@@ -208,7 +210,7 @@ int FindSwitchOf(const CKv3_ASN1Connector* connector) {
 
 LinkType CurrentLinkType() {
   const DWORD port = dadi32Config.dwPort;
-  if (port == 0) return LinkType::kS0;
+  if (port == 0) return LinkType::kIsdnS0;
   if (port >= 1 && port <= 8) return LinkType::kV24;
   return LinkType::kTcp;
 }
@@ -512,8 +514,12 @@ void CKv3_ASN1Connector::OnPhase2Login(BSTR strApsStamp, BSTR strSystemVersion, 
   const int found = FindSwitchOf(this);
   if (found < 0) return NotInTable("in ::OnPhase2Login");
   const DWORD sw = static_cast<DWORD>(found);
-  const std::string stamp = platform::BstrToAnsi(strApsStamp);
-  const std::string version = platform::BstrToAnsi(strSystemVersion);
+  // The link server hands plain zero-terminated texts here, not counted strings.
+  auto text = [](const OLECHAR* w) {
+    return w ? platform::WideToAnsi(std::u16string_view(w)) : std::string();
+  };
+  const std::string stamp = text(strApsStamp);
+  const std::string version = text(strSystemVersion);
   TraceF(
       "\n\nRevi_3de.TSP: ASN1Connector::OnPhase2Login, dwSwitchID: %lu,  aps_stamp: %hs, "
       "system_version: %hs\n\n",

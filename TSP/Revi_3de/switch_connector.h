@@ -67,8 +67,9 @@ void ResetSwitchLinkState();
 // The switch index of a connector, or -1 when it is not in apSwitchConnector.
 int FindSwitchOf(const CKv3_ASN1Connector* connector);
 
-// How the configuration reaches the switches.
-enum class LinkType { kS0, kV24, kTcp };
+// How the configuration reaches the switches (the link type of config_client.h), from dwPort of
+// the running block.
+enum class LinkType;
 LinkType CurrentLinkType();
 bool IsPhase3();
 // Switches in use: the node count in Systems 3 and 5, else one.

@@ -13,13 +13,12 @@
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/startup_links.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
-#include "platform/clock.h"
 #include "platform/com.h"
 #include "platform/event_log.h"
-#include "platform/messages.h"
 #include "platform/modules.h"
 #include "platform/threads.h"
 
@@ -42,8 +41,8 @@ DWORD SwitchOfVNode(int nVNodeID) {
 
 // The start-up services of the provider as built so far: the configuration client of the
 // store; the look-ups of the switch that serves a number (Systems 3 and 5 only); the outside
-// trace library. The extension bridge is not built yet, so no extension library loads. The
-// switch-connected events are kept here until the switch connector keeps them.
+// trace library; the switch links and the engine's threads. The extension bridge is not built
+// yet, so no extension library loads.
 class DefaultStartupServices : public StartupServices {
  public:
   bool GetConfigInstance() override { return g_configClient.GetInstance() != FALSE; }
@@ -73,30 +72,24 @@ class DefaultStartupServices : public StartupServices {
   }
   BOOL ZuvovoLoad() override { return Zuvovo_Load(); }
   void ZuvovoUnLoad() override { Zuvovo_UnLoad(); }
-  bool CreateSwitchConnectedEvent(DWORD switchId) override {
-    events_[switchId] = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    return events_[switchId] != nullptr;
+  // The switch links and the engine's threads (startup_links.h).
+  void ResetSwitchState(DWORD s) override { startup_links::ResetSwitchState(s); }
+  bool CreateSwitchConnectedEvent(DWORD s) override {
+    return startup_links::CreateSwitchConnectedEvent(s);
   }
-  void ResetSwitchConnectedEvent(DWORD switchId) override {
-    if (events_[switchId] != nullptr) ResetEvent(events_[switchId]);
-  }
-  void CloseSwitchConnectedEvent(DWORD switchId) override {
-    if (events_[switchId] != nullptr) CloseHandle(events_[switchId]);
-    events_[switchId] = nullptr;
-  }
-  void PumpMessagesFor(DWORD milliseconds) override {
-    const DWORD start = GetTickCount();
-    for (;;) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      const DWORD elapsed = GetTickCount() - start;
-      if (elapsed >= milliseconds) return;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
-    }
-  }
-
- private:
-  HANDLE events_[SWITCHES] = {};
+  void ResetSwitchConnectedEvent(DWORD s) override { startup_links::ResetSwitchConnectedEvent(s); }
+  void CloseSwitchConnectedEvent(DWORD s) override { startup_links::CloseSwitchConnectedEvent(s); }
+  bool SwitchConnected(DWORD s) override { return startup_links::SwitchConnected(s); }
+  void ClearSwitchConnected(DWORD s) override { startup_links::ClearSwitchConnected(s); }
+  void MarkSwitchLinkLost(DWORD s) override { startup_links::MarkSwitchLinkLost(s); }
+  LinkCall SendAbort(DWORD s) override { return startup_links::SendAbort(s); }
+  LinkCall Phase2Logoff(DWORD s) override { return startup_links::Phase2Logoff(s); }
+  LinkCall CloseConnection(DWORD s) override { return startup_links::CloseConnection(s); }
+  bool TimerThreadRunning() override { return startup_links::TimerThreadRunning(); }
+  void DeleteThreadTimer(DWORD id) override { startup_links::DeleteTimer(id); }
+  void ReleaseTimerThread() override { startup_links::ReleaseTimer(); }
+  void ReleaseDispatchThread() override { startup_links::ReleaseDispatch(); }
+  void PumpMessagesFor(DWORD milliseconds) override { startup_links::Pump(milliseconds); }
 };
 
 DefaultStartupServices& DefaultServices() {

@@ -412,6 +412,8 @@ int CZevoReg::FindTrunk(LPCSTR id, int transport, BOOL checkTransport) {
 }
 
 CString CZevoReg::FindVirtualGroupMember(LPCSTR id) {
+  // Under the lock: a reload on the listener's thread rebuilds the map.
+  std::lock_guard lock(m_lock);
   auto it = m_virtualGroupMembers.find(id != nullptr ? id : "");
   return it != m_virtualGroupMembers.end() ? CString(it->second.c_str()) : CString();
 }

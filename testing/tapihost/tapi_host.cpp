@@ -352,11 +352,18 @@ void CALLBACK TapiHost::Completion(DRV_REQUESTID request, LONG result) {
 }
 
 std::string InstallProvider(const std::string& built_file, const std::string& name) {
-  // The copy gets a file of its own and is renamed into place: a module of an earlier test that
-  // the process still has mapped (a module that cannot be unloaded stays) keeps its old file.
+  // The new file is staged and renamed into place, so that a module of an earlier test that the
+  // process still has mapped (a module that cannot be unloaded stays) keeps its old file. A hard
+  // link stands for the copy where the file system allows it: the modules are large.
   const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / name;
   const std::filesystem::path staged = target.string() + ".new";
-  std::filesystem::copy_file(built_file, staged, std::filesystem::copy_options::overwrite_existing);
+  std::error_code error;
+  std::filesystem::remove(staged, error);
+  std::filesystem::create_hard_link(built_file, staged, error);
+  if (error) {
+    std::filesystem::copy_file(built_file, staged,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   std::filesystem::rename(staged, target);
   return target.string();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TSP/Revi_3de/device_tables.h"
+#include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
@@ -21,6 +22,7 @@
 #include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "csta/asn1/acse_1.h"
+#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
@@ -29,10 +31,12 @@
 #include "platform/event_log.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/tests/plugin_files.h"
 #include "platform/threads.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/fake_service_manager.h"
 #include "testing/support/pbx_messages.h"
 
 namespace revi3de {
@@ -175,6 +179,13 @@ class SwitchLinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& r : events.Records()) {
+        std::fprintf(stderr, "event %u %s\n", r.id, r.strings.empty() ? "" : r.strings[0].c_str());
+      }
+      const std::string t = traces.Joined();
+      std::fprintf(stderr, "%s\n", t.substr(t.size() > 8000 ? t.size() - 8000 : 0).c_str());
+    }
     if (started_) {
       ReleaseTimerThread();
       ReleaseDispatchThread();
@@ -356,6 +367,95 @@ TEST_F(SwitchLinkTcpTest, AcceptedAssociationComesUpOnlyWithTheFirstSystemStatus
   EXPECT_EQ(SwitchLinks().aSwitchConnector[0].m_sApsStamp, "APS-1");
 }
 
+// The operation value of a ROSE invoke, or -1.
+int InvokeOperation(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose ? rose->get_roiv_apdu() : nullptr;
+  return invoke ? static_cast<int>(invoke->operation_value) : -1;
+}
+
+TEST_F(SwitchLinkTcpTest, AtLinkUpTheEngineBuildersSendHeartbeatMonitorAndCapabilityQuery) {
+  EngineOps() = LinkEngineOps{};  // the engine's own builders
+  std::strcpy(dadi32Config.szStationID[0], "1000");
+  Start();
+  auto peer = BringUp();
+  ASSERT_TRUE(peer);
+  std::vector<int> operations;
+  for (int i = 0; i < 3; ++i) {
+    auto m = peer->WaitForMessage(kWait);
+    ASSERT_TRUE(m);
+    operations.push_back(InvokeOperation(*m));
+  }
+  EXPECT_EQ(operations, (std::vector<int>{51, 71, 203}));
+  EngineLock lock;
+  int recorded = 0;
+  for (DWORD id = 1; id <= INVOKEID_MAX; ++id) {
+    const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[id];
+    if (!e.bInUse) continue;
+    ++recorded;
+    if (e.operation_value == 71) {
+      EXPECT_EQ(e.dwLinePhone, 0u);
+    }
+    if (e.operation_value == 51) {
+      EXPECT_EQ(e.dwRequestedFeature, 0x10000u);
+      EXPECT_EQ(e.dwLinePhone, 0u);
+    }
+  }
+  EXPECT_EQ(recorded, 3);
+}
+
+TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
+  sim.SetFraming(pbxsim::Framing::kPhase2);
+  StartSim();
+  dadi32Config.dwSystem = 1;
+  std::memcpy(dadi32Config.szPassWord, "462913", 6);
+  dadi32Config.byPassWordLength = 6;
+  Start();
+  Tick();
+  auto peer = sim.WaitForConnection(0, kWait);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(WaitFor([&] { return Up(0) && calls.Count(LineConnected(0)) == 1; }));
+  // The login frame carries the password; no trace or event does.
+  const auto frames = peer->ControlFrames();
+  ASSERT_FALSE(frames.empty());
+  const std::string login(frames[0].begin(), frames[0].end());
+  EXPECT_NE(login.find("462913"), std::string::npos);
+  EXPECT_EQ(traces.Joined().find("462913"), std::string::npos);
+  ASSERT_EQ(Events(4003).size(), 1u);
+  EXPECT_EQ(Events(4003)[0].strings, std::vector<std::string>{"SIMPBX"});
+  ASSERT_EQ(Events(4002).size(), 1u);
+  EXPECT_EQ(Events(4002)[0].strings, std::vector<std::string>{"2"});
+  // Phase 2 sends no CSTA requests: the devices are told, nothing is built.
+  EXPECT_EQ(calls.Calls(), (std::vector<std::string>{LineConnected(0), "phone 0 18 2"}));
+  EXPECT_TRUE(peer->Messages().empty());
+}
+
+TEST_F(SwitchLinkTcpTest, OutsideMode2AnOutageIsReportedOnceNotOncePerRetry) {
+  dadi32Config.dwEstablishCSTAMode = 3;  // the opener waits for the link
+  dadi32Config.dwEstablishCSTATimeOut = 2;
+  dadi32Config.dwEstablishCSTA = 5;
+  association.aareResult = 1;  // the switch refuses: the link never comes up
+  Start();
+  for (int i = 0; i < 20 && sim.ConnectionCount() < 3; ++i) Tick();
+  ASSERT_GE(sim.ConnectionCount(), 3u) << "retried";
+  ASSERT_TRUE(WaitFor([&] { return Events(1032).size() >= 3u; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_EQ(Events(2006).size(), 1u);
+  EXPECT_EQ(SwitchLinks().abLinkFailureReported[0], 1u);
+
+  // The switch takes the association again: the link comes up and the report is cleared.
+  association.aareResult = 0;
+  for (int i = 0; i < 20 && !Up(0); ++i) Tick();
+  ASSERT_TRUE(Up(0));
+  ASSERT_TRUE(WaitFor([&] { return SwitchLinks().abLinkFailureReported[0] == 0; }));
+  EXPECT_EQ(Events(2004).size(), 1u);
+  EXPECT_GE(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 23) << "supervised from the link-up";
+  // Outside mode 2 the lines hear nothing of the link coming up.
+  EXPECT_EQ(calls.Count(LineConnected(0)), 0);
+}
+
 struct RejectCase {
   int result;
   const char* text;  // of event 1032, or null for none
@@ -493,6 +593,10 @@ TEST_F(SwitchLinkTcpTest, ADroppedLineIsReportedOnceAndADisconnectWhileLostChang
   EXPECT_FALSE(Up(0));
 
   // The link is marked lost: a further disconnect writes nothing and runs no second time-out.
+  // (Delivered here after the dispatch thread, to whose events it belongs, has ended.)
+  ReleaseTimerThread();
+  ReleaseDispatchThread();
+  started_ = false;
   SwitchLinks().aSwitchConnector[0].OnDisconnect(0x2746);
   EXPECT_EQ(Events(1009).size(), 1u);
   EXPECT_EQ(Events(1001).size(), 1u);
@@ -851,6 +955,76 @@ TEST_F(SwitchLinkTest, RepeatFlagsAreQueriedOnceAndAFullQueueSkipsTheSwitch) {
   EXPECT_EQ(Events(2016)[0].strings[0],
             "Reestablish_All_Monitoring, dwSwitchID = 00000000H (0), QueueCurrentStatusPercentage "
             "= 0 >= 0, skipping reestablishments for this dwSwitchID ");
+}
+
+// ---- sibling services ----
+
+struct ServiceCase {
+  const char* name;
+  bool node;             // the node service (else the ACD service)
+  bool present;
+  DWORD state;
+  DWORD startType;
+  DWORD startError;
+  BOOL result;
+  bool started;
+  std::vector<std::pair<DWORD, std::string>> events;
+};
+
+TEST_F(SwitchLinkTest, SiblingServicesStartOnlyWhenStoppedAndAllowedToStart) {
+  const std::string missing = "The specified service does not exist as an installed service.";
+  const ServiceCase cases[] = {
+      {"acd running", false, true, SERVICE_RUNNING, SERVICE_AUTO_START, 0, TRUE, false,
+       {{4046, "SERVICE_RUNNING"}}},
+      {"acd pending", false, true, SERVICE_START_PENDING, SERVICE_DEMAND_START, 0, TRUE, false,
+       {{4046, "SERVICE_START_PENDING"}}},
+      {"acd auto", false, true, SERVICE_STOPPED, SERVICE_AUTO_START, 0, TRUE, true,
+       {{4046, "SERVICE_STOPPED"}, {4047, "SERVICE_AUTO_START"}, {4048, "success"}}},
+      {"acd demand", false, true, SERVICE_STOPPED, SERVICE_DEMAND_START, 0, FALSE, false,
+       {{4046, "SERVICE_STOPPED"}, {4047, "SERVICE_DEMAND_START"}}},
+      {"acd disabled", false, true, SERVICE_PAUSED, SERVICE_DISABLED, 0, FALSE, false,
+       {{4046, "SERVICE_PAUSED"}, {4047, "SERVICE_DISABLED"}}},
+      {"acd missing", false, false, 0, 0, 0, FALSE, false, {{1037, missing}}},
+      {"acd start fails", false, true, SERVICE_STOPPED, SERVICE_AUTO_START, ERROR_PROCESS_ABORTED,
+       FALSE, true,
+       {{4046, "SERVICE_STOPPED"},
+        {4047, "SERVICE_AUTO_START"},
+        {1040, "The process terminated unexpectedly."}}},
+      {"node demand", true, true, SERVICE_STOPPED, SERVICE_DEMAND_START, 0, TRUE, true,
+       {{4041, "SERVICE_STOPPED"}, {4042, "success"}}},
+      {"node running", true, true, SERVICE_RUNNING, SERVICE_DEMAND_START, 0, TRUE, false,
+       {{4041, "SERVICE_RUNNING"}}},
+      {"node missing", true, false, 0, 0, 0, FALSE, false, {{1029, missing}}},
+  };
+  for (const ServiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string service = c.node ? "ZaroVuduvov" : "Vizazu3Service";
+    zudazad::testing::FakeServiceManager fake;
+    platform::ScopedServiceManager installed(fake);
+    if (c.present) {
+      zudazad::testing::FakeServiceManager::Service s;
+      s.state = c.state;
+      s.start_type = c.startType;
+      s.start_error = c.startError;
+      fake.Add(service, s);
+    }
+    platform::EventLogCapture capture;
+    EXPECT_EQ(c.node ? StartZAROvuduvov() : StartVOSKservice(), c.result);
+    EXPECT_EQ(fake.starts(), c.started ? std::vector<std::string>{service}
+                                       : std::vector<std::string>{});
+    std::vector<std::pair<DWORD, std::string>> written;
+    for (const auto& r : capture.Records()) written.emplace_back(r.id, r.strings.at(0));
+    EXPECT_EQ(written, c.events);
+  }
+  zudazad::testing::FakeServiceManager fake;
+  fake.SetReachable(false);
+  platform::ScopedServiceManager installed(fake);
+  platform::EventLogCapture capture;
+  EXPECT_FALSE(StartVOSKservice());
+  EXPECT_FALSE(StartZAROvuduvov());
+  std::vector<DWORD> ids;
+  for (const auto& r : capture.Records()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<DWORD>{1036, 1028}));
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "TSP/Revi_3de/engine_lock.h"
 #include "TSP/Revi_3de/invoke_table.h"
 #include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/switch_connector.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -465,6 +469,65 @@ TEST_F(StartupTest, NoNeutralLineWhenEveryEntryIsTaken) {
   EXPECT_EQ(-1, services.made);
   EXPECT_TRUE(g_created.empty());
   EXPECT_EQ(MAX_STATIONS, dadi32Config.dwNumStations);
+}
+
+// Every export runs under the engine lock: while another thread holds it, the export waits.
+TEST_F(StartupTest, EveryExportWaitsForTheEngineLock) {
+  DWORD version = 0;
+  WCHAR name[MAX_PATH];
+  const std::pair<const char*, std::function<void()>> exports[] = {
+      {"TSPI_providerEnumDevices", [&] { Enum(); }},
+      {"TSPI_providerInit", [&] { Init(); }},
+      {"TSPI_lineNegotiateTSPIVersion",
+       [&] { TSPI_lineNegotiateTSPIVersion(0, 0x20000, 0x20002, &version); }},
+      {"TSPI_providerUIIdentify", [&] { TSPI_providerUIIdentify(name); }},
+      {"TSPI_providerShutdown", [&] { TSPI_providerShutdown(0x20002, 1); }},
+  };
+  for (const auto& [export_name, call] : exports) {
+    std::atomic<bool> done{false};
+    EnterCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
+    std::thread caller([&, call = call] {
+      call();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done) << export_name << " ran without the lock";
+    LeaveCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
+    caller.join();
+    EXPECT_TRUE(done) << export_name;
+  }
+}
+
+// The provider's own services: a switch that counts as up but has no link object (it never got
+// one) is marked lost and down, and each missing link call is written to the event log.
+TEST(StartupDefaultServices, ShutdownEndsASwitchWithoutLinkObjectAndSaysSo) {
+  struct Case {
+    DWORD system;
+    std::vector<std::string> texts;  // of the 1010 events, in order
+  };
+  const Case cases[] = {
+      // Phase 3: the ABRT finds no link on the send path, which says so itself.
+      {2, {"SendOutCstaData, ReqSend", "TSPI_providerShutdown, CloseConnection"}},
+      {1, {"TSPI_providerShutdown, ReqPhase2Logoff", "TSPI_providerShutdown, CloseConnection"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("System " + std::to_string(c.system));
+    SetStartupServices(nullptr);
+    std::memset(&dadi32Config, 0, sizeof dadi32Config);
+    dadi32Config.dwSystem = c.system;
+    ASSERT_TRUE(GetStartupServices().CreateSwitchConnectedEvent(3));
+    SwitchLinks().abSwitchConnected[3] = 1;
+    platform::EventLogCapture log;
+    EXPECT_EQ(0, TSPI_providerShutdown(0x20002, 1));
+    EXPECT_EQ(0u, SwitchLinks().abSwitchConnected[3].load());
+    EXPECT_EQ(1u, SwitchLinks().abSwitchLinkLost[3].load());
+    EXPECT_EQ(nullptr, SwitchLinks().ahSwitchConnected[3]);
+    std::vector<std::string> texts;
+    for (const auto& record : log.Records()) {
+      if (record.id == 1010) texts.push_back(record.strings.at(0));
+    }
+    EXPECT_EQ(c.texts, texts);
+  }
 }
 
 TEST(StartupEntryPoint, TracesEachReasonAndRefusesAnUnknownOne) {

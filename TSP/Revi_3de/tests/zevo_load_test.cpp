@@ -1,6 +1,7 @@
 // Loading the provider's store from the configuration database.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -403,6 +404,31 @@ TEST_F(LoadTest, AReloadEmptiesTheLookupMapsBeforeFillingThem) {
   EXPECT_EQ(store.FindGroup("500"), -1);
   EXPECT_EQ(store.FindTrunk("7801", 2, FALSE), -1);
   EXPECT_EQ(store.FindVirtualGroupMember("500"), "");
+}
+
+TEST_F(LoadTest, LookupsDuringAReloadSeeTheMapsWhole) {
+  AddProviderRow();
+  const std::string box = std::to_string(AddBox(3, "three"));
+  const int64_t group =
+      Insert("INSERT INTO ExtensionGroup(sExtensionId, cntBox) VALUES ('500', " + box + ")");
+  const int64_t ext =
+      Insert("INSERT INTO Extension(sExtensionId, cntBox) VALUES ('1001', " + box + ")");
+  Exec("INSERT INTO ExtensionGroupMember(cntExtensionGroup, cntExtension, sType, cntBox) VALUES "
+       "(" + std::to_string(group) + ", " + std::to_string(ext) + ", '1', " + box + ")");
+  TestStore store;
+  ASSERT_TRUE(store.Load());
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!done) {
+      if (store.FindVirtualGroupMember("500") != "1001") ++wrong;
+      if (store.FindExtension("1001") != 3) ++wrong;
+    }
+  });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(store.Load());
+  done = true;
+  reader.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(LoadTest, DeviceRecordsByCallNumberFollowTheKindTheMapsKnow) {
