@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -38,11 +39,72 @@ inline constexpr std::size_t kAsnPoolLargest = 256;
 // Blocks a thread keeps per size; further freed blocks of that size go back at once.
 inline constexpr std::size_t kAsnPoolKeep = 256;
 
+namespace asn_pool {
+
+inline constexpr std::size_t kGrain = 16;
+inline constexpr std::size_t kClasses = kAsnPoolLargest / kGrain;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The calling thread's lists. Constant-initialised and trivially destructible, so that the
+// fast paths reach it without an initialisation check; room[c] is the number of freed blocks
+// list c still takes, 0 until the thread's first free sets the lists up and again after the
+// thread's end has emptied them.
+struct ThreadLists {
+  FreeBlock* head[kClasses];
+  std::uint32_t room[kClasses];
+  std::uint32_t state;  // kNew, kLive or kGone
+};
+
+extern constinit thread_local ThreadLists lists;
+
+// The list of blocks of n octets; n of 0 wraps round to a class past the lists, as a block too
+// large would.
+constexpr std::size_t ClassOf(std::size_t n) { return (n - 1) / kGrain; }
+
+// What the inline paths leave: empty lists, full lists, large blocks, a thread's first free.
+void* AllocateSlow(std::size_t n);
+void FreeSlow(void* p, std::size_t n) noexcept;
+
+}  // namespace asn_pool
+
 // A block of at least n octets from the calling thread's lists (or, when they are empty or n is
 // larger than kAsnPoolLargest, from the general allocator). Throws std::bad_alloc like new.
-void* AsnPoolAllocate(std::size_t n);
+// Inline: the codec's values allocate and free through it many times per message.
+inline void* AsnPoolAllocate(std::size_t n) {
+  using namespace asn_pool;
+  const std::size_t c = ClassOf(n);
+  if (c < kClasses) {
+    ThreadLists& l = lists;
+    if (FreeBlock* b = l.head[c]) {
+      l.head[c] = b->next;
+      ++l.room[c];
+      return b;
+    }
+  }
+  return AllocateSlow(n);
+}
+
 // Gives back a block that AsnPoolAllocate(n) returned, on any thread; null is ignored.
-void AsnPoolFree(void* p, std::size_t n) noexcept;
+inline void AsnPoolFree(void* p, std::size_t n) noexcept {
+  using namespace asn_pool;
+  if (!p) return;
+  const std::size_t c = ClassOf(n);
+  if (c < kClasses) {
+    ThreadLists& l = lists;
+    if (l.room[c] != 0) {
+      auto* b = static_cast<FreeBlock*>(p);
+      b->next = l.head[c];
+      l.head[c] = b;
+      --l.room[c];
+      return;
+    }
+  }
+  FreeSlow(p, n);
+}
+
 // Blocks the calling thread keeps at present, all sizes together.
 std::size_t AsnPoolKeptBlocks() noexcept;
 

@@ -263,7 +263,9 @@ void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecode
   if ((tag & kTagConstructed) == 0) {
     if (RunsPastEnd(b, len)) FailShort(b, env, kOctsShort);
     unsigned char* fresh = NewOctets(len + 1);
-    b.CopyOut(fresh, len);
+    AsnLen n = len;  // all there: checked above
+    const unsigned char* octets = b.GetSegment(n);
+    if (len != 0) std::memcpy(fresh, octets, len);
     fresh[len] = 0;
     if (data) FreeOctets(data, length + 1);
     data = fresh;
