@@ -36,6 +36,9 @@ class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICsta
   void OnLayerReceive(BYTE byType, CCstaByteBuffer* pBuffer) override {
     m_pCore->OnLayerReceive(m_dwGen, byType, pBuffer);
   }
+  void OnLayerReceiveRun(const CCstaSpan* pMessages, DWORD dwCount, CCstaRxChunk* pChunk) override {
+    m_pCore->OnLayerReceiveRun(m_dwGen, pMessages, dwCount, pChunk);
+  }
   void OnLayerError(DWORD dwCode) override { m_pCore->OnLayerError(m_dwGen, dwCode); }
   void TraceRawTx(const BYTE* pData, DWORD dwLength) override {
     m_pCore->TraceRaw(m_dwGen, EV_RAW_TX, pData, dwLength);
@@ -79,6 +82,7 @@ CCstaAsn1Impl::CCstaAsn1Impl() {
 
 CCstaAsn1Impl::~CCstaAsn1Impl() {
   Destroy();
+  ReleaseChunks(m_Events);
   m_Events.clear();
   m_SendQueue.clear();
   while (m_pBlocks) {
@@ -134,10 +138,29 @@ void CCstaAsn1Impl::FreeBuffer(CCstaByteBuffer* pBuffer) {
   FreeBufferLocked(pBuffer);
 }
 
+// Gives up the chunk references of the records; the records of one run share a chunk, so one
+// release serves each stretch of them.
+void CCstaAsn1Impl::ReleaseChunks(std::vector<EventRecord>& batch) {
+  CCstaRxChunk* chunk = nullptr;
+  LONG refs = 0;
+  for (EventRecord& e : batch) {
+    if (!e.pChunk) continue;
+    if (e.pChunk != chunk) {
+      if (chunk) chunk->Release(refs);
+      chunk = e.pChunk;
+      refs = 0;
+    }
+    ++refs;
+    e.pChunk = nullptr;
+  }
+  if (chunk) chunk->Release(refs);
+}
+
 // Gives the buffers of a drained batch back at once. The slots belong to the drain until they
 // are back, so they are emptied and chained outside the lock, which the link's worker needs for
 // every message it receives; under it the chain only joins the free list.
 void CCstaAsn1Impl::ReturnBuffers(std::vector<EventRecord>& batch) {
+  ReleaseChunks(batch);
   PoolSlot* head = nullptr;
   PoolSlot* tail = nullptr;
   for (EventRecord& e : batch) {
@@ -468,6 +491,7 @@ void CCstaAsn1Impl::DropQueues() {
       kept.push_back(e);
     } else if (e.byType >= EV_RECEIVE) {
       FreeBuffer(e.pBuffer);
+      if (e.pChunk) e.pChunk->Release();
     }
   }
   m_Events.swap(kept);
@@ -718,6 +742,22 @@ void CCstaAsn1Impl::OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pB
   }
 }
 
+// A run of received messages costs one lock and at most one wake-up of the window's thread; each
+// record keeps its message's chunk.
+void CCstaAsn1Impl::OnLayerReceiveRun(DWORD dwGen, const CCstaSpan* pMessages, DWORD dwCount,
+                                      CCstaRxChunk* pChunk) {
+  if (dwCount == 0) return;
+  CMainLock lock(&m_csMain);
+  if (dwGen != m_dwGeneration) return;
+  if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
+  pChunk->AddRef(static_cast<LONG>(dwCount));
+  const DWORD gen = m_dwGeneration;
+  for (DWORD i = 0; i < dwCount; ++i) {
+    m_Events.push_back({EV_RECEIVE, static_cast<DWORD>(S_OK), 0, nullptr, gen, pChunk,
+                        pMessages[i].pData, static_cast<LONG>(pMessages[i].dwLength)});
+  }
+}
+
 void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
   CMainLock lock(&m_csMain);
   if (dwGen != m_dwGeneration) return;
@@ -785,6 +825,10 @@ void CCstaAsn1Impl::DrainEvents() {
 
 // Everything received before a disconnect is fired, before the disconnect itself.
 void CCstaAsn1Impl::Fire(EventRecord& e) {
+  if (e.pChunk) {  // a message of a run
+    FireReceive(static_cast<HRESULT>(e.dwValue), e.lLength > 0 ? e.pData : nullptr, e.lLength);
+    return;
+  }
   const LONG length = e.pBuffer ? e.pBuffer->Length() : 0;
   const BYTE* data = length > 0 ? e.pBuffer->Data() : nullptr;
   switch (e.byType) {

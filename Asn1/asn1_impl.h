@@ -101,6 +101,11 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     DWORD dwValue2;
     CCstaByteBuffer* pBuffer;
     DWORD dwGen;  // the connection it belongs to
+    // A message received in a run: its bytes lie in the chunk, of which the record holds one
+    // reference.
+    CCstaRxChunk* pChunk = nullptr;
+    const BYTE* pData = nullptr;
+    LONG lLength = 0;
   };
   enum : BYTE {
     EV_CONNECT = 0,
@@ -123,6 +128,7 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
 
   void FreeBufferLocked(CCstaByteBuffer* pBuffer);  // under the pool lock
   void ReturnBuffers(std::vector<EventRecord>& batch);
+  static void ReleaseChunks(std::vector<EventRecord>& batch);
 
   // Under the main lock.
   BOOL BeginConnect();
@@ -145,6 +151,8 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   void OnLayerDisconnect(DWORD dwGen, DWORD dwCause);
   void OnLayerSendDone(DWORD dwGen);
   void OnLayerReceive(DWORD dwGen, BYTE byType, CCstaByteBuffer* pBuffer);
+  void OnLayerReceiveRun(DWORD dwGen, const CCstaSpan* pMessages, DWORD dwCount,
+                         CCstaRxChunk* pChunk);
   void OnLayerError(DWORD dwGen, DWORD dwCode);
   void TraceRaw(DWORD dwGen, BYTE byEvent, const BYTE* pData, DWORD dwLength);
 

@@ -265,6 +265,38 @@ void CCstaLayer5Phase3::OnLinkReceive(const BYTE* pData, DWORD dwLength) {
   sink->Release();
 }
 
+// Single blocks, the usual traffic, go up as one run of spans into the link's chunk, neither
+// copied nor put in buffers. Whatever else comes (a segment, a block joined to a message being
+// reassembled, a bad frame) goes the way of OnLinkReceive, in its place in the run.
+void CCstaLayer5Phase3::OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount,
+                                         CCstaRxChunk* pChunk) {
+  DWORD i = 0;
+  while (i < dwCount) {
+    std::unique_lock lock(m_csLock);
+    m_Messages.clear();
+    if (m_pAllocator && m_dwBlocksReceived == 0) {
+      for (; i < dwCount; ++i) {
+        const BYTE* data = pFrames[i].pData;
+        const DWORD length = pFrames[i].dwLength;
+        if (length < CSTA_BLOCK_HEADER || data[0] != CSTA_BLOCK_MARK || !(data[1] & 0x80)) break;
+        const DWORD data_length = (data[1] & 0x7Fu) * 256u + data[2];
+        if (data_length > length - CSTA_BLOCK_HEADER) break;
+        m_Messages.push_back({data + CSTA_BLOCK_HEADER, data_length});
+      }
+    }
+    ICstaLayerSink* sink = m_Messages.empty() ? nullptr : TakeSinkRef();
+    lock.unlock();
+    if (sink) {
+      sink->OnLayerReceiveRun(m_Messages.data(), static_cast<DWORD>(m_Messages.size()), pChunk);
+      sink->Release();
+    }
+    if (i < dwCount) {
+      OnLinkReceive(pFrames[i].pData, pFrames[i].dwLength);
+      ++i;
+    }
+  }
+}
+
 void CCstaLayer5Phase3::OnLinkError(DWORD dwCode) {
   bool sending = false, receiving = false;
   std::unique_lock lock(m_csLock);
@@ -295,3 +327,7 @@ void CCstaLayer5Phase3::XLinkSink::OnLinkReceive(const BYTE* pData, DWORD dwLeng
   m_pOuter->OnLinkReceive(pData, dwLength);
 }
 void CCstaLayer5Phase3::XLinkSink::OnLinkError(DWORD dwCode) { m_pOuter->OnLinkError(dwCode); }
+void CCstaLayer5Phase3::XLinkSink::OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount,
+                                                    CCstaRxChunk* pChunk) {
+  m_pOuter->OnLinkReceiveRun(pFrames, dwCount, pChunk);
+}

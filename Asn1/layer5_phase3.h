@@ -4,6 +4,7 @@
 // b1 = the number of segments still to come and b2 = its own length. Written as single blocks
 // of at most 31750 bytes; read in both forms.
 #include <atomic>
+#include <vector>
 
 #include "Asn1/link_interfaces.h"
 
@@ -49,6 +50,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
     void OnLinkSendDone() override;
     void OnLinkReceive(const BYTE* pData, DWORD dwLength) override;
     void OnLinkError(DWORD dwCode) override;
+    void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk) override;
 
    private:
     CCstaLayer5Phase3* m_pOuter;
@@ -69,6 +71,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   void OnLinkSendDone();
   void OnLinkReceive(const BYTE* pData, DWORD dwLength);
   void OnLinkError(DWORD dwCode);
+  void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk);
 
   std::atomic<LONG> m_nUserCount{1};
   std::atomic<LONG> m_nObjectCount{1};
@@ -84,6 +87,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   CCstaByteBuffer* m_pRecvBuffer = nullptr;
   DWORD m_dwBlocksReceived = 0;
   DWORD m_dwBlocksExpected = 0;
-  CCstaByteBuffer m_Frame;  // the block being handed to the link
+  CCstaByteBuffer m_Frame;            // the block being handed to the link
+  std::vector<CCstaSpan> m_Messages;  // single blocks of a run going up; the link's thread only
   XLinkSink m_xLinkSink{this};
 };

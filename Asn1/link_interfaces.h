@@ -5,6 +5,7 @@
 // sees them. Slot order is the order of the virtual operations.
 #include "Asn1/asn1_base.h"
 #include "Asn1/byte_buffer.h"
+#include "Asn1/rx_chunk.h"
 
 // Message types that travel with a buffer between core and layer.
 enum : BYTE {
@@ -24,6 +25,12 @@ class ICstaLinkSink {
   virtual void OnLinkSendDone() = 0;
   virtual void OnLinkReceive(const BYTE* pData, DWORD dwLength) = 0;
   virtual void OnLinkError(DWORD dwCode) = 0;
+  // Whole frames cut from one read, in stream order; each lies in pChunk, valid during the call.
+  // A sink that keeps a frame's bytes beyond the call takes a reference on the chunk. By default
+  // each frame is handed to OnLinkReceive.
+  virtual void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* /*pChunk*/) {
+    for (DWORD i = 0; i < dwCount; ++i) OnLinkReceive(pFrames[i].pData, pFrames[i].dwLength);
+  }
 
  protected:
   ~ICstaLinkSink() = default;
@@ -53,6 +60,11 @@ class ICstaLayerSink {
   // The buffer becomes the sink's.
   virtual void OnLayerReceive(BYTE byType, CCstaByteBuffer* pBuffer) = 0;
   virtual void OnLayerError(DWORD dwCode) = 0;
+  // Whole data messages (CSTA_MSG_DATA) in order, as OnLayerReceive would report them one by
+  // one; each lies in pChunk, valid during the call. A sink that keeps a message's bytes beyond
+  // the call takes a reference on the chunk.
+  virtual void OnLayerReceiveRun(const CCstaSpan* pMessages, DWORD dwCount,
+                                 CCstaRxChunk* pChunk) = 0;
 
  protected:
   ~ICstaLayerSink() = default;

@@ -1,8 +1,10 @@
 #include "platform/oleauto.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/text.h"
 
@@ -119,3 +121,20 @@ std::string BstrToAnsi(BSTR text) {
 }
 
 }  // namespace platform
+
+void GetSystemTime(LPSYSTEMTIME t) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  t->wYear = static_cast<WORD>(utc.tm_year + 1900);
+  t->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+  t->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+  t->wDay = static_cast<WORD>(utc.tm_mday);
+  t->wHour = static_cast<WORD>(utc.tm_hour);
+  t->wMinute = static_cast<WORD>(utc.tm_min);
+  t->wSecond = static_cast<WORD>(utc.tm_sec);
+  t->wMilliseconds =
+      static_cast<WORD>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+}

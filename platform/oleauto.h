@@ -24,6 +24,9 @@ struct SYSTEMTIME {
 };
 using LPSYSTEMTIME = SYSTEMTIME*;
 
+// The current time of day in UTC.
+void GetSystemTime(LPSYSTEMTIME time);
+
 // A null text gives a null BSTR; SysAllocStringLen with a null text leaves the characters zero.
 BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);

@@ -19,7 +19,8 @@ LAYERS = [
     ["platform"],                                      # our layer over the Windows facilities
     ["csta"],                                          # the CSTA codec
     ["Asn1", "config"],                                # the link server, the configuration base
-    ["Rodo", "TSP/Revi_3de", "controls"],              # the service, the provider, UI controls
+    ["Rodo", "controls"],                              # the service and its link client, UI controls
+    ["TSP/Revi_3de"],                                  # the provider, whose switch links use the link client
     ["TSP/Revi_3de_UI", "RodoUI", "Dexmig", "Regmirra", "SetupExe32vs64"],  # UIs and tools
 ]
 # Test tooling and benchmarks: they may include every layer; no product folder includes them.

@@ -159,9 +159,40 @@ class UpperSink : public ICstaLayerSink {
         {Report::kMessage, 0, length ? Bytes(b->Data(), b->Data() + length) : Bytes()});
     allocator_->FreeBuffer(b);
   }
+  void OnLayerReceiveRun(const CCstaSpan* messages, DWORD count, CCstaRxChunk* chunk) override {
+    Check(chunk != nullptr && count > 0);
+    for (DWORD i = 0; i < count; ++i) {
+      const DWORD length = messages[i].dwLength;
+      Check(length <= static_cast<DWORD>(CCstaByteBuffer::kMaxLength));
+      Check(messages[i].pData >= chunk->Data() &&
+            messages[i].pData + length <= chunk->Data() + chunk->Size());
+      delivered += length;
+      reports.push_back(
+          {Report::kMessage, 0, Bytes(messages[i].pData, messages[i].pData + length)});
+      if (hold) {
+        chunk->AddRef();
+        held.push_back({chunk, messages[i].pData, reports.back().message});
+      }
+    }
+  }
+  // The messages kept past their run still read as they came: the reader wrote over none.
+  void CheckHeld() {
+    for (Held& h : held) {
+      Check(h.copy.empty() || std::memcmp(h.data, h.copy.data(), h.copy.size()) == 0);
+      h.chunk->Release();
+    }
+    held.clear();
+  }
   void OnLayerError(DWORD c) override { reports.push_back({Report::kError, c, {}}); }
 
+  struct Held {
+    CCstaRxChunk* chunk;
+    const BYTE* data;
+    Bytes copy;
+  };
   int refs = 1;
+  bool hold = false;  // keep the chunk of every message of a run until the end
+  std::vector<Held> held;
   size_t delivered = 0;  // data octets of every message so far
   std::vector<Report> reports;
 
@@ -209,12 +240,24 @@ class Tap : public ICstaLinkSink, public ICstaRawBufferTracer {
   }
 
   void OnLinkReceive(const BYTE* pData, DWORD dwLength) override {
-    Check(next_ < cuts_.size() && !cuts_[next_].bad);
-    const Cut& cut = cuts_[next_++];
-    Check(dwLength == cut.length && std::memcmp(pData, stream_ + cut.offset, dwLength) == 0);
+    CheckCut(pData, dwLength);
     Check(traced_ == pData && traced_length_ == dwLength);
     traced_ = nullptr;
     Forward(Expect(pData, dwLength), [&] { layer_->OnLinkReceive(pData, dwLength); });
+  }
+
+  // Without a tracer the frames of one read come as a run: the layer must make of it what it
+  // makes of the same frames one by one.
+  void OnLinkReceiveRun(const CCstaSpan* frames, DWORD count, CCstaRxChunk* chunk) override {
+    Check(traced_ == nullptr && chunk != nullptr && count > 0);
+    std::vector<Report> expected;
+    for (DWORD i = 0; i < count; ++i) {
+      Check(frames[i].pData >= chunk->Data() &&
+            frames[i].pData + frames[i].dwLength <= chunk->Data() + chunk->Size());
+      CheckCut(frames[i].pData, frames[i].dwLength);
+      for (Report& r : Expect(frames[i].pData, frames[i].dwLength)) expected.push_back(r);
+    }
+    Forward(expected, [&] { layer_->OnLinkReceiveRun(frames, count, chunk); });
   }
 
   // Every frame the whole stream holds has come out.
@@ -241,6 +284,12 @@ class Tap : public ICstaLinkSink, public ICstaRawBufferTracer {
     Report done{Report::kMessage, 0, joined_};
     DropJoined();
     return {done};
+  }
+
+  void CheckCut(const BYTE* frame, DWORD length) {
+    Check(next_ < cuts_.size() && !cuts_[next_].bad);
+    const Cut& cut = cuts_[next_++];
+    Check(length == cut.length && std::memcmp(frame, stream_ + cut.offset, length) == 0);
   }
 
   void DropJoined() {
@@ -281,6 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tap.OnLinkUp();
 
   CCstaFrameReader reader(CCstaStrategyPhase3::Instance());
+  const bool traced = size % 2 == 0;  // with a tracer frames come one by one, else in runs
+  upper.hold = size % 4 == 1;
   Socket socket{stream};
   Splitter splitter(stream, size);
   size_t reads = 0;
@@ -290,8 +341,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // takes at least one byte.
     while (socket.taken < socket.arrived) {
       Check(++reads <= size);
-      const bool stopped =
-          reader.Read(&Socket::Recv, &socket, &tap, &tap) == CCstaFrameReader::kOutOfStep;
+      const bool stopped = reader.Read(&Socket::Recv, &socket, &tap, traced ? &tap : nullptr) ==
+                           CCstaFrameReader::kOutOfStep;
       Check(upper.delivered <= socket.taken);
       if (stopped) break;
     }
@@ -303,5 +354,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tap.OnLinkDown(WSAECONNRESET);
   layer->Release();
   Check(allocator.live == 0 && link.refs == 1 && upper.refs == 1);
+  upper.CheckHeld();
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A connection core driven by hand: its link is a fake whose reports the test makes, its window
 // is pumped by the test, and its clock is injected.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,26 @@ class ScriptedLink final : public ICstaLink {
   void Frame(const Bytes& frame) {
     if (tracer) tracer->TraceRawRx(frame.data(), static_cast<DWORD>(frame.size()));
     sink->OnLinkReceive(frame.data(), static_cast<DWORD>(frame.size()));
+  }
+  // The frames as one read delivers them: side by side in a chunk, as one run. Then the link
+  // lets go of the chunk, and writes over it when nobody else holds it, as a reader reusing it
+  // would. With keep the caller gets a reference of its own and releases it.
+  CCstaRxChunk* Run(const std::vector<Bytes>& frames, bool keep = false) {
+    size_t total = 0;
+    for (const Bytes& f : frames) total += f.size();
+    CCstaRxChunk* chunk = CCstaRxChunk::Create(total + 1);
+    std::vector<CCstaSpan> spans;
+    BYTE* at = chunk->Data();
+    for (const Bytes& f : frames) {
+      std::copy(f.begin(), f.end(), at);
+      spans.push_back({at, static_cast<DWORD>(f.size())});
+      at += f.size();
+    }
+    sink->OnLinkReceiveRun(spans.data(), static_cast<DWORD>(spans.size()), chunk);
+    if (keep) chunk->AddRef();
+    if (!chunk->IsShared()) std::fill(chunk->Data(), chunk->Data() + chunk->Size(), BYTE{0xEE});
+    chunk->Release();
+    return keep ? chunk : nullptr;
   }
 
   int refs = 1;

@@ -209,6 +209,70 @@ TEST_F(Core, ReceivedMessagesAndTheirFailures) {
   EXPECT_EQ(core.received[0], (Bytes{0xA1, 0x00}));
 }
 
+// A run is what one read of the line gives: its messages come out as single frames would, in
+// their place among everything else, and stay intact after the link has let go of the bytes.
+TEST_F(Core, MessagesOfARunAreFiredInOrderWithTheirOwnBytes) {
+  ScriptedLink* link = Connected(0, 0);
+  link->Run({{0x26, 0x80, 0x02, 0xA1, 0x00}, {0x26, 0x80, 0x00}, {0x26, 0x80, 0x01, 0x07}});
+  link->Frame({0x26, 0x80, 0x01, 0x08});
+  link->Run({{0x26, 0x80, 0x01, 0x09},
+             {0x20, 0x80, 0x01, 0x00},  // a bad block of a block line: logged in its place
+             {0x26, 0x01, 0x01, 0xAA},  // a message in two segments
+             {0x26, 0x00, 0x01, 0xBB},
+             {0x26, 0x80, 0x01, 0x0A}});
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 2", "Receive 00000000 0", "Receive 00000000 1",
+                              "Receive 00000000 1", "Receive 00000000 1", "event 1001",
+                              "Receive 00000000 2", "Receive 00000000 1"}));
+  EXPECT_EQ(core.received,
+            (std::vector<Bytes>{{0xA1, 0x00}, {}, {0x07}, {0x08}, {0x09}, {0xAA, 0xBB}, {0x0A}}));
+}
+
+TEST_F(Core, ARunBeforeTheDisconnectIsFiredBeforeIt) {
+  ScriptedLink* link = Connected(0, 0);
+  link->Run({{0x26, 0x80, 0x01, 0x05}, {0x26, 0x80, 0x01, 0x06}});
+  link->Down(10054);
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 1", "Receive 00000000 1", "Disconnect 00002746"}));
+}
+
+// The messages of a run hold their chunk until they are fired or dropped; none is held after.
+TEST_F(Core, ARunOfAClosedConnectionIsDroppedAndLetsGoOfItsBytes) {
+  ScriptedLink* old_link = Connected(0, 0);
+  old_link->AddRef();  // the old worker still runs for a while
+  CCstaRxChunk* waiting = old_link->Run({{0x26, 0x80, 0x01, 0x05}}, true);
+  EXPECT_TRUE(waiting->IsShared()) << "the core holds the waiting message";
+  ScriptedLink* link = core.Start();
+  ASSERT_TRUE(link);
+  link->Up();
+  CCstaRxChunk* late = old_link->Run({{0x26, 0x80, 0x01, 0x07}, {0x26, 0x80, 0x01, 0x08}}, true);
+  EXPECT_FALSE(late->IsShared()) << "a run of the old connection is not taken";
+  EXPECT_FALSE(waiting->IsShared()) << "the new request dropped what waited";
+  EXPECT_EQ(core.Take(), Log{"Connect"});
+  waiting->Release();
+  late->Release();
+  old_link->Release();
+
+  CCstaRxChunk* closed = link->Run({{0x26, 0x80, 0x01, 0x05}}, true);
+  core.CloseConnection();
+  EXPECT_FALSE(closed->IsShared());
+  EXPECT_TRUE(core.Take().empty());
+  closed->Release();
+}
+
+// A handler that closes the connection stops the rest of the run, and the messages not fired
+// let go of their chunk like those that were.
+TEST_F(Core, AHandlerThatClosesStopsTheRestOfARun) {
+  ScriptedLink* link = Connected(0, 0);
+  CCstaRxChunk* chunk = link->Run(
+      {{0x26, 0x80, 0x01, 0x05}, {0x26, 0x80, 0x01, 0x06}, {0x26, 0x80, 0x01, 0x07}}, true);
+  core.on_receive = [&] {
+    core.on_receive = nullptr;
+    core.CloseConnection();
+  };
+  EXPECT_EQ(core.Take(), Log{"Receive 00000000 1"});
+  EXPECT_FALSE(chunk->IsShared());
+  chunk->Release();
+}
+
 TEST_F(Core, AReceiveDrainedAfterTheDisconnectIsFiredBeforeIt) {
   ScriptedLink* link = Connected(0, 0);
   link->Frame({0x26, 0x80, 0x01, 0x05});

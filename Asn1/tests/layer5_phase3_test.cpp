@@ -154,6 +154,84 @@ TEST_F(Phase3Layer, BadFramesAreRefusedWithoutDisturbingAReassembly) {
   EXPECT_EQ(sink.messages.back(), (Bytes{1, 2, 3}));
 }
 
+// The frames laid side by side in a chunk of their own, as spans into it.
+struct ChunkOf {
+  explicit ChunkOf(const std::vector<Bytes>& frames) {
+    size_t total = 0;
+    for (const Bytes& f : frames) total += f.size();
+    chunk = CCstaRxChunk::Create(total + 1);
+    BYTE* at = chunk->Data();
+    for (const Bytes& f : frames) {
+      std::copy(f.begin(), f.end(), at);
+      spans.push_back({at, static_cast<DWORD>(f.size())});
+      at += f.size();
+    }
+  }
+  ~ChunkOf() { chunk->Release(); }
+  CCstaRxChunk* chunk;
+  std::vector<CCstaSpan> spans;
+};
+
+// A run of frames gives the upper sink what the same frames give one by one, in the same order:
+// single blocks go up as runs of spans, everything else as before, in its place.
+TEST_F(Phase3Layer, ARunReportsWhatItsFramesReportOneByOne) {
+  const Bytes m = Filled(300, 5);
+  const struct {
+    const char* name;
+    std::vector<Bytes> frames;
+    int runs;  // runs of single blocks the upper sink gets
+  } cases[] = {
+      {"single blocks", {Single({1}), Single(Filled(256)), Single({})}, 1},
+      {"segments between single blocks",
+       {Single({1}), Block({2, 3}, 0x01, 2), Block({4}, 0x00, 1), Single({5}), Single({6})},
+       2},
+      {"a single block while a message is joined",
+       {Block({2, 3}, 0x01, 2), Single({5}), Single({6})},
+       1},
+      {"bad frames",
+       {{0x20, 0x80, 0x01, 0x00}, Single({7}), {0x26, 0x80}, {0x26, 0x80, 0x05, 1}},
+       1},
+      {"one long message in segments",
+       {Block(Bytes(m.begin(), m.begin() + 200), 0x01, 200),
+        Block(Bytes(m.begin() + 200, m.end()), 0x00, 100)},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAllocator one_allocator;
+    RecordingLayerSink one_by_one(&one_allocator);
+    FakeLink one_link;
+    auto* reference = new CCstaLayer5Phase3;
+    reference->Attach(&one_link, &one_by_one, &one_allocator);
+    reference->LinkSink()->OnLinkUp();
+    one_by_one.log.clear();
+    for (const Bytes& f : c.frames) {
+      reference->LinkSink()->OnLinkReceive(f.data(), static_cast<DWORD>(f.size()));
+    }
+    reference->Release();
+
+    sink.log.clear();
+    sink.messages.clear();
+    sink.runs = 0;
+    Up();
+    ChunkOf run(c.frames);
+    layer->LinkSink()->OnLinkReceiveRun(run.spans.data(), static_cast<DWORD>(run.spans.size()),
+                                        run.chunk);
+    // Joined messages still come in buffers, single blocks in runs: alike but for that.
+    auto as_runs = [](std::vector<std::string> log) {
+      for (std::string& line : log) {
+        if (line.rfind("receive 3 ", 0) == 0) line = "run-receive " + line.substr(10);
+      }
+      return log;
+    };
+    EXPECT_EQ(as_runs(sink.log), as_runs(one_by_one.log));
+    EXPECT_EQ(sink.messages, one_by_one.messages);
+    EXPECT_EQ(sink.runs, c.runs);
+    layer->LinkSink()->OnLinkDown(10054);
+    EXPECT_EQ(allocator.live, 0);
+  }
+}
+
 TEST_F(Phase3Layer, LineLossReportsWhatWasInProgress) {
   struct Case {
     bool sending, receiving;

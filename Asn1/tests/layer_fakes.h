@@ -71,10 +71,23 @@ class RecordingLayerSink : public ICstaLayerSink {
     messages.emplace_back(b && b->Data() ? Bytes(b->Data(), b->Data() + b->Length()) : Bytes());
     allocator_->FreeBuffer(b);
   }
+  // Logged like the single reports it stands for, each message marked as one of a run.
+  void OnLayerReceiveRun(const CCstaSpan* m, DWORD n, CCstaRxChunk* chunk) override {
+    ++runs;
+    for (DWORD i = 0; i < n; ++i) {
+      log.push_back("run-receive " + std::to_string(m[i].dwLength));
+      messages.emplace_back(m[i].pData, m[i].pData + m[i].dwLength);
+      if (chunk && (m[i].pData < chunk->Data() ||
+                    m[i].pData + m[i].dwLength > chunk->Data() + chunk->Size())) {
+        log.push_back("outside its chunk");
+      }
+    }
+  }
   void OnLayerError(DWORD c) override { log.push_back("error " + HexWord(c)); }
 
   void UseAllocator(ICstaByteBufferAllocator* allocator) { allocator_ = allocator; }
   int refs = 1;
+  int runs = 0;
   std::vector<std::string> log;
   std::vector<Bytes> messages;
 

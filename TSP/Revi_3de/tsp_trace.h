@@ -38,6 +38,8 @@ BOOL Zuvovo_UnLoad();
 // configuration; both must be set for the library to be used.
 void SetZuvovoSupport(BOOL supported);
 void SetZuvovoSetting(DWORD dwZuvovo);
+// True when both are set: the trace library then writes the provider's traces.
+bool ZuvovoWritesTraces();
 
 // Size of the buffer of one CSTA trace; longer text is cut to one less.
 inline constexpr std::size_t kCstaTraceBufferSize = 32768;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/tsp_trace.h"
+#include "platform/odbc/database.h"
 
 namespace revi3de {
 
@@ -88,6 +89,7 @@ CZevoReg::~CZevoReg() {
   for (CNodeIDInfo* n : m_nodes) delete n;
   for (CNodeIDInfo* n : m_removedNodes) delete n;
   for (CNodeIDInfo* n : m_boxNodes) delete n;
+  delete m_pDatabase;  // closes a connection that a save left open
 }
 
 COLMReg::COLMReg() {
@@ -240,12 +242,15 @@ void CZevoReg::RemoveStation(int i) {
 }
 
 void CZevoReg::RemoveAllStations() {
-  // Removes the configured stations: each removal shifts the list, so index 1 is taken while
-  // stations beyond the neutral line remain.
-  while (m_settings.NumStations > 0) {
+  // Removes the configured stations, from index 1 on. A removal that shifts the list (and lowers
+  // NumStations) takes the same index again; one that leaves the count as it was (an empty
+  // entry, or the registry-only store, which deletes the values of the index) goes on to the
+  // next.
+  int i = 1;
+  while (i <= m_settings.NumStations) {
     const int before = m_settings.NumStations;
-    RemoveStation(1);
-    if (m_settings.NumStations == before) break;
+    RemoveStation(i);
+    if (m_settings.NumStations == before) ++i;
   }
 }
 
@@ -256,11 +261,6 @@ int CZevoReg::FindStationIndex(CStation* station) {
   }
   return -1;
 }
-
-// Until the database form is built the store keeps its defaults and reports that it loaded and
-// saved nothing.
-BOOL CZevoReg::Load() { return FALSE; }
-BOOL CZevoReg::Save(BOOL) { return FALSE; }
 
 int CZevoReg::FindStationByID(LPCSTR id) {
   std::lock_guard lock(m_lock);
@@ -412,6 +412,8 @@ int CZevoReg::FindTrunk(LPCSTR id, int transport, BOOL checkTransport) {
 }
 
 CString CZevoReg::FindVirtualGroupMember(LPCSTR id) {
+  // Under the lock: a reload on the listener's thread rebuilds the map.
+  std::lock_guard lock(m_lock);
   auto it = m_virtualGroupMembers.find(id != nullptr ? id : "");
   return it != m_virtualGroupMembers.end() ? CString(it->second.c_str()) : CString();
 }

@@ -12,10 +12,14 @@
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "platform/mfc/afx_string.h"
 #include "platform/registry.h"
+#include "platform/tapi/tspi.h"
+
+class CDatabase;
 
 namespace revi3de {
 
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
+
 
 class CStation {
  public:
@@ -148,6 +152,16 @@ class CZevoReg {
   virtual DWORD GetStationFlag(int i);
   DWORD GetStationFlag1(int i) { return GetStationFlag(i + 1); }
   void SetStationFlag1(int i, DWORD flag) { SetStationFlag(i + 1, flag); }
+  // Fills a caller's configuration block from the store; in one-line mode with the registry-only
+  // station and the one directly reached PBX.
+  virtual void GetConfigStructure(ZEVO_CFG_t* block);
+
+  // Hands a freshly filled block to the running provider through the UI callback; 0 when no
+  // callback is set or no block could be had, else 1.
+  BOOL NotifyTspConfigChange();
+  // Set by the configuration UI before it shows its dialog, so that a save reaches the running
+  // provider; a null callback turns the notification off.
+  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID);
 
   BOOL WriteRegString(LPCSTR name, LPCSTR text);
 
@@ -169,6 +183,22 @@ class CZevoReg {
   void SetIPAddress(LPCSTR text);
   static DWORD ParseIPAddress(LPCSTR text);
 
+  // The database side. OpenDatabase and CloseDatabase trace a failure and report nothing.
+  void OpenDatabase();
+  void CloseDatabase();
+  // This machine's address as dotted text; empty when the host has none.
+  CString GetSelectedIP();
+  // True when the service that fills the database runs (or, with start, was started).
+  bool CheckZeziriDezeroz(bool start);
+  // The file version of a module as "a, b, c, d"; empty without a version record.
+  static CString GetFileVersionString(LPCSTR path);
+  // Writes text into sVersion of the provider row when it differs.
+  void SetTspRowText(LPCSTR text);
+  // Fills record from the database for a call number; always TRUE.
+  BOOL GetDevSpecificStruct(LPCSTR id, _CAPS_DEVSPECIFIC& record);
+  // Appends the call numbers of the group's members to list; the number appended.
+  int FindAllGroupMembers(LPCSTR groupID, std::vector<CString>& list);
+
   ZevoSettings m_settings;
 
   // Database-only settings.
@@ -189,6 +219,12 @@ class CZevoReg {
   BOOL m_bDatabaseContentValid = FALSE;
   BOOL m_bRowNotSaved = FALSE;
   BOOL m_bLoaded = FALSE;
+  TUISPIDLLCALLBACK m_lpfnUIDLLCallback = nullptr;
+  DWORD_PTR m_dwUIObjectID = 0;
+  // Station 1 of the registry-only store, which the block carries in one-line mode.
+  CString m_sOLMStationID;
+  CString m_sOLMStationName;
+  DWORD m_dwOLMStationFlag = 0;
 
   // Filled by a load.
   std::unordered_map<std::string, int> m_extensions;
@@ -200,7 +236,32 @@ class CZevoReg {
   std::vector<ANNOUCEMENT> m_announcements;
 
  protected:
+  void WaitForDatabaseOwner();
+  void ChooseLocalAddress();
+  void LoadStations();
+  void LoadExtensionStations();
+  void LoadACDGroupStations();
+  void LoadGroupStations();
+  void LoadTrunkStations();
+  void LoadNodes();
+  void LoadBoxNodes();
+  void LoadAnnouncements();
+  void FillACDGroupsMap();
+  void FillGroupsMap();
+  void FillTrunksMap();
+  void FillExtensionsMap();
+  void FillVirtualGroupMembersMap();
+  void SaveStations();
+  void DeleteRemovedStations();
+  void LookupStationLink(CStation* station);
+  void WriteStationLink(CStation* station);
+  void SaveNodes();
+  void DeleteRemovedNodes();
+  void AddNode(CNodeIDInfo* node);
+  void ChangeNode(CNodeIDInfo* node);
+
   std::recursive_mutex m_lock;
+  CDatabase* m_pDatabase = nullptr;  // the store's connection, made on first use
   std::vector<CStation*> m_stations;  // null entries are no station
   std::vector<CNodeIDInfo*> m_nodes;
   std::vector<CNodeIDInfo*> m_boxNodes;
@@ -209,12 +270,37 @@ class CZevoReg {
   int m_nodeCount = 0;
 };
 
+// The registry-only store: every setting and the stations as values of the provider key; it
+// never opens the database. Its stations are the triples "StationID", "StationName" and
+// "StationFlag" followed by the index in five digits, from 1.
 class COLMReg : public CZevoReg {
  public:
   COLMReg();
 
+  BOOL Load() override { return ReadRegistry(); }
+  BOOL Save(BOOL) override { return WriteRegistry(); }
+  int FindStationByID(LPCSTR id) override;
+  void SetStationFlag(int i, DWORD flag) override;
+  // Writes the triple of index i; there is no station object to return.
+  CStation* SetStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag) override;
+  // Deletes the triple of index i; NumStations stays as it is.
+  void RemoveStation(int i) override;
+  CString GetStationName(int i) override;
+  CString GetStationID(int i) override;
+  DWORD GetStationFlag(int i) override;
+
+  // Reads every setting and the registry-only station; 0 when the key does not open.
+  BOOL ReadRegistry();
+  // Writes every setting and the registry-only station, then notifies the running provider; 0
+  // when the key cannot be created or a value could not be written.
+  BOOL WriteRegistry();
+
   BOOL m_bReadFailed = FALSE;
   BOOL m_bWriteFailed = FALSE;
+
+ private:
+  HKEY OpenKey();
+  bool WriteStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag);
 };
 
 // True only when the provider key's "Vuzize460" holds exactly "No".
