@@ -6,7 +6,7 @@
 // next allocations, so that a message decoded and freed over and over costs no trip to the
 // general allocator. Every block is an ordinary block of the general allocator: a value may be
 // copied, moved to another thread and freed there (the block then joins that thread's lists).
-// A thread keeps at most AsnPoolKeep blocks per size and gives the rest back at once; at its
+// A thread keeps at most kAsnPoolKeep blocks per size and gives the rest back at once; at its
 // end it gives back all of them. Larger blocks go straight to the general allocator.
 //
 // Built with AddressSanitizer or ThreadSanitizer, AsnAllocate and AsnFree are plain new and

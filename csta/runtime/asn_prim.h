@@ -33,6 +33,7 @@ class AsnType {
   static void operator delete(void* p, std::size_t n) noexcept { AsnFree(p, n); }
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
+
   // A bare AsnType stands for an argument or result of an unknown operation.
   virtual obgstream& Print(obgstream& os) const;
 };

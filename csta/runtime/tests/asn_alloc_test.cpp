@@ -4,13 +4,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <deque>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "csta/runtime/asn_list.h"
@@ -58,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PoolReuse,
                          ::testing::Values(ReuseCase{1, 16, true}, ReuseCase{16, 1, true},
                                            ReuseCase{24, 17, true}, ReuseCase{24, 32, true},
                                            ReuseCase{32, 33, false}, ReuseCase{33, 16, false},
-                                           ReuseCase{241, 256, true},
-                                           ReuseCase{256, 240, false}));
+                                           ReuseCase{241, 256, true}, ReuseCase{256, 240, false}));
 
 TEST(Pool, EmptyAndLargeBlocksAreNeverKept) {
   std::thread([] {
