@@ -4,6 +4,7 @@
 // being made or held by its worker.
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "Asn1/asn1_errors.h"
@@ -50,6 +51,19 @@ class CCstaLinkBase : public ICstaLink {
   }
 
  protected:
+  // Ends a connection request (lock held): the worker, or none, becomes the link's. The worker
+  // may have reported the link up before the request returned; a send that came in meanwhile
+  // waits for this moment instead of finding no worker.
+  void EndConnecting(Worker* worker) {
+    m_bConnecting = 0;
+    m_pWorker = worker;
+    m_cvConnecting.notify_all();
+  }
+  // Waits, the lock held once through `lock`, while a connection request runs.
+  void WaitWhileConnecting(std::unique_lock<CRITICAL_SECTION>& lock) {
+    m_cvConnecting.wait(lock, [this] { return m_bConnecting == 0; });
+  }
+
   std::atomic<LONG> m_nRefs{1};
   CRITICAL_SECTION m_csLock;
   ICstaLinkSink* m_pSink = nullptr;
@@ -57,4 +71,5 @@ class CCstaLinkBase : public ICstaLink {
   ICstaPhaseStrategy* m_pStrategy = nullptr;
   Worker* m_pWorker = nullptr;
   BYTE m_bConnecting = 0;
+  std::condition_variable_any m_cvConnecting;
 };

@@ -268,15 +268,15 @@ BOOL CCstaS0Link::Connect(BYTE byController, const char* pszCalledNumber, const 
       byController, number.c_str(), dll.empty() ? nullptr : dll.c_str(), sink, tracer, strategy);
   const DWORD code = GetLastError();
   lock.lock();
-  m_bConnecting = 0;
-  m_pWorker = worker;
+  EndConnecting(worker);
   lock.unlock();
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;
 }
 
 BOOL CCstaS0Link::Send(const BYTE* pData, DWORD dwLength) {
-  std::lock_guard lock(m_csLock);
+  std::unique_lock lock(m_csLock);
+  WaitWhileConnecting(lock);
   if (!m_pWorker) {
     SetLastError(ASN1_E_NOT_CONNECTED);
     return FALSE;

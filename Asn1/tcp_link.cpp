@@ -283,15 +283,15 @@ BOOL CCstaTcpLink::Connect(LONG lPort, const char* pszHost) {
   CCstaTcpThread* worker = CCstaTcpThread::Start(lPort, host.c_str(), sink, tracer, strategy);
   const DWORD code = GetLastError();
   lock.lock();
-  m_bConnecting = 0;
-  m_pWorker = worker;
+  EndConnecting(worker);
   lock.unlock();
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;
 }
 
 BOOL CCstaTcpLink::Send(const BYTE* pData, DWORD dwLength) {
-  std::lock_guard lock(m_csLock);
+  std::unique_lock lock(m_csLock);
+  WaitWhileConnecting(lock);
   if (!m_pWorker) {
     SetLastError(ASN1_E_NOT_CONNECTED);
     return FALSE;

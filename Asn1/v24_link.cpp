@@ -485,8 +485,7 @@ BOOL CCstaV24Link::Connect(const char* pszPort, LONG lBaudRate, DWORD dwAckTimeo
     // must find the worker. The worker takes the lock only from its reports, after its start.
     worker = CCstaV24Thread::Start(port.c_str(), lBaudRate, dwAckTimeout, lRetryLimit, m_pSink);
     code = GetLastError();
-    m_bConnecting = 0;
-    m_pWorker = worker;
+    EndConnecting(worker);
   }
   SetLastError(worker ? 0 : code);
   return worker ? TRUE : FALSE;

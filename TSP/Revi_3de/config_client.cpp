@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "TSP/Revi_3de/checked_format.h"
@@ -21,39 +20,14 @@ namespace {
 constexpr DWORD kThreadTimeOutMin = 500;
 constexpr DWORD kThreadTimeOutMax = 300000;
 
-// The store's database side and its change listener are separate parts of the store; a build of
-// the store without one of them leaves these calls without effect.
-template <class Store>
-void CloseStoreDatabase(Store& store) {
-  if constexpr (requires { store.CloseDatabase(); }) store.CloseDatabase();
-}
-
+// The store's change listener is a part of the store of its own; a build of the store without
+// it leaves the start and stop of the change notification without effect.
 template <class Store>
 void SetStoreNotifyTarget(Store& store, CConfigNotificationClient* target) {
   if constexpr (requires { store.SetNotifyTarget(target); }) store.SetNotifyTarget(target);
 }
 
-template <class Store>
-BOOL StoreDevSpecificByNumber(Store& store, LPCSTR id, _CAPS_DEVSPECIFIC& record) {
-  if constexpr (requires { store.GetDevSpecificStruct(id, record); }) {
-    return store.GetDevSpecificStruct(id, record) ? TRUE : FALSE;
-  } else {
-    return TRUE;
-  }
-}
-
-template <class Store>
-int StoreGroupMembers(Store& store, LPCSTR id, std::vector<CString>& members) {
-  if constexpr (requires { store.FindAllGroupMembers(id, members); }) {
-    return store.FindAllGroupMembers(id, members);
-  } else {
-    return 0;
-  }
-}
-
 LPCSTR Text(LPCSTR text) { return text != nullptr ? text : ""; }
-
-void TraceFormatted(LPCSTR text) { DebugTrace(text); }
 
 DWORD Clamp(DWORD value, DWORD low, DWORD high) { return std::min(std::max(value, low), high); }
 
@@ -71,25 +45,30 @@ CConfigNotificationClient_TSP::CConfigNotificationClient_TSP(StoreSource source)
     : m_source(source) {}
 
 void CConfigNotificationClient_TSP::ReportException(const char* name) {
-  const std::string prefix = std::string("CConfigNotificationClient_TSP::") + name;
-  char event[kFormatMaxChars + 1];
-  char trace[kFormatMaxChars + 1];
+  // Called inside a handler; the report itself never lets anything out to the engine.
   try {
-    throw;
-  } catch (const _com_error& e) {
-    const std::string format =
-        prefix + " catch(_com_error& e): e.Error = %08xH, e.Description = \"%s\"";
-    const DWORD hr = static_cast<DWORD>(e.Error());
-    wsprintf_PS(event, format.c_str(), hr, e.Description().c_str());
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025, event,
-                   0, nullptr);
-    wsprintf_PS(trace, ("\n\nRevi_3de.TSP: " + format + "\n").c_str(), hr, e.Description().c_str());
-    OutputDebugString(trace);
+    const std::string prefix = std::string("CConfigNotificationClient_TSP::") + name;
+    char event[kFormatMaxChars + 1];
+    char trace[kFormatMaxChars + 1];
+    try {
+      throw;
+    } catch (const _com_error& e) {
+      const std::string format =
+          prefix + " catch(_com_error& e): e.Error = %08xH, e.Description = \"%s\"";
+      const DWORD hr = static_cast<DWORD>(e.Error());
+      wsprintf_PS(event, format.c_str(), hr, e.Description().c_str());
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
+                     event, 0, nullptr);
+      wsprintf_PS(trace, ("\n\nRevi_3de.TSP: " + format + "\n").c_str(), hr,
+                  e.Description().c_str());
+      OutputDebugString(trace);
+    } catch (...) {
+      const std::string text = prefix + " catch(...): other than COM error";
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
+                     text.c_str(), 0, nullptr);
+      OutputDebugString(("\n\nRevi_3de.TSP: " + text + "\n").c_str());
+    }
   } catch (...) {
-    const std::string text = prefix + " catch(...): other than COM error";
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_DATABASE_ACCESS, 1025,
-                   text.c_str(), 0, nullptr);
-    OutputDebugString(("\n\nRevi_3de.TSP: " + text + "\n").c_str());
   }
 }
 
@@ -160,7 +139,7 @@ BOOL CConfigNotificationClient_TSP::InitConfigStructure() {
                 c.dwAsn1QueueMaxInvokePercentage, c.dwAsn1QueueMaxEstablishPercentage,
                 c.dwAsn1QueueMaxGarbagePercentage, c.dwAsn1QueueMaxQueryPercentage,
                 c.dwInitialPhoneQueryTimeoutTickcountMulti);
-    TraceFormatted(text);
+    DebugTrace(text);
     return TRUE;
   } catch (...) {
     ReportException("InitConfigStructure");
@@ -182,7 +161,7 @@ BOOL CConfigNotificationClient_TSP::RemoveInstance() {
   try {
     if (m_bInstance) {
       if (WatchesChanges()) SetStoreNotifyTarget(*m_pStore, nullptr);
-      CloseStoreDatabase(*m_pStore);
+      m_pStore->CloseDatabase();
       m_bInstance = FALSE;
       m_pStore = nullptr;
     }
@@ -219,7 +198,7 @@ BOOL CConfigNotificationClient_TSP::GetDevSpecificStruct(LPCSTR szExtensionId,
   try {
     if (!m_bInstance) return TRUE;
     if (record == nullptr) return FALSE;
-    return StoreDevSpecificByNumber(*m_pStore, Text(szExtensionId), *record);
+    return m_pStore->GetDevSpecificStruct(Text(szExtensionId), *record) ? TRUE : FALSE;
   } catch (...) {
     ReportException("GetDevSpecificStruct(szExtensionId)");
     return FALSE;
@@ -316,7 +295,7 @@ int CConfigNotificationClient_TSP::FindAllGroupMembers(LPCSTR szGroup,
                                                        std::vector<CString>* arrGrpMem) {
   try {
     if (arrGrpMem == nullptr) return 0;
-    const int count = m_bInstance ? StoreGroupMembers(*m_pStore, Text(szGroup), *arrGrpMem) : 0;
+    const int count = m_bInstance ? m_pStore->FindAllGroupMembers(Text(szGroup), *arrGrpMem) : 0;
     char text[kFormatMaxChars + 1];
     wsprintf_PS(text,
                 "\nRevi_3de.TSP: ::FindAllGroupMembers: szGroup = \"%s\", iNumGroupMembers = %i, "
@@ -379,7 +358,7 @@ BOOL CConfigNotificationClient_TSP::SetACDautoFlag(int nStn, BOOL bSet) {
 
 BOOL CConfigNotificationClient_TSP::CloseDB() {
   try {
-    if (m_bInstance) CloseStoreDatabase(*m_pStore);
+    if (m_bInstance) m_pStore->CloseDatabase();
     return TRUE;
   } catch (...) {
     ReportException("CloseDB");

@@ -2,6 +2,7 @@
 
 #include "TSP/Revi_3de/checked_format.h"
 #include "TSP/Revi_3de/engine_lock.h"
+#include "TSP/Revi_3de/request_completion.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "platform/clock.h"
 
@@ -59,6 +60,7 @@ void SetInvokeIDCounter(DWORD value) {
 void ResetWholeInvokeIDtable() {
   EngineLock lock;
   for (INVOKEIDTABLE_ENTRY& entry : provider.InvokeIDtable) entry = kFreeEntry;
+  ResetTapiRequestCompletions();
 }
 
 void reset_invokeIDtable(DWORD invokeID) {
@@ -89,6 +91,7 @@ void RecordInvokeIDtable(DWORD invokeID, DWORD dwSwitchID, int32_t operationValu
   entry.dwRequestedFeature = dwRequestedFeature;
   entry.bPhone = bPhone;
   entry.dwSwitchID = dwSwitchID;
+  if (operationValue != kOperationGenerateDigits) NoteTapiRequestPending(dwRequestID);
 }
 
 void NoteInvokeSwitch(DWORD invokeID, DWORD dwSwitchID) {
@@ -139,7 +142,17 @@ void asyncCompletion(DWORD invokeID, LONG result) {
   INVOKEIDTABLE_ENTRY& entry = provider.InvokeIDtable[invokeID];
   if (!entry.bInUse) return;
   if (entry.dwRequestID > 0 && g_completionProc != nullptr) {
-    g_completionProc(entry.dwRequestID, result);
+    if (entry.operation_value == kOperationGenerateDigits) {
+      // dwRequestID holds the application's end-to-end ID here, which is no request of TAPI.
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text,
+                  "\nRevi_3de.TSP: asyncCompletion, invokeID = %lu is a generateDigits with "
+                  "dwEndToEndID = %08lxH, no request is completed\n",
+                  invokeID, entry.dwRequestID);
+      Trace(text);
+    } else {
+      CompleteTapiRequest(entry.dwRequestID, result, g_completionProc);
+    }
   }
   reset_invokeIDtable(invokeID);
 }

@@ -1,0 +1,200 @@
+// Call requests through the TAPI host against the simulated PBX over TCP: the provider module
+// from the plug-in directory opens a line, sends a pickup to the PBX, and the PBX's answers
+// (a result, an error, or both for the same invoke) complete the TAPI request exactly once.
+// Each case starts the provider once, so CTest runs each in a process of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "csta/asn1/csta_error_definition.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/event_log.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/tapi/tspi.h"
+#include "platform/tests/plugin_files.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 40;
+constexpr int32_t kGroupPickup = 221;
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A CSTA error (operation failure invalidDeviceID) for the invoke.
+Bytes ErrorFor(const Bytes& invoke) {
+  CSTA3V6::CSTAMsg received;
+  if (!CSTA3V6::CSTAMsg::Decode(received, invoke.data(), invoke.size())) return {};
+  CSTA3V6::CSTAMsg error;
+  CSTA3V6::ROERapdu& e = error.set_rOSE().set_roer_apdu();
+  e.invokeID = received.get_rOSE()->get_roiv_apdu()->invokeID;
+  e.error_value = 1;
+  e.parameter = new CSTA3V6::UniversalFailure;
+  e.parameter->set_operation() = 12;
+  return Encode(error);
+}
+
+void RegisterLinkServer() {
+  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
+  HMODULE module = LoadLibraryA("libAsn1.so");
+  ASSERT_NE(module, nullptr);
+  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  ASSERT_NE(fn, nullptr);
+  ASSERT_EQ(fn(), S_OK);
+  FreeLibrary(module);
+}
+
+void WriteConfiguration(DWORD port) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const auto text = [&](const char* name, const std::string& value) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  };
+  const auto dword = [&](const char* name, DWORD value) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  };
+  text("Vuzize460", "No");
+  dword("System", 2);
+  dword("Port", 9);  // TCP
+  dword("IPaddress00", 0x7F000001);
+  dword("IPport00", port);
+  dword("EstablishCSTAMode", 3);
+  dword("EstablishCSTATimeOut", 3);
+  dword("CheckInterval", 0);
+  dword("CheckTimeOut", 0);
+  dword("TransmissionInterval", 0);
+  dword("NumStations", 1);
+  text("StationID00001", "3101");
+  text("StationName00001", "Anna");
+  dword("StationFlag00001", 0);
+  RegCloseKey(key);
+}
+
+class CallRequestsThroughHost : public ::testing::Test {
+ protected:
+  // How the PBX answers the n-th pickup (0, 1, ...).
+  using Answer = std::function<std::vector<Bytes>(const Bytes& invoke, const pbxsim::InvokeHeader&,
+                                                  int n)>;
+
+  void SetUp() override {
+    static bool started_before = false;
+    if (started_before) GTEST_SKIP() << "needs a process of its own";
+    started_before = true;
+    RegisterLinkServer();
+    pbxsim::Script script;
+    script.answer_monitoring = true;
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
+    sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
+      if (!m.empty() && m[0] == 0x60) {  // AARQ
+        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+                pbxsim::SystemStatusInvoke(2, 1)};
+      }
+      const auto invoke = pbxsim::ParseInvoke(m);
+      if (!invoke || invoke->operation != kGroupPickup) return {};
+      std::lock_guard lock(mutex_);
+      return answer_(m, *invoke, pickups_++);
+    });
+    ASSERT_TRUE(sim_->Start());
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    WriteConfiguration(sim_->Port());
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+  }
+  void TearDown() override {
+    host_.reset();
+    if (sim_) sim_->Stop();
+  }
+
+  LONG Pickup(HDRVLINE hdLine, DRV_REQUESTID request) {
+    auto pickup = host_->Export<decltype(&TSPI_linePickup)>("TSPI_linePickup");
+    HDRVCALL call = nullptr;
+    return pickup(request, hdLine, 0, reinterpret_cast<HTAPICALL>(0x7000 + request), &call,
+                  nullptr, nullptr);
+  }
+
+  // The completions of the request received within a short while after the first.
+  std::vector<LONG> CompletionsOf(DRV_REQUESTID request) {
+    if (!host_->WaitForCompletion(request, 10s)) return {};
+    std::this_thread::sleep_for(300ms);  // room for a wrong second completion to arrive
+    std::vector<LONG> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind == TapiEvent::Kind::kCompletion && e.requestId == request) {
+        out.push_back(e.result);
+      }
+    }
+    return out;
+  }
+
+  std::mutex mutex_;
+  Answer answer_;
+  int pickups_ = 0;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+};
+
+TEST_F(CallRequestsThroughHost, EachRequestCompletesOnceWhateverThePbxAnswers) {
+  {
+    std::lock_guard lock(mutex_);
+    answer_ = [](const Bytes& m, const pbxsim::InvokeHeader& h, int n) -> std::vector<Bytes> {
+      switch (n) {
+        case 0: return {pbxsim::ReturnResult(h, {}), ErrorFor(m)};  // a result, then an error
+        case 1: return {ErrorFor(m), pbxsim::ReturnResult(h, {})};  // an error, then a result
+        default: return {pbxsim::ReturnResult(h, {}), pbxsim::ReturnResult(h, {})};
+      }
+    };
+  }
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  ASSERT_TRUE(host_->WaitFor(
+      [&](const TapiEvent& e) {
+        return e.kind == TapiEvent::Kind::kLine && e.message == LINE_LINEDEVSTATE &&
+               e.param1 == LINEDEVSTATE_INSERVICE;
+      },
+      10s));
+
+  ASSERT_EQ(11, Pickup(line.hdLine, 11));
+  EXPECT_EQ(CompletionsOf(11), (std::vector<LONG>{0}));
+
+  platform::EventLogCapture log;
+  ASSERT_EQ(12, Pickup(line.hdLine, 12));
+  EXPECT_EQ(CompletionsOf(12), (std::vector<LONG>{LINEERR_OPERATIONFAILED}));
+  // The slot prepared for the picked-up call is given back.
+  bool cleaned = false;
+  for (const auto& r : log.Records()) cleaned = cleaned || r.id == 2007;
+  EXPECT_TRUE(cleaned);
+
+  ASSERT_EQ(13, Pickup(line.hdLine, 13));
+  EXPECT_EQ(CompletionsOf(13), (std::vector<LONG>{0}));
+
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Lines through the TAPI host against the simulated PBX over TCP: the provider module loaded
+// from the plug-in directory, its link server, and a PBX that accepts the association, sends
+// its first system status and answers the monitoring requests. Each case starts the provider
+// once, as the telephony service does, so CTest runs each in a process of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/event_log.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/tapi/tspi.h"
+#include "platform/tests/plugin_files.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/script.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 40;
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void RegisterLinkServer() {
+  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
+  HMODULE module = LoadLibraryA("libAsn1.so");
+  ASSERT_NE(module, nullptr);
+  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  ASSERT_NE(fn, nullptr);
+  ASSERT_EQ(fn(), S_OK);
+  FreeLibrary(module);
+}
+
+void WriteConfiguration(DWORD port, DWORD mode) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const auto text = [&](const char* name, const std::string& value) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  };
+  const auto dword = [&](const char* name, DWORD value) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  };
+  text("Vuzize460", "No");
+  dword("System", 2);
+  dword("Port", 9);  // TCP
+  dword("IPaddress00", 0x7F000001);
+  dword("IPport00", port);
+  dword("EstablishCSTAMode", mode);
+  dword("EstablishCSTATimeOut", 3);
+  dword("CheckInterval", 0);
+  dword("CheckTimeOut", 0);
+  dword("TransmissionInterval", 0);
+  dword("NumStations", 1);
+  text("StationID00001", "3101");
+  text("StationName00001", "Anna");
+  dword("StationFlag00001", 0);
+  RegCloseKey(key);
+}
+
+// The operations of the invokes the PBX received, in order.
+class Received {
+ public:
+  void Note(const Bytes& message) {
+    if (auto invoke = pbxsim::ParseInvoke(message)) {
+      std::lock_guard lock(mutex_);
+      operations_.push_back(invoke->operation);
+    }
+  }
+  int Count(int32_t operation) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (int32_t op : operations_) n += op == operation;
+    return n;
+  }
+  bool WaitFor(int32_t operation, int count = 1) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Count(operation) < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int32_t> operations_;
+};
+
+class LinesThroughHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started_before = false;
+    if (started_before) GTEST_SKIP() << "needs a process of its own";
+    started_before = true;
+    RegisterLinkServer();
+    pbxsim::Script script;
+    script.answer_monitoring = true;
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
+    sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
+    sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
+      if (!accept_ || m.empty() || m[0] != 0x60) return {};  // AARQ only
+      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+              pbxsim::SystemStatusInvoke(2, 1)};
+    });
+    ASSERT_TRUE(sim_->Start());
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  void TearDown() override {
+    host_.reset();
+    if (sim_) sim_->Stop();
+  }
+  void Start(DWORD mode) {
+    WriteConfiguration(sim_->Port(), mode);
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(1u, host_->NumLines());
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+  }
+  std::optional<TapiEvent> DevState(HTAPILINE line, DWORD state) {
+    return host_->WaitFor(
+        [&](const TapiEvent& e) {
+          return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
+                 e.message == LINE_LINEDEVSTATE && e.param1 == state;
+        },
+        10s);
+  }
+
+  std::atomic<bool> accept_{true};
+  Received received_;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+};
+
+TEST_F(LinesThroughHost, WaitModeOpensOnceTheLinkIsUpAndTheMonitorPutsTheLineInService) {
+  Start(3);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  // The open waited for the association and sent the monitor's start before it returned.
+  EXPECT_TRUE(received_.WaitFor(71));
+  const auto inService = DevState(line.htLine, LINEDEVSTATE_INSERVICE);
+  ASSERT_TRUE(inService.has_value());
+  EXPECT_NE(std::this_thread::get_id(), inService->thread);  // the dispatch thread's report
+  EXPECT_TRUE(DevState(line.htLine, LINEDEVSTATE_CONNECTED).has_value());
+  // The first queries of the line follow the result.
+  EXPECT_TRUE(received_.WaitFor(74));
+
+  // A device the line does not know, and a second open of the line's station.
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->OpenLine(kLineBase + 7).result);
+
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_TRUE(received_.WaitFor(73));  // the monitor ends with the line
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+TEST_F(LinesThroughHost, ResourceModeRefusesWhileTheLinkIsDownAndLeavesNothingBehind) {
+  accept_ = false;  // the PBX never answers the association
+  Start(1);
+  platform::EventLogCapture log;
+  const auto line = host_->OpenLine(kLineBase);
+  EXPECT_EQ(LINEERR_RESOURCEUNAVAIL, line.result);
+  bool waited = false;
+  for (const auto& r : log.Records()) {
+    waited = waited || (r.id == 2006 && !r.strings.empty() &&
+                        r.strings[0] == "TSPI_lineOpen, all links");
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(0, received_.Count(71));
+  // The refused open left no line: a close of its handle finds nothing.
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+TEST_F(LinesThroughHost, DeviceStateModeOpensAtOnceAndMonitorsWhenTheLinkComesUp) {
+  Start(2);
+  const auto started = std::chrono::steady_clock::now();
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);  // no wait for the link
+  // The link's coming up starts the monitor of the open line.
+  EXPECT_TRUE(received_.WaitFor(71));
+  EXPECT_TRUE(received_.WaitFor(74));  // the snapshot that declares the line in service
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_TRUE(received_.WaitFor(73));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The provider module as the telephony service drives it: loaded by the TAPI host from the
+// plug-in directory, its start-up exports called through their TSPI names.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/event_log.h"
+#include "platform/registry.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiHost;
+
+// The provider key of a registry-only configuration (which runs in one-line mode) with these
+// stations.
+void WriteRegistryConfiguration(DWORD system, DWORD port,
+                                const std::vector<std::pair<std::string, std::string>>& stations) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const auto text = [&](const std::string& name, const std::string& value) {
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  };
+  const auto dword = [&](const std::string& name, DWORD value) {
+    RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+  };
+  text("Vuzize460", "No");
+  dword("System", system);
+  dword("Port", port);
+  dword("NumStations", static_cast<DWORD>(stations.size()));
+  char name[32];
+  for (std::size_t i = 0; i < stations.size(); ++i) {
+    std::snprintf(name, sizeof name, "StationID%05zu", i);
+    text(name, stations[i].first);
+    std::snprintf(name, sizeof name, "StationName%05zu", i);
+    text(name, stations[i].second);
+    std::snprintf(name, sizeof name, "StationFlag%05zu", i);
+    dword(name, 0);
+  }
+  RegCloseKey(key);
+}
+
+// The provider starts once per process, as under the telephony service: its store, its
+// initialised mark and the module itself stay for the process. CTest runs every case in a
+// process of its own; a run of the whole executable runs the first case and skips the others.
+class ProviderThroughHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool loaded_before = false;
+    if (loaded_before) GTEST_SKIP() << "needs a process of its own";
+    loaded_before = true;
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  std::unique_ptr<TapiHost> host_;
+};
+
+TEST_F(ProviderThroughHost, NegotiatesTheVersionOfEveryDevice) {
+  for (DWORD device : {0u, 1u, 4999u}) {
+    DWORD version = 0;
+    EXPECT_EQ(0, host_->NegotiateTSPIVersion(device, 0x10004, 0x30000, &version));
+    EXPECT_EQ(0x20002u, version);
+    EXPECT_EQ(LINEERR_INCOMPATIBLEAPIVERSION,
+              host_->NegotiateTSPIVersion(device, 0x20003, 0x30000, &version));
+  }
+}
+
+TEST_F(ProviderThroughHost, NamesItsUIModule) {
+  EXPECT_EQ(u"Vad3orIR.dll", host_->UIIdentify().value_or(u"?"));
+}
+
+// Without a configuration to load the provider does not start, and says why in its event log.
+TEST_F(ProviderThroughHost, EnumerationWithoutAConfigurationReportsTheResourceUnavailable) {
+  platform::EventLogCapture log;
+  EXPECT_EQ(LINEERR_RESOURCEUNAVAIL, host_->EnumDevices(3));
+  bool startup = false;
+  for (const auto& record : log.Records()) {
+    if (record.id == 4000 && record.source == "Revi_3de.TSP") {
+      startup = !record.strings.empty() && record.strings[0] == "StartUp";
+    }
+  }
+  EXPECT_TRUE(startup);
+  EXPECT_EQ(0, host_->Shutdown());
+  EXPECT_TRUE(host_->Events().empty());
+}
+
+// A registry-only configuration starts the provider in one-line mode: exactly one line and one
+// phone (its first station), no extended services, no neutral line.
+TEST_F(ProviderThroughHost, StartsFromARegistryConfigurationAndShutsDown) {
+  WriteRegistryConfiguration(2, 9, {{"201", "Anna"}, {"202", "Bert"}, {"203", "Cleo"}});
+  platform::EventLogCapture log;
+  ASSERT_EQ(0, host_->EnumDevices(3));
+  EXPECT_EQ(1u, host_->NumLines());
+  EXPECT_EQ(1u, host_->NumPhones());
+  DWORD version = 0;
+  ASSERT_EQ(0, host_->NegotiateTSPIVersion(40, 0x20000, 0x20002, &version));
+  EXPECT_EQ(LINEERR_INCOMPATIBLEAPIVERSION, host_->Init(0x20003, 40, 60));
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->InitWithCounts(0x20002, 40, 60, 2, 1));
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->InitWithCounts(0x20002, 40, 60, 1, 0));
+  ASSERT_EQ(0, host_->Init(0x20002, 40, 60));
+  EXPECT_EQ(LINEERR_NOMULTIPLEINSTANCE, host_->Init(0x20002, 40, 60));
+  bool one_line = false;
+  for (const auto& record : log.Records()) {
+    if (record.id == 4024) one_line = record.strings.at(0) == "activated";
+    EXPECT_NE(2001u, record.id) << "one-line mode loads no extension library";
+  }
+  EXPECT_TRUE(one_line);
+  EXPECT_EQ(0, host_->Shutdown());
+  // Nothing was created, no line was open: the provider reported nothing to TAPI.
+  EXPECT_TRUE(host_->Events().empty());
+}
+
+TEST_F(ProviderThroughHost, ASystemThePortCannotServeDoesNotStart) {
+  WriteRegistryConfiguration(3, 1, {{"201", "Anna"}});
+  ASSERT_EQ(0, host_->EnumDevices(3));
+  EXPECT_EQ(LINEERR_RESOURCEUNAVAIL, host_->Init(0x20002, 0, 0));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+TEST_F(ProviderThroughHost, EveryExportTakesTheEngineLock) {
+  platform::DebugOutputCapture trace;
+  DWORD version = 0;
+  host_->NegotiateTSPIVersion(0, 0x20000, 0x20002, &version);
+  EXPECT_THAT(trace.Joined(), HasSubstr("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n"));
+}
+
+}  // namespace

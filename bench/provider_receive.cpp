@@ -1,0 +1,198 @@
+// The provider's receive path per event report: from the link's receive event to the TAPI
+// callback, with 10, 1000 and 5000 lines open. The lines are opened through TSPI_lineOpen
+// against the simulated PBX over TCP (link server, association, one monitor per line); each
+// iteration hands one encoded out-of-service report of one of the open lines to the switch
+// connector's receive event, which decodes it, finds the line by the monitor's cross-reference
+// ID and reports LINEDEVSTATE_OUTOFSERVICE and DISCONNECTED to TAPI. The cost per event should
+// not grow with the number of lines.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TSP/Revi_3de/engine_lock.h"
+#include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/switch_connector.h"
+#include "TSP/Revi_3de/tsp_trace.h"
+#include "TSP/Revi_3de/zevo_cfg.h"
+#include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/csta_event_report_definitions.h"
+#include "csta/asn1/csta_out_of_service_event.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/modules.h"
+#include "platform/state_root.h"
+#include "platform/tapi/tspi.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/script.h"
+
+namespace revi3de {
+namespace {
+
+using pbxsim::Bytes;
+
+std::atomic<long> g_callbacks{0};
+void CountLineEvent(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  g_callbacks.fetch_add(1, std::memory_order_relaxed);
+}
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+
+Bytes OutOfServiceReport(const OCTETS& crossRef) {
+  CSTA3V6::CSTAMsg message;
+  CSTA3V6::ROIVapdu& invoke = message.set_rOSE().set_roiv_apdu();
+  invoke.invokeID = 1;
+  invoke.operation_value = 21;
+  auto* report = new CSTA3V6::CSTAEventReportArgument;
+  report->crossRefIdentifier.Assign(crossRef.data, crossRef.length);
+  report->eventSpecificInfo = new CSTA3V6::EventSpecificInfo;
+  CSTA3V6::OutOfServiceEvent& event =
+      report->eventSpecificInfo->set_deviceMaintenanceEvents().set_outOfService();
+  event.device = new CSTA3V6::SubjectDeviceID;
+  event.device->set_notKnown();
+  invoke.argument = report;
+  return Encode(message);
+}
+
+// The provider's engine with its lines against one simulated PBX, for the whole process.
+class Provider {
+ public:
+  static Provider& Get() {
+    static Provider* provider = new Provider;  // outlives the engine's threads
+    return *provider;
+  }
+  // Opens lines until `count` are open and monitored; false when that fails.
+  bool OpenLines(DWORD count) {
+    while (opened_ < count) {
+      const DWORD i = opened_;
+      HDRVLINE hd = nullptr;
+      const LONG result = TSPI_lineOpen(i, reinterpret_cast<HTAPILINE>(std::uintptr_t{i} + 1), &hd,
+                                        TAPI_VERSION2_2, &CountLineEvent);
+      if (result != 0) {
+        std::fprintf(stderr, "provider_receive: line %lu did not open: %lx\n",
+                     static_cast<unsigned long>(i), static_cast<unsigned long>(result));
+        return false;
+      }
+      ++opened_;
+    }
+    // Every monitor started: the results arrive on the dispatch thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      DWORD monitored = 0;
+      {
+        EngineLock lock;
+        for (DWORD i = 0; i < opened_; ++i) monitored += provider.apLine[i]->CrossRefID.length > 0;
+      }
+      if (monitored == opened_) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EngineLock lock;
+    reports_.clear();
+    for (DWORD i = 0; i < opened_; ++i) {
+      reports_.push_back(OutOfServiceReport(provider.apLine[i]->CrossRefID));
+    }
+    return true;
+  }
+  const std::vector<Bytes>& Reports() const { return reports_; }
+
+ private:
+  Provider() {
+    char root[] = "/tmp/provider-receive-XXXXXX";
+    if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    const auto target = std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
+    std::filesystem::copy_file(ASN1_SERVER_FILE, target,
+                               std::filesystem::copy_options::overwrite_existing);
+    HMODULE module = LoadLibraryA("libAsn1.so");
+    auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+    if (reg != nullptr) reg();
+    FreeLibrary(module);
+
+    pbxsim::Script script;
+    script.answer_monitoring = true;
+    sim_ = new pbxsim::PbxSimulator(std::move(script));
+    sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
+      if (m.empty() || m[0] != 0x60) return {};
+      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+              pbxsim::SystemStatusInvoke(2, 1)};
+    });
+    sim_->Start();
+
+    SetTraceSwitch(false);
+    ZEVO_CFG_t& c = dadi32Config;
+    c.dwSystem = 2;
+    c.dwPort = 9;
+    c.dwIPaddress00 = 0x7F000001;
+    c.dwIPport00 = sim_->Port();
+    c.dwEstablishCSTAMode = 3;
+    c.dwEstablishCSTATimeOut = 10;
+    c.dwEstablishCSTA = 20;
+    c.dwCheckInterval = 0;
+    c.dwCheckTimeOut = 0;
+    c.dwGarbage = 0;
+    c.dwMaxInvokeTimeOut = 120;
+    c.dwTransmissionInterval = 0;
+    c.dwAsn1QueueMaxInvokePercentage = 90;
+    c.dwAsn1QueueMaxEstablishPercentage = 50;
+    c.dwCreateDispatchThreadTimeOut = 5000;
+    c.dwCreateTimerThreadTimeOut = 5000;
+    c.dwReleaseDispatchThreadTimeOut = 3000;
+    c.dwReleaseTimerThreadTimeOut = 3000;
+    c.dwNumStations = MAX_STATIONS;
+    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+      std::snprintf(c.szStationID[i], sizeof c.szStationID[i], "%lu",
+                    static_cast<unsigned long>(10000 + i));
+      provider.adwDeviceIDLine[i] = i;
+      provider.adwSwitchID[i] = 0;
+      provider.adwStationFlags[i] = 0;
+    }
+    for (DWORD n = 0; n < MAX_SWITCHES; ++n) provider.adwDeviceIDExtServicesLine[n] = DEVICEID_NONE;
+  }
+
+  pbxsim::PbxSimulator* sim_ = nullptr;
+  DWORD opened_ = 0;
+  std::vector<Bytes> reports_;
+};
+
+void BM_EventReportToTapiCallback(benchmark::State& state) {
+  Provider& p = Provider::Get();
+  if (!p.OpenLines(static_cast<DWORD>(state.range(0)))) {
+    state.SkipWithError("the lines did not open against the simulated PBX");
+    return;
+  }
+  const std::vector<Bytes>& reports = p.Reports();
+  CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[0];
+  // Every line in turn, so the look-up cannot profit from one hot entry.
+  std::vector<Bytes> copies = reports;
+  std::size_t next = 0;
+  const long before = g_callbacks.load();
+  for (auto _ : state) {
+    Bytes& report = copies[next];
+    connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+    if (++next == copies.size()) next = 0;
+  }
+  const long callbacks = g_callbacks.load() - before;
+  if (callbacks < static_cast<long>(state.iterations())) {
+    state.SkipWithError("an event report did not reach its TAPI callback");
+  }
+  state.counters["lines"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventReportToTapiCallback)->Arg(10)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace revi3de

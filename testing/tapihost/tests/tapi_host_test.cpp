@@ -1,0 +1,198 @@
+// The host against a small provider of our own: the start-up order, the create procedures and
+// their answers, line and phone events with the thread they came on, LINE_NEWCALL accepted and
+// refused, completions, and the time-out of a wait.
+#include "testing/tapihost/tapi_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/state_root.h"
+
+namespace zudazad::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TapiHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallProvider(FAKE_TSP_FILE, "Fake.tsp");
+    host_ = std::make_unique<TapiHost>("Fake.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  void TearDown() override {
+    if (host_ != nullptr) host_->Shutdown();
+    host_.reset();
+  }
+  void StartUp(DWORD line_base = 10, DWORD phone_base = 20) {
+    ASSERT_EQ(0, host_->EnumDevices(5));
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, line_base, phone_base));
+  }
+  std::unique_ptr<TapiHost> host_;
+};
+
+TEST_F(TapiHostTest, EnumeratesThenInitialisesWithTheEnumeratedCounts) {
+  ASSERT_EQ(0, host_->EnumDevices(5));
+  EXPECT_EQ(3u, host_->NumLines());
+  EXPECT_EQ(3u, host_->NumPhones());
+  EXPECT_EQ(0, host_->Init(TAPI_VERSION2_2, 10, 20));
+  // Counts other than the enumerated ones are the provider's to refuse.
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, host_->InitWithCounts(TAPI_VERSION2_2, 10, 20, 4, 3));
+  EXPECT_EQ(LINEERR_INCOMPATIBLEAPIVERSION, host_->Init(0x20003, 10, 20));
+}
+
+TEST_F(TapiHostTest, NegotiatesThroughTheProvider) {
+  struct Case {
+    DWORD low, high;
+    LONG result;
+    DWORD version;
+  };
+  const Case cases[] = {{0x20000, 0x30000, 0, 0x20002},
+                        {0x20000, 0x20001, 0, 0x20001},
+                        {0x20003, 0x30000, LINEERR_INCOMPATIBLEAPIVERSION, 0}};
+  for (const Case& c : cases) {
+    DWORD version = 0;
+    EXPECT_EQ(c.result, host_->NegotiateTSPIVersion(0, c.low, c.high, &version)) << c.low;
+    if (c.result == 0) {
+      EXPECT_EQ(c.version, version) << c.high;
+    }
+  }
+}
+
+TEST_F(TapiHostTest, AnswersDeviceCreationWithTheNextDeviceIDs) {
+  StartUp(10, 20);
+  const auto events = host_->Events();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(TapiEvent::Kind::kLineCreate, events[0].kind);
+  EXPECT_EQ(LINE_CREATE, events[0].message);
+  EXPECT_EQ(0x7E57u, events[0].param1);  // the provider handle from the enumeration
+  EXPECT_EQ(77u, events[0].param2);      // the provider's temporary device ID
+  EXPECT_EQ(TapiEvent::Kind::kPhoneCreate, events[1].kind);
+  EXPECT_EQ(std::this_thread::get_id(), events[0].thread);
+
+  EXPECT_EQ(std::vector<DWORD>{13}, host_->AnswerLineCreates());
+  EXPECT_EQ(std::vector<DWORD>{23}, host_->AnswerPhoneCreates());
+  EXPECT_TRUE(host_->AnswerLineCreates().empty()) << "each creation is answered once";
+
+  auto created = host_->Export<void (*)(DWORD_PTR*, DWORD*, DWORD_PTR*, DWORD*)>(
+      "FakeTsp_CreatedDevices");
+  ASSERT_NE(nullptr, created);
+  DWORD_PTR temp_line = 0, temp_phone = 0;
+  DWORD line = 0, phone = 0;
+  created(&temp_line, &line, &temp_phone, &phone);
+  EXPECT_EQ(77u, temp_line);
+  EXPECT_EQ(13u, line);
+  EXPECT_EQ(78u, temp_phone);
+  EXPECT_EQ(23u, phone);
+}
+
+TEST_F(TapiHostTest, RecordsLineEventsWithTheProvidersThread) {
+  StartUp();
+  const auto line = host_->OpenLine(1);
+  ASSERT_EQ(0, line.result);
+  ASSERT_NE(nullptr, line.hdLine);
+  const auto event = host_->WaitForLineMessage(line.htLine, LINE_LINEDEVSTATE);
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(LINEDEVSTATE_INSERVICE, event->param1);
+  EXPECT_NE(std::this_thread::get_id(), event->thread);
+  EXPECT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(LINEERR_NODEVICE, host_->OpenLine(3).result);
+}
+
+TEST_F(TapiHostTest, TakesOrRefusesANewCall) {
+  StartUp();
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
+    host_->AcceptNewCalls(accept);
+    const auto line = host_->OpenLine(0);
+    ASSERT_EQ(0, line.result);
+    const std::size_t from = host_->EventCount();
+    auto dev_specific = host_->Export<decltype(&TSPI_lineDevSpecific)>("TSPI_lineDevSpecific");
+    const DRV_REQUESTID request = host_->NextRequestID();
+    ASSERT_EQ(static_cast<LONG>(request), dev_specific(request, line.hdLine, 0, nullptr,
+                                                       nullptr, 0));
+    const auto done = host_->WaitForCompletion(request);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(accept ? 0 : LINEERR_OPERATIONFAILED, done->result);
+    const auto state = host_->WaitForLineMessage(line.htLine, LINE_CALLSTATE, 50ms, from);
+    EXPECT_EQ(accept, state.has_value());
+    if (state) {
+      const auto newcall = host_->WaitForLineMessage(line.htLine, LINE_NEWCALL, 0ms, from);
+      ASSERT_TRUE(newcall.has_value());
+      EXPECT_LT(newcall->sequence, state->sequence);
+      EXPECT_NE(nullptr, state->htCall);  // the handle the host wrote
+      EXPECT_EQ(LINECALLSTATE_OFFERING, state->param1);
+    }
+    EXPECT_EQ(0, host_->CloseLine(line.hdLine));
+  }
+}
+
+TEST_F(TapiHostTest, RecordsPhoneEvents) {
+  StartUp();
+  const auto phone = host_->OpenPhone(2);
+  ASSERT_EQ(0, phone.result);
+  const auto event = host_->WaitFor([&](const TapiEvent& e) {
+    return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone.htPhone;
+  });
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(PHONE_STATE, event->message);
+  EXPECT_EQ(PHONESTATE_CONNECTED, event->param1);
+  EXPECT_EQ(0, host_->ClosePhone(phone.hdPhone));
+}
+
+TEST_F(TapiHostTest, AWaitForWhatNeverComesEndsAtItsTimeOut) {
+  StartUp();
+  const auto start = TapiHost::Clock::now();
+  EXPECT_FALSE(host_->WaitForCompletion(999, 30ms).has_value());
+  EXPECT_GE(TapiHost::Clock::now() - start, 30ms);
+}
+
+TEST_F(TapiHostTest, IdentifiesTheUIModule) {
+  EXPECT_EQ(u"FakeUI.dll", host_->UIIdentify().value_or(u"?"));
+}
+
+TEST_F(TapiHostTest, AnExportTheProviderLacksIsUnavailable) {
+  EXPECT_EQ(nullptr, host_->Export<decltype(&TSPI_lineGetDevCaps)>("TSPI_lineGetDevCaps"));
+}
+
+TEST_F(TapiHostTest, OneHostAtATime) {
+  EXPECT_THROW(TapiHost second("Fake.tsp"), std::logic_error);
+}
+
+TEST(TapiHostLoading, LoadsOnlyFromThePluginDirectory) {
+  TapiHost missing("Absent.tsp");
+  EXPECT_FALSE(missing.Loaded());
+  EXPECT_NE(std::string::npos, missing.LoadError().find(platform::PluginDirectory()));
+  EXPECT_EQ(LINEERR_OPERATIONUNAVAIL, missing.EnumDevices());
+}
+
+TEST(TapiHostLoading, APathOutsideThePluginDirectoryIsNotLoaded) {
+  TapiHost outside(FAKE_TSP_FILE);
+  EXPECT_FALSE(outside.Loaded());
+}
+
+TEST(TapiEventText, PrintsMessagesAndCallStatesByName) {
+  TapiEvent event;
+  event.kind = TapiEvent::Kind::kLine;
+  event.htLine = reinterpret_cast<HTAPILINE>(0x1);
+  event.htCall = reinterpret_cast<HTAPICALL>(0x2a);
+  event.message = LINE_CALLSTATE;
+  event.param1 = LINECALLSTATE_CONNECTED;
+  event.param2 = LINECONNECTEDMODE_CONFIRMED;
+  EXPECT_EQ("LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_CONNECTED p2=0x10 p3=0x0",
+            event.ToString());
+  event.message = LINE_LINEDEVSTATE;
+  event.param1 = LINEDEVSTATE_INSERVICE;
+  EXPECT_EQ("LINE_LINEDEVSTATE htLine=0x1 htCall=0x2a p1=0x40 p2=0x10 p3=0x0", event.ToString());
+  TapiEvent done;
+  done.kind = TapiEvent::Kind::kCompletion;
+  done.requestId = 7;
+  done.result = LINEERR_OPERATIONFAILED;
+  EXPECT_EQ("completion request=7 result=0x80000048", done.ToString());
+}
+
+}  // namespace
+}  // namespace zudazad::testing
