@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "platform/threads.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
 #include "testing/support/fake_service_manager.h"
 #include "testing/support/pbx_messages.h"
 
@@ -187,8 +189,19 @@ class SwitchLinkTest : public ::testing::Test {
       std::fprintf(stderr, "%s\n", t.substr(t.size() > 8000 ? t.size() - 8000 : 0).c_str());
     }
     if (started_) {
+      // A thread may be waiting on the clock (the pause before a link is closed): the clock
+      // keeps moving while the threads are released.
+      std::atomic<bool> released{false};
+      std::thread mover([&] {
+        while (!released) {
+          std::this_thread::sleep_for(2ms);
+          clock.Advance(100);
+        }
+      });
       ReleaseTimerThread();
       ReleaseDispatchThread();
+      released = true;
+      mover.join();
     }
     for (DWORD i = 0; i < MAX_STATIONS; ++i) {
       if (provider.apLine[i]) FreeLineStructure(provider.apLine[i]);
@@ -454,6 +467,28 @@ TEST_F(SwitchLinkTcpTest, OutsideMode2AnOutageIsReportedOnceNotOncePerRetry) {
   EXPECT_GE(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 23) << "supervised from the link-up";
   // Outside mode 2 the lines hear nothing of the link coming up.
   EXPECT_EQ(calls.Count(LineConnected(0)), 0);
+}
+
+TEST_F(SwitchLinkTest, AV24LinkAbortsAnyOldAssociationBeforeItsAarqAndComesUp) {
+  const Bytes aare = Encode(CSTA3V6::Aare(0, 0, Text("APS-V"), Text("V3")));
+  auto script = pbxsim::Script::Parse("on 60 reply " + pbxsim::ToHex(aare) + "\n");
+  ASSERT_TRUE(script);
+  pbxsim::V24Peer peer(pbxsim::Framing::kPhase3, std::make_shared<pbxsim::Script>(*script));
+  std::string error;
+  ASSERT_TRUE(peer.Start(&error)) << error;
+  ::setenv("ZUDAZAD_COM2", peer.TerminalPath().c_str(), 1);
+  dadi32Config.dwPort = 2;
+  dadi32Config.dwBaudRate = 19200;
+  Start();
+  Tick();
+  EXPECT_EQ(peer.WaitForMessage(kWait), kAbrt);
+  EXPECT_EQ(peer.WaitForMessage(kWait), Aarq(DefaultUser(), "58585"));
+  ASSERT_TRUE(WaitFor([&] { return !Events(4003).empty(); }));
+  EXPECT_EQ(Events(4003)[0].strings, std::vector<std::string>{"APS-V"});
+  ASSERT_TRUE(peer.SendMessage(SystemStatus(3)));
+  EXPECT_EQ(peer.WaitForMessage(kWait), SystemStatusResult(3));
+  EXPECT_TRUE(WaitFor([&] { return Up(0) && calls.Count("caps 0") == 1; }));
+  ::unsetenv("ZUDAZAD_COM2");
 }
 
 struct RejectCase {
