@@ -44,6 +44,7 @@ namespace {
 using pbxsim::Bytes;
 
 std::atomic<long> g_callbacks{0};
+std::atomic<long> g_monitorStartsSeen{0};
 void CountLineEvent(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   g_callbacks.fetch_add(1, std::memory_order_relaxed);
 }
@@ -143,8 +144,11 @@ class Provider {
       }
       if (monitored == opened_) break;
       if (std::chrono::steady_clock::now() > deadline) {
-        std::fprintf(stderr, "provider_receive: %lu of %lu lines monitored\n",
-                     static_cast<unsigned long>(monitored), static_cast<unsigned long>(opened_));
+        std::fprintf(stderr,
+                     "provider_receive: %lu of %lu lines monitored, %ld monitor starts reached "
+                     "the PBX\n",
+                     static_cast<unsigned long>(monitored), static_cast<unsigned long>(opened_),
+                     g_monitorStartsSeen.load());
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -169,6 +173,16 @@ class Provider {
     // entries are freed as they are at a real switch.
     for (int32_t op : {74, 201, 202}) script.invoke_results.push_back({op, {}});
     sim_ = new pbxsim::PbxSimulator(std::move(script));
+    sim_->SetMessageObserver([](const Bytes& m) {
+      // ROSE invoke (A1) of operation 71 with a one-octet invoke ID or a two-octet one.
+      if (m.size() > 8 && m[0] == 0xA1) {
+        const std::size_t idLength = m[3];
+        const std::size_t op = 4 + idLength;
+        if (op + 2 < m.size() && m[op] == 0x02 && m[op + 1] == 0x01 && m[op + 2] == 71) {
+          g_monitorStartsSeen.fetch_add(1);
+        }
+      }
+    });
     sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
       if (m.empty() || m[0] != 0x60) return {};
       return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
