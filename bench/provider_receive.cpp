@@ -135,7 +135,7 @@ class Provider {
       ++opened_;
     }
     // Every monitor started: the results arrive on the dispatch thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
       DWORD monitored = 0;
       {
