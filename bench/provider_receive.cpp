@@ -134,14 +134,18 @@ class Provider {
       }
       ++opened_;
     }
-    // Every monitor started: the results arrive on the dispatch thread.
+    // Every monitor started: the results arrive on the dispatch thread. Only the lines not
+    // yet seen monitored are looked at, and seldom: a line record is large, and a scan of
+    // thousands of them under the engine lock would hold up the dispatch thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
-      DWORD monitored = 0;
       {
         EngineLock lock;
-        for (DWORD i = 0; i < opened_; ++i) monitored += provider.apLine[i]->CrossRefID.length > 0;
+        while (monitored_ < opened_ && provider.apLine[monitored_]->CrossRefID.length > 0) {
+          ++monitored_;
+        }
       }
+      const DWORD monitored = monitored_;
       if (monitored == opened_) break;
       if (std::chrono::steady_clock::now() > deadline) {
         std::fprintf(stderr,
@@ -151,7 +155,7 @@ class Provider {
                      g_monitorStartsSeen.load());
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
   }
@@ -223,6 +227,7 @@ class Provider {
 
   pbxsim::PbxSimulator* sim_ = nullptr;
   DWORD opened_ = 0;
+  DWORD monitored_ = 0;  // lines 0 .. monitored_ - 1 have their monitor
   std::vector<Bytes> reports_;
   std::vector<Bytes> held_;
 };
