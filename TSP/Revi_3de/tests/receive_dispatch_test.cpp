@@ -20,8 +20,8 @@
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_monitor_start.h"
-#include "csta/msg/association.h"
 #include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -342,8 +342,8 @@ TEST_F(ReceiveDispatchTest, EventReportsReachTheirHandlerByGroupAndType) {
     void (*choose)(EventSpecificInfo&);
   };
   const Case cases[] = {
-      {"C3_OnROSE_invoke_Held_Event",
-       [](EventSpecificInfo& e) { e.set_callControlEvents().set_held(); }},
+      {"C3_OnROSE_invoke_Conferenced_Event",
+       [](EventSpecificInfo& e) { e.set_callControlEvents().set_conferenced(); }},
       {"C3_OnROSE_invoke_Transferred_Event",
        [](EventSpecificInfo& e) { e.set_callControlEvents().set_transferred(); }},
       {nullptr, [](EventSpecificInfo& e) { e.set_callControlEvents().set_offered(); }},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "platform/threads.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
 #include "testing/support/fake_service_manager.h"
 #include "testing/support/pbx_messages.h"
 
@@ -187,8 +189,19 @@ class SwitchLinkTest : public ::testing::Test {
       std::fprintf(stderr, "%s\n", t.substr(t.size() > 8000 ? t.size() - 8000 : 0).c_str());
     }
     if (started_) {
+      // A thread may be waiting on the clock (the pause before a link is closed): the clock
+      // keeps moving while the threads are released.
+      std::atomic<bool> released{false};
+      std::thread mover([&] {
+        while (!released) {
+          std::this_thread::sleep_for(2ms);
+          clock.Advance(100);
+        }
+      });
       ReleaseTimerThread();
       ReleaseDispatchThread();
+      released = true;
+      mover.join();
     }
     for (DWORD i = 0; i < MAX_STATIONS; ++i) {
       if (provider.apLine[i]) FreeLineStructure(provider.apLine[i]);
@@ -416,7 +429,11 @@ TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
   Tick();
   auto peer = sim.WaitForConnection(0, kWait);
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(WaitFor([&] { return Up(0) && calls.Count(LineConnected(0)) == 1; }));
+  // The line is told first, the phone after it: wait for both.
+  ASSERT_TRUE(WaitFor([&] {
+    return Up(0) && calls.Count(LineConnected(0)) == 1 && calls.Count("phone 0 18 2") == 1 &&
+           Events(4002).size() == 1;
+  }));
   // The login frame carries the password; no trace or event does.
   const auto frames = peer->ControlFrames();
   ASSERT_FALSE(frames.empty());
@@ -454,6 +471,28 @@ TEST_F(SwitchLinkTcpTest, OutsideMode2AnOutageIsReportedOnceNotOncePerRetry) {
   EXPECT_GE(ThreadTimerSeconds(TIMERMSG_HEARTBEAT), 23) << "supervised from the link-up";
   // Outside mode 2 the lines hear nothing of the link coming up.
   EXPECT_EQ(calls.Count(LineConnected(0)), 0);
+}
+
+TEST_F(SwitchLinkTest, AV24LinkAbortsAnyOldAssociationBeforeItsAarqAndComesUp) {
+  const Bytes aare = Encode(CSTA3V6::Aare(0, 0, Text("APS-V"), Text("V3")));
+  auto script = pbxsim::Script::Parse("on 60 reply " + pbxsim::ToHex(aare) + "\n");
+  ASSERT_TRUE(script);
+  pbxsim::V24Peer peer(pbxsim::Framing::kPhase3, std::make_shared<pbxsim::Script>(*script));
+  std::string error;
+  ASSERT_TRUE(peer.Start(&error)) << error;
+  ::setenv("ZUDAZAD_COM2", peer.TerminalPath().c_str(), 1);
+  dadi32Config.dwPort = 2;
+  dadi32Config.dwBaudRate = 19200;
+  Start();
+  Tick();
+  EXPECT_EQ(peer.WaitForMessage(kWait), kAbrt);
+  EXPECT_EQ(peer.WaitForMessage(kWait), Aarq(DefaultUser(), "58585"));
+  ASSERT_TRUE(WaitFor([&] { return !Events(4003).empty(); }));
+  EXPECT_EQ(Events(4003)[0].strings, std::vector<std::string>{"APS-V"});
+  ASSERT_TRUE(peer.SendMessage(SystemStatus(3)));
+  EXPECT_EQ(peer.WaitForMessage(kWait), SystemStatusResult(3));
+  EXPECT_TRUE(WaitFor([&] { return Up(0) && calls.Count("caps 0") == 1; }));
+  ::unsetenv("ZUDAZAD_COM2");
 }
 
 struct RejectCase {
@@ -503,16 +542,17 @@ TEST_F(SwitchLinkTcpTest, MessagesKeepTheLinkAliveSilenceLosesItAndTheTimerBring
   Start();
   auto peer = BringUp();
   ASSERT_TRUE(peer);
-  // Any message of the switch restarts the 25 s of supervision.
-  Tick(20);
+  // Any message of the switch restarts the 25 s of supervision: 30 s after the link came up it
+  // still stands. (The steps leave the timer thread room to lag on a loaded machine.)
+  Tick(15);
   ASSERT_TRUE(peer->SendMessage(SystemStatus(9)));
   EXPECT_EQ(peer->WaitForMessage(kWait), SystemStatusResult(9));
-  Tick(20);
+  Tick(15);
   EXPECT_TRUE(Up(0));
   EXPECT_TRUE(Events(1001).empty());
 
   // Silence: the supervision time-out aborts, closes and reports the switch's devices lost.
-  Tick(5);
+  Tick(10);
   ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(0)) == 1; }));
   EXPECT_FALSE(Up(0));
   EXPECT_EQ(WaitForSingleObject(SwitchLinks().ahSwitchConnected[0], 0), WAIT_TIMEOUT);
