@@ -44,6 +44,7 @@ namespace {
 using pbxsim::Bytes;
 
 std::atomic<long> g_callbacks{0};
+std::atomic<long> g_monitorStartsSeen{0};
 void CountLineEvent(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   g_callbacks.fetch_add(1, std::memory_order_relaxed);
 }
@@ -133,21 +134,28 @@ class Provider {
       }
       ++opened_;
     }
-    // Every monitor started: the results arrive on the dispatch thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Every monitor started: the results arrive on the dispatch thread. Only the lines not
+    // yet seen monitored are looked at, and seldom: a line record is large, and a scan of
+    // thousands of them under the engine lock would hold up the dispatch thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
-      DWORD monitored = 0;
       {
         EngineLock lock;
-        for (DWORD i = 0; i < opened_; ++i) monitored += provider.apLine[i]->CrossRefID.length > 0;
+        while (monitored_ < opened_ && provider.apLine[monitored_]->CrossRefID.length > 0) {
+          ++monitored_;
+        }
       }
+      const DWORD monitored = monitored_;
       if (monitored == opened_) break;
       if (std::chrono::steady_clock::now() > deadline) {
-        std::fprintf(stderr, "provider_receive: %lu of %lu lines monitored\n",
-                     static_cast<unsigned long>(monitored), static_cast<unsigned long>(opened_));
+        std::fprintf(stderr,
+                     "provider_receive: %lu of %lu lines monitored, %ld monitor starts reached "
+                     "the PBX\n",
+                     static_cast<unsigned long>(monitored), static_cast<unsigned long>(opened_),
+                     g_monitorStartsSeen.load());
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
   }
@@ -169,6 +177,16 @@ class Provider {
     // entries are freed as they are at a real switch.
     for (int32_t op : {74, 201, 202}) script.invoke_results.push_back({op, {}});
     sim_ = new pbxsim::PbxSimulator(std::move(script));
+    sim_->SetMessageObserver([](const Bytes& m) {
+      // ROSE invoke (A1) of operation 71 with a one-octet invoke ID or a two-octet one.
+      if (m.size() > 8 && m[0] == 0xA1) {
+        const std::size_t idLength = m[3];
+        const std::size_t op = 4 + idLength;
+        if (op + 2 < m.size() && m[op] == 0x02 && m[op + 1] == 0x01 && m[op + 2] == 71) {
+          g_monitorStartsSeen.fetch_add(1);
+        }
+      }
+    });
     sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
       if (m.empty() || m[0] != 0x60) return {};
       return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
@@ -209,6 +227,7 @@ class Provider {
 
   pbxsim::PbxSimulator* sim_ = nullptr;
   DWORD opened_ = 0;
+  DWORD monitored_ = 0;  // lines 0 .. monitored_ - 1 have their monitor
   std::vector<Bytes> reports_;
   std::vector<Bytes> held_;
 };

@@ -41,17 +41,6 @@ enum : std::int32_t {
 
 bool g_linksStarted = false;
 
-}  // namespace
-
-// Stand-ins for the starts of the sibling services until the engine's threads define them;
-// those definitions take their place at link time.
-__attribute__((weak)) BOOL StartVOSKservice() {
-  DebugTrace("\n\nRevi_3de.TSP: TSPI_lineOpen, the ACD service is not started here\n\n");
-  return FALSE;
-}
-__attribute__((weak)) BOOL StartZAROvuduvov() { return FALSE; }
-
-namespace {
 
 bool SpeaksPhase3() { return dadi32Config.dwSystem != 1 && dadi32Config.dwSystem != 4; }
 bool MultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }

@@ -21,6 +21,7 @@
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_monitor_start.h"
 #include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -418,6 +419,28 @@ TEST_F(ReceiveDispatchTest, AnEventFindsItsLineOnlyByItsOwnSwitchAndId) {
   FreeLineStructure(provider.apLine[kStation]);
   provider.apLine[kStation] = nullptr;
   EXPECT_EQ(MAX_STATIONS, FindLineByCrossRefID(0, std::vector<BYTE>{0x00, 0x2A}.data(), 2));
+}
+
+TEST_F(ReceiveDispatchTest, InvokesAndAssociationMessagesThatNeedNoAnswerGetNone) {
+  platform::EventLogCapture events;
+  platform::DebugOutputCapture trace;
+  const BYTE user[] = {'U'};
+  const BYTE password[] = {'p'};
+  CSTAMsg aarq;
+  Arrive(Aarq(std::vector<BYTE>(user, user + 1), std::vector<BYTE>(password, password + 1)),
+         aarq);
+  Dispatch(aarq);
+  for (std::int32_t operation : {110, 211, 361, 999}) {
+    SCOPED_TRACE(operation);
+    CSTAMsg message;
+    ROIVapdu& invoke = message.set_rOSE().set_roiv_apdu();
+    invoke.invokeID = 5;
+    invoke.operation_value = operation;
+    Dispatch(message);
+  }
+  EXPECT_TRUE(g_invokes.empty());
+  EXPECT_TRUE(events.Records().empty());
+  EXPECT_EQ(std::string::npos, trace.Joined().find("C3_OnROSE_"));
 }
 
 TEST_F(ReceiveDispatchTest, UndecodableOctetsAreRejectedWithEvent1002) {
