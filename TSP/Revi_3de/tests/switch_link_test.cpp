@@ -159,6 +159,11 @@ class SwitchLinkTest : public ::testing::Test {
     dadi32Config.dwReleaseDispatchThreadTimeOut = 3000;
     dadi32Config.dwReleaseTimerThreadTimeOut = 3000;
     dadi32Config.dwTransmissionInterval = 0;  // no pacing timer: sends go out at once
+    // What provider start-up does: the switch-connected events, new and not signalled.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      ASSERT_NE(event, nullptr);
+    }
     ResetSwitchLinkState();
     for (DWORD i = 1; i <= kThreadTimerCount; ++i) DeleteThreadTimer(i);
     Threads().bGarbageTimerStarted = false;
@@ -208,6 +213,11 @@ class SwitchLinkTest : public ::testing::Test {
       if (provider.apPhone[i]) LocalFree(provider.apPhone[i]);
       provider.apLine[i] = nullptr;
       provider.apPhone[i] = nullptr;
+    }
+    // and what shutdown does.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      CloseHandle(event);
+      event = nullptr;
     }
     EngineOps() = LinkEngineOps{};
     pfnIsOneLineMode = nullptr;
@@ -429,7 +439,10 @@ TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
   Tick();
   auto peer = sim.WaitForConnection(0, kWait);
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(WaitFor([&] { return Up(0) && calls.Count(LineConnected(0)) == 1; }));
+  // The line is told before the phone: wait for both.
+  ASSERT_TRUE(WaitFor([&] {
+    return Up(0) && calls.Count(LineConnected(0)) == 1 && calls.Count("phone 0 18 2") == 1;
+  }));
   // The login frame carries the password; no trace or event does.
   const auto frames = peer->ControlFrames();
   ASSERT_FALSE(frames.empty());
