@@ -7,6 +7,7 @@
 // not grow with the number of lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,9 @@
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
 #include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_event_report_definitions.h"
+#include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_out_of_service_event.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
@@ -68,6 +71,28 @@ Bytes OutOfServiceReport(const OCTETS& crossRef) {
   return Encode(message);
 }
 
+// A held report of the monitor: its handler finds the line through the map and traces (the
+// trace is off), without an event-log record or a TAPI message.
+Bytes HeldReport(const OCTETS& crossRef) {
+  CSTA3V6::CSTAMsg message;
+  CSTA3V6::ROIVapdu& invoke = message.set_rOSE().set_roiv_apdu();
+  invoke.invokeID = 1;
+  invoke.operation_value = 21;
+  auto* report = new CSTA3V6::CSTAEventReportArgument;
+  report->crossRefIdentifier.Assign(crossRef.data, crossRef.length);
+  report->eventSpecificInfo = new CSTA3V6::EventSpecificInfo;
+  CSTA3V6::HeldEvent& held = report->eventSpecificInfo->set_callControlEvents().set_held();
+  held.heldConnection = new CSTA3V6::ConnectionID;
+  held.heldConnection->set_callID().Assign("\x00\x01", 2);
+  held.holdingDevice = new CSTA3V6::SubjectDeviceID;
+  held.holdingDevice->set_notKnown();
+  held.cause = 0;
+  invoke.argument = report;
+  Bytes octets = Encode(message);
+  if (octets.empty()) std::fprintf(stderr, "provider_receive: the held report does not encode\n");
+  return octets;
+}
+
 // The provider's engine with its lines against one simulated PBX, for the whole process.
 class Provider {
  public:
@@ -77,6 +102,25 @@ class Provider {
   }
   // Opens lines until `count` are open and monitored; false when that fails.
   bool OpenLines(DWORD count) {
+    // In steps of a few hundred, each monitored before the next, as a telephony service opens
+    // its lines one application after the other.
+    while (opened_ < count) {
+      if (!OpenLinesUpTo(std::min<DWORD>(count, opened_ + 250))) return false;
+    }
+    EngineLock lock;
+    reports_.clear();
+    held_.clear();
+    for (DWORD i = 0; i < opened_; ++i) {
+      reports_.push_back(OutOfServiceReport(provider.apLine[i]->CrossRefID));
+      held_.push_back(HeldReport(provider.apLine[i]->CrossRefID));
+    }
+    return true;
+  }
+  const std::vector<Bytes>& Reports() const { return reports_; }
+  const std::vector<Bytes>& HeldReports() const { return held_; }
+
+ private:
+  bool OpenLinesUpTo(DWORD count) {
     while (opened_ < count) {
       const DWORD i = opened_;
       HDRVLINE hd = nullptr;
@@ -98,19 +142,16 @@ class Provider {
         for (DWORD i = 0; i < opened_; ++i) monitored += provider.apLine[i]->CrossRefID.length > 0;
       }
       if (monitored == opened_) break;
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (std::chrono::steady_clock::now() > deadline) {
+        std::fprintf(stderr, "provider_receive: %lu of %lu lines monitored\n",
+                     static_cast<unsigned long>(monitored), static_cast<unsigned long>(opened_));
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EngineLock lock;
-    reports_.clear();
-    for (DWORD i = 0; i < opened_; ++i) {
-      reports_.push_back(OutOfServiceReport(provider.apLine[i]->CrossRefID));
     }
     return true;
   }
-  const std::vector<Bytes>& Reports() const { return reports_; }
 
- private:
   Provider() {
     char root[] = "/tmp/provider-receive-XXXXXX";
     if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
@@ -124,6 +165,9 @@ class Provider {
 
     pbxsim::Script script;
     script.answer_monitoring = true;
+    // The first queries of each line are answered (without data), so their invoke-table
+    // entries are freed as they are at a real switch.
+    for (int32_t op : {74, 201, 202}) script.invoke_results.push_back({op, {}});
     sim_ = new pbxsim::PbxSimulator(std::move(script));
     sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
       if (m.empty() || m[0] != 0x60) return {};
@@ -166,6 +210,7 @@ class Provider {
   pbxsim::PbxSimulator* sim_ = nullptr;
   DWORD opened_ = 0;
   std::vector<Bytes> reports_;
+  std::vector<Bytes> held_;
 };
 
 void BM_EventReportToTapiCallback(benchmark::State& state) {
@@ -192,7 +237,33 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(state.range(0));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EventReportToTapiCallback)->Arg(10)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same road to the handler of a call event, without the out-of-service report's event-log
+// record (which is most of the cost above).
+void BM_EventReportToHandler(benchmark::State& state) {
+  Provider& p = Provider::Get();
+  if (!p.OpenLines(static_cast<DWORD>(state.range(0)))) {
+    state.SkipWithError("the lines did not open against the simulated PBX");
+    return;
+  }
+  std::vector<Bytes> copies = p.HeldReports();
+  CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[0];
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Bytes& report = copies[next];
+    connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+    if (++next == copies.size()) next = 0;
+  }
+  state.counters["lines"] = static_cast<double>(state.range(0));
+  state.SetItemsProcessed(state.iterations());
+}
+// Both at each number of open lines before more lines are opened.
+BENCHMARK(BM_EventReportToHandler)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToTapiCallback)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToHandler)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToTapiCallback)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToHandler)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToTapiCallback)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace revi3de

@@ -10,50 +10,6 @@ void C3_OnROSE_invoke_Conferenced_Event(const CSTAMsg& message, DWORD dwSwitchID
   TraceEventReached("C3_OnROSE_invoke_Conferenced_Event", message, dwSwitchID);
 }
 
-void C3_OnROSE_invoke_ConnectionCleared_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_ConnectionCleared_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Delivered_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Delivered_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Diverted_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Diverted_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Established_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Established_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Failed_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Failed_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Held_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Held_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_NetworkReached_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Originated_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Originated_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Queued_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Queued_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Retrieved_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Retrieved_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_ServiceInitiated_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_ServiceInitiated_Event", message, dwSwitchID);
-}
-
 void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceEventReached("C3_OnROSE_invoke_Transferred_Event", message, dwSwitchID);
 }

@@ -10,17 +10,6 @@ void AsnDecodeError(AsnBuf& b, DecodeEnv& env, int code, const char* text) {
   DecodeFail(env, code);
 }
 
-bool AsnSeqEndCheck(AsnBuf& b, AsnLen elmtLen, AsnLen& seqBytesDecoded, AsnTag& tag,
-                    DecodeEnv& env) {
-  if (elmtLen != AsnIndefiniteLength && seqBytesDecoded == elmtLen) return true;
-  tag = b.DecodeTag(seqBytesDecoded, env);
-  if (elmtLen == AsnIndefiniteLength && tag == 0) {
-    b.FinishEndOfContents(seqBytesDecoded);
-    return true;
-  }
-  return false;
-}
-
 void AsnEncodeFail(AsnBuf& b) {
   // A segment larger than any block never fits: the buffer sets its write error and writes
   // nothing.

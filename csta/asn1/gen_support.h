@@ -21,8 +21,17 @@ class AsnBits;
 // when the content is complete: a definite length used up, or an end-of-contents under an
 // indefinite length (a second octet other than 0 only warns). Otherwise the next tag has been
 // read into tag. Every octet read counts into seqBytesDecoded.
-bool AsnSeqEndCheck(AsnBuf& b, AsnLen elmtLen, AsnLen& seqBytesDecoded, AsnTag& tag,
-                    DecodeEnv& env);
+// Inline: the generated decoders call it after most components.
+inline bool AsnSeqEndCheck(AsnBuf& b, AsnLen elmtLen, AsnLen& seqBytesDecoded, AsnTag& tag,
+                           DecodeEnv& env) {
+  if (elmtLen != AsnIndefiniteLength && seqBytesDecoded == elmtLen) return true;
+  tag = b.DecodeTag(seqBytesDecoded, env);
+  if (elmtLen == AsnIndefiniteLength && tag == 0) {
+    b.FinishEndOfContents(seqBytesDecoded);
+    return true;
+  }
+  return false;
+}
 
 // Marks the encoding as failed (the buffer's write error) when a value lacks a mandatory
 // component, so that nothing incomplete is ever sent.

@@ -67,13 +67,6 @@ AsnLen AsnBuf::CopyOut(void* dst, AsnLen n) {
   return copied;
 }
 
-const unsigned char* AsnBuf::GetSegment(AsnLen& n) {
-  n = std::min(n, Remaining());
-  const unsigned char* segment = readPos;
-  readPos += n;
-  return segment;
-}
-
 void AsnBuf::PutSegmentReverse(const void* src, AsnLen n) {
   if (n <= static_cast<AsnLen>(dataStart - blockStart)) {
     dataStart -= n;
@@ -83,14 +76,7 @@ void AsnBuf::PutSegmentReverse(const void* src, AsnLen n) {
   }
 }
 
-AsnTag AsnBuf::DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env) {
-  // Most tags are one octet, read here without the general loop.
-  if (readPos < dataEnd && (*readPos & 0x1F) != 0x1F) {
-    ++bytesDecoded;
-    const AsnTag tag = static_cast<AsnTag>(*readPos++) << 24;
-    if (readError) DecodeFail(env, kTagShort);
-    return tag;
-  }
+AsnTag AsnBuf::DecodeLongTag(AsnLen& bytesDecoded, DecodeEnv& env) {
   unsigned char octet = GetByte();
   ++bytesDecoded;
   AsnTag tag = static_cast<AsnTag>(octet) << 24;
@@ -114,12 +100,7 @@ AsnLen AsnBuf::EncodeLongLength(AsnLen len) {
   return static_cast<AsnLen>(octets) + 1;
 }
 
-AsnLen AsnBuf::DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env) {
-  // Most lengths are one octet below 0x80, read here without the general checks.
-  if (readPos < dataEnd && *readPos < 0x80 && !readError) {
-    ++bytesDecoded;
-    return *readPos++;
-  }
+AsnLen AsnBuf::DecodeLongLength(AsnLen& bytesDecoded, DecodeEnv& env) {
   const unsigned char first = GetByte();
   if (readError) DecodeFail(env, kLengthMissing);
   ++bytesDecoded;

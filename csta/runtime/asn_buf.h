@@ -152,7 +152,13 @@ class AsnBuf {
     return *readPos;
   }
   AsnLen CopyOut(void* dst, AsnLen n);
-  const unsigned char* GetSegment(AsnLen& n);
+  // The next n octets in place (n is cut to the octets left), read past.
+  const unsigned char* GetSegment(AsnLen& n) {
+    if (n > Remaining()) n = Remaining();
+    const unsigned char* segment = readPos;
+    readPos += n;
+    return segment;
+  }
 
   // Writing, always in front of the data.
   // Inline: the tag, length and content encoders write most octets through it.
@@ -166,7 +172,14 @@ class AsnBuf {
   void PutSegmentReverse(const void* src, AsnLen n);
 
   // Tags, lengths and end-of-contents.
-  AsnTag DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env);
+  // Inline: most tags and lengths are one octet and are read here without a call.
+  AsnTag DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env) {
+    if (readPos < dataEnd && (*readPos & 0x1F) != 0x1F && !readError) {
+      ++bytesDecoded;
+      return static_cast<AsnTag>(*readPos++) << 24;
+    }
+    return DecodeLongTag(bytesDecoded, env);
+  }
   AsnLen EncodeLength(AsnLen len) {
     // Most lengths are below 0x80: one octet, written here without the call.
     if (len < 0x80) {
@@ -175,7 +188,13 @@ class AsnBuf {
     }
     return EncodeLongLength(len);
   }
-  AsnLen DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env);
+  AsnLen DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env) {
+    if (readPos < dataEnd && *readPos < 0x80 && !readError) {
+      ++bytesDecoded;
+      return *readPos++;
+    }
+    return DecodeLongLength(bytesDecoded, env);
+  }
   AsnLen EncodeEndOfContents();
   void DecodeEndOfContents(AsnLen& bytesDecoded, DecodeEnv& env);
   // A content decoder of indefinite length has just read a tag of 0: reads the marker's second
@@ -186,6 +205,10 @@ class AsnBuf {
  private:
   // EncodeLength of a length of 0x80 or more.
   AsnLen EncodeLongLength(AsnLen len);
+  // DecodeTag and DecodeLength of what the inline paths leave: tags of several octets,
+  // lengths of 0x80 and more, and reads at the end.
+  AsnTag DecodeLongTag(AsnLen& bytesDecoded, DecodeEnv& env);
+  AsnLen DecodeLongLength(AsnLen& bytesDecoded, DecodeEnv& env);
 
   unsigned char* dataStart = nullptr;
   unsigned char* dataEnd = nullptr;

@@ -1,6 +1,9 @@
 // SEQUENCE OF: a doubly linked list that owns its elements.
 #pragma once
 
+#include <cstddef>
+
+#include "csta/runtime/asn_alloc.h"
 #include "csta/runtime/asn_buf.h"
 #include "csta/runtime/asn_prim.h"
 #include "csta/runtime/obgstream.h"
@@ -15,6 +18,9 @@ class AsnList : public AsnType {
     T value;
     Elmt* next = nullptr;
     Elmt* prev = nullptr;
+
+    static void* operator new(std::size_t n) { return AsnAllocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { AsnFree(p, n); }
   };
 
   AsnList() = default;

@@ -44,10 +44,16 @@ unsigned char ReadUnusedBits(AsnBuf& b, AsnLen len, DecodeEnv& env, int shortCod
   return unused;
 }
 
+// The octets of the strings: blocks of the codec's pool, freed with the size they were made
+// with (the length of the string plus its terminator, the octet count of the bits).
+unsigned char* NewOctets(AsnLen n) { return static_cast<unsigned char*>(AsnAllocate(n)); }
+void FreeOctets(unsigned char* p, AsnLen n) { AsnFree(p, n); }
+
 unsigned char* CopyOctets(const void* src, AsnLen n, AsnLen extra) {
   if (n + extra == 0) return nullptr;
-  auto* dst = new unsigned char[n + extra]();
+  unsigned char* dst = NewOctets(n + extra);
   if (n != 0) std::memcpy(dst, src, n);
+  if (extra != 0) std::memset(dst + n, 0, extra);
   return dst;
 }
 
@@ -207,7 +213,9 @@ AsnOcts::AsnOcts(const AsnOcts& other) : AsnType(other) {
   }
 }
 
-AsnOcts::~AsnOcts() { delete[] data; }
+AsnOcts::~AsnOcts() {
+  if (data) FreeOctets(data, length + 1);
+}
 
 AsnOcts& AsnOcts::operator=(const AsnOcts& other) {
   if (this != &other) Assign(other.data, other.length);
@@ -228,7 +236,7 @@ void AsnOcts::Assign(const void* octets, AsnLen n, bool /*addTerminator: always 
   if (octets != nullptr && octets == data) return;
   if (octets == nullptr) n = 0;
   unsigned char* fresh = CopyOctets(octets, n, 1);
-  delete[] data;
+  if (data) FreeOctets(data, length + 1);
   data = fresh;
   length = n;
 }
@@ -254,10 +262,12 @@ AsnLen AsnOcts::BEnc(AsnBuf& b) const {
 void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if ((tag & kTagConstructed) == 0) {
     if (RunsPastEnd(b, len)) FailShort(b, env, kOctsShort);
-    unsigned char* fresh = new unsigned char[len + 1];
-    b.CopyOut(fresh, len);
+    unsigned char* fresh = NewOctets(len + 1);
+    AsnLen n = len;  // all there: checked above
+    const unsigned char* octets = b.GetSegment(n);
+    if (len != 0) std::memcpy(fresh, octets, len);
     fresh[len] = 0;
-    delete[] data;
+    if (data) FreeOctets(data, length + 1);
     data = fresh;
     length = len;
     bytesDecoded += len;
@@ -266,10 +276,10 @@ void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecode
   env.strings.Reset();
   GatherOcts(b, len, bytesDecoded, env, 1);
   const AsnLen total = env.strings.Total();
-  unsigned char* fresh = new unsigned char[total + 1];
+  unsigned char* fresh = NewOctets(total + 1);
   env.strings.CopyOut(fresh);
   fresh[total] = 0;
-  delete[] data;
+  if (data) FreeOctets(data, length + 1);
   data = fresh;
   length = total;
 }
@@ -289,7 +299,9 @@ AsnBits::AsnBits(const void* octets, AsnLen numBits) { Set(octets, numBits); }
 
 AsnBits::AsnBits(const AsnBits& other) : AsnType(other) { Set(other.data, other.bitLength); }
 
-AsnBits::~AsnBits() { delete[] data; }
+AsnBits::~AsnBits() {
+  if (data) FreeOctets(data, OctetCount());
+}
 
 AsnBits& AsnBits::operator=(const AsnBits& other) {
   if (this != &other) Assign(other.data, other.bitLength);
@@ -302,8 +314,12 @@ void AsnBits::Set(const AsnBits& source) { Assign(source); }
 
 void AsnBits::Assign(AsnLen numBits) {
   const AsnLen octets = (numBits + 7) / 8;
-  unsigned char* fresh = octets ? new unsigned char[octets]() : nullptr;
-  delete[] data;
+  unsigned char* fresh = nullptr;
+  if (octets != 0) {
+    fresh = NewOctets(octets);
+    std::memset(fresh, 0, octets);
+  }
+  if (data) FreeOctets(data, OctetCount());
   data = fresh;
   bitLength = numBits;
 }
@@ -315,7 +331,7 @@ void AsnBits::Assign(const void* octets, AsnLen numBits) {
     return;
   }
   unsigned char* fresh = CopyOctets(octets, (numBits + 7) / 8, 0);
-  delete[] data;
+  if (data) FreeOctets(data, OctetCount());
   data = fresh;
   bitLength = numBits;
 }
@@ -371,9 +387,9 @@ void AsnBits::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecode
     bytesDecoded += len;
     const unsigned char unused = ReadUnusedBits(b, len, env, kBitsContent);
     const AsnLen octets = len - 1;
-    unsigned char* fresh = octets ? new unsigned char[octets] : nullptr;
+    unsigned char* fresh = octets ? NewOctets(octets) : nullptr;
     b.CopyOut(fresh, octets);
-    delete[] data;
+    if (data) FreeOctets(data, OctetCount());
     data = fresh;
     bitLength = octets * 8 - unused;
     return;
@@ -382,9 +398,9 @@ void AsnBits::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecode
   env.bitsUnused = 0;
   GatherBits(b, len, bytesDecoded, env, 1);
   const AsnLen total = env.strings.Total();
-  unsigned char* fresh = total ? new unsigned char[total] : nullptr;
+  unsigned char* fresh = total ? NewOctets(total) : nullptr;
   env.strings.CopyOut(fresh);
-  delete[] data;
+  if (data) FreeOctets(data, OctetCount());
   data = fresh;
   bitLength = total * 8 - env.bitsUnused;
 }
@@ -405,7 +421,9 @@ AsnOid::AsnOid(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, i
 
 AsnOid::AsnOid(const AsnOid& other) : AsnType(other) { Adopt(other.data, other.length); }
 
-AsnOid::~AsnOid() { delete[] data; }
+AsnOid::~AsnOid() {
+  if (data) FreeOctets(data, length);
+}
 
 AsnOid& AsnOid::operator=(const AsnOid& other) {
   if (this != &other) Adopt(other.data, other.length);
@@ -414,7 +432,7 @@ AsnOid& AsnOid::operator=(const AsnOid& other) {
 
 void AsnOid::Adopt(const unsigned char* octets, AsnLen n) {
   unsigned char* fresh = octets ? CopyOctets(octets, n, 0) : nullptr;
-  delete[] data;
+  if (data) FreeOctets(data, length);
   data = fresh;
   length = fresh ? n : 0;
 }
@@ -466,9 +484,9 @@ AsnLen AsnOid::BEnc(AsnBuf& b) const {
 
 void AsnOid::BDecContent(AsnBuf& b, AsnTag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if (RunsPastEnd(b, len)) FailShort(b, env, kOidShort);
-  unsigned char* fresh = len ? new unsigned char[len] : nullptr;
+  unsigned char* fresh = len ? NewOctets(len) : nullptr;
   b.CopyOut(fresh, len);
-  delete[] data;
+  if (data) FreeOctets(data, length);
   data = fresh;
   length = len;
   bytesDecoded += len;

@@ -10,10 +10,12 @@
 // decoders add the octets they consume to bytesDecoded or leave through DecodeFail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <typeinfo>
 
+#include "csta/runtime/asn_alloc.h"
 #include "csta/runtime/asn_buf.h"
 
 namespace CSTA3V6 {
@@ -24,6 +26,14 @@ class AsnType {
   AsnType(const AsnType&) = default;
   AsnType& operator=(const AsnType&) = default;
   virtual ~AsnType() = default;
+
+  // Values get their memory from the codec's pool; the virtual destructor hands delete the
+  // size of the whole object.
+  static void* operator new(std::size_t n) { return AsnAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { AsnFree(p, n); }
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) noexcept {}
+
   // A bare AsnType stands for an argument or result of an unknown operation.
   virtual obgstream& Print(obgstream& os) const;
 };
@@ -139,7 +149,7 @@ class AsnOcts : public AsnType {
   obgstream& Print(obgstream& os) const override;
 
   AsnLen length = 0;
-  unsigned char* data = nullptr;  // owned; length octets and a zero octet, or null
+  unsigned char* data = nullptr;  // owned (AsnAllocate); length octets and a zero octet, or null
 };
 
 // BIT STRING. Bit 0 is the most significant bit of the first octet.
@@ -171,7 +181,7 @@ class AsnBits : public AsnType {
   obgstream& Print(obgstream& os) const override;
 
   AsnLen bitLength = 0;
-  unsigned char* data = nullptr;  // owned; OctetCount() octets, or null
+  unsigned char* data = nullptr;  // owned (AsnAllocate); OctetCount() octets, or null
 };
 
 // OBJECT IDENTIFIER, held as its BER content octets.
@@ -198,7 +208,7 @@ class AsnOid : public AsnType {
   obgstream& Print(obgstream& os) const override;
 
   AsnLen length = 0;
-  unsigned char* data = nullptr;  // owned content octets, or null
+  unsigned char* data = nullptr;  // owned (AsnAllocate) content octets, or null
 
  private:
   void Adopt(const unsigned char* octets, AsnLen n);

@@ -32,9 +32,9 @@ bool WriteConfiguration() {
   dword("System", 2);
   dword("Port", 9);
   dword("NumStations", 1);
-  text("StationID00000", "201");
-  text("StationName00000", "Demo");
-  dword("StationFlag00000", 0);
+  text("StationID00001", "201");
+  text("StationName00001", "Demo");
+  dword("StationFlag00001", 0);
   RegCloseKey(key);
   return true;
 }

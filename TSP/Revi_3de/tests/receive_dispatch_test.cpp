@@ -341,8 +341,8 @@ TEST_F(ReceiveDispatchTest, EventReportsReachTheirHandlerByGroupAndType) {
     void (*choose)(EventSpecificInfo&);
   };
   const Case cases[] = {
-      {"C3_OnROSE_invoke_Held_Event",
-       [](EventSpecificInfo& e) { e.set_callControlEvents().set_held(); }},
+      {"C3_OnROSE_invoke_Conferenced_Event",
+       [](EventSpecificInfo& e) { e.set_callControlEvents().set_conferenced(); }},
       {"C3_OnROSE_invoke_Transferred_Event",
        [](EventSpecificInfo& e) { e.set_callControlEvents().set_transferred(); }},
       {nullptr, [](EventSpecificInfo& e) { e.set_callControlEvents().set_offered(); }},

@@ -439,9 +439,10 @@ TEST_F(SwitchLinkTest, APhase2LinkLogsInWithThePasswordAndComesUpWithTheLogin) {
   Tick();
   auto peer = sim.WaitForConnection(0, kWait);
   ASSERT_TRUE(peer);
-  // The line is told before the phone: wait for both.
+  // The line is told first, the phone after it: wait for both.
   ASSERT_TRUE(WaitFor([&] {
-    return Up(0) && calls.Count(LineConnected(0)) == 1 && calls.Count("phone 0 18 2") == 1;
+    return Up(0) && calls.Count(LineConnected(0)) == 1 && calls.Count("phone 0 18 2") == 1 &&
+           Events(4002).size() == 1;
   }));
   // The login frame carries the password; no trace or event does.
   const auto frames = peer->ControlFrames();
@@ -551,16 +552,17 @@ TEST_F(SwitchLinkTcpTest, MessagesKeepTheLinkAliveSilenceLosesItAndTheTimerBring
   Start();
   auto peer = BringUp();
   ASSERT_TRUE(peer);
-  // Any message of the switch restarts the 25 s of supervision.
-  Tick(20);
+  // Any message of the switch restarts the 25 s of supervision: 30 s after the link came up it
+  // still stands. (The steps leave the timer thread room to lag on a loaded machine.)
+  Tick(15);
   ASSERT_TRUE(peer->SendMessage(SystemStatus(9)));
   EXPECT_EQ(peer->WaitForMessage(kWait), SystemStatusResult(9));
-  Tick(20);
+  Tick(15);
   EXPECT_TRUE(Up(0));
   EXPECT_TRUE(Events(1001).empty());
 
   // Silence: the supervision time-out aborts, closes and reports the switch's devices lost.
-  Tick(5);
+  Tick(10);
   ASSERT_TRUE(WaitFor([&] { return calls.Count(LineDisconnected(0)) == 1; }));
   EXPECT_FALSE(Up(0));
   EXPECT_EQ(WaitForSingleObject(SwitchLinks().ahSwitchConnected[0], 0), WAIT_TIMEOUT);

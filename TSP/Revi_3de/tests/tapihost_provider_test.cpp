@@ -38,13 +38,14 @@ void WriteRegistryConfiguration(DWORD system, DWORD port,
   dword("System", system);
   dword("Port", port);
   dword("NumStations", static_cast<DWORD>(stations.size()));
+  // The registry-only store numbers its stations from 1.
   char name[32];
   for (std::size_t i = 0; i < stations.size(); ++i) {
-    std::snprintf(name, sizeof name, "StationID%05zu", i);
+    std::snprintf(name, sizeof name, "StationID%05zu", i + 1);
     text(name, stations[i].first);
-    std::snprintf(name, sizeof name, "StationName%05zu", i);
+    std::snprintf(name, sizeof name, "StationName%05zu", i + 1);
     text(name, stations[i].second);
-    std::snprintf(name, sizeof name, "StationFlag%05zu", i);
+    std::snprintf(name, sizeof name, "StationFlag%05zu", i + 1);
     dword(name, 0);
   }
   RegCloseKey(key);

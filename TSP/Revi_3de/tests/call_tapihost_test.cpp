@@ -1,0 +1,293 @@
+// A call end to end as an application sees it: the provider module through the TAPI host
+// against the simulated PBX over TCP. The PBX answers each request and plays the events of the
+// call; the host records the completions and the call states in the order they came.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/csta_error_definition.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/tapi/tspi.h"
+#include "platform/tests/plugin_files.h"
+#include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/script.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 40;
+constexpr int32_t kMakeCall = 10;
+constexpr int32_t kClearConnection = 5;
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void RegisterLinkServer() {
+  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
+  HMODULE module = LoadLibraryA("libAsn1.so");
+  ASSERT_NE(module, nullptr);
+  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  ASSERT_NE(fn, nullptr);
+  ASSERT_EQ(fn(), S_OK);
+  FreeLibrary(module);
+}
+
+void WriteConfiguration(DWORD port) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const auto text = [&](const char* name, const std::string& value) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  };
+  const auto dword = [&](const char* name, DWORD value) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  };
+  text("Vuzize460", "No");
+  dword("System", 2);
+  dword("Port", 9);  // TCP
+  dword("IPaddress00", 0x7F000001);
+  dword("IPport00", port);
+  dword("EstablishCSTAMode", 3);
+  dword("EstablishCSTATimeOut", 3);
+  dword("CheckInterval", 0);
+  dword("CheckTimeOut", 0);
+  dword("TransmissionInterval", 0);
+  dword("NumStations", 1);
+  text("StationID00001", "3101");
+  text("StationName00001", "Anna");
+  dword("StationFlag00001", 0);
+  RegCloseKey(key);
+}
+
+// The invoke ID of a received invoke.
+int32_t InvokeIdOf(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
+  return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
+}
+
+// The result of a makeCall: the calling device's connection of the new call.
+Bytes MakeCallResult(int32_t invokeId, unsigned char call) {
+  CSTA3V6::CSTAMsg msg;
+  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = invokeId;
+  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
+  result.rORSapduSeq->operation_value = kMakeCall;
+  auto* made = new CSTA3V6::MakeCallResult;
+  made->callingDevice = new CSTA3V6::ConnectionID;
+  CSTA3V6::ConnectionIDSeq& both = made->callingDevice->set_both();
+  const unsigned char id[1] = {call};
+  both.callID.Assign(id, 1);
+  auto* device = new CSTA3V6::DeviceID;
+  device->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
+  device->deviceIdentifier->set_dialingNumber().Assign("3101");
+  both.deviceID = new CSTA3V6::LocalDeviceID;
+  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
+  both.deviceID->value = device;
+  result.rORSapduSeq->result = made;
+  return Encode(msg);
+}
+
+Bytes ErrorAnswer(int32_t invokeId) {
+  CSTA3V6::CSTAMsg msg;
+  CSTA3V6::ROERapdu& error = msg.set_rOSE().set_roer_apdu();
+  error.invokeID = invokeId;
+  error.error_value = 1;
+  error.parameter = new CSTA3V6::UniversalFailure;
+  error.parameter->set_operation() = 3;
+  return Encode(msg);
+}
+
+Bytes Event(const std::string& text, int32_t invokeId) {
+  const auto event = pbxsim::ParseCallEvent(text);
+  EXPECT_TRUE(event.has_value()) << text;
+  return pbxsim::EventReportInvoke(*event, invokeId);
+}
+
+// What the PBX does with each request of the provider: per makeCall its result and the events
+// of that call, per clearConnection a result and the clearing, or an error.
+class Pbx {
+ public:
+  std::vector<Bytes> Answer(const Bytes& m) {
+    if (!m.empty() && m[0] == 0x60) {  // AARQ
+      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+              pbxsim::SystemStatusInvoke(2, 1)};
+    }
+    const auto invoke = pbxsim::ParseInvoke(m);
+    if (!invoke) return {};
+    const int32_t id = InvokeIdOf(m);
+    std::lock_guard lock(mutex_);
+    if (invoke->operation == kMakeCall) {
+      ++calls_;
+      if (calls_ == 1) {
+        return {MakeCallResult(id, 0x01), Event("serviceInitiated call=01 device=3101", 201),
+                Event("originated call=01 device=3101 called=3102", 202),
+                Event("delivered call=01 device=3102 calling=3101 called=3102", 203),
+                Event("established call=01 device=3102 calling=3101 called=3102", 204)};
+      }
+      return {MakeCallResult(id, 0x02), Event("serviceInitiated call=02 device=3101", 211),
+              Event("originated call=02 device=3101 called=3103", 212),
+              Event("failed call=02 device=3103 calling=3101 called=3103 cause=3", 213)};
+    }
+    if (invoke->operation == kClearConnection) {
+      ++clears_;
+      if (clears_ == 1) {
+        return {pbxsim::ReturnResult(*invoke, {}),
+                Event("connectionCleared call=01 device=3101", 205)};
+      }
+      return {ErrorAnswer(id)};
+    }
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+  int calls_ = 0;
+  int clears_ = 0;
+};
+
+class CallThroughHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterLinkServer();
+    pbxsim::Script script;
+    script.answer_monitoring = true;
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
+    sim_->SetResponder([this](const Bytes& m) { return pbx_.Answer(m); });
+    ASSERT_TRUE(sim_->Start());
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    WriteConfiguration(sim_->Port());
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+  }
+  void TearDown() override {
+    host_.reset();
+    if (sim_) sim_->Stop();
+  }
+
+  // The call states TAPI received for a call, in order.
+  std::vector<DWORD> States(HTAPICALL call) const {
+    std::vector<DWORD> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE && e.htCall == call) {
+        out.push_back(static_cast<DWORD>(e.param1));
+      }
+    }
+    return out;
+  }
+  bool WaitForState(HTAPICALL call, DWORD state) const {
+    return host_
+        ->WaitFor(
+            [&](const TapiEvent& e) {
+              return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
+                     e.htCall == call && e.param1 == state;
+            },
+            20s)
+        .has_value();
+  }
+  int Completions(DRV_REQUESTID request) const {
+    int n = 0;
+    for (const TapiEvent& e : host_->Events()) {
+      n += e.kind == TapiEvent::Kind::kCompletion && e.requestId == request;
+    }
+    return n;
+  }
+
+  Pbx pbx_;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+};
+
+TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  const auto makeCall = host_->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
+  const auto lineDrop = host_->Export<decltype(&TSPI_lineDrop)>("TSPI_lineDrop");
+  ASSERT_NE(makeCall, nullptr);
+  ASSERT_NE(lineDrop, nullptr);
+
+  // The first call: dial tone, proceeding, ringback at the far end, connected.
+  const auto first = reinterpret_cast<HTAPICALL>(0xCA11);
+  HDRVCALL hdFirst = nullptr;
+  const DRV_REQUESTID make1 = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(make1), makeCall(make1, line.hdLine, first, &hdFirst,
+                                               reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
+  ASSERT_NE(hdFirst, nullptr);
+  const auto done1 = host_->WaitForCompletion(make1, 20s);
+  ASSERT_TRUE(done1.has_value());
+  EXPECT_EQ(0, done1->result);
+  ASSERT_TRUE(WaitForState(first, LINECALLSTATE_CONNECTED));
+  EXPECT_EQ(States(first), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+                                               LINECALLSTATE_RINGBACK, LINECALLSTATE_CONNECTED}));
+
+  // The application drops it: the clearing of the station's connection ends it.
+  const DRV_REQUESTID drop1 = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(drop1), lineDrop(drop1, hdFirst, nullptr, 0));
+  const auto dropped = host_->WaitForCompletion(drop1, 20s);
+  ASSERT_TRUE(dropped.has_value());
+  EXPECT_EQ(0, dropped->result);
+  ASSERT_TRUE(WaitForState(first, LINECALLSTATE_IDLE));
+
+  // The second call meets a busy device.
+  const auto second = reinterpret_cast<HTAPICALL>(0xCA12);
+  HDRVCALL hdSecond = nullptr;
+  const DRV_REQUESTID make2 = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(make2), makeCall(make2, line.hdLine, second, &hdSecond,
+                                               reinterpret_cast<LPCWSTR>(u"3103"), 0, nullptr));
+  ASSERT_TRUE(WaitForState(second, LINECALLSTATE_BUSY));
+  EXPECT_EQ(States(second), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+                                                LINECALLSTATE_BUSY}));
+
+  // The PBX refuses to clear it: the request fails, the call stays as it is.
+  const DRV_REQUESTID drop2 = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(drop2), lineDrop(drop2, hdSecond, nullptr, 0));
+  const auto refused = host_->WaitForCompletion(drop2, 20s);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, refused->result);
+  EXPECT_EQ(States(second).back(), LINECALLSTATE_BUSY);
+
+  // Each request completed exactly once.
+  for (const DRV_REQUESTID request : {make1, drop1, make2, drop2}) {
+    EXPECT_EQ(1, Completions(request)) << request;
+  }
+  for (const TapiEvent& e : host_->Events()) {
+    if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE) {
+      EXPECT_NE(std::this_thread::get_id(), e.thread);  // reported by the dispatch thread
+    }
+  }
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// One call through the provider, for tools/run: the TAPI host opens the line of a station and
+// makes a call; the simulated PBX answers the makeCall with its result and plays the events of
+// the call (service initiated, originated, delivered at the far end, established); the call is
+// dropped and the PBX clears it. The provider's CSTA trace shows every message decoded; each
+// call state the host receives is printed by its TAPI constant name.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/state_root.h"
+#include "platform/tapi/tspi.h"
+#include "platform/tests/plugin_files.h"
+#include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/script.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 0;
+constexpr int32_t kMakeCall = 10;
+constexpr int32_t kClearConnection = 5;
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+bool RegisterLinkServer() {
+  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
+  HMODULE module = LoadLibraryA("libAsn1.so");
+  if (module == nullptr) return false;
+  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  const bool ok = fn != nullptr && fn() == S_OK;
+  FreeLibrary(module);
+  return ok;
+}
+
+bool WriteConfiguration(DWORD port) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const auto text = [&](const char* name, const std::string& value) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+  };
+  const auto dword = [&](const char* name, DWORD value) {
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  };
+  text("Vuzize460", "No");  // the registry-only configuration
+  dword("System", 2);
+  dword("Port", 9);  // TCP
+  dword("IPaddress00", 0x7F000001);
+  dword("IPport00", port);
+  dword("EstablishCSTAMode", 3);
+  dword("EstablishCSTATimeOut", 3);
+  dword("CheckInterval", 0);
+  dword("CheckTimeOut", 0);
+  dword("TransmissionInterval", 0);
+  dword("NumStations", 1);
+  text("StationID00001", "3101");
+  text("StationName00001", "Demo");
+  dword("StationFlag00001", 0);
+  RegCloseKey(key);
+  return true;
+}
+
+int32_t InvokeIdOf(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
+  return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
+}
+
+Bytes MakeCallResult(int32_t invokeId) {
+  CSTA3V6::CSTAMsg msg;
+  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = invokeId;
+  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
+  result.rORSapduSeq->operation_value = kMakeCall;
+  auto* made = new CSTA3V6::MakeCallResult;
+  made->callingDevice = new CSTA3V6::ConnectionID;
+  CSTA3V6::ConnectionIDSeq& both = made->callingDevice->set_both();
+  const unsigned char id[1] = {0x01};
+  both.callID.Assign(id, 1);
+  auto* device = new CSTA3V6::DeviceID;
+  device->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
+  device->deviceIdentifier->set_dialingNumber().Assign("3101");
+  both.deviceID = new CSTA3V6::LocalDeviceID;
+  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
+  both.deviceID->value = device;
+  result.rORSapduSeq->result = made;
+  return Encode(msg);
+}
+
+Bytes Event(const std::string& text, int32_t invokeId) {
+  const auto event = pbxsim::ParseCallEvent(text);
+  return event ? pbxsim::EventReportInvoke(*event, invokeId) : Bytes{};
+}
+
+std::vector<Bytes> Answer(const Bytes& m) {
+  if (!m.empty() && m[0] == 0x60) {  // AARQ
+    return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+            pbxsim::SystemStatusInvoke(2, 1)};
+  }
+  const auto invoke = pbxsim::ParseInvoke(m);
+  if (!invoke) return {};
+  if (invoke->operation == kMakeCall) {
+    return {MakeCallResult(InvokeIdOf(m)), Event("serviceInitiated call=01 device=3101", 201),
+            Event("originated call=01 device=3101 called=3102", 202),
+            Event("delivered call=01 device=3102 calling=3101 called=3102", 203),
+            Event("established call=01 device=3102 calling=3101 called=3102", 204)};
+  }
+  if (invoke->operation == kClearConnection) {
+    return {pbxsim::ReturnResult(*invoke, {}), Event("connectionCleared call=01 device=3101", 205)};
+  }
+  return {};
+}
+
+void Print(const char* step, LONG result) {
+  std::printf("calldemo: %s -> 0x%08X\n", step, static_cast<DWORD>(result));
+}
+
+}  // namespace
+
+int main() {
+  using zudazad::testing::TapiEvent;
+  const std::string problem = platform::StateRootProblem();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "calldemo: %s\n", problem.c_str());
+    return 1;
+  }
+  if (!RegisterLinkServer()) {
+    std::fprintf(stderr, "calldemo: cannot register the link server\n");
+    return 1;
+  }
+  pbxsim::Script script;
+  script.answer_monitoring = true;
+  pbxsim::PbxSimulator sim(std::move(script));
+  sim.SetResponder(Answer);
+  if (!sim.Start() || !WriteConfiguration(sim.Port())) {
+    std::fprintf(stderr, "calldemo: cannot start the simulated PBX\n");
+    return 1;
+  }
+  zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+  auto host = std::make_unique<zudazad::testing::TapiHost>("Revi_3de.tsp");
+  if (!host->Loaded()) {
+    std::fprintf(stderr, "calldemo: %s\n", host->LoadError().c_str());
+    return 1;
+  }
+  Print("TSPI_providerEnumDevices", host->EnumDevices(1));
+  Print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 0));
+  const auto line = host->OpenLine(kLineBase);
+  Print("TSPI_lineOpen", line.result);
+
+  const auto makeCall = host->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
+  const auto lineDrop = host->Export<decltype(&TSPI_lineDrop)>("TSPI_lineDrop");
+  const auto call = reinterpret_cast<HTAPICALL>(0xCA11);
+  bool ok = line.result == 0 && makeCall != nullptr && lineDrop != nullptr;
+  const auto state = [&](DWORD wanted) {
+    return host
+        ->WaitFor(
+            [&](const TapiEvent& e) {
+              return e.message == LINE_CALLSTATE && e.htCall == call && e.param1 == wanted;
+            },
+            20s)
+        .has_value();
+  };
+  if (ok) {
+    HDRVCALL hdCall = nullptr;
+    const DRV_REQUESTID made = host->NextRequestID();
+    Print("TSPI_lineMakeCall 3102", makeCall(made, line.hdLine, call, &hdCall,
+                                             reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
+    const auto completed = host->WaitForCompletion(made, 20s);
+    ok = completed && completed->result == 0 && state(LINECALLSTATE_CONNECTED);
+    if (ok) {
+      const DRV_REQUESTID dropped = host->NextRequestID();
+      Print("TSPI_lineDrop", lineDrop(dropped, hdCall, nullptr, 0));
+      const auto done = host->WaitForCompletion(dropped, 20s);
+      ok = done && done->result == 0 && state(LINECALLSTATE_IDLE);
+    }
+  }
+  Print("TSPI_lineClose", host->CloseLine(line.hdLine));
+  Print("TSPI_providerShutdown", host->Shutdown());
+  for (const TapiEvent& e : host->Events()) {
+    if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE) {
+      std::printf("calldemo: call state %s\n",
+                  platform::tapi::LineCallStateName(static_cast<DWORD>(e.param1)));
+    } else {
+      std::printf("calldemo: event %s\n", e.ToString().c_str());
+    }
+  }
+  host.reset();
+  sim.Stop();
+  std::printf("calldemo: call %s\n", ok ? "made, connected and dropped" : "did not complete");
+  return ok ? 0 : 1;
+}
