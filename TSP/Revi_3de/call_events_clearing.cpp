@@ -94,8 +94,7 @@ void LinkageOf(LINE_STRUCTURE* line, DWORD iCall, const CallLinkageData* linkage
 }
 
 void CopyNumber(char (&field)[kNumberSize], LPCSTR value) {
-  std::strncpy(field, value, kNumberSize - 1);
-  field[kNumberSize - 1] = '\0';
+  CutCopy(field, value);
 }
 
 // The conference member that left: by its trunk when the releasing device is withheld, by its

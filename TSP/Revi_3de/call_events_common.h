@@ -4,6 +4,7 @@
 // role of the station, the call data of the slot, announcing a new call, the reason rule and
 // the closing dump. The handlers run on the dispatch thread with the engine lock held.
 #include <cstddef>
+#include <cstring>
 
 #include "TSP/Revi_3de/provider_record.h"
 #include "platform/win_types.h"
@@ -21,6 +22,13 @@ namespace revi3de {
 
 // Sizes of the number fields of a call slot.
 inline constexpr std::size_t kNumberSize = 80;
+
+// Copies a number into a number field, cut to fit, always terminated.
+inline void CutCopy(char (&field)[kNumberSize], LPCSTR value) {
+  const std::size_t n = strnlen(value, kNumberSize - 1);
+  std::memcpy(field, value, n);
+  field[n] = '\0';
+}
 
 // The number lookups of the extension (switch index of the node owning a number as a station,
 // a trunk, or any kind of number; -1 when none owns it). Reached through hooks so that the

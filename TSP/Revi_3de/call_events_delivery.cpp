@@ -77,12 +77,9 @@ bool Assign(char (&field)[kNumberSize], const Device* device, Copy copy) {
 bool SubstituteCaller(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, LPCSTR replacement,
                       LPCSTR calling, LPCSTR subject) {
   if ((StationFlagWord(iLine) & FLAG_KEEP_CALLER) != 0) return false;
-  std::strncpy(line->CGPN[iCall], replacement, kNumberSize - 1);
-  line->CGPN[iCall][kNumberSize - 1] = '\0';
-  std::strncpy(line->RGPN[iCall], calling, kNumberSize - 1);
-  line->RGPN[iCall][kNumberSize - 1] = '\0';
-  std::strncpy(line->RDPN[iCall], subject, kNumberSize - 1);
-  line->RDPN[iCall][kNumberSize - 1] = '\0';
+  CutCopy(line->CGPN[iCall], replacement);
+  CutCopy(line->RGPN[iCall], calling);
+  CutCopy(line->RDPN[iCall], subject);
   return true;
 }
 
@@ -94,15 +91,13 @@ void SubstitutionMessages(LINE_STRUCTURE* line, DWORD iCall) {
 
 void WriteTrunk(LINE_STRUCTURE* line, DWORD iCall, LPCSTR value, bool messages) {
   if (value[0] == '\0') return;  // an absent device never clears the stored trunk
-  std::strncpy(line->szTrunk[iCall], value, kNumberSize - 1);
-  line->szTrunk[iCall][kNumberSize - 1] = '\0';
+  CutCopy(line->szTrunk[iCall], value);
   if (messages) CallInfo(line, iCall, LINECALLINFOSTATE_TRUNK);
 }
 
 void WriteHxgTrunk(LINE_STRUCTURE* line, DWORD iCall, LPCSTR value) {
   if (value[0] == '\0') return;
-  std::strncpy(line->szHXGTrunk[iCall], value, kNumberSize - 1);
-  line->szHXGTrunk[iCall][kNumberSize - 1] = '\0';
+  CutCopy(line->szHXGTrunk[iCall], value);
 }
 
 // The partner-trunk rule: the trunk named by the private data replaces the stored one.
