@@ -1,18 +1,20 @@
 // The provider's process-wide objects that must come into being in a fixed order. Objects of
 // one file are built in the order they are defined here and destroyed in the reverse order, so
 // the order is kept by defining them here, one after the other:
-//   1. aSwitchConnector, the 64 switch connectors, index 0 to 63;
+//   1. the switch link table with aSwitchConnector, the 64 switch connectors, index 0 to 63
+//      (destroyed from 63 down to 0);
 //   2. globalcall_clist_all_nodes, the process-wide call-data list;
 //   3. the one configuration notification client.
 // The two configuration stores follow at the first GetConfigStore call (config_store.cpp) and
 // go first at process exit.
 #include "TSP/Revi_3de/config_client.h"
+#include "TSP/Revi_3de/provider_record.h"
+#include "TSP/Revi_3de/switch_connector.h"
 
 namespace revi3de {
 
-// (1 and 2: the switch connectors and the call-data list take their places here, ahead of the
-// client; the call-data list is defined in provider_record.cpp for now.)
-
+SwitchLinkState g_switchLinks;
+GLOBALCALL_CLIST_t globalcall_clist_all_nodes;
 CConfigNotificationClient_TSP g_configClient;
 
 }  // namespace revi3de

@@ -3,6 +3,5 @@
 namespace revi3de {
 
 PROVIDER provider;
-GLOBALCALL_CLIST_t globalcall_clist_all_nodes;
 
 }  // namespace revi3de

@@ -1,7 +1,6 @@
 #pragma once
-// What start-up and shutdown do to the switch links and the engine's threads, in a file of its
-// own: the switch connector's header and the configuration client's header cannot be included
-// together (both name a LinkType of their own).
+// What start-up and shutdown do to the switch links and the engine's threads. Start-up owns
+// the 64 switch-connected events: it creates them and shutdown closes them.
 #include "TSP/Revi_3de/tspi_startup.h"
 
 namespace revi3de::startup_links {

@@ -173,20 +173,14 @@ class SwitchTableAccess : public SwitchLinkAccess {
 
 }  // namespace
 
+// Defined with the provider's other process-wide objects, in their order.
+extern SwitchLinkState g_switchLinks;
+
 SwitchLinkState& SwitchLinks() {
-  // Made once and kept for the life of the process: the connectors are the link objects'
-  // sinks and must outlive every link object.
-  static SwitchLinkState* const state = [] {
-    auto* s = new SwitchLinkState;
-    for (DWORD i = 0; i < kMaxSwitches; ++i) {
-      s->ahSwitchConnected[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      s->adwHeartbeatRef[i] = 0xFFFFFFFF;
-    }
-    static SwitchTableAccess access;
-    SetSwitchLinkAccess(&access);
-    return s;
-  }();
-  return *state;
+  static SwitchTableAccess access;
+  static const bool registered = (SetSwitchLinkAccess(&access), true);
+  (void)registered;
+  return g_switchLinks;
 }
 
 void ResetSwitchLinkState() {

@@ -49,16 +49,26 @@ class CKv3_ASN1Connector : public CAsn1MfcClient {
 // The link state of every switch, indexed by the switch index 0..63. The flags are read by
 // every engine thread and written by the dispatch and timer threads.
 struct SwitchLinkState {
+  SwitchLinkState() {
+    for (auto& ref : adwHeartbeatRef) ref = 0xFFFFFFFF;
+  }
+  SwitchLinkState(const SwitchLinkState&) = delete;
+  SwitchLinkState& operator=(const SwitchLinkState&) = delete;
+
   CKv3_ASN1Connector aSwitchConnector[kMaxSwitches];
   std::atomic<CKv3_ASN1Connector*> apSwitchConnector[kMaxSwitches] = {};
-  HANDLE ahSwitchConnected[kMaxSwitches] = {};  // manual reset, signalled while up
+  // Manual reset, signalled while the link is up. Provider start-up creates them and shutdown
+  // closes them (tspi_startup.cpp); the connector and the engine threads only set, reset and
+  // wait on them.
+  HANDLE ahSwitchConnected[kMaxSwitches] = {};
   std::atomic<DWORD> abSwitchConnected[kMaxSwitches] = {};
   std::atomic<DWORD> abSwitchLinkLost[kMaxSwitches] = {};
   std::atomic<DWORD> abLinkFailureReported[kMaxSwitches] = {};
-  std::atomic<DWORD> adwHeartbeatRef[kMaxSwitches] = {};
+  std::atomic<DWORD> adwHeartbeatRef[kMaxSwitches];
 };
 
-// The one table of the provider; its events are created on first use.
+// The one table of the provider, one of the process-wide objects (process_objects.cpp). The
+// first call also makes it the send path's view of the links.
 SwitchLinkState& SwitchLinks();
 // Puts every switch into the down state (flags cleared, events reset, heartbeat -1) without
 // touching the link objects.

@@ -159,6 +159,11 @@ class SwitchLinkTest : public ::testing::Test {
     dadi32Config.dwReleaseDispatchThreadTimeOut = 3000;
     dadi32Config.dwReleaseTimerThreadTimeOut = 3000;
     dadi32Config.dwTransmissionInterval = 0;  // no pacing timer: sends go out at once
+    // What provider start-up does: the switch-connected events, new and not signalled.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      ASSERT_NE(event, nullptr);
+    }
     ResetSwitchLinkState();
     for (DWORD i = 1; i <= kThreadTimerCount; ++i) DeleteThreadTimer(i);
     Threads().bGarbageTimerStarted = false;
@@ -208,6 +213,11 @@ class SwitchLinkTest : public ::testing::Test {
       if (provider.apPhone[i]) LocalFree(provider.apPhone[i]);
       provider.apLine[i] = nullptr;
       provider.apPhone[i] = nullptr;
+    }
+    // and what shutdown does.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      CloseHandle(event);
+      event = nullptr;
     }
     EngineOps() = LinkEngineOps{};
     pfnIsOneLineMode = nullptr;

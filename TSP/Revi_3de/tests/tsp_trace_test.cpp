@@ -120,22 +120,25 @@ TEST_F(TspTrace, TheTraceLibraryIsLoadedFromThePluginDirectoryAndWritesTheTrace)
   auto calls = Export<int (*)()>("FakeZuvovo_Calls");
   auto last = Export<const void* (*)()>("FakeZuvovo_LastMessage");
   ASSERT_TRUE(setResult && calls && last);
+  // The fake stays loaded for the rest of the process once a test has looked up its exports,
+  // so its call count is taken from here on.
+  const int callsBefore = calls();
   const CSTAMsg msg = Aarq(Text("a"), Text("b"));
 
   // Loaded but not yet switched on by the configuration: the provider traces.
   SetZuvovoSupport(TRUE);
   auto traces = std::make_unique<platform::DebugOutputCapture>();
   TraceCstaMessage(1, msg);
-  EXPECT_EQ(calls(), 0);
+  EXPECT_EQ(calls() - callsBefore, 0);
 
   SetZuvovoSetting(1);
   setResult(1);  // the library writes the text itself
   TraceCstaMessage(1, msg);
-  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(calls() - callsBefore, 1);
   EXPECT_EQ(last(), &msg);
   setResult(0);  // the library asks the provider to print
   TraceCstaMessage(0, msg);
-  EXPECT_EQ(calls(), 2);
+  EXPECT_EQ(calls() - callsBefore, 2);
   const auto texts = traces->Texts();
   traces.reset();
   ASSERT_EQ(texts.size(), 3u);

@@ -498,6 +498,28 @@ TEST_F(StartupTest, EveryExportWaitsForTheEngineLock) {
   }
 }
 
+// The switch-connected events belong to start-up: the switch table makes none of its own, the
+// provider's services create each new and not signalled and close it again.
+TEST(StartupDefaultServices, StartUpAloneCreatesTheSwitchConnectedEvents) {
+  SetStartupServices(nullptr);
+  SwitchLinkState& links = SwitchLinks();
+  for (DWORD s = 0; s < kMaxSwitches; ++s) EXPECT_EQ(nullptr, links.ahSwitchConnected[s]) << s;
+  StartupServices& services = GetStartupServices();
+  for (DWORD s : {0u, 63u}) {
+    SCOPED_TRACE(s);
+    ASSERT_TRUE(services.CreateSwitchConnectedEvent(s));
+    const HANDLE event = links.ahSwitchConnected[s];
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 0));
+    ASSERT_TRUE(SetEvent(event));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));  // manual reset: stays signalled
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));
+    services.CloseSwitchConnectedEvent(s);
+    EXPECT_EQ(nullptr, links.ahSwitchConnected[s]);
+    EXPECT_EQ(0xFFFFFFFFu, links.adwHeartbeatRef[s].load());
+  }
+}
+
 // The provider's own services: a switch that counts as up but has no link object (it never got
 // one) is marked lost and down, and each missing link call is written to the event log.
 TEST(StartupDefaultServices, ShutdownEndsASwitchWithoutLinkObjectAndSaysSo) {

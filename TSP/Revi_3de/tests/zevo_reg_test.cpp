@@ -37,8 +37,26 @@ void RemoveProviderValue(const char* name) {
   RegCloseKey(key);
 }
 
+// Deletes a key with everything below it; the key may be absent.
+void RemoveKeyTree(HKEY parent, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  char name[256];
+  DWORD size = sizeof name;
+  while (RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS) {
+    RemoveKeyTree(key, name);
+    size = sizeof name;
+  }
+  RegCloseKey(key);
+  RegDeleteKeyA(parent, path.c_str());
+}
+
+// Every test of this binary shares one registry; these tests start without the provider key,
+// whatever an earlier test left there.
 class ZevoRegTest : public ::testing::Test {
  protected:
+  void SetUp() override { RemoveKeyTree(HKEY_LOCAL_MACHINE, kProviderKey); }
   void TearDown() override {
     for (const char* name : {"Vuzize460", "Text", "Number", "Flag"}) RemoveProviderValue(name);
   }
