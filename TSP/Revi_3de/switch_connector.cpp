@@ -9,6 +9,7 @@
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/link_seam.h"
+#include "TSP/Revi_3de/receive_dispatch.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
@@ -361,10 +362,8 @@ BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID) {
   }
   CSTA3V6::CSTAMsg msg;
   if (!CSTA3V6::CSTAMsg::Decode(msg, pData, nLen)) {
-    Trace("\n\nRevi_3de.TSP:  CSTA3.LIB: ASN1Stream decode FAILED\n\n");
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_CSTA, 1002, "3", nLen,
-                   pData);
-    TraceCstaMessage(1, msg);
+    // Traced, logged and answered with a reject.
+    C3_OnUndecodableMessage(msg, pData, nLen, dwSwitchID);
     return FALSE;
   }
   TraceCstaMessage(1, msg);

@@ -2,6 +2,7 @@
 // message names), event reports by group and type to the line their monitor belongs to, the
 // MonitorStart result that makes a line usable, and the reject for undecodable octets.
 #include "TSP/Revi_3de/receive_dispatch.h"
+#include "TSP/Revi_3de/switch_connector.h"
 
 #include <gtest/gtest.h>
 
@@ -444,16 +445,16 @@ TEST_F(ReceiveDispatchTest, InvokesAndAssociationMessagesThatNeedNoAnswerGetNone
 }
 
 TEST_F(ReceiveDispatchTest, UndecodableOctetsAreRejectedWithEvent1002) {
+  SwitchLinks();  // the receive path's table is in place before the fake links are installed
   testing::FakeLink link;
   testing::FakeSwitches switches;
   switches.links[2] = &link;
   platform::EventLogCapture events;
   const BYTE garbage[] = {0xA1, 0x05, 0x02, 0x01};
-  CSTAMsg partly;
-  ASSERT_FALSE(CSTAMsg::Decode(partly, garbage, sizeof garbage));
   {
+    // As the switch's receive path hands them over.
     EngineLock lock;
-    C3_OnUndecodableMessage(partly, garbage, sizeof garbage, 2);
+    EXPECT_FALSE(GetCsta3Data(sizeof garbage, garbage, 2));
   }
   ASSERT_EQ(1u, link.sent.size());
   // Reject: invoke ID NULL, general problem badlyStructuredAPDU.
