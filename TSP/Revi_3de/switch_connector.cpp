@@ -35,8 +35,6 @@ constexpr const char* kRodoDefaultUser = "WRAPAZWY";
 constexpr const char* kRodoDefaultPassword = "5kqMirel";
 constexpr const char kTapiSuffix[] = {'\0', 'T', 'A', 'P', 'I', '\0'};
 
-void Trace(const char* text) { DebugTrace(text); }
-
 // Overwrites a buffer that held a secret; the writes are not optimised away.
 void SecureZeroBuffer(void* data, std::size_t size) {
   volatile BYTE* p = static_cast<volatile BYTE*>(data);
