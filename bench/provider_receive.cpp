@@ -223,6 +223,10 @@ class Provider {
       provider.adwStationFlags[i] = 0;
     }
     for (DWORD n = 0; n < MAX_SWITCHES; ++n) provider.adwDeviceIDExtServicesLine[n] = DEVICEID_NONE;
+    // What provider start-up does: the switch-connected events, new and not signalled.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
   }
 
   pbxsim::PbxSimulator* sim_ = nullptr;
