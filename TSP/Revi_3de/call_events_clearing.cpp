@@ -50,25 +50,6 @@ AsnOcts OctsOf(const OCTETS& octets) {
   return value;
 }
 
-// The station and line of an event, by its monitor.
-struct Target {
-  DWORD iLine = MAX_STATIONS;
-  LINE_STRUCTURE* line = nullptr;
-};
-
-template <class Event, class Get>
-const Event* EventOf(const CSTAMsg& message, DWORD dwSwitchID, Get get, Target* target) {
-  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
-  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
-  if (events == nullptr || crossRef == nullptr) return nullptr;
-  const Event* e = get(*events);
-  if (e == nullptr) return nullptr;
-  target->iLine = FindEventStation(*crossRef, dwSwitchID);
-  if (target->iLine >= MAX_STATIONS) return nullptr;
-  target->line = provider.apLine[target->iLine];
-  return target->line != nullptr ? e : nullptr;
-}
-
 // The conference call carries the connection's call.
 bool ConferenceCarries(const LINE_STRUCTURE* line, const ConnectionID* connection) {
   if (!IsSlotIndex(line->ConfCall)) return false;
@@ -216,7 +197,7 @@ void NetworkCaller(LINE_STRUCTURE* line, DWORD iCall, const CSTA3V6::NetworkReac
 
 void C3_OnROSE_invoke_ConnectionCleared_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_ConnectionCleared_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::ConnectionClearedEvent>(
       message, dwSwitchID,
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_connectionCleared(); }, &t);
@@ -246,7 +227,7 @@ void C3_OnROSE_invoke_ConnectionCleared_Event(const CSTAMsg& message, DWORD dwSw
 
 void C3_OnROSE_invoke_Diverted_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Diverted_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::DivertedEvent>(
       message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_diverted(); },
       &t);
@@ -300,7 +281,7 @@ void C3_OnROSE_invoke_Diverted_Event(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_Held_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Held_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::HeldEvent>(
       message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_held(); }, &t);
   if (e == nullptr) return;
@@ -337,7 +318,7 @@ void C3_OnROSE_invoke_Held_Event(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_NetworkReached_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::NetworkReachedEvent>(
       message, dwSwitchID,
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_networkReached(); }, &t);
@@ -411,7 +392,7 @@ void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitc
 
 void C3_OnROSE_invoke_Originated_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Originated_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::OriginatedEvent>(
       message, dwSwitchID,
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_originated(); }, &t);
@@ -438,7 +419,7 @@ void C3_OnROSE_invoke_Originated_Event(const CSTAMsg& message, DWORD dwSwitchID)
 
 void C3_OnROSE_invoke_Retrieved_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Retrieved_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::RetrievedEvent>(
       message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_retrieved(); },
       &t);
@@ -472,7 +453,7 @@ void C3_OnROSE_invoke_Retrieved_Event(const CSTAMsg& message, DWORD dwSwitchID) 
 
 void C3_OnROSE_invoke_ServiceInitiated_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_ServiceInitiated_Event";
-  Target t;
+  EventTarget t;
   const auto* e = EventOf<CSTA3V6::ServiceInitiatedEvent>(
       message, dwSwitchID,
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_serviceInitiated(); }, &t);

@@ -64,6 +64,28 @@ const CSTA3V6::CallControlEvents1* CallControlEventOf(const CSTA3V6::CSTAMsg& me
 // unknown); MAX_STATIONS when none.
 DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitchID);
 
+// The station and line of an event, by its monitor.
+struct EventTarget {
+  DWORD iLine = MAX_STATIONS;
+  LINE_STRUCTURE* line = nullptr;
+};
+
+// The call-control event that get picks from the message, with the station and line of its
+// monitor in target; null when the message carries no such event or names no open line.
+template <class Event, class Get>
+const Event* EventOf(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, Get get,
+                     EventTarget* target) {
+  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
+  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
+  if (events == nullptr || crossRef == nullptr) return nullptr;
+  const Event* e = get(*events);
+  if (e == nullptr) return nullptr;
+  target->iLine = FindEventStation(*crossRef, dwSwitchID);
+  if (target->iLine >= MAX_STATIONS) return nullptr;
+  target->line = provider.apLine[target->iLine];
+  return target->line != nullptr ? e : nullptr;
+}
+
 // C2: the slot of the connection's call. With useSearch the slot search with stateMask among
 // the matching slots in use; the lowest free slot otherwise, with the call ID written. When no
 // slot is free the shortage is reported under the handler's name and MAX_CALLS returned.

@@ -50,20 +50,6 @@ AsnOcts OctsOf(LPCSTR text) {
 
 bool Equal(LPCSTR a, LPCSTR b) { return std::strcmp(a, b) == 0; }
 
-// The event's station and line, found by its monitor.
-struct Target {
-  DWORD iLine = MAX_STATIONS;
-  LINE_STRUCTURE* line = nullptr;
-};
-
-Target FindTarget(const CSTA3V6::MonitorCrossRefID* crossRef, DWORD dwSwitchID) {
-  Target target;
-  if (crossRef == nullptr) return target;
-  target.iLine = FindEventStation(*crossRef, dwSwitchID);
-  if (target.iLine < MAX_STATIONS) target.line = provider.apLine[target.iLine];
-  return target;
-}
-
 // A slot text field written from a device copy: true when it holds a text afterwards.
 template <class Device, class Copy>
 bool Assign(char (&field)[kNumberSize], const Device* device, Copy copy) {
@@ -396,12 +382,11 @@ void DeliveredNewCall(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, const Part
 
 void C3_OnROSE_invoke_Delivered_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Delivered_Event";
-  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
-  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
-  const CSTA3V6::DeliveredEvent* e = events != nullptr ? events->get_delivered() : nullptr;
+  EventTarget target;
+  const auto* e = EventOf<CSTA3V6::DeliveredEvent>(
+      message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_delivered(); },
+      &target);
   if (e == nullptr) return;
-  const Target target = FindTarget(crossRef, dwSwitchID);
-  if (target.line == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   const DWORD iCall = TakeCallSlot(kName, target.iLine, e->connection, kDeliveredMask, nullptr);
   if (iCall >= MAX_CALLS) return;
@@ -420,12 +405,11 @@ void C3_OnROSE_invoke_Delivered_Event(const CSTAMsg& message, DWORD dwSwitchID) 
 
 void C3_OnROSE_invoke_Established_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Established_Event";
-  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
-  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
-  const CSTA3V6::EstablishedEvent* e = events != nullptr ? events->get_established() : nullptr;
+  EventTarget target;
+  const auto* e = EventOf<CSTA3V6::EstablishedEvent>(
+      message, dwSwitchID,
+      [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_established(); }, &target);
   if (e == nullptr) return;
-  const Target target = FindTarget(crossRef, dwSwitchID);
-  if (target.line == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   const DWORD iCall =
       TakeCallSlot(kName, target.iLine, e->establishedConnection, kEstablishedMask, nullptr);
@@ -544,12 +528,11 @@ void C3_OnROSE_invoke_Established_Event(const CSTAMsg& message, DWORD dwSwitchID
 
 void C3_OnROSE_invoke_Failed_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Failed_Event";
-  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
-  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
-  const CSTA3V6::FailedEvent* e = events != nullptr ? events->get_failed() : nullptr;
+  EventTarget target;
+  const auto* e = EventOf<CSTA3V6::FailedEvent>(
+      message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_failed(); },
+      &target);
   if (e == nullptr) return;
-  const Target target = FindTarget(crossRef, dwSwitchID);
-  if (target.line == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   bool known = false;
   const DWORD iCall = TakeCallSlot(kName, target.iLine, e->failedConnection, 0, &known);
@@ -631,12 +614,11 @@ void C3_OnROSE_invoke_Failed_Event(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_Queued_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   static constexpr const char* kName = "C3_OnROSE_invoke_Queued_Event";
-  const CSTA3V6::MonitorCrossRefID* crossRef = nullptr;
-  const CSTA3V6::CallControlEvents1* events = CallControlEventOf(message, &crossRef);
-  const CSTA3V6::QueuedEvent* e = events != nullptr ? events->get_queued() : nullptr;
+  EventTarget target;
+  const auto* e = EventOf<CSTA3V6::QueuedEvent>(
+      message, dwSwitchID, [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_queued(); },
+      &target);
   if (e == nullptr) return;
-  const Target target = FindTarget(crossRef, dwSwitchID);
-  if (target.line == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   bool known = false;
   const DWORD iCall = TakeCallSlot(kName, target.iLine, e->queuedConnection, 0, &known);

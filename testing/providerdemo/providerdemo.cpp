@@ -30,6 +30,7 @@
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
+#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
@@ -46,63 +47,6 @@ Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
   return out;
 }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-bool InstallAndRegisterServer() {
-  if (const std::string problem = platform::StateRootProblem(); !problem.empty()) {
-    std::fprintf(stderr, "providerdemo: state root: %s\n", problem.c_str());
-    return false;
-  }
-  const std::filesystem::path target =
-      std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
-  std::error_code ec;
-  std::filesystem::copy_file(ASN1_SERVER_FILE, target,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    std::fprintf(stderr, "providerdemo: cannot install the link server: %s\n",
-                 ec.message().c_str());
-    return false;
-  }
-  HMODULE module = LoadLibraryA("libAsn1.so");
-  if (module == nullptr) return false;
-  auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  const HRESULT hr = reg != nullptr ? reg() : E_FAIL;
-  FreeLibrary(module);
-  if (hr != S_OK) std::fprintf(stderr, "providerdemo: registering the link server failed\n");
-  return hr == S_OK;
-}
-
-bool WriteConfiguration(DWORD port) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    std::fprintf(stderr, "providerdemo: cannot write the provider key\n");
-    return false;
-  }
-  const auto text = [&](const char* name, const std::string& value) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-  };
-  const auto dword = [&](const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  };
-  text("Vuzize460", "No");
-  dword("System", 2);
-  dword("Port", 9);  // TCP
-  dword("IPaddress00", 0x7F000001);
-  dword("IPport00", port);
-  dword("EstablishCSTAMode", 3);  // the open waits for the link
-  dword("EstablishCSTATimeOut", 5);
-  dword("CheckInterval", 0);
-  dword("CheckTimeOut", 0);
-  dword("TransmissionInterval", 0);
-  dword("Trace", 1);
-  dword("NumStations", 1);
-  text("StationID00001", "100");
-  text("StationName00001", "Demo");
-  dword("StationFlag00001", 0);
-  RegCloseKey(key);
-  return true;
-}
 
 // The event reports of the monitored device: a call delivered and held, then the device out
 // of service. The monitor's cross reference is the first the PBX hands out, 00 00 00 01.
@@ -141,7 +85,11 @@ bool IsDevState(const TapiEvent& e, HTAPILINE line, DWORD state) {
 
 int Run() {
   std::printf("providerdemo: state root %s\n", platform::StateRoot().c_str());
-  if (!InstallAndRegisterServer()) return 1;
+  if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);
+      !failed.empty()) {
+    std::fprintf(stderr, "providerdemo: %s\n", failed.c_str());
+    return 1;
+  }
   pbxsim::Script script;
   script.answer_monitoring = true;
   pbxsim::PbxSimulator sim(std::move(script));
@@ -154,7 +102,14 @@ int Run() {
     std::fprintf(stderr, "providerdemo: the simulated PBX does not listen\n");
     return 1;
   }
-  if (!WriteConfiguration(sim.Port())) return 1;
+  // The open waits for the link.
+  if (const std::string failed = zudazad::testing::WriteProviderConfiguration(
+          {.pbx_port = sim.Port(), .establish_timeout = 5, .trace = 1,
+           .stations = {{"100", "Demo"}}});
+      !failed.empty()) {
+    std::fprintf(stderr, "providerdemo: %s\n", failed.c_str());
+    return 1;
+  }
   zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   auto host = std::make_unique<TapiHost>("Revi_3de.tsp");
   if (!host->Loaded()) {

@@ -20,12 +20,12 @@
 #include "platform/registry.h"
 #include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
-#include "platform/tests/plugin_files.h"
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
+#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
@@ -43,47 +43,6 @@ Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
   return out;
 }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-bool RegisterLinkServer() {
-  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
-  HMODULE module = LoadLibraryA("libAsn1.so");
-  if (module == nullptr) return false;
-  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  const bool ok = fn != nullptr && fn() == S_OK;
-  FreeLibrary(module);
-  return ok;
-}
-
-bool WriteConfiguration(DWORD port) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const auto text = [&](const char* name, const std::string& value) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-  };
-  const auto dword = [&](const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  };
-  text("Vuzize460", "No");  // the registry-only configuration
-  dword("System", 2);
-  dword("Port", 9);  // TCP
-  dword("IPaddress00", 0x7F000001);
-  dword("IPport00", port);
-  dword("EstablishCSTAMode", 3);
-  dword("EstablishCSTATimeOut", 3);
-  dword("CheckInterval", 0);
-  dword("CheckTimeOut", 0);
-  dword("TransmissionInterval", 0);
-  dword("NumStations", 1);
-  text("StationID00001", "3101");
-  text("StationName00001", "Demo");
-  dword("StationFlag00001", 0);
-  RegCloseKey(key);
-  return true;
-}
 
 int32_t InvokeIdOf(const Bytes& message) {
   CSTA3V6::CSTAMsg msg;
@@ -151,15 +110,18 @@ int main() {
     std::fprintf(stderr, "calldemo: %s\n", problem.c_str());
     return 1;
   }
-  if (!RegisterLinkServer()) {
-    std::fprintf(stderr, "calldemo: cannot register the link server\n");
+  if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);
+      !failed.empty()) {
+    std::fprintf(stderr, "calldemo: %s\n", failed.c_str());
     return 1;
   }
   pbxsim::Script script;
   script.answer_monitoring = true;
   pbxsim::PbxSimulator sim(std::move(script));
   sim.SetResponder(Answer);
-  if (!sim.Start() || !WriteConfiguration(sim.Port())) {
+  if (!sim.Start() || !zudazad::testing::WriteProviderConfiguration(
+                          {.pbx_port = sim.Port(), .stations = {{"3101", "Demo"}}})
+                          .empty()) {
     std::fprintf(stderr, "calldemo: cannot start the simulated PBX\n");
     return 1;
   }

@@ -20,6 +20,17 @@ std::string Hex(DWORD_PTR value) {
 
 std::string Handle(const void* handle) { return Hex(reinterpret_cast<DWORD_PTR>(handle)); }
 
+// A report of one of the provider's event procedures with its message and parameters.
+TapiEvent Report(TapiEvent::Kind kind, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR p3) {
+  TapiEvent event;
+  event.kind = kind;
+  event.message = message;
+  event.param1 = p1;
+  event.param2 = p2;
+  event.param3 = p3;
+  return event;
+}
+
 }  // namespace
 
 std::string TapiEvent::ToString() const {
@@ -280,14 +291,9 @@ void CALLBACK TapiHost::LineEvent(HTAPILINE line, HTAPICALL call, DWORD message,
                                   DWORD_PTR p2, DWORD_PTR p3) {
   TapiHost* host = g_host.load();
   if (host == nullptr) return;
-  TapiEvent event;
-  event.kind = TapiEvent::Kind::kLine;
+  TapiEvent event = Report(TapiEvent::Kind::kLine, message, p1, p2, p3);
   event.htLine = line;
   event.htCall = call;
-  event.message = message;
-  event.param1 = p1;
-  event.param2 = p2;
-  event.param3 = p3;
   if (message == LINE_NEWCALL && p2 != 0) {
     // TAPI answers a new call by writing its own handle of the call where dwParam2 points.
     std::lock_guard lock(host->mutex_);
@@ -302,13 +308,8 @@ void CALLBACK TapiHost::PhoneEvent(HTAPIPHONE phone, DWORD message, DWORD_PTR p1
                                    DWORD_PTR p3) {
   TapiHost* host = g_host.load();
   if (host == nullptr) return;
-  TapiEvent event;
-  event.kind = TapiEvent::Kind::kPhone;
+  TapiEvent event = Report(TapiEvent::Kind::kPhone, message, p1, p2, p3);
   event.htPhone = phone;
-  event.message = message;
-  event.param1 = p1;
-  event.param2 = p2;
-  event.param3 = p3;
   host->Record(event);
 }
 
@@ -316,14 +317,9 @@ void CALLBACK TapiHost::LineCreate(HTAPILINE line, HTAPICALL call, DWORD message
                                    DWORD_PTR p2, DWORD_PTR p3) {
   TapiHost* host = g_host.load();
   if (host == nullptr) return;
-  TapiEvent event;
-  event.kind = TapiEvent::Kind::kLineCreate;
+  TapiEvent event = Report(TapiEvent::Kind::kLineCreate, message, p1, p2, p3);
   event.htLine = line;
   event.htCall = call;
-  event.message = message;
-  event.param1 = p1;
-  event.param2 = p2;
-  event.param3 = p3;
   host->Record(event);
 }
 
@@ -331,13 +327,8 @@ void CALLBACK TapiHost::PhoneCreate(HTAPIPHONE phone, DWORD message, DWORD_PTR p
                                     DWORD_PTR p3) {
   TapiHost* host = g_host.load();
   if (host == nullptr) return;
-  TapiEvent event;
-  event.kind = TapiEvent::Kind::kPhoneCreate;
+  TapiEvent event = Report(TapiEvent::Kind::kPhoneCreate, message, p1, p2, p3);
   event.htPhone = phone;
-  event.message = message;
-  event.param1 = p1;
-  event.param2 = p2;
-  event.param3 = p3;
   host->Record(event);
 }
 

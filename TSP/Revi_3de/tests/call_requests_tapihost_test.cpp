@@ -20,18 +20,20 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/tapi/tspi.h"
-#include "platform/tests/plugin_files.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
 
 using pbxsim::Bytes;
+using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
 using zudazad::testing::TapiEvent;
 using zudazad::testing::TapiHost;
+using zudazad::testing::WriteProviderConfiguration;
 using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
@@ -57,44 +59,6 @@ Bytes ErrorFor(const Bytes& invoke) {
   return Encode(error);
 }
 
-void RegisterLinkServer() {
-  platform::testing::InstallPlugin(ASN1_SERVER_FILE, "libAsn1.so");
-  HMODULE module = LoadLibraryA("libAsn1.so");
-  ASSERT_NE(module, nullptr);
-  auto fn = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  ASSERT_NE(fn, nullptr);
-  ASSERT_EQ(fn(), S_OK);
-  FreeLibrary(module);
-}
-
-void WriteConfiguration(DWORD port) {
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
-                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-  const auto text = [&](const char* name, const std::string& value) {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-  };
-  const auto dword = [&](const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  };
-  text("Vuzize460", "No");
-  dword("System", 2);
-  dword("Port", 9);  // TCP
-  dword("IPaddress00", 0x7F000001);
-  dword("IPport00", port);
-  dword("EstablishCSTAMode", 3);
-  dword("EstablishCSTATimeOut", 3);
-  dword("CheckInterval", 0);
-  dword("CheckTimeOut", 0);
-  dword("TransmissionInterval", 0);
-  dword("NumStations", 1);
-  text("StationID00001", "3101");
-  text("StationName00001", "Anna");
-  dword("StationFlag00001", 0);
-  RegCloseKey(key);
-}
-
 class CallRequestsThroughHost : public ::testing::Test {
  protected:
   // How the PBX answers the n-th pickup (0, 1, ...).
@@ -105,7 +69,7 @@ class CallRequestsThroughHost : public ::testing::Test {
     static bool started_before = false;
     if (started_before) GTEST_SKIP() << "needs a process of its own";
     started_before = true;
-    RegisterLinkServer();
+    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     pbxsim::Script script;
     script.answer_monitoring = true;
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
@@ -123,7 +87,8 @@ class CallRequestsThroughHost : public ::testing::Test {
     InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
     host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-    WriteConfiguration(sim_->Port());
+    ASSERT_EQ("", WriteProviderConfiguration(
+                      {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
     ASSERT_EQ(0, host_->EnumDevices(3));
     ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
   }

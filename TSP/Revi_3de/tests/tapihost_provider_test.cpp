@@ -11,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
 #include "platform/registry.h"
+#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
@@ -23,32 +24,8 @@ using zudazad::testing::TapiHost;
 // stations.
 void WriteRegistryConfiguration(DWORD system, DWORD port,
                                 const std::vector<std::pair<std::string, std::string>>& stations) {
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de", 0,
-                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-  const auto text = [&](const std::string& name, const std::string& value) {
-    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-  };
-  const auto dword = [&](const std::string& name, DWORD value) {
-    RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-  };
-  text("Vuzize460", "No");
-  dword("System", system);
-  dword("Port", port);
-  dword("NumStations", static_cast<DWORD>(stations.size()));
-  // The registry-only store numbers its stations from 1.
-  char name[32];
-  for (std::size_t i = 0; i < stations.size(); ++i) {
-    std::snprintf(name, sizeof name, "StationID%05zu", i + 1);
-    text(name, stations[i].first);
-    std::snprintf(name, sizeof name, "StationName%05zu", i + 1);
-    text(name, stations[i].second);
-    std::snprintf(name, sizeof name, "StationFlag%05zu", i + 1);
-    dword(name, 0);
-  }
-  RegCloseKey(key);
+  ASSERT_EQ("", zudazad::testing::WriteProviderConfiguration(
+                    {.system = system, .port = port, .stations = stations}));
 }
 
 // The provider starts once per process, as under the telephony service: its store, its
