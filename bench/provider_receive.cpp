@@ -262,7 +262,7 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
 }
 
 // The same road to the handler of a call event, without the out-of-service report's event-log
-// record (which is most of the cost above).
+// record.
 void BM_EventReportToHandler(benchmark::State& state) {
   Provider& p = Provider::Get();
   if (!p.OpenLines(static_cast<DWORD>(state.range(0)))) {
