@@ -223,6 +223,10 @@ class Provider {
       provider.adwStationFlags[i] = 0;
     }
     for (DWORD n = 0; n < MAX_SWITCHES; ++n) provider.adwDeviceIDExtServicesLine[n] = DEVICEID_NONE;
+    // What provider start-up does: the switch-connected events, new and not signalled.
+    for (HANDLE& event : SwitchLinks().ahSwitchConnected) {
+      event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
   }
 
   pbxsim::PbxSimulator* sim_ = nullptr;
@@ -258,7 +262,7 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
 }
 
 // The same road to the handler of a call event, without the out-of-service report's event-log
-// record (which is most of the cost above).
+// record.
 void BM_EventReportToHandler(benchmark::State& state) {
   Provider& p = Provider::Get();
   if (!p.OpenLines(static_cast<DWORD>(state.range(0)))) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -12,17 +15,46 @@ namespace {
 constexpr BYTE kUnixUserAuthority = 22;
 constexpr DWORD kSidSize = 16;  // revision, count, authority (6), two sub-authorities
 
+// Account names and numbers do not change while the system runs; the user database is asked
+// once per account (each look-up may read files or ask a name service).
+struct AccountCache {
+  std::mutex mutex;
+  std::unordered_map<uid_t, std::string> names;
+  std::unordered_map<std::string, uid_t> uids;
+};
+
+AccountCache& Cache() {
+  static auto* cache = new AccountCache;
+  return *cache;
+}
+
 std::string UserName(uid_t uid) {
+  AccountCache& cache = Cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.names.find(uid); it != cache.names.end()) return it->second;
+  }
   passwd pw{};
   passwd* result = nullptr;
   std::vector<char> buffer(4096);
   if (getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) {
     return std::to_string(uid);
   }
-  return pw.pw_name;
+  std::string name = pw.pw_name;
+  std::lock_guard lock(cache.mutex);
+  cache.names.emplace(uid, name);
+  return name;
 }
 
 bool UidOfName(const char* name, uid_t* uid) {
+  AccountCache& cache = Cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.uids.find(name); it != cache.uids.end()) {
+      *uid = it->second;
+      return true;
+    }
+  }
   passwd pw{};
   passwd* result = nullptr;
   std::vector<char> buffer(4096);
@@ -30,6 +62,8 @@ bool UidOfName(const char* name, uid_t* uid) {
     return false;
   }
   *uid = pw.pw_uid;
+  std::lock_guard lock(cache.mutex);
+  cache.uids.emplace(name, pw.pw_uid);
   return true;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/event_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -70,28 +73,26 @@ int SyslogPriority(WORD type) {
   }
 }
 
-std::string Escape(const std::string& field) {
-  std::string out;
-  out.reserve(field.size());
+// Appends field to out with backslash, tab and line ends escaped, so a record stays one line.
+void AppendEscaped(const std::string& field, std::string* out) {
   for (char c : field) {
     switch (c) {
       case '\\':
-        out += "\\\\";
+        *out += "\\\\";
         break;
       case '\t':
-        out += "\\t";
+        *out += "\\t";
         break;
       case '\r':
-        out += "\\r";
+        *out += "\\r";
         break;
       case '\n':
-        out += "\\n";
+        *out += "\\n";
         break;
       default:
-        out += c;
+        *out += c;
     }
   }
-  return out;
 }
 
 // File names come from source names; anything but letters, digits, '.', '-' and '_' becomes
@@ -124,28 +125,84 @@ const std::string* Lookup(const std::vector<std::pair<DWORD, std::string>>* tabl
   return nullptr;
 }
 
-std::string Hex(const std::vector<BYTE>& data) {
+void AppendHex(const std::vector<BYTE>& data, std::string* out) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string out;
   for (BYTE b : data) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
+    *out += digits[b >> 4];
+    *out += digits[b & 15];
   }
-  return out;
 }
 
-void AppendLine(const std::string& path, const std::string& line) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-  if (fd < 0) return;
+// Whether a system logger's socket is there. Without it syslog() can deliver nothing (there is
+// no console fallback), yet it would try to connect again on every call; so while it is missing
+// it is looked for at most once a second. Once seen, syslog() keeps or renews its connection.
+bool SystemLoggerPresent() {
+  static std::atomic<bool> seen{false};
+  static std::atomic<long long> next_look_ns{0};
+  if (seen.load(std::memory_order_relaxed)) return true;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  if (now_ns < next_look_ns.load(std::memory_order_relaxed)) return false;
+  next_look_ns.store(now_ns + 1000000000LL, std::memory_order_relaxed);
+  struct stat st {};
+  if (stat("/dev/log", &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  seen.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+// The log files stay open between records: one O_APPEND descriptor per file, reopened when the
+// state root changes or the file at the path is no longer the one open (removed or rotated).
+struct OpenLogFile {
+  std::string root;  // the ZUDAZAD_ROOT the path was made under
+  std::string path;
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+struct LogFiles {
+  std::mutex mutex;
+  std::unordered_map<std::string, OpenLogFile> files;  // by file name
+};
+
+LogFiles& Files() {
+  static auto* files = new LogFiles;
+  return *files;
+}
+
+bool StillCurrent(const OpenLogFile& file, const char* root) {
+  if (file.fd < 0 || file.root != root) return false;
+  struct stat st {};
+  return stat(file.path.c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino;
+}
+
+void AppendLine(const std::string& source, const std::string& line) {
+  LogFiles& files = Files();
+  std::lock_guard lock(files.mutex);
+  const char* env = std::getenv("ZUDAZAD_ROOT");
+  const char* root = env != nullptr ? env : "";
+  OpenLogFile& file = files.files[SafeFileName(source)];
+  if (!StillCurrent(file, root)) {
+    if (file.fd >= 0) close(file.fd);
+    file.root = root;
+    file.path = EventLogFile(source);  // creates the log folder where it is missing
+    file.fd = open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    struct stat st {};
+    if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
+      file.dev = st.st_dev;
+      file.ino = st.st_ino;
+    }
+  }
+  if (file.fd < 0) return;
   const char* p = line.data();
   std::size_t left = line.size();
   while (left > 0) {
-    ssize_t n = write(fd, p, left);
+    ssize_t n = write(file.fd, p, left);
     if (n <= 0) break;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  close(fd);
 }
 
 }  // namespace
@@ -298,21 +355,35 @@ BOOL ReportEventA(HANDLE event_log, WORD type, WORD category, DWORD event_id, PS
     syslog_too = state.captures == 0;
     if (state.captures > 0) state.captured.push_back(record);
   }
-  char id_hex[16];
-  std::snprintf(id_hex, sizeof id_hex, "0x%08X", event_id);
-  std::string line =
-      platform::Now() + "\t" + platform::TypeName(type) + "\t" +
-      platform::Escape(platform::AnsiToUtf8(record.source)) + "\t" +
-      std::to_string(event_id & 0xFFFF) + "\t" + id_hex + "\t" + std::to_string(category) + "\t" +
-      platform::Escape(platform::AnsiToUtf8(record.category_text)) + "\t" +
-      platform::Escape(record.user) + "\t" + platform::Escape(platform::AnsiToUtf8(record.text));
-  if (!record.data.empty()) line += "\tdata=" + platform::Hex(record.data);
-  line += "\n";
-  platform::AppendLine(platform::EventLogFile(record.source), line);
-  if (syslog_too) {
-    syslog(LOG_USER | platform::SyslogPriority(type), "%s[%u]: %s",
-           platform::AnsiToUtf8(record.source).c_str(), static_cast<unsigned>(event_id & 0xFFFF),
-           platform::AnsiToUtf8(record.text).c_str());
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "\t%u\t0x%08X\t%u\t",
+                static_cast<unsigned>(event_id & 0xFFFF), static_cast<unsigned>(event_id),
+                static_cast<unsigned>(category));
+  const std::string source_utf8 = platform::AnsiToUtf8(record.source);
+  const std::string text_utf8 = platform::AnsiToUtf8(record.text);
+  std::string line;
+  line.reserve(64 + source_utf8.size() + record.category_text.size() + record.user.size() +
+               text_utf8.size() + 2 * record.data.size());
+  line += platform::Now();
+  line += '\t';
+  line += platform::TypeName(type);
+  line += '\t';
+  platform::AppendEscaped(source_utf8, &line);
+  line += numbers;
+  platform::AppendEscaped(platform::AnsiToUtf8(record.category_text), &line);
+  line += '\t';
+  platform::AppendEscaped(record.user, &line);
+  line += '\t';
+  platform::AppendEscaped(text_utf8, &line);
+  if (!record.data.empty()) {
+    line += "\tdata=";
+    platform::AppendHex(record.data, &line);
+  }
+  line += '\n';
+  platform::AppendLine(record.source, line);
+  if (syslog_too && platform::SystemLoggerPresent()) {
+    syslog(LOG_USER | platform::SyslogPriority(type), "%s[%u]: %s", source_utf8.c_str(),
+           static_cast<unsigned>(event_id & 0xFFFF), text_utf8.c_str());
   }
   return TRUE;
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/accounts.h"
@@ -114,6 +118,86 @@ TEST(EventLog, EachRecordIsOneLineAndRawDataIsKept) {
   ASSERT_EQ(f.size(), 10u);
   EXPECT_EQ(f[8], "text two\\nlines\\tand a tab");
   EXPECT_EQ(f[9], "data=268005");
+}
+
+void Report(const char* source, const char* text) {
+  HANDLE log = RegisterEventSourceA(nullptr, source);
+  ASSERT_NE(log, nullptr);
+  LPCSTR strings[] = {text};
+  ASSERT_TRUE(
+      ReportEventA(log, EVENTLOG_INFORMATION_TYPE, 0, 0x000003E8, nullptr, 1, 0, strings, nullptr));
+  DeregisterEventSource(log);
+}
+
+// The log file is kept open between records; a record still lands in the file at the path
+// after the file was removed or replaced, and under the state root in force when it is written.
+TEST(EventLog, RecordsFollowTheFileAtThePathAndTheStateRoot) {
+  platform::RegisterMessageTable("Reopen", {{0x000003E8, "%1"}});
+  const std::string first = platform::EventLogFile("Reopen");
+  std::remove(first.c_str());
+  Report("Reopen", "one");
+  ASSERT_EQ(Lines(first).size(), 1u);
+
+  std::remove(first.c_str());
+  Report("Reopen", "two");
+  auto lines = Lines(first);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Fields(lines[0]).back(), "two");
+
+  const std::string moved = first + ".old";  // as a log rotation leaves it
+  std::rename(first.c_str(), moved.c_str());
+  Report("Reopen", "three");
+  EXPECT_EQ(Lines(moved).size(), 1u);
+  lines = Lines(first);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Fields(lines[0]).back(), "three");
+  std::remove(moved.c_str());
+
+  const char* old_root = std::getenv("ZUDAZAD_ROOT");
+  const std::string saved = old_root != nullptr ? old_root : "";
+  char other[] = "/tmp/eventlog-root-XXXXXX";
+  ASSERT_NE(mkdtemp(other), nullptr);
+  setenv("ZUDAZAD_ROOT", other, 1);
+  Report("Reopen", "four");
+  const std::string second = platform::EventLogFile("Reopen");
+  const auto other_lines = Lines(second);
+  if (saved.empty()) {
+    unsetenv("ZUDAZAD_ROOT");
+  } else {
+    setenv("ZUDAZAD_ROOT", saved.c_str(), 1);
+  }
+  std::filesystem::remove_all(other);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(other_lines.size(), 1u);
+  EXPECT_EQ(Fields(other_lines[0]).back(), "four");
+  EXPECT_EQ(Lines(first).size(), 1u);
+
+  Report("Reopen", "five");  // back under the first root
+  EXPECT_EQ(Lines(first).size(), 2u);
+}
+
+// Records of several threads each land whole, on a line of their own.
+TEST(EventLog, RecordsOfSeveralThreadsStayWhole) {
+  platform::RegisterMessageTable("Threads", {{0x000003E8, "%1"}});
+  const std::string path = platform::EventLogFile("Threads");
+  std::remove(path.c_str());
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 200;
+  const std::string text(300, 'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&text] {
+      for (int i = 0; i < kRecords; ++i) Report("Threads", text.c_str());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRecords));
+  for (const auto& line : lines) {
+    const auto f = Fields(line);
+    ASSERT_EQ(f.size(), 9u) << line;
+    ASSERT_EQ(f[8], text);
+  }
 }
 
 TEST(EventLog, UnknownMessagesKeepTheirStringsAndRemoteServersAreRefused) {
