@@ -317,7 +317,14 @@ TEST_F(TcpLink, CloseDoesNotWaitForAWorkerThatHandsTheLinkABlock) {
   EXPECT_TRUE(in_time) << "Close waited for the worker while it held the lock the worker needs";
   link->Release();
   EXPECT_EQ(sink.refs, 1);
-  EXPECT_EQ(sink.log, (Log{"up", "sent", "no worker"}));
+  // A block the link took before the close may still go out and be confirmed once; every
+  // confirmation then finds the worker gone.
+  ASSERT_GE(sink.log.size(), 3u);
+  EXPECT_EQ(Log(sink.log.begin(), sink.log.begin() + 3), (Log{"up", "sent", "no worker"}));
+  ASSERT_EQ(sink.log.size() % 2, 1u);
+  for (std::size_t i = 3; i < sink.log.size(); i += 2) {
+    EXPECT_EQ(Log(sink.log.begin() + i, sink.log.begin() + i + 2), (Log{"sent", "no worker"}));
+  }
 }
 
 }  // namespace
