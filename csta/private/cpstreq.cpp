@@ -60,23 +60,28 @@ void CPSTREQ::Decode(const unsigned char* p, std::size_t n) {
       p += 3 + len;
       n -= 3 + len;
       used += 3 + len;
-      if (n > 0 && p[0] == kForwardingId) {
-        if (!CountedItemFits(p, n)) return;
-        const std::size_t flen = p[2];
-        CpstreqForwarding f;
-        f.redirectionType = p[1];
-        priv::SetOcts(f, p + 3, flen, true);
-        forwardingDestination = std::move(f);
-        p += 3 + flen;
-        n -= 3 + flen;
-        used += 3 + flen;
-      }
     }
+    // The forwarding item follows the device item, or the state item as our encoder writes it.
+    const auto forwarding = [&]() -> bool {
+      if (n == 0 || p[0] != kForwardingId) return true;
+      if (!CountedItemFits(p, n)) return false;
+      const std::size_t flen = p[2];
+      CpstreqForwarding f;
+      f.redirectionType = p[1];
+      priv::SetOcts(f, p + 3, flen, true);
+      forwardingDestination = std::move(f);
+      p += 3 + flen;
+      n -= 3 + flen;
+      used += 3 + flen;
+      return true;
+    };
+    if (used > 0 && !forwarding()) return;
     if (n >= 6 && p[0] == kStateId) {
       state = CpstreqState{p[2] + 256 * p[3], p[4], p[5]};
       p += 6;
       n -= 6;
       used += 6;
+      if (!forwarding()) return;
     }
     if (n >= 4 && p[0] == kReasonId) {
       redirectionReason = p[2];

@@ -139,6 +139,28 @@ TEST(Cpstreq, StateWithActiveFeatures) {
   EXPECT_EQ(Encoded(c), wire);
 }
 
+// The encoder writes the state before the forwarding destination; the decoder reads both back.
+TEST(Cpstreq, StateAndForwardingDestinationDecodeAsTheyAreEncoded) {
+  CPSTREQ c;
+  c.device.Set("12");
+  c.state = CpstreqState{0x02, 5, 1};
+  CpstreqForwarding f;
+  f.Set("34");
+  f.redirectionType = 218;
+  c.forwardingDestination = std::move(f);
+  const PrivBytes wire = Encoded(c);
+  EXPECT_EQ(wire, Bytes({0xF3, 0xD3, 0x02, 0x31, 0x32, 0xF1, 0x06, 0x02, 0x00, 0x05, 0x01, 0xE2,
+                         0xDA, 0x02, 0x33, 0x34}));
+  CPSTREQ back;
+  back.Decode(wire.data(), wire.size());
+  ASSERT_TRUE(back.state);
+  EXPECT_EQ(back.state->actFeat, 0x02);
+  ASSERT_TRUE(back.forwardingDestination);
+  EXPECT_EQ(std::string(back.forwardingDestination->Text()), "34");
+  EXPECT_EQ(back.forwardingDestination->redirectionType, 218);
+  EXPECT_EQ(Encoded(back), wire);
+}
+
 TEST(Cpstreq, ActiveFeaturesAreSixteenBitsLittleEndian) {
   const PrivBytes wire = Bytes({0xF1, 0x06, 0x00, 0x01, 0x00, 0x00});
   CPSTREQ c;
