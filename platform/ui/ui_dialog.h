@@ -123,6 +123,8 @@ class CDialog : public QDialog {
   virtual void OnCommand(int /*id*/) {}
 
   void showEvent(QShowEvent* event) override;
+  // Return presses the focused or the default push button, else it is OK; Escape is Cancel.
+  void keyPressEvent(QKeyEvent* event) override;
   void reject() override;  // Escape and the close box
   void accept() override;
   bool event(QEvent* event) override;
