@@ -17,6 +17,7 @@ import sys
 # The layers, lowest first. A folder includes only its own layer's folder and lower layers.
 LAYERS = [
     ["platform"],                                      # our layer over the Windows facilities
+    ["platform/ui"],                                   # the class library's user interface on Qt
     ["csta"],                                          # the CSTA codec
     ["Asn1", "config"],                                # the link server, the configuration base
     ["Rodo", "controls"],                              # the service and its link client, UI controls
@@ -32,11 +33,15 @@ EXTERN = re.compile(r'^\s*--#\s*extern\s+"([^"]+)"')
 
 
 def folder_of(path):
-    """The layered folder (or tooling folder) that a path from the source root lies in."""
+    """The layered folder (or tooling folder) that a path from the source root lies in: the
+    longest layered folder that holds it."""
+    found = None
     for layer in LAYERS:
         for f in layer:
-            if path == f or path.startswith(f + "/"):
-                return f
+            if (path == f or path.startswith(f + "/")) and (found is None or len(f) > len(found)):
+                found = f
+    if found is not None:
+        return found
     top = path.split("/", 1)[0]
     return top if top in TOOLING else None
 

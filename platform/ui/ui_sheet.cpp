@@ -1,5 +1,7 @@
 #include "platform/ui/ui_sheet.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -66,6 +68,10 @@ void CTabCtrl::paintEvent(QPaintEvent* event) {
 
 CPropertyPage::CPropertyPage(const QString& caption) : m_caption(caption) {}
 
+CPropertyPage::~CPropertyPage() {
+  if (m_sheet != nullptr) m_sheet->PageGone(this);
+}
+
 void CPropertyPage::SetModified(bool modified) {
   m_modified = modified;
   if (m_sheet != nullptr) m_sheet->PageModified();
@@ -111,6 +117,24 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int star
   layout->addLayout(buttons);
   m_tabs->SetCanChange([this] { return ActivePageKillActive(); });
   QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) { ShowPage(i); });
+}
+
+CPropertySheet::~CPropertySheet() {
+  for (CPropertyPage* page : m_pages) {
+    page->m_sheet = nullptr;
+    page->setParent(nullptr);
+  }
+}
+
+void CPropertySheet::PageGone(CPropertyPage* page) {
+  auto it = std::find(m_pages.begin(), m_pages.end(), page);
+  if (it == m_pages.end()) return;
+  const int index = static_cast<int>(it - m_pages.begin());
+  m_pages.erase(it);
+  QSignalBlocker block(m_tabs);
+  m_tabs->removeTab(index);
+  if (m_shown == index) m_shown = -1;
+  if (m_shown > index) --m_shown;
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page) {

@@ -69,6 +69,8 @@ class CPropertySheet;
 class CPropertyPage : public QWidget {
  public:
   explicit CPropertyPage(const QString& caption);
+  // A page belongs to its owner, not to the sheet: either may go first.
+  ~CPropertyPage() override;
 
   const QString& Caption() const { return m_caption; }
   bool IsCreated() const { return m_created; }
@@ -115,6 +117,7 @@ class CPropertyPage : public QWidget {
 class CPropertySheet : public CDialog {
  public:
   explicit CPropertySheet(const QString& caption, QWidget* parent = nullptr, int startPage = 0);
+  ~CPropertySheet() override;
 
   void AddPage(CPropertyPage* page);
   int GetPageCount() const { return static_cast<int>(m_pages.size()); }
@@ -142,6 +145,8 @@ class CPropertySheet : public CDialog {
 
  private:
   void ShowPage(int i);
+  friend class CPropertyPage;
+  void PageGone(CPropertyPage* page);
 
   std::vector<CPropertyPage*> m_pages;
   CTabCtrl* m_tabs;

@@ -152,32 +152,6 @@ QPoint CellCentre(const CSuperGridCtrl& grid, int row, int column) {
   return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers) {
-  const QPointF local(point);
-  const QPointF global(widget->mapToGlobal(point));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
-  QApplication::sendEvent(widget, &release);
-  DeliverPostedEvents();
-}
-
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(widget, &release);
-  DeliverPostedEvents();
-}
-
-void TypeText(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    int key = c.unicode();
-    if (c.isLetter()) key = c.toUpper().unicode();
-    PressKey(widget, key, Qt::NoModifier, QString(c));
-  }
-}
-
 void ClickCheckOfTwoRows(CDemoSheet& sheet, int clicks) {
   CGridDemoPage& page = sheet.gridPage;
   QWidget* client = page.window->Client();

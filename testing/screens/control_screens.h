@@ -75,11 +75,6 @@ inline constexpr int kCheckRowB = 7;
 void ClickCheckOfTwoRows(CDemoSheet& sheet, int clicks);
 std::unique_ptr<CDlgEnterIP> MakeEnterIP();
 
-// Mouse and keys as the user gives them.
-void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              const QString& text = QString());
-void TypeText(QWidget* widget, const QString& text);
 // The centre of a grid cell in the grid window's client.
 QPoint CellCentre(const CSuperGridCtrl& grid, int row, int column);
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -32,6 +34,32 @@ void EnsureOffscreenApplication() {
 void DeliverPostedEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+}
+
+void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers) {
+  const QPointF local(point);
+  const QPointF global(widget->mapToGlobal(point));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(widget, &release);
+  DeliverPostedEvents();
+}
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+  DeliverPostedEvents();
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    int key = c.unicode();
+    if (c.isLetter()) key = c.toUpper().unicode();
+    PressKey(widget, key, Qt::NoModifier, QString(c));
+  }
 }
 
 bool SavePng(QWidget* window, const std::string& path) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QString>
 
 #include "platform/ui/ui_app.h"
@@ -65,6 +66,11 @@ class CFakeHelpLauncher : public ui::IHelpLauncher {
   std::vector<std::string> opened;
 };
 
+// Mouse and keys as the user gives them.
+void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+void TypeText(QWidget* widget, const QString& text);
 // Lays the window out, draws it offscreen and writes it as PNG; false when writing failed.
 bool SavePng(QWidget* window, const std::string& path);
 
