@@ -548,7 +548,12 @@ void CSuperGridWnd::DrawRow(QPainter& painter, int row, const QRect& clip) {
       box.initFrom(this);
       box.rect = QtRect(CheckBoxRect(cell, kCheckSize, kCheckSize));
       box.state = state == 0 ? QStyle::State_Off : QStyle::State_On;
-      box.state |= state == 2 ? QStyle::State_None : QStyle::State_Enabled;
+      // The third state: checked and inactive, in the greyed colours.
+      if (state == 2) {
+        box.palette.setCurrentColorGroup(QPalette::Disabled);
+      } else {
+        box.state |= QStyle::State_Enabled;
+      }
       style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
     }
   }
