@@ -2,6 +2,8 @@
 
 #include "platform/ui/ui_app.h"
 
+CDataComboBox::CDataComboBox(QWidget* parent) : QComboBox((ui::EnsureApplication(), parent)) {}
+
 int CDataComboBox::AddStringData(const QString& text, DWORD value) {
   int index = count();
   if (m_sorted) {

@@ -9,7 +9,7 @@ inline constexpr int CB_ERR = -1;
 
 class CDataComboBox : public QComboBox {
  public:
-  explicit CDataComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+  explicit CDataComboBox(QWidget* parent = nullptr);
 
   virtual int SelectByData(DWORD value);
   // Loads the text of a string-table id (an id missing from the tables adds an empty entry).

@@ -179,8 +179,8 @@ QString CListIPCtrl::FinalText() const {
 // --- the grid window ----------------------------------------------------------------------
 
 CSuperGridWnd::CSuperGridWnd(CSuperGridCtrl* grid, QWidget* parent)
-    : QAbstractScrollArea(parent), m_grid(grid), m_header(new CGridHeader(this)) {
-  ui::EnsureApplication();
+    : QAbstractScrollArea((ui::EnsureApplication(), parent)), m_grid(grid),
+      m_header(new CGridHeader(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setFrameShape(QFrame::StyledPanel);
   viewport()->setAutoFillBackground(false);
@@ -298,6 +298,31 @@ void CSuperGridWnd::SetWaitCursor(bool wait) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+void CSuperGridWnd::BeginDragImage(int row, const CDragImage& image, POINT point) {
+  // The window colour, the row's icon at (0, 0) and its label at (cx + 4, 0).
+  m_dragImage = QPixmap(std::max(1, image.width), std::max(1, image.height));
+  m_dragImage.fill(palette().color(QPalette::Base));
+  QPainter painter(&m_dragImage);
+  CSuperGridCtrl::CTreeItem* item = m_grid->TreeItemAt(row);
+  const int icon = item != nullptr ? m_grid->GetRowImage(item) : -1;
+  if (icon >= 0) painter.drawPixmap(0, 0, m_images[static_cast<size_t>(icon) % m_images.size()]);
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(QRect(m_grid->IndentWidth() + 4, 0, image.width, image.height),
+                   Qt::AlignLeft | Qt::AlignVCenter, ui::FromAnsi(m_grid->GetItemText(row, 0)));
+  m_dragAt = QPoint(point.x, point.y);
+  viewport()->update();
+}
+
+void CSuperGridWnd::MoveDragImage(POINT point) {
+  m_dragAt = QPoint(point.x, point.y);
+  viewport()->update();
+}
+
+void CSuperGridWnd::EndDragImage() {
+  m_dragImage = QPixmap();
+  viewport()->update();
 }
 
 void CSuperGridWnd::UpdateScrollBars() {
@@ -441,6 +466,10 @@ void CSuperGridWnd::paintEvent(QPaintEvent* event) {
   for (int row = first; row <= last; ++row) {
     DrawRow(painter, row, clip);
     ++m_rowsDrawn;
+  }
+  if (!m_dragImage.isNull()) {
+    painter.setOpacity(0.6);
+    painter.drawPixmap(m_dragAt, m_dragImage);
   }
 }
 

@@ -83,6 +83,10 @@ class CSuperGridWnd : public QAbstractScrollArea, public IGridWindow {
   bool HasCapture() const override { return m_capture; }
   bool EscapeDown() const override { return m_escapeDown; }
   void SetWaitCursor(bool wait) override;
+  void BeginDragImage(int row, const CDragImage& image, POINT point) override;
+  void MoveDragImage(POINT point) override;
+  void EndDragImage() override;
+  bool ShowsDragImage() const { return !m_dragImage.isNull(); }
 
   // The end notification of an editor.
   void EditorEnded(CListEditCtrl* editor, const char* text);
@@ -112,6 +116,8 @@ class CSuperGridWnd : public QAbstractScrollArea, public IGridWindow {
   std::vector<QPixmap> m_images;
   QBasicTimer m_dragTimer;
   QPointer<CListEditCtrl> m_editor;
+  QPixmap m_dragImage;
+  QPoint m_dragAt;
   QPoint m_pressPoint;
   bool m_pressed = false;
   bool m_capture = false;

@@ -657,9 +657,13 @@ std::unique_ptr<CDragImage> CSuperGridCtrl::CreateRowDragImage(int row) {
 void CSuperGridCtrl::OnBeginDrag(int row, POINT point) {
   if (row < 0 || row >= GetItemCount()) return;
   m_nDragItem = row;
-  if (!CreateRowDragImage(row)) return;
+  std::unique_ptr<CDragImage> image = CreateRowDragImage(row);
+  if (!image) return;
   m_lastCursor = point;
-  if (m_pWnd != nullptr) m_pWnd->SetCapture(true);
+  if (m_pWnd != nullptr) {
+    m_pWnd->BeginDragImage(row, *image, point);
+    m_pWnd->SetCapture(true);
+  }
   m_bDragging = true;
 }
 
@@ -668,6 +672,7 @@ void CSuperGridCtrl::CancelDrag() {
     m_rows[static_cast<size_t>(m_nDragTarget)].dropHilited = false;
   m_bDragging = false;
   if (m_pWnd != nullptr) {
+    m_pWnd->EndDragImage();
     m_pWnd->SetCapture(false);
     m_pWnd->Invalidate();
   }
@@ -683,6 +688,7 @@ void CSuperGridCtrl::OnMouseMove(UINT flags, POINT point) {
     return;
   }
   m_lastCursor = point;
+  if (m_pWnd != nullptr) m_pWnd->MoveDragImage(point);
   LVHITTESTINFO hit{point, 0, -1, 0};
   const int target = SubItemHitTest(&hit);
   for (int r = 0; r < GetItemCount(); ++r)
@@ -757,6 +763,7 @@ void CSuperGridCtrl::OnLButtonUp(UINT /*flags*/, POINT /*point*/) {
   if (!m_bDragging) return;
   if (m_pWnd != nullptr) {
     m_pWnd->KillTimer(kDragTimer);
+    m_pWnd->EndDragImage();
     m_pWnd->SetCapture(false);
   }
   m_bDragging = false;

@@ -14,6 +14,12 @@
 
 class CSuperGridCtrl;
 
+// A row-drag image: as wide as column 0 and as high as a row; the window draws it.
+struct CDragImage {
+  int width = 0;
+  int height = 0;
+};
+
 // What a grid asks of the window that shows it.
 class IGridWindow {
  public:
@@ -37,12 +43,10 @@ class IGridWindow {
   virtual bool HasCapture() const = 0;
   virtual bool EscapeDown() const = 0;
   virtual void SetWaitCursor(bool wait) = 0;
-};
-
-// A row-drag image; the grid only needs to know whether there is one.
-struct CDragImage {
-  int width = 0;
-  int height = 0;
+  // The drag image of a row follows the cursor (hot spot at its top-left corner).
+  virtual void BeginDragImage(int row, const CDragImage& image, POINT point) = 0;
+  virtual void MoveDragImage(POINT point) = 0;
+  virtual void EndDragImage() = 0;
 };
 
 inline constexpr int kLabelEditorId = 4659;

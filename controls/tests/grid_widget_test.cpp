@@ -131,12 +131,14 @@ TEST_F(GridWidgetTest, ADropOntoADescendantChangesNothing) {
     QApplication::sendEvent(client, &move);
   }
   EXPECT_TRUE(grid->Dragging());
+  EXPECT_TRUE(page->window->ShowsDragImage());
   EXPECT_EQ(grid->DropTarget(), 4);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), QPointF(client->mapToGlobal(to)),
                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(client, &release);
   DeliverPostedEvents();
   EXPECT_FALSE(grid->Dragging());
+  EXPECT_FALSE(page->window->ShowsDragImage());
   EXPECT_EQ(Labels(*grid), before);
   EXPECT_EQ(grid->CountAllRows(), rows);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/ui_controls.h"
 
+#include "platform/ui/ui_app.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -9,7 +11,7 @@
 
 namespace ui {
 
-CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent) {
+CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget((EnsureApplication(), parent)) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -114,7 +116,7 @@ class CAddressField : public QLineEdit {
 
 }  // namespace
 
-CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget(parent) {
+CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget((EnsureApplication(), parent)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -173,9 +173,8 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int count) {
   pDX->Fail();
 }
 
-CDialog::CDialog(QWidget* parent) : QDialog(parent) {
-  EnsureApplication();
-}
+// The application object must exist before the first widget is constructed.
+CDialog::CDialog(QWidget* parent) : QDialog((EnsureApplication(), parent)) {}
 
 INT_PTR CDialog::DoModal() { return exec(); }
 

@@ -14,7 +14,7 @@
 
 namespace ui {
 
-CTabCtrl::CTabCtrl(QWidget* parent) : QTabBar(parent) {
+CTabCtrl::CTabCtrl(QWidget* parent) : QTabBar((EnsureApplication(), parent)) {
   setExpanding(false);
   setDrawBase(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -66,7 +66,8 @@ void CTabCtrl::paintEvent(QPaintEvent* event) {
   }
 }
 
-CPropertyPage::CPropertyPage(const QString& caption) : m_caption(caption) {}
+CPropertyPage::CPropertyPage(const QString& caption)
+    : QWidget((EnsureApplication(), nullptr)), m_caption(caption) {}
 
 CPropertyPage::~CPropertyPage() {
   if (m_sheet != nullptr) m_sheet->PageGone(this);
