@@ -19,6 +19,7 @@ struct Grid {
   Grid() {
     zudazad::testing::EnsureOffscreenApplication();
     window = std::make_unique<CSuperGridWnd>(&grid);
+    window->SetImages({}, 16, 16);
     grid.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
     grid.InsertColumn(1, "Number", LVCFMT_RIGHT, 90);
     grid.InsertColumn(2, "Address", LVCFMT_LEFT, 110);

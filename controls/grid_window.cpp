@@ -187,7 +187,6 @@ CSuperGridWnd::CSuperGridWnd(CSuperGridCtrl* grid, QWidget* parent)
   setViewportMargins(0, HeaderHeight(), 0, 0);
   m_grid->AttachWindow(this);
   MeasureRows();
-  SetImages({}, 16, 16);
 }
 
 CSuperGridWnd::~CSuperGridWnd() {
@@ -200,6 +199,7 @@ int CSuperGridWnd::HeaderHeight() const { return fontMetrics().height() + 8; }
 void CSuperGridWnd::SetImages(const std::vector<QPixmap>& images, int cx, int cy) {
   m_images = images;
   if (m_images.empty()) {
+    // The style's file icon stands in for an image list without images of its own.
     m_images.push_back(style()->standardIcon(QStyle::SP_FileIcon).pixmap(cx, cy));
   }
   m_grid->SetImageList(cx, cy);

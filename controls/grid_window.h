@@ -56,7 +56,8 @@ class CSuperGridWnd : public QAbstractScrollArea, public IGridWindow {
   ~CSuperGridWnd() override;
 
   CSuperGridCtrl* Grid() const { return m_grid; }
-  // The small image list: its images in order; their size is the grid's indent unit.
+  // The small image list: its images in order; their size is the grid's indent unit. A grid
+  // whose creator sets none draws no rows.
   void SetImages(const std::vector<QPixmap>& images, int cx, int cy);
   // The rows the last paint drew.
   int RowsDrawn() const { return m_rowsDrawn; }

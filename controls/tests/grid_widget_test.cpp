@@ -156,6 +156,22 @@ TEST_F(GridWidgetTest, ARepaintDrawsOnlyTheVisibleRows) {
   EXPECT_LE(page->window->RowsDrawn(), visible + 1);
 }
 
+TEST(GridWindow, AGridWithoutASmallImageListPaintsNoRows) {
+  EnsureOffscreenApplication();
+  CSuperGridCtrl grid;
+  CSuperGridWnd window(&grid);
+  grid.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+  grid.AddRootRow(nullptr);
+  window.resize(200, 100);
+  window.show();
+  DeliverPostedEvents();
+  window.Client()->repaint();
+  EXPECT_EQ(window.RowsDrawn(), 0);
+  window.SetImages({}, 16, 16);
+  window.Client()->repaint();
+  EXPECT_EQ(window.RowsDrawn(), 1);
+}
+
 TEST_F(GridWidgetTest, TheSheetsTabBarSkipsTheDisabledTab) {
   ui::CTabCtrl* tabs = sheet->GetTabControl();
   ClickAt(tabs, tabs->tabRect(2).center());

@@ -43,6 +43,7 @@ CGridDemoPage::~CGridDemoPage() { grid.ClearDefaultSink(); }
 BOOL CGridDemoPage::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
   window = new CSuperGridWnd(&grid, this);
+  window->SetImages({}, 16, 16);
   ui::SetControlId(window, 1020);
   layout->addWidget(window);
   grid.InsertColumn(kColName, ui::ToAnsi(ui::Tr("Name", "Name")), LVCFMT_LEFT, 150);
