@@ -11,7 +11,6 @@
 #include "TSP/Revi_3de/provider_record.h"
 #include "TSP/Revi_3de/receive_handler_trace.h"
 #include "TSP/Revi_3de/receive_handlers.h"
-#include "TSP/Revi_3de/send_path.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "csta/asn1/csta_event_report_definitions.h"
@@ -263,28 +262,6 @@ void C3_DispatchCsta3Message(const CSTAMsg& message, DWORD dwSwitchID) {
   } else if (rose->get_rorj_apdu() != nullptr) {
     C3_OnROSE_reject(message, dwSwitchID);
   }
-}
-
-void C3_Send_CSTA_reject(DWORD dwSwitchID) {
-  CSTAMsg message;
-  RORJapdu& reject = message.set_rOSE().set_rorj_apdu();
-  reject.invokeID = new RORJapduChoice;
-  reject.invokeID->set_null();
-  reject.problem = new RORJapduChoice1;
-  reject.problem->set_generalProblem() = 2;  // badlyStructuredAPDU
-  BYTE buffer[256];
-  const std::size_t length = message.Encode(buffer, sizeof buffer);
-  TraceCstaMessage(0, message);
-  if (length == 0) return;
-  SendOutCstaData(buffer, length, dwSwitchID, ASN1_REQID_REJECT_CSTA3);
-}
-
-void C3_OnUndecodableMessage(const CSTAMsg& partlyDecoded, const BYTE* pData, DWORD nLen,
-                             DWORD dwSwitchID) {
-  DebugTrace("\n\nRevi_3de.TSP:  CSTA3.LIB: ASN1Stream decode FAILED\n\n");
-  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_CSTA, 1002, "3", nLen, pData);
-  TraceCstaMessage(1, partlyDecoded);
-  C3_Send_CSTA_reject(dwSwitchID);
 }
 
 }  // namespace revi3de

@@ -1,8 +1,8 @@
 #pragma once
 // The routeing of the messages a switch sends: a decoded message goes to its handler by APDU
 // kind, by the operation value of an invoke, by the event group and type of an event report,
-// and for a result by the operation value its invoke-table entry remembers. Also the ROSE
-// reject for a message that does not decode, and the hooks of the outside extension library.
+// and for a result by the operation value its invoke-table entry remembers. Also the hooks
+// of the outside extension library.
 //
 // Everything here runs on the dispatch thread with the engine lock held.
 #include "platform/win_types.h"
@@ -27,14 +27,5 @@ void C3_ShowMessageToExtension(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID
 // systemStatus invoke belong to the switch connector, which handles them before this routeing;
 // handed here they are ignored.
 void C3_DispatchCsta3Message(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
-
-// The ROSE reject sent for a message that does not decode: invoke ID NULL, general problem
-// badlyStructuredAPDU.
-void C3_Send_CSTA_reject(DWORD dwSwitchID);
-
-// The receive path's handling of octets that do not decode: the trace, event 1002 with the
-// octets, the partly filled message to the CSTA trace, and the reject.
-void C3_OnUndecodableMessage(const CSTA3V6::CSTAMsg& partlyDecoded, const BYTE* pData,
-                             DWORD nLen, DWORD dwSwitchID);
 
 }  // namespace revi3de

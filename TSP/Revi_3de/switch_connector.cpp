@@ -9,7 +9,8 @@
 #include "TSP/Revi_3de/engine_threads.h"
 #include "TSP/Revi_3de/device_tables.h"
 #include "TSP/Revi_3de/link_seam.h"
-#include "TSP/Revi_3de/receive_dispatch.h"
+#include "TSP/Revi_3de/invoke_table.h"
+#include "TSP/Revi_3de/send_path.h"
 #include "TSP/Revi_3de/tsp_event_log.h"
 #include "TSP/Revi_3de/tsp_trace.h"
 #include "TSP/Revi_3de/zevo_cfg.h"
@@ -349,6 +350,28 @@ void C3_OnROSE_invoke_systemStatus(DWORD dwSwitchID, const CSTA3V6::ROIVapdu& in
     Reestablish_All_Monitoring();
   }
   RequestSwitchingFunctionCaps(dwSwitchID);
+}
+
+void C3_Send_CSTA_reject(DWORD dwSwitchID) {
+  CSTA3V6::CSTAMsg message;
+  CSTA3V6::RORJapdu& reject = message.set_rOSE().set_rorj_apdu();
+  reject.invokeID = new CSTA3V6::RORJapduChoice;
+  reject.invokeID->set_null();
+  reject.problem = new CSTA3V6::RORJapduChoice1;
+  reject.problem->set_generalProblem() = 2;  // badlyStructuredAPDU
+  BYTE buffer[256];
+  const std::size_t length = message.Encode(buffer, sizeof buffer);
+  TraceCstaMessage(0, message);
+  if (length == 0) return;
+  SendOutCstaData(buffer, length, dwSwitchID, ASN1_REQID_REJECT_CSTA3);
+}
+
+void C3_OnUndecodableMessage(const CSTA3V6::CSTAMsg& partlyDecoded, const BYTE* pData, DWORD nLen,
+                             DWORD dwSwitchID) {
+  DebugTrace("\n\nRevi_3de.TSP:  CSTA3.LIB: ASN1Stream decode FAILED\n\n");
+  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_CSTA, 1002, "3", nLen, pData);
+  TraceCstaMessage(1, partlyDecoded);
+  C3_Send_CSTA_reject(dwSwitchID);
 }
 
 BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID) {

@@ -110,6 +110,15 @@ void C3_OnACSE_RLRE(DWORD dwSwitchID, const CSTA3V6::RLRE_apdu& rlre);
 void C3_OnACSE_ABRT(DWORD dwSwitchID, const CSTA3V6::ABRT_apdu& abrt);
 void C3_OnROSE_invoke_systemStatus(DWORD dwSwitchID, const CSTA3V6::ROIVapdu& invoke);
 
+// The ROSE reject sent for a message that does not decode: invoke ID NULL, general problem
+// badlyStructuredAPDU.
+void C3_Send_CSTA_reject(DWORD dwSwitchID);
+
+// The receive path's handling of octets that do not decode: the trace, event 1002 with the
+// octets, the partly filled message to the CSTA trace, and the reject.
+void C3_OnUndecodableMessage(const CSTA3V6::CSTAMsg& partlyDecoded, const BYTE* pData,
+                             DWORD nLen, DWORD dwSwitchID);
+
 // Decodes one received message of a switch and hands it to its handler (lock held); FALSE when
 // it does not decode. A message while the link is up restarts the switch's supervision timer.
 BOOL GetCsta3Data(DWORD nLen, const BYTE* pData, DWORD dwSwitchID);
