@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/tapi/tapi_names.h"
 #include "platform/tapi/tspi.h"
 
 namespace {
@@ -110,6 +111,47 @@ TEST(TapiNames, MessagesOfLinesPhonesAndTheProvider) {
   for (const Case& c : cases) EXPECT_STREQ(c.name, platform::tapi::MessageName(c.message));
   EXPECT_EQ(nullptr, platform::tapi::MessageName(27));
   EXPECT_EQ(nullptr, platform::tapi::MessageName(499));
+}
+
+// A result is read by its range: the same code is a different error for a line and a phone.
+TEST(TapiNames, ResultsByTheirErrorNames) {
+  struct Case {
+    LONG result;
+    const char* name;
+  };
+  const Case cases[] = {{0, "0"},
+                        {5, "5"},  // an asynchronous function's request ID
+                        {LINEERR_NODEVICE, "LINEERR_NODEVICE"},
+                        {static_cast<LONG>(0x80000012u), "LINEERR_INVALADDRESSMODE"},
+                        {static_cast<LONG>(0x90000012u), "PHONEERR_INVALPARAM"},
+                        {PHONEERR_RESOURCEUNAVAIL, "PHONEERR_RESOURCEUNAVAIL"},
+                        {static_cast<LONG>(0x80000001u), "0x80000001"},
+                        {static_cast<LONG>(0xA0000049u), "0xA0000049"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.name, platform::tapi::ResultName(c.result)) << std::hex << c.result;
+  }
+}
+
+TEST(TapiNames, FlagsByTheirNamesAndTheRestInHex) {
+  using platform::tapi::ConstantGroup;
+  struct Case {
+    ConstantGroup group;
+    DWORD flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ConstantGroup::kLineDevState, 0, "0"},
+      {ConstantGroup::kLineDevState, LINEDEVSTATE_INSERVICE, "LINEDEVSTATE_INSERVICE"},
+      {ConstantGroup::kLineDevState, LINEDEVSTATE_OPEN | LINEDEVSTATE_INSERVICE,
+       "LINEDEVSTATE_INSERVICE|LINEDEVSTATE_OPEN"},
+      {ConstantGroup::kLineAddressState, LINEADDRESSSTATE_FORWARD | 0x80000000u,
+       "LINEADDRESSSTATE_FORWARD|0x80000000"},
+      {ConstantGroup::kLineCallInfoState, 0x80000000u, "0x80000000"},
+      {ConstantGroup::kPhoneState, PHONESTATE_REMOVED, "PHONESTATE_REMOVED"},
+      {ConstantGroup::kLineMediaMode, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_G3FAX,
+       "LINEMEDIAMODE_INTERACTIVEVOICE|LINEMEDIAMODE_G3FAX"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, platform::tapi::FlagNames(c.group, c.flags));
 }
 
 }  // namespace
