@@ -924,3 +924,15 @@ static_assert(sizeof(LINECALLSTATUS) == 56);
 static_assert(sizeof(LINECALLINFO) == 324);
 static_assert(sizeof(LINECALLPARAMS) == 176);
 static_assert(sizeof(PHONECAPS) == 196);
+
+namespace platform::tapi {
+
+// The constant name of a single call state ("LINECALLSTATE_CONNECTED"); nullptr for a value that
+// is not exactly one of the sixteen states.
+const char* LineCallStateName(DWORD state);
+
+// The constant name of a line or phone message ("LINE_CALLSTATE", "PHONE_STATE"); nullptr for a
+// number that names none.
+const char* MessageName(DWORD message);
+
+}  // namespace platform::tapi

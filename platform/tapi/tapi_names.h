@@ -1,6 +1,7 @@
 #pragma once
 // The names of the TAPI constants ("LINECALLSTATE_CONNECTED", "LINEERR_INVALCALLHANDLE"), for
-// traces, for the host that prints what a provider reports, and for the tests.
+// traces, for the host that prints what a provider reports, and for the tests. The call states'
+// and the messages' names have their own functions in platform/tapi/tapi.h.
 #include <string>
 
 #include "platform/tapi/tapi.h"
@@ -33,20 +34,13 @@ enum class ConstantGroup {
 // The name of the constant of the group with exactly this value; nullptr for none.
 const char* ConstantName(ConstantGroup group, DWORD value);
 
-// A set of flags of the group by their names joined with '|' ("LINEDEVSTATE_OPEN|
-// LINEDEVSTATE_INSERVICE"), bits that name nothing as one hex value at the end; "0" for none.
+// A set of flags of the group by their names joined with '|', in the order of their values
+// ("LINEDEVSTATE_INSERVICE|LINEDEVSTATE_OPEN"), bits that name nothing as one hex value at the
+// end; "0" for none.
 std::string FlagNames(ConstantGroup group, DWORD flags);
 
 // A function's result: "0", a positive request ID in decimal, a LINEERR_ or PHONEERR_ constant by
 // its name, any other error value in hex.
 std::string ResultName(LONG result);
-
-// The constant name of a single call state ("LINECALLSTATE_CONNECTED"); nullptr for a value that
-// is not exactly one of the sixteen states.
-const char* LineCallStateName(DWORD state);
-
-// The constant name of a line or phone message ("LINE_CALLSTATE", "PHONE_STATE"); nullptr for a
-// number that names none.
-const char* MessageName(DWORD message);
 
 }  // namespace platform::tapi

@@ -23,10 +23,9 @@ TEST(TapiLayout, MembersSitWhereThirtyTwoBitWindowsHasThem) {
       {"LINEDEVCAPS.dwLineFeatures", offsetof(LINEDEVCAPS, dwLineFeatures), 236},
       {"LINEDEVCAPS.PermanentLineGuid", offsetof(LINEDEVCAPS, PermanentLineGuid), 252},
       {"LINEADDRESSCAPS.dwAddressFeatures", offsetof(LINEADDRESSCAPS, dwAddressFeatures), 176},
-      {"LINEADDRESSCAPS.dwNumCallTreatments", offsetof(LINEADDRESSCAPS, dwNumCallTreatments),
-       184},
-      {"LINEADDRESSCAPS.dwAvailableMediaModes",
-       offsetof(LINEADDRESSCAPS, dwAvailableMediaModes), 224},
+      {"LINEADDRESSCAPS.dwNumCallTreatments", offsetof(LINEADDRESSCAPS, dwNumCallTreatments), 184},
+      {"LINEADDRESSCAPS.dwAvailableMediaModes", offsetof(LINEADDRESSCAPS, dwAvailableMediaModes),
+       224},
       {"LINEDEVSTATUS.dwDevStatusFlags", offsetof(LINEDEVSTATUS, dwDevStatusFlags), 56},
       {"LINEADDRESSSTATUS.dwForwardOffset", offsetof(LINEADDRESSSTATUS, dwForwardOffset), 44},
       {"LINEFORWARD.dwDestAddressOffset", offsetof(LINEFORWARD, dwDestAddressOffset), 20},
@@ -40,8 +39,8 @@ TEST(TapiLayout, MembersSitWhereThirtyTwoBitWindowsHasThem) {
       {"LINECALLPARAMS.DialParams", offsetof(LINECALLPARAMS, DialParams), 32},
       {"LINECALLPARAMS.dwTargetAddressOffset", offsetof(LINECALLPARAMS, dwTargetAddressOffset),
        120},
-      {"LINECALLPARAMS.dwCallingPartyIDOffset",
-       offsetof(LINECALLPARAMS, dwCallingPartyIDOffset), 172},
+      {"LINECALLPARAMS.dwCallingPartyIDOffset", offsetof(LINECALLPARAMS, dwCallingPartyIDOffset),
+       172},
       {"PHONECAPS.PermanentPhoneGuid", offsetof(PHONECAPS, PermanentPhoneGuid), 180},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.offset) << c.member;
@@ -53,12 +52,12 @@ TEST(TapiValues, ErrorsAreTheNegativeCodesOfTheReference) {
     DWORD expected;
   };
   const Case cases[] = {
-      {LINEERR_CONFERENCEFULL, 0x80000007},      {LINEERR_INCOMPATIBLEAPIVERSION, 0x8000000C},
-      {LINEERR_INVALCALLHANDLE, 0x80000018},     {LINEERR_INVALLINEHANDLE, 0x8000002B},
-      {LINEERR_INVALPARAM, 0x80000032},          {LINEERR_NOMEM, 0x80000044},
-      {LINEERR_OPERATIONFAILED, 0x80000048},     {LINEERR_OPERATIONUNAVAIL, 0x80000049},
-      {LINEERR_RESOURCEUNAVAIL, 0x8000004B},     {LINEERR_REQUESTOVERRUN, 0x8000004C},
-      {LINEERR_NOMULTIPLEINSTANCE, 0x80000056},  {PHONEERR_OPERATIONFAILED, 0x9000001C},
+      {LINEERR_CONFERENCEFULL, 0x80000007},     {LINEERR_INCOMPATIBLEAPIVERSION, 0x8000000C},
+      {LINEERR_INVALCALLHANDLE, 0x80000018},    {LINEERR_INVALLINEHANDLE, 0x8000002B},
+      {LINEERR_INVALPARAM, 0x80000032},         {LINEERR_NOMEM, 0x80000044},
+      {LINEERR_OPERATIONFAILED, 0x80000048},    {LINEERR_OPERATIONUNAVAIL, 0x80000049},
+      {LINEERR_RESOURCEUNAVAIL, 0x8000004B},    {LINEERR_REQUESTOVERRUN, 0x8000004C},
+      {LINEERR_NOMULTIPLEINSTANCE, 0x80000056}, {PHONEERR_OPERATIONFAILED, 0x9000001C},
       {PHONEERR_RESOURCEUNAVAIL, 0x9000001F},
   };
   for (const Case& c : cases) {
@@ -70,18 +69,19 @@ TEST(TapiValues, ErrorsAreTheNegativeCodesOfTheReference) {
 TEST(TapiValues, FeatureMasksAddUpAsTheProviderReportsThem) {
   EXPECT_EQ(0x1CCu, LINEFEATURE_FORWARD | LINEFEATURE_MAKECALL | LINEFEATURE_SETDEVSTATUS |
                         LINEFEATURE_FORWARDFWD | LINEFEATURE_FORWARDDND);
-  EXPECT_EQ(0x3E07u, LINEADDRFEATURE_FORWARD | LINEADDRFEATURE_MAKECALL |
-                         LINEADDRFEATURE_PICKUP | LINEADDRFEATURE_PICKUPGROUP |
-                         LINEADDRFEATURE_PICKUPDIRECT | LINEADDRFEATURE_PICKUPWAITING |
-                         LINEADDRFEATURE_FORWARDFWD | LINEADDRFEATURE_FORWARDDND);
+  EXPECT_EQ(0x3E07u, LINEADDRFEATURE_FORWARD | LINEADDRFEATURE_MAKECALL | LINEADDRFEATURE_PICKUP |
+                         LINEADDRFEATURE_PICKUPGROUP | LINEADDRFEATURE_PICKUPDIRECT |
+                         LINEADDRFEATURE_PICKUPWAITING | LINEADDRFEATURE_FORWARDFWD |
+                         LINEADDRFEATURE_FORWARDDND);
   EXPECT_EQ(0xA0000000u, LINECALLFEATURE_SETCALLDATA | LINECALLFEATURE_SETTREATMENT);
   EXPECT_EQ(500u, LINE_NEWCALL);
 }
 
 TEST(TapiNames, EverySingleCallStateHasItsConstantName) {
   const std::string expected[] = {
-      "IDLE",      "OFFERING",   "ACCEPTED", "DIALTONE",    "DIALING",        "RINGBACK",
-      "BUSY",      "SPECIALINFO", "CONNECTED", "PROCEEDING", "ONHOLD",         "CONFERENCED",
+      "IDLE",           "OFFERING",           "ACCEPTED",     "DIALTONE",
+      "DIALING",        "RINGBACK",           "BUSY",         "SPECIALINFO",
+      "CONNECTED",      "PROCEEDING",         "ONHOLD",       "CONFERENCED",
       "ONHOLDPENDCONF", "ONHOLDPENDTRANSFER", "DISCONNECTED", "UNKNOWN"};
   for (int bit = 0; bit < 16; ++bit) {
     const char* name = platform::tapi::LineCallStateName(1u << bit);

@@ -84,8 +84,8 @@ std::vector<Bytes> DeviceEvents() {
 }
 
 bool IsDevState(const TapiEvent& e, HTAPILINE line, DWORD state) {
-  return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
-         e.message == LINE_LINEDEVSTATE && e.param1 == state;
+  return e.kind == TapiEvent::Kind::kLine && e.htLine == line && e.message == LINE_LINEDEVSTATE &&
+         e.param1 == state;
 }
 
 int Run(zudazad::testing::DemoLog& log) {
@@ -122,9 +122,11 @@ int Run(zudazad::testing::DemoLog& log) {
   }
   log.Step("the simulated PBX answers on 127.0.0.1; station 100 is configured");
   // The open waits for the link.
-  if (const std::string failed = zudazad::testing::WriteProviderConfiguration(
-          {.pbx_port = sim.Port(), .establish_timeout = 5, .trace = 1,
-           .stations = {{"100", "Demo"}}});
+  if (const std::string failed =
+          zudazad::testing::WriteProviderConfiguration({.pbx_port = sim.Port(),
+                                                        .establish_timeout = 5,
+                                                        .trace = 1,
+                                                        .stations = {{"100", "Demo"}}});
       !failed.empty()) {
     log.Fail(failed);
     return 1;

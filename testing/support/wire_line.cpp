@@ -14,10 +14,14 @@ struct Apdu {
 };
 
 constexpr Apdu kApdus[] = {
-    {"aCSE.aarq", "AARQ association request"},  {"aCSE.aare", "AARE association response"},
-    {"aCSE.rlrq", "RLRQ release request"},      {"aCSE.rlre", "RLRE release response"},
-    {"aCSE.abrt", "ABRT abort"},                {"rOSE.roiv-apdu", "invoke"},
-    {"rOSE.rors-apdu", "result"},               {"rOSE.roer-apdu", "error"},
+    {"aCSE.aarq", "AARQ association request"},
+    {"aCSE.aare", "AARE association response"},
+    {"aCSE.rlrq", "RLRQ release request"},
+    {"aCSE.rlre", "RLRE release response"},
+    {"aCSE.abrt", "ABRT abort"},
+    {"rOSE.roiv-apdu", "invoke"},
+    {"rOSE.rors-apdu", "result"},
+    {"rOSE.roer-apdu", "error"},
     {"rOSE.rorj-apdu", "reject"},
 };
 
@@ -36,9 +40,9 @@ std::string WireLine(const char* direction, const std::uint8_t* data, std::size_
   msg.PrintFullText(printed, false, 2);
   const std::string text = printed.str();
   const std::string first = text.substr(0, text.find('\n'));
-  const std::string tail =
-      whole ? " (" + std::to_string(length) + " octets)"
-            : " (" + std::to_string(length) + " octets, not all of them decode)";
+  const std::string tail = whole
+                               ? " (" + std::to_string(length) + " octets)"
+                               : " (" + std::to_string(length) + " octets, not all of them decode)";
   std::string line = std::string(direction) + " ";
   bool rose = false;
   bool known = false;

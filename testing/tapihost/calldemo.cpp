@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   sim.SetSentObserver(wire(zudazad::testing::kFromPbx));
   log.Step("the simulated PBX answers on 127.0.0.1; station 3101 calls 3102");
   if (!sim.Start() || !zudazad::testing::WriteProviderConfiguration(
-                          {.pbx_port = sim.Port(), .stations = {{"3101", "Demo"}}})
-                          .empty()) {
+                           {.pbx_port = sim.Port(), .stations = {{"3101", "Demo"}}})
+                           .empty()) {
     log.Fail("cannot start the simulated PBX");
     return 1;
   }

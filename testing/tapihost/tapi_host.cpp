@@ -53,13 +53,26 @@ NamedParams NameParams(TapiEvent::Kind kind, DWORD message, DWORD_PTR p1, DWORD_
         // The second parameter's meaning follows the state.
         std::optional<ConstantGroup> mode;
         switch (p1) {
-          case LINECALLSTATE_CONNECTED: mode = ConstantGroup::kLineConnectedMode; break;
-          case LINECALLSTATE_DISCONNECTED: mode = ConstantGroup::kLineDisconnectMode; break;
-          case LINECALLSTATE_DIALTONE: mode = ConstantGroup::kLineDialToneMode; break;
-          case LINECALLSTATE_BUSY: mode = ConstantGroup::kLineBusyMode; break;
-          case LINECALLSTATE_OFFERING: mode = ConstantGroup::kLineOfferingMode; break;
-          case LINECALLSTATE_SPECIALINFO: mode = ConstantGroup::kLineSpecialInfo; break;
-          default: break;
+          case LINECALLSTATE_CONNECTED:
+            mode = ConstantGroup::kLineConnectedMode;
+            break;
+          case LINECALLSTATE_DISCONNECTED:
+            mode = ConstantGroup::kLineDisconnectMode;
+            break;
+          case LINECALLSTATE_DIALTONE:
+            mode = ConstantGroup::kLineDialToneMode;
+            break;
+          case LINECALLSTATE_BUSY:
+            mode = ConstantGroup::kLineBusyMode;
+            break;
+          case LINECALLSTATE_OFFERING:
+            mode = ConstantGroup::kLineOfferingMode;
+            break;
+          case LINECALLSTATE_SPECIALINFO:
+            mode = ConstantGroup::kLineSpecialInfo;
+            break;
+          default:
+            break;
         }
         if (mode && p2 != 0) named.p2 = flags(*mode, p2);
         named.p3 = flags(ConstantGroup::kLineMediaMode, p3);
@@ -153,8 +166,7 @@ LONG TapiHost::EnumDevices(DWORD permanent_provider_id) {
 }
 
 LONG TapiHost::NegotiateTSPIVersion(DWORD device_id, DWORD low, DWORD high, DWORD* version) {
-  auto proc =
-      Export<platform::tapi::LineNegotiateTSPIVersionProc>("TSPI_lineNegotiateTSPIVersion");
+  auto proc = Export<platform::tapi::LineNegotiateTSPIVersionProc>("TSPI_lineNegotiateTSPIVersion");
   if (proc == nullptr) return LINEERR_OPERATIONUNAVAIL;
   return proc(device_id, low, high, version);
 }
@@ -172,8 +184,8 @@ LONG TapiHost::InitWithCounts(DWORD tspi_version, DWORD line_base, DWORD phone_b
   next_line_device_ = line_base + num_lines;
   next_phone_device_ = phone_base + num_phones;
   DWORD options = 0;
-  return proc(tspi_version, permanent_provider_id_, line_base, phone_base, num_lines,
-              num_phones, &TapiHost::Completion, &options);
+  return proc(tspi_version, permanent_provider_id_, line_base, phone_base, num_lines, num_phones,
+              &TapiHost::Completion, &options);
 }
 
 std::optional<std::u16string> TapiHost::UIIdentify() {

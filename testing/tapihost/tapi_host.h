@@ -132,8 +132,8 @@ class TapiHost {
   std::optional<TapiEvent> WaitForLineMessage(HTAPILINE line, DWORD message,
                                               std::chrono::milliseconds timeout = kDefaultWait,
                                               std::size_t from = 0) const;
-  std::optional<TapiEvent> WaitForCompletion(DRV_REQUESTID request,
-                                             std::chrono::milliseconds timeout = kDefaultWait) const;
+  std::optional<TapiEvent> WaitForCompletion(
+      DRV_REQUESTID request, std::chrono::milliseconds timeout = kDefaultWait) const;
 
  private:
   static void CALLBACK LineEvent(HTAPILINE line, HTAPICALL call, DWORD message, DWORD_PTR p1,
@@ -163,7 +163,7 @@ class TapiHost {
   std::size_t answered_line_creates_ = 0;   // LINE_CREATE events already answered
   std::size_t answered_phone_creates_ = 0;  // PHONE_CREATE events already answered
   std::size_t next_sequence_ = 0;
-  std::uintptr_t next_handle_ = 1;          // TAPI's line, phone and call handles
+  std::uintptr_t next_handle_ = 1;  // TAPI's line, phone and call handles
   DRV_REQUESTID next_request_ = 1;
   bool accept_new_calls_ = true;
   std::function<void(const TapiEvent&)> observer_;

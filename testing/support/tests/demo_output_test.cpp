@@ -72,8 +72,12 @@ TEST(DemoLog, TracingShowsTheWholeLogOnTheTerminal) {
     bool tracing;
   };
   const Case cases[] = {
-      {nullptr, {"--trace"}, true}, {"1", {}, true},  {"yes", {}, true},
-      {"0", {}, false},             {"", {}, false},  {nullptr, {"--quiet"}, false},
+      {nullptr, {"--trace"}, true},
+      {"1", {}, true},
+      {"yes", {}, true},
+      {"0", {}, false},
+      {"", {}, false},
+      {nullptr, {"--quiet"}, false},
   };
   for (const Case& c : cases) {
     if (c.env != nullptr) {
@@ -128,9 +132,9 @@ TEST(WireLine, NamesTheApduTheInvokeIdAndTheOperationOrEvent) {
   };
   Bytes aarq(CSTA3V6::CSTAMsg::kEncodeBlockSize);
   const std::string user = "CSTAHOST", password = "secret";
-  aarq.resize(CSTA3V6::Aarq(Bytes(user.begin(), user.end()),
-                            Bytes(password.begin(), password.end()))
-                  .Encode(aarq.data(), aarq.size()));
+  aarq.resize(
+      CSTA3V6::Aarq(Bytes(user.begin(), user.end()), Bytes(password.begin(), password.end()))
+          .Encode(aarq.data(), aarq.size()));
   const Case cases[] = {
       {"association request", aarq, "<- PBX  AARQ association request (54 octets)"},
       {"association response",
@@ -139,8 +143,9 @@ TEST(WireLine, NamesTheApduTheInvokeIdAndTheOperationOrEvent) {
               "03 03 00 10 00"),
        "<- PBX  AARE association response (59 octets)"},
       {"abort", Octets("64 06 80 01 00 81 01 01"), "<- PBX  ABRT abort (8 octets)"},
-      {"invoke", Octets("A1 1A 02 01 03 02 01 0A 30 12 30 05 80 03 31 30 30 30 06 80 04 32 30 30 "
-                        "31 83 01 00"),
+      {"invoke",
+       Octets("A1 1A 02 01 03 02 01 0A 30 12 30 05 80 03 31 30 30 30 06 80 04 32 30 30 "
+              "31 83 01 00"),
        "<- PBX  invoke 3 makeCall (28 octets)"},
       {"result", Octets("A2 0B 02 01 01 30 06 02 02 00 D3 05 00"),
        "<- PBX  result 1 systemStatus (13 octets)"},
@@ -152,8 +157,9 @@ TEST(WireLine, NamesTheApduTheInvokeIdAndTheOperationOrEvent) {
       {"invoke whose argument does not decode",
        Octets("A1 0E 02 01 02 02 01 47 30 06 80 04 31 30 30 30"),
        "<- PBX  invoke 2 monitorStart (16 octets, not all of them decode)"},
-      {"no CSTA message", Octets("01 02 03"), "<- PBX  message that does not decode (3 octets, "
-                                              "not all of them decode)"},
+      {"no CSTA message", Octets("01 02 03"),
+       "<- PBX  message that does not decode (3 octets, "
+       "not all of them decode)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.line, LineOf(c.message)) << c.what;
   // The password of the association request never shows.

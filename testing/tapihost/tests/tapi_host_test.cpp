@@ -77,8 +77,8 @@ TEST_F(TapiHostTest, AnswersDeviceCreationWithTheNextDeviceIDs) {
   EXPECT_EQ(std::vector<DWORD>{23}, host_->AnswerPhoneCreates());
   EXPECT_TRUE(host_->AnswerLineCreates().empty()) << "each creation is answered once";
 
-  auto created = host_->Export<void (*)(DWORD_PTR*, DWORD*, DWORD_PTR*, DWORD*)>(
-      "FakeTsp_CreatedDevices");
+  auto created =
+      host_->Export<void (*)(DWORD_PTR*, DWORD*, DWORD_PTR*, DWORD*)>("FakeTsp_CreatedDevices");
   ASSERT_NE(nullptr, created);
   DWORD_PTR temp_line = 0, temp_phone = 0;
   DWORD line = 0, phone = 0;
@@ -112,8 +112,8 @@ TEST_F(TapiHostTest, TakesOrRefusesANewCall) {
     const std::size_t from = host_->EventCount();
     auto dev_specific = host_->Export<decltype(&TSPI_lineDevSpecific)>("TSPI_lineDevSpecific");
     const DRV_REQUESTID request = host_->NextRequestID();
-    ASSERT_EQ(static_cast<LONG>(request), dev_specific(request, line.hdLine, 0, nullptr,
-                                                       nullptr, 0));
+    ASSERT_EQ(static_cast<LONG>(request),
+              dev_specific(request, line.hdLine, 0, nullptr, nullptr, 0));
     const auto done = host_->WaitForCompletion(request);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(accept ? 0 : LINEERR_OPERATIONFAILED, done->result);
