@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "TSP/Revi_3de/config_store.h"
-#include "TSP/Revi_3de/zevo_db_internal.h"
-#include "TSP/Revi_3de/zevo_reg.h"
+#include "TSP/Revi_3de/store/config_store.h"
+#include "TSP/Revi_3de/store/zevo_db_internal.h"
+#include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/ui_messages.h"
 #include "TSP/Revi_3de_UI/ui_strings.h"
 #include "config/topology_recordsets.h"

@@ -13,7 +13,7 @@
 
 #include <QLineEdit>
 
-#include "TSP/Revi_3de/zevo_reg.h"
+#include "TSP/Revi_3de/store/zevo_reg.h"
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "TSP/Revi_3de/zevo_reg.h"
+#include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/ui_messages.h"
 #include "config/tests/config_db_fixture.h"
 #include "testing/screens/control_screens.h"
