@@ -38,6 +38,7 @@ bool ShowFileDialog(const CFileDialog& d, std::string& path) {
   if (!d.Filter().empty()) dialog.setNameFilters(QtNameFilters(d.Filter()).split(";;"));
   if (!d.DefaultExtension().empty()) dialog.setDefaultSuffix(FromAnsi(d.DefaultExtension()));
   if (!d.FileName().empty()) dialog.selectFile(FromAnsi(d.FileName()));
+  if (!d.Title().empty()) dialog.setWindowTitle(FromAnsi(d.Title()));
   QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
   if (!(d.Flags() & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
   if (d.Flags() & OFN_HIDEREADONLY) options |= QFileDialog::ReadOnly;

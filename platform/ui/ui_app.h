@@ -63,6 +63,8 @@ inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONWARNING = 0x30;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
+inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
