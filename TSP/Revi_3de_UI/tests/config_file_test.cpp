@@ -152,6 +152,7 @@ TEST_F(ConfigFileTest, TheFileIsReadableByItsOwnerOnly) {
   Exported(true);
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(CSettings(&source).ExportConfig("/nonexistent/dir/config.txt"), -1);
 }
 
 TEST_F(ConfigFileTest, BothVariantsRoundTrip) {
