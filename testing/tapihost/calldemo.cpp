@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
   print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 0));
   const auto opened = std::chrono::steady_clock::now();
   const auto line = host->OpenLine(kLineBase);
+  const auto open_returned = std::chrono::steady_clock::now();
   print("TSPI_lineOpen", line.result);
 
   const auto makeCall = host->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
@@ -201,9 +202,12 @@ int main(int argc, char** argv) {
     {
       std::lock_guard lock(made_mutex);
       if (make_call_seen) {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*make_call_seen - opened);
-        log.Step("lineOpen to makeCall on the wire: " + std::to_string(ms.count()) + " ms");
+        // The open waits for the link to the PBX; the makeCall then waits for the snapshot.
+        using std::chrono::milliseconds;
+        const auto total = std::chrono::duration_cast<milliseconds>(*make_call_seen - opened);
+        const auto after = std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
+        log.Step("lineOpen to makeCall on the wire: " + std::to_string(total.count()) + " ms (" +
+                 std::to_string(after.count()) + " ms after lineOpen returned)");
       }
     }
     ok = completed && completed->result == 0 && state(LINECALLSTATE_CONNECTED);
