@@ -561,8 +561,10 @@ int MaxMessageLength(LONG nPhase) {
       return 255;
     case 3:
       return CSTA_PHASE3_MAX_SEND;
+    case 4:
+      return PHASE3H_MAX_DATA;
     default:
-      return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
+      return PHASE3X_MAX_DATA;  // one limit for both of its forms
   }
 }
 

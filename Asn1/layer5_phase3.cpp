@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 DWORD CCstaStrategyPhase3::GetFrameLength(const BYTE* pHeader, DWORD) {
   DWORD length = pHeader[2] + CSTA_BLOCK_HEADER;
@@ -9,7 +10,9 @@ DWORD CCstaStrategyPhase3::GetFrameLength(const BYTE* pHeader, DWORD) {
   return length;
 }
 
+// Without a destructor: links use it up to the end of the process.
 CCstaStrategyPhase3* CCstaStrategyPhase3::Instance() {
+  static_assert(std::is_trivially_destructible_v<CCstaStrategyPhase3>);
   static CCstaStrategyPhase3 instance;
   return &instance;
 }

@@ -12,12 +12,11 @@ constexpr BYTE CSTA_BLOCK_MARK = 0x26;
 constexpr DWORD CSTA_BLOCK_HEADER = 3;
 constexpr int CSTA_PHASE3_MAX_SEND = 31750;
 
-class CCstaStrategyPhase3 : public ICstaPhaseStrategy {
+class CCstaStrategyPhase3 final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return CSTA_BLOCK_HEADER; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD dwAvailable) override;
   bool IsFrameStart(const BYTE* pHeader) override { return pHeader[0] == CSTA_BLOCK_MARK; }
-  virtual ~CCstaStrategyPhase3() = default;
 
   static CCstaStrategyPhase3* Instance();  // the one process-wide instance
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -175,6 +176,22 @@ TEST_F(LinesThroughHost, DeviceStateModeOpensAtOnceAndMonitorsWhenTheLinkComesUp
   ASSERT_EQ(0, host_->CloseLine(line.hdLine));
   EXPECT_TRUE(received_.WaitFor(73));
   EXPECT_EQ(0, host_->Shutdown());
+}
+
+// A process that ends with the provider initialised, a line open and its link up, without a
+// shutdown: the process-wide switch links let go of their link objects after the link server's
+// own static objects are gone, while its threads still run. The process still exits cleanly.
+TEST_F(LinesThroughHost, AProcessEndingWithTheLinkUpAndNoShutdownExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Start(3);
+        const auto line = host_->OpenLine(kLineBase);
+        if (line.result != 0 || !received_.WaitFor(71)) std::_Exit(3);
+        if (!DevState(line.htLine, LINEDEVSTATE_INSERVICE)) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
