@@ -40,6 +40,7 @@ class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICsta
     m_pCore->OnLayerReceiveRun(m_dwGen, pMessages, dwCount, pChunk);
   }
   void OnLayerError(DWORD dwCode) override { m_pCore->OnLayerError(m_dwGen, dwCode); }
+  bool IsReceiveHeld() override { return m_pCore->IsReceiveHeld(m_dwGen); }
   void TraceRawTx(const BYTE* pData, DWORD dwLength) override {
     m_pCore->TraceRaw(m_dwGen, EV_RAW_TX, pData, dwLength);
   }
@@ -241,6 +242,48 @@ LONG CCstaAsn1Impl::GetQueued() {
 bool CCstaAsn1Impl::IsConnected() {
   CMainLock l(&m_csMain);
   return m_bConnected != 0;
+}
+void CCstaAsn1Impl::SetReceiveLimit(int64_t nOctets) {
+  CMainLock l(&m_csMain);
+  m_nRxLimit = nOctets;
+  ReleaseHeld(0);  // a raised limit may let a held link go on
+}
+int64_t CCstaAsn1Impl::GetReceiveLimit() const { return m_nRxLimit; }
+int64_t CCstaAsn1Impl::GetReceiveHeld() const { return m_nRxHeld; }
+
+// ---------------------------------------------------------------------------------------------
+// What a connection holds for its client
+
+int64_t CCstaAsn1Impl::HeldOctets(const EventRecord& e) {
+  if (e.pChunk) return e.lLength + CSTA_RECEIVE_RECORD_OCTETS;
+  if (e.byType < EV_RECEIVE) return 0;
+  return (e.pBuffer ? e.pBuffer->Length() : 0) + CSTA_RECEIVE_RECORD_OCTETS;
+}
+
+int64_t CCstaAsn1Impl::HeldOctets(const std::vector<EventRecord>& batch) {
+  int64_t n = 0;
+  for (const EventRecord& e : batch) n += HeldOctets(e);
+  return n;
+}
+
+// Asked by the link's worker before it reads. A link told to hold is marked before the count is
+// read again, so that a drain that brings the count down meanwhile sees the mark and resumes it.
+bool CCstaAsn1Impl::IsReceiveHeld(DWORD dwGen) {
+  const int64_t limit = m_nRxLimit;
+  if (limit <= 0 || m_nRxHeld < limit || dwGen != m_dwGeneration) return false;
+  m_bRxPaused = true;
+  if (m_nRxHeld >= limit) return true;
+  m_bRxPaused = false;
+  return false;
+}
+
+// Octets fired or dropped. Once half the limit is free again a held link goes on.
+void CCstaAsn1Impl::ReleaseHeld(int64_t nOctets) {
+  const int64_t held = m_nRxHeld -= nOctets;
+  const int64_t limit = m_nRxLimit;
+  if (limit > 0 && held > limit / 2) return;
+  if (!m_bRxPaused.exchange(false)) return;
+  if (m_pLayer) m_pLayer->ResumeReceive();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,6 +529,7 @@ void CCstaAsn1Impl::CloseConnection() {
 // request that was accepted ends with exactly one. What was not confirmed ends with a failure.
 void CCstaAsn1Impl::DropQueues() {
   std::vector<EventRecord> kept;
+  ReleaseHeld(HeldOctets(m_Events));
   for (EventRecord& e : m_Events) {
     if (e.byType == EV_SEND) {
       kept.push_back(e);
@@ -754,10 +798,13 @@ void CCstaAsn1Impl::OnLayerReceiveRun(DWORD dwGen, const CCstaSpan* pMessages, D
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
   pChunk->AddRef(static_cast<LONG>(dwCount));
   const DWORD gen = m_dwGeneration;
+  int64_t held = 0;
   for (DWORD i = 0; i < dwCount; ++i) {
     m_Events.push_back({EV_RECEIVE, static_cast<DWORD>(S_OK), 0, nullptr, gen, pChunk,
                         pMessages[i].pData, static_cast<LONG>(pMessages[i].dwLength)});
+    held += pMessages[i].dwLength + CSTA_RECEIVE_RECORD_OCTETS;
   }
+  m_nRxHeld += held;
 }
 
 void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
@@ -801,6 +848,7 @@ void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2,
                                CCstaByteBuffer* pBuffer) {
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
   m_Events.push_back({byType, dwValue, dwValue2, pBuffer, m_dwGeneration});
+  if (byType >= EV_RECEIVE) m_nRxHeld += HeldOctets(m_Events.back());
 }
 
 // Takes every waiting record at once and fires them in order, so that one wake-up serves a whole
@@ -810,15 +858,18 @@ void CCstaAsn1Impl::DrainEvents() {
   // A handler may drain again (a nested message loop); each level takes a batch of its own.
   std::vector<EventRecord> batch;
   batch.swap(m_Drained);
+  int64_t fired = 0;  // octets of the batch before, given up with the next lock
   while (true) {
     {
       CMainLock lock(&m_csMain);
+      if (fired) ReleaseHeld(fired);
       if (m_Events.empty()) break;
       batch.swap(m_Events);
     }
     for (EventRecord& e : batch) {
       if (e.byType == EV_SEND || e.dwGen == m_dwGeneration.load()) Fire(e);
     }
+    fired = HeldOctets(batch);
     ReturnBuffers(batch);
     batch.clear();
   }

@@ -198,6 +198,7 @@ BOOL CCstaCapi::ProcessMessages() {
     return FALSE;
   }
   for (;;) {
+    if (!m_bClosing && IsFetchHeld()) return TRUE;
     void* message = nullptr;
     const DWORD result = m_pfnGetMessage(m_dwApplId, &message);
     SetEvent(m_hReleaseEvent);

@@ -132,6 +132,31 @@ void CCstaLayer5Framed::Close() {
   }
 }
 
+// Asked by the link before it takes more from the line; the answer is the core's.
+bool CCstaLayer5Framed::IsReceiveHeld() {
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    sink = TakeSinkRef();
+  }
+  if (!sink) return false;
+  const bool held = sink->IsReceiveHeld();
+  sink->Release();
+  return held;
+}
+
+void CCstaLayer5Framed::ResumeReceive() {
+  ICstaLink* link;
+  {
+    std::lock_guard lock(m_csLock);
+    link = m_pLink;
+    if (link) link->AddRef();
+  }
+  if (!link) return;
+  link->ResumeReceive();
+  link->Release();
+}
+
 void CCstaLayer5Framed::OnLinkUp() {
   ICstaLayerSink* sink;
   {

@@ -66,6 +66,7 @@ class CCstaLayer5Framed : public ICstaLayer {
   ULONG Release() override;
   BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) override;
   void Close() override;
+  void ResumeReceive() override;
   virtual ~CCstaLayer5Framed();
 
   void Attach(ICstaLink* pLink, ICstaLayerSink* pSink, ICstaByteBufferAllocator* pAllocator);
@@ -115,6 +116,7 @@ class CCstaLayer5Framed : public ICstaLayer {
       m_pOuter->OnLinkReceive(pData, dwLength);
     }
     void OnLinkError(DWORD dwCode) override { m_pOuter->OnLinkError(dwCode); }
+    bool IsReceiveHeld() override { return m_pOuter->IsReceiveHeld(); }
 
    private:
     CCstaLayer5Framed* m_pOuter;
@@ -122,6 +124,7 @@ class CCstaLayer5Framed : public ICstaLayer {
 
   ULONG ReleaseObject();
   void Detach();
+  bool IsReceiveHeld();
 
   std::atomic<LONG> m_nUserCount{1};
   std::atomic<LONG> m_nObjectCount{1};

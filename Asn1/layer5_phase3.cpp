@@ -164,6 +164,31 @@ void CCstaLayer5Phase3::Close() {
   }
 }
 
+// Asked by the link before it takes more from the line; the answer is the core's.
+bool CCstaLayer5Phase3::IsReceiveHeld() {
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    sink = TakeSinkRef();
+  }
+  if (!sink) return false;
+  const bool held = sink->IsReceiveHeld();
+  sink->Release();
+  return held;
+}
+
+void CCstaLayer5Phase3::ResumeReceive() {
+  ICstaLink* link;
+  {
+    std::lock_guard lock(m_csLock);
+    link = m_pLink;
+    if (link) link->AddRef();
+  }
+  if (!link) return;
+  link->ResumeReceive();
+  link->Release();
+}
+
 void CCstaLayer5Phase3::OnLinkUp() {
   std::unique_lock lock(m_csLock);
   m_bSendAllowed = m_bLinkUp = 1;

@@ -30,6 +30,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   ULONG Release() override;
   BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) override;
   void Close() override;
+  void ResumeReceive() override;
   virtual ~CCstaLayer5Phase3();
 
   // Wires the layer to its link, its upper sink and the allocator of its buffers.
@@ -50,6 +51,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
     void OnLinkReceive(const BYTE* pData, DWORD dwLength) override;
     void OnLinkError(DWORD dwCode) override;
     void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk) override;
+    bool IsReceiveHeld() override { return m_pOuter->IsReceiveHeld(); }
 
    private:
     CCstaLayer5Phase3* m_pOuter;
@@ -71,6 +73,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   void OnLinkReceive(const BYTE* pData, DWORD dwLength);
   void OnLinkError(DWORD dwCode);
   void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk);
+  bool IsReceiveHeld();
 
   std::atomic<LONG> m_nUserCount{1};
   std::atomic<LONG> m_nObjectCount{1};
