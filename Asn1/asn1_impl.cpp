@@ -12,6 +12,7 @@
 #include "Asn1/s0_link.h"
 #include "Asn1/tcp_link.h"
 #include "Asn1/v24_link.h"
+#include "platform/registry.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -249,6 +250,21 @@ void CCstaAsn1Impl::SetReceiveLimit(int64_t nOctets) {
   ReleaseHeld(0);  // a raised limit may let a held link go on
 }
 int64_t CCstaAsn1Impl::GetReceiveLimit() const { return m_nRxLimit; }
+
+int64_t Asn1ReceiveLimitSetting() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, CSTA_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return CSTA_DEFAULT_RECEIVE_LIMIT;
+  }
+  DWORD type = REG_NONE;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const bool found = RegQueryValueExA(key, CSTA_RECEIVE_LIMIT_VALUE, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                     type == REG_DWORD && size == sizeof value;
+  RegCloseKey(key);
+  return found ? static_cast<int64_t>(value) : CSTA_DEFAULT_RECEIVE_LIMIT;
+}
 int64_t CCstaAsn1Impl::GetReceiveHeld() const { return m_nRxHeld; }
 
 // ---------------------------------------------------------------------------------------------

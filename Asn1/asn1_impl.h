@@ -17,6 +17,11 @@ constexpr UINT WM_CSTA_ARM_TIMER = WM_USER + 1;  // (re)arms the pacing timer on
 // fired, each counted with CSTA_RECEIVE_RECORD_OCTETS more for its record.
 constexpr int64_t CSTA_DEFAULT_RECEIVE_LIMIT = 4 << 20;
 constexpr int64_t CSTA_RECEIVE_RECORD_OCTETS = 64;
+// The limit a link object starts with: the REG_DWORD "ReceiveLimit" of HKLM
+// "Software\Zudazad\Asn1" (0 holds without limit), else the default.
+constexpr const char* CSTA_SETTINGS_KEY = "Software\\Zudazad\\Asn1";
+constexpr const char* CSTA_RECEIVE_LIMIT_VALUE = "ReceiveLimit";
+int64_t Asn1ReceiveLimitSetting();
 
 class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget {
  public:

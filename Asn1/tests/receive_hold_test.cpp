@@ -10,6 +10,7 @@
 
 #include "Asn1/tests/core_fixture.h"
 #include "testing/fakecapi/fake_capi.h"
+#include "platform/registry.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 namespace asn1test {
@@ -127,6 +128,32 @@ TEST(ReceiveHold, S0StopsFetchingAtTheLimitAndLosesNothing) {
   ASSERT_TRUE(PumpUntil(core, [&] { return core.received.size() >= kMessages; }));
   EXPECT_EQ(FirstOutOfOrder(core.received, kMessages), -1);
   core.CloseConnection();
+}
+
+// The limit a link object starts with comes from its setting; what is not a number of octets
+// leaves the default.
+TEST(ReceiveHold, TheLimitIsASettingWithADefault) {
+  EXPECT_EQ(Asn1ReceiveLimitSetting(), CSTA_DEFAULT_RECEIVE_LIMIT) << "no key";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, CSTA_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Asn1ReceiveLimitSetting(), CSTA_DEFAULT_RECEIVE_LIMIT) << "no value";
+  auto set_dword = [&](DWORD v) {
+    return RegSetValueExA(key, CSTA_RECEIVE_LIMIT_VALUE, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&v), sizeof v);
+  };
+  ASSERT_EQ(set_dword(100000), ERROR_SUCCESS);
+  EXPECT_EQ(Asn1ReceiveLimitSetting(), 100000);
+  ASSERT_EQ(set_dword(0), ERROR_SUCCESS);
+  EXPECT_EQ(Asn1ReceiveLimitSetting(), 0) << "no limit";
+  const char text[] = "1000";
+  ASSERT_EQ(RegSetValueExA(key, CSTA_RECEIVE_LIMIT_VALUE, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(text), sizeof text),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Asn1ReceiveLimitSetting(), CSTA_DEFAULT_RECEIVE_LIMIT) << "text";
+  RegDeleteValueA(key, CSTA_RECEIVE_LIMIT_VALUE);
+  RegCloseKey(key);
 }
 
 }  // namespace
