@@ -12,6 +12,7 @@
 #include "testing/fakecapi/fake_capi.h"
 #include "platform/registry.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
 
 namespace asn1test {
 namespace {
@@ -128,6 +129,31 @@ TEST(ReceiveHold, S0StopsFetchingAtTheLimitAndLosesNothing) {
   ASSERT_TRUE(PumpUntil(core, [&] { return core.received.size() >= kMessages; }));
   EXPECT_EQ(FirstOutOfOrder(core.received, kMessages), -1);
   core.CloseConnection();
+}
+
+// Over V.24 the worker reads no further: the PBX's next block waits unacknowledged in the line.
+TEST(ReceiveHold, V24StopsReadingAtTheLimitAndLosesNothing) {
+  pbxsim::V24Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.Start(&error)) << error;
+  ::setenv("ZUDAZAD_COM6", peer.TerminalPath().c_str(), 1);
+  TestCore core;
+  ASSERT_TRUE(core.CreateWindow());
+  core.SetReceiveLimit(1);  // one message
+  core.SetOutputQueueSize(-1);
+  core.SetTransmissionInterval(0);
+  ASSERT_TRUE(core.ConnectV24("COM6", 9600, 20000, 4));
+  ASSERT_TRUE(PumpUntil(core, [&] { return !core.log.empty(); }));
+  ASSERT_EQ(core.Take(), std::vector<std::string>{"Connect"});
+  constexpr int kMessages = 20;
+  for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(peer.SendMessage(Numbered(i)));
+  ASSERT_TRUE(WaitUntil([&] { return core.GetReceiveHeld() > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(core.GetReceiveHeld(), 9 + CSTA_RECEIVE_RECORD_OCTETS) << "one message, no more";
+  ASSERT_TRUE(PumpUntil(core, [&] { return core.received.size() >= kMessages; }));
+  EXPECT_EQ(FirstOutOfOrder(core.received, kMessages), -1);
+  core.CloseConnection();
+  ::unsetenv("ZUDAZAD_COM6");
 }
 
 // The limit a link object starts with comes from its setting; what is not a number of octets
