@@ -532,7 +532,12 @@ void BM_FloodToSlowSink(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
 }
-BENCHMARK(BM_FloodToSlowSink)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodToSlowSink)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.

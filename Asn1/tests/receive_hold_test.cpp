@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "Asn1/tests/core_fixture.h"
-#include "testing/fakecapi/fake_capi.h"
 #include "platform/registry.h"
+#include "testing/fakecapi/fake_capi.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/v24_peer.h"
 
@@ -38,8 +38,8 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 Bytes Numbered(int n) {
-  return {0xA1, 0x07, 0x02, 0x01, 0x01, 0x02, 0x02, static_cast<BYTE>(n >> 8),
-          static_cast<BYTE>(n)};
+  return {
+      0xA1, 0x07, 0x02, 0x01, 0x01, 0x02, 0x02, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
 }
 
 int NumberOf(const Bytes& b) { return b.size() == 9 ? b[7] * 256 + b[8] : -1; }

@@ -49,7 +49,9 @@ pbxsim::Framing FramingOf(int phase) {
 }
 
 // A ROSE-like message that carries its number.
-Bytes Numbered(int n) { return {0xA1, 0x04, 0x02, 0x02, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)}; }
+Bytes Numbered(int n) {
+  return {0xA1, 0x04, 0x02, 0x02, static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
+}
 
 struct Connection {
   explicit Connection(int phase) : phase(phase) {
@@ -140,8 +142,7 @@ TEST(StreamStep, EachPhaseRefusesAtOnceWhatItsFramingCannotCarry) {
     LONG longest;
     BYTE first;  // the first octet: Phase 3X frames association messages in the short form
   } cases[] = {
-      {2, 255, 0xA1},   {3, 31750, 0xA1}, {4, 32765, 0xA1},
-      {5, 32763, 0xA1}, {5, 32763, 0x60},
+      {2, 255, 0xA1}, {3, 31750, 0xA1}, {4, 32765, 0xA1}, {5, 32763, 0xA1}, {5, 32763, 0x60},
   };
   for (const Case& c : cases) {
     const std::string what = "phase " + std::to_string(c.phase) + " first " + HexWord(c.first);
@@ -157,8 +158,7 @@ TEST(StreamStep, EachPhaseRefusesAtOnceWhatItsFramingCannotCarry) {
     EXPECT_FALSE(link.core.SendData(message.data(), c.longest + 1, 2)) << what;
     EXPECT_EQ(GetLastError(), 0x80041009u) << what;
     ASSERT_TRUE(link.core.SendData(message.data(), c.longest, 3)) << what;
-    ASSERT_TRUE(PumpUntil(link.core, [&] { return Logged(link.core, "Send 00000000 3"); }))
-        << what;
+    ASSERT_TRUE(PumpUntil(link.core, [&] { return Logged(link.core, "Send 00000000 3"); })) << what;
     EXPECT_EQ(link.core.Take(), (Log{"Send 00000000 1", "Send 00000000 3"})) << what;
     auto first = peer->WaitForMessage(kWait);
     auto second = peer->WaitForMessage(kWait);

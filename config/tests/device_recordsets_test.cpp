@@ -188,8 +188,9 @@ TEST_F(DeviceTest, EveryNumberedDeviceIsRevivedByItsNumberQuotesIncluded) {
 TEST_F(DeviceTest, AStationWithAnEmptyNumberRevivesItsTwinHoweverTheEmptyTextIsStored) {
   for (const char* stored : {"NULL", "''"}) {
     Exec("DELETE FROM Extension");
-    Exec(std::string("INSERT INTO Extension(cntExtension, sExtensionId, bFlagDelete) VALUES (11, ") +
-         stored + ", 1)");
+    Exec(
+        std::string("INSERT INTO Extension(cntExtension, sExtensionId, bFlagDelete) VALUES (11, ") +
+        stored + ", 1)");
     EXPECT_EQ(InsertThrough<CExtRecordSet>(db_, [](auto& r) { r.m_sExtensionId = ""; }), 11)
         << stored;
     EXPECT_EQ(Query("SELECT cntExtension, bFlagDelete FROM Extension"), (Rows{{"11", "0"}}))
