@@ -1,5 +1,8 @@
 #include "TSP/Revi_3de_UI/version_dialogs.h"
 
+#include <utility>
+#include <vector>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
