@@ -5,7 +5,9 @@
 namespace platform {
 namespace {
 
-constexpr LANGID MakeLangId(WORD primary, WORD sub) { return static_cast<LANGID>(sub << 10 | primary); }
+constexpr LANGID MakeLangId(WORD primary, WORD sub) {
+  return static_cast<LANGID>(sub << 10 | primary);
+}
 
 struct Language {
   const char* code;

@@ -58,8 +58,10 @@ struct ConfigLine {
   CString ConfigValues::*text;
   bool summed;
 };
-#define REVI3DE_NUMBER(field, summed) {&ConfigValues::field, nullptr, summed}
-#define REVI3DE_TEXT(field, summed) {nullptr, &ConfigValues::field, summed}
+#define REVI3DE_NUMBER(field, summed) \
+  { &ConfigValues::field, nullptr, summed }
+#define REVI3DE_TEXT(field, summed) \
+  { nullptr, &ConfigValues::field, summed }
 
 // Lines 2 to 24, in both layouts.
 constexpr ConfigLine kCommonLines[] = {

@@ -12,10 +12,14 @@ TEST(LanguageTest, LocaleNamesGiveTheirLanguageIdentifiers) {
     const char* locale;
     LANGID id;
   } cases[] = {
-      {"de_DE.UTF-8", 1031}, {"de_CH.UTF-8", 2055}, {"de_AT", 3079},       {"de_LU.UTF-8", 4103},
-      {"de_LI.UTF-8", 5127}, {"de_BE.UTF-8", 1031}, {"de", 1031},          {"en_US.UTF-8", 1033},
-      {"en_GB.UTF-8", 2057}, {"fr_FR.UTF-8", 1036}, {"fr_CH", 4108},       {"C", 1033},
-      {"POSIX", 1033},       {"", 1033},            {"sv_SE.UTF-8", 1033}, {"de_AT@euro", 3079},
+      {"de_DE.UTF-8", 1031}, {"de_CH.UTF-8", 2055},
+      {"de_AT", 3079},       {"de_LU.UTF-8", 4103},
+      {"de_LI.UTF-8", 5127}, {"de_BE.UTF-8", 1031},
+      {"de", 1031},          {"en_US.UTF-8", 1033},
+      {"en_GB.UTF-8", 2057}, {"fr_FR.UTF-8", 1036},
+      {"fr_CH", 4108},       {"C", 1033},
+      {"POSIX", 1033},       {"", 1033},
+      {"sv_SE.UTF-8", 1033}, {"de_AT@euro", 3079},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::LangIdOfLocale(c.locale), c.id) << c.locale;
 }

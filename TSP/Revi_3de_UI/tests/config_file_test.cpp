@@ -79,14 +79,13 @@ std::string Carried(const revi3de::CZevoReg& store) {
   std::ostringstream out;
   out << s.System << '|' << s.Port << '|' << s.USBSaddr << '|' << s.CAPI2032_DLL << '|'
       << s.CAPIcontroller << '|' << s.BaudRate << '|' << s.IPaddress00 << '|' << s.IPport00 << '|'
-      << s.PassWordLength << '|' << s.PassWord << '|' << s.AMHOSTpassword << '|'
-      << s.CheckInterval << '|' << s.CheckTimeOut << '|' << s.Garbage << '|' << s.EstablishCSTA
-      << '|' << s.MaxInvokeTimeOut << '|' << s.TransmissionInterval << '|' << s.Zuvovo << '|'
-      << s.TrunkLow << '|' << s.TrunkHigh << '|' << s.MOH_RCA_Low << '|' << s.MOH_RCA_High << '|'
-      << s.RCAByIndex << '|' << store.m_iTSPSyncPort << '|' << s.CSTAUser << '|' << s.Trace
-      << '|' << s.DerurMille << '|' << store.m_sOLMStationID << '|' << store.m_sOLMStationName
-      << '|' << s.SystemUI << '|' << s.NumStations << '|' << s.EstablishCSTAMode << '|'
-      << s.EstablishCSTATimeOut;
+      << s.PassWordLength << '|' << s.PassWord << '|' << s.AMHOSTpassword << '|' << s.CheckInterval
+      << '|' << s.CheckTimeOut << '|' << s.Garbage << '|' << s.EstablishCSTA << '|'
+      << s.MaxInvokeTimeOut << '|' << s.TransmissionInterval << '|' << s.Zuvovo << '|' << s.TrunkLow
+      << '|' << s.TrunkHigh << '|' << s.MOH_RCA_Low << '|' << s.MOH_RCA_High << '|' << s.RCAByIndex
+      << '|' << store.m_iTSPSyncPort << '|' << s.CSTAUser << '|' << s.Trace << '|' << s.DerurMille
+      << '|' << store.m_sOLMStationID << '|' << store.m_sOLMStationName << '|' << s.SystemUI << '|'
+      << s.NumStations << '|' << s.EstablishCSTAMode << '|' << s.EstablishCSTATimeOut;
   return out.str();
 }
 
@@ -124,9 +123,34 @@ class ConfigFileTest : public ::testing::Test {
 TEST_F(ConfigFileTest, TheDatabaseVariantsFileLineByLine) {
   const std::vector<std::string> expected = {
       "Derur CTI TAPI 3P configuration file",
-      "5", "9", "12", "capi.dll", "2", "19200", "167772161", "7002", "6", "secret", "99", "11",
-      "16", "61", "21", "121", "51", "1", "7801", "7920", "##700", "900", "0", "8600",
-      "AMHOST", "0", "3", "167815399",
+      "5",
+      "9",
+      "12",
+      "capi.dll",
+      "2",
+      "19200",
+      "167772161",
+      "7002",
+      "6",
+      "secret",
+      "99",
+      "11",
+      "16",
+      "61",
+      "21",
+      "121",
+      "51",
+      "1",
+      "7801",
+      "7920",
+      "##700",
+      "900",
+      "0",
+      "8600",
+      "AMHOST",
+      "0",
+      "3",
+      "167815399",
       "The file is checksum protected; don't alter file contents directly: always use the "
       "UserInterface"};
   EXPECT_EQ(Exported(false), expected);

@@ -24,9 +24,10 @@ TEST(GenFuncsTest, OnlyTheExactWordNoSelectsTheRegistryVariant) {
   const struct {
     const char* value;  // null: no value
     BOOL registry;
-  } cases[] = {{"No", TRUE},   {"no", FALSE},  {"No ", FALSE}, {"NO", FALSE},
-               {"Yes", FALSE}, {"", FALSE},    {nullptr, FALSE},
-               {"No-and-a-text-longer-than-sixteen", FALSE}};
+  } cases[] = {{"No", TRUE},     {"no", FALSE},
+               {"No ", FALSE},   {"NO", FALSE},
+               {"Yes", FALSE},   {"", FALSE},
+               {nullptr, FALSE}, {"No-and-a-text-longer-than-sixteen", FALSE}};
   for (const auto& c : cases) {
     DeleteProviderKey();
     if (c.value != nullptr) SetProviderText("Vuzize460", c.value);
@@ -43,9 +44,9 @@ TEST(GenFuncsTest, CallNumbersAndDigitStrings) {
     BOOL callNumber;
     BOOL digits;
   } cases[] = {
-      {"", TRUE, TRUE},          {"0123456789", TRUE, TRUE}, {"*12#", TRUE, FALSE},
-      {"12a", FALSE, FALSE},     {"+4989", FALSE, FALSE},    {"1 2", FALSE, FALSE},
-      {"##700", TRUE, FALSE},    {"\xB2", FALSE, FALSE},     {"---", FALSE, FALSE},
+      {"", TRUE, TRUE},       {"0123456789", TRUE, TRUE}, {"*12#", TRUE, FALSE},
+      {"12a", FALSE, FALSE},  {"+4989", FALSE, FALSE},    {"1 2", FALSE, FALSE},
+      {"##700", TRUE, FALSE}, {"\xB2", FALSE, FALSE},     {"---", FALSE, FALSE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CGenFuncs::IsCallNumber(c.text), c.callNumber) << c.text;
@@ -57,16 +58,20 @@ TEST(GenFuncsTest, AddressesAsNumbersAndAsDottedText) {
   const struct {
     DWORD address;
     const char* text;
-  } toText[] = {{0xC0A80001, "192.168.0.1"}, {0xFFFFFFFF, "255.255.255.255"},
-                {0, "0.0.0.0"}, {0x0A010203, "10.1.2.3"}, {0x7F000001, "127.0.0.1"}};
+  } toText[] = {{0xC0A80001, "192.168.0.1"},
+                {0xFFFFFFFF, "255.255.255.255"},
+                {0, "0.0.0.0"},
+                {0x0A010203, "10.1.2.3"},
+                {0x7F000001, "127.0.0.1"}};
   for (const auto& c : toText) EXPECT_EQ(CGenFuncs::IpToString(c.address), c.text);
 
   const struct {
     const char* text;
     DWORD address;
   } toNumber[] = {
-      {"192.168.0.1", 0xC0A80001}, {"10.0.0", 0x0A000000},    {"300.1.1.1", 0x2C010101},
-      {"", 0},                     {"1.2.3.4.5", 0x01020304}, {" 7.x.-1.9", 0x0700FF09},
+      {"192.168.0.1", 0xC0A80001}, {"10.0.0", 0x0A000000},
+      {"300.1.1.1", 0x2C010101},   {"", 0},
+      {"1.2.3.4.5", 0x01020304},   {" 7.x.-1.9", 0x0700FF09},
       {"10..3.4", 0x0A000304},     {"255.255.255.255", 0xFFFFFFFF},
   };
   for (const auto& c : toNumber) {
@@ -108,8 +113,7 @@ class TapiClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::RegisterBuiltinModule(
-        "tapi32.dll",
-        {{"lineGetAddressCaps", reinterpret_cast<FARPROC>(&FakeLineGetAddressCaps)}});
+        "tapi32.dll", {{"lineGetAddressCaps", reinterpret_cast<FARPROC>(&FakeLineGetAddressCaps)}});
     g_capsCalls = 0;
   }
   void TearDown() override { platform::UnregisterBuiltinModule("tapi32.dll"); }

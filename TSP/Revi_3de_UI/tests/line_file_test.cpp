@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <ostream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -69,8 +69,11 @@ class LineFileTest : public ::testing::Test {
 };
 
 TEST_F(LineFileTest, RoundTripsWithEverySeparator) {
-  const std::vector<Row> page = {{"---", "", 0},      {"101", "Anna", 0}, {"*12#", "Bert", 2},
-                                 {"4711", "Cora", 6}, {"102", "Dora", 0xFFFFFFFF}};
+  const std::vector<Row> page = {{"---", "", 0},
+                                 {"101", "Anna", 0},
+                                 {"*12#", "Bert", 2},
+                                 {"4711", "Cora", 6},
+                                 {"102", "Dora", 0xFFFFFFFF}};
   for (char separator : {' ', '\t', ';', '|', '$', '%'}) {
     store.RemoveAllStations();
     store.m_settings.NumStations = 4;  // the page's rows stand for the stations
@@ -102,18 +105,29 @@ TEST_F(LineFileTest, HowLinesAreRead) {
     int result;
     std::vector<Row> stations;
   } cases[] = {
-      {"a two-word name with the blank as separator", "101 Anna Maria 2\r\n", ' ', 1,
+      {"a two-word name with the blank as separator",
+       "101 Anna Maria 2\r\n",
+       ' ',
+       1,
        {{"101", "Anna", 0}}},
       {"an empty name: the flags become the name", "101;;2\r\n", ';', 1, {{"101", "2", 0}}},
-      {"leading blanks and runs of separators", "   101;;; Anna ;;2\r\n", ';', 1,
+      {"leading blanks and runs of separators",
+       "   101;;; Anna ;;2\r\n",
+       ';',
+       1,
        {{"101", "Anna ", 2}}},
-      {"unused rows are taken but add nothing", "---;x;0\r\n101;A;0\r\n", ';', 2,
+      {"unused rows are taken but add nothing",
+       "---;x;0\r\n101;A;0\r\n",
+       ';',
+       2,
        {{"101", "A", 0}}},
       {"empty lines are not taken", "\r\n101;A;0\r\n\r\n;B;1\r\n", ';', 1, {{"101", "A", 0}}},
-      {"twelve characters are enough", "123456789012;A;0\r\n", ';', 1,
-       {{"123456789012", "A", 0}}},
+      {"twelve characters are enough", "123456789012;A;0\r\n", ';', 1, {{"123456789012", "A", 0}}},
       {"no final line break", "101;A;1\r\n102;B;2", ';', 2, {{"101", "A", 1}, {"102", "B", 2}}},
-      {"duplicates are appended twice", "101;A;0\n101;B;0\n", ';', 2,
+      {"duplicates are appended twice",
+       "101;A;0\n101;B;0\n",
+       ';',
+       2,
        {{"101", "A", 0}, {"101", "B", 0}}},
       {"flags without a number", "101;A;x7\r\n", ';', 1, {{"101", "A", 0}}},
       {"negative flags", "101;A;-2\r\n", ';', 1, {{"101", "A", 0xFFFFFFFE}}},

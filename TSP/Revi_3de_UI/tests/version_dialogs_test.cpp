@@ -39,8 +39,7 @@ TEST_F(VersionPageTest, TheProductsOwnVersionAndTheCodecVersionWhereTheyAreSet) 
   auto sheet = MakeVersionSheet(&store);
   QWidget* page = sheet->GetPage(0);
   EXPECT_EQ(LabelText(page, CVersionInfoPage::IDC_PRODUCT_VERSION), "ITIL 7.1 SP2");
-  EXPECT_TRUE(
-      ui::FindControl(page, CVersionInfoPage::IDC_PRODUCT_VERSION)->font().bold());
+  EXPECT_TRUE(ui::FindControl(page, CVersionInfoPage::IDC_PRODUCT_VERSION)->font().bold());
   EXPECT_EQ(LabelText(page, CVersionInfoPage::IDC_LIB3_VERSION), "3, 1, 0, 12");
   EXPECT_FALSE(ui::FindControl(page, CVersionInfoPage::IDC_LIB3_LABEL)->isHidden());
   // A module that is not installed shows an empty version.
@@ -74,9 +73,8 @@ TEST(AboutDlgTest, TheLastTwoLinesCarryTheExtensionVersionsAndIDs) {
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_TRUE(edit->toPlainText().endsWith("0x046786eb"));
-    EXPECT_TRUE(edit->toPlainText().startsWith(language == kLangGerman
-                                                   ? "Folgende Leistungsmerkmale"
-                                                   : "The following features"));
+    EXPECT_TRUE(edit->toPlainText().startsWith(
+        language == kLangGerman ? "Folgende Leistungsmerkmale" : "The following features"));
   }
 }
 
