@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +17,7 @@
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/store/config_client.h"
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
 #include "platform/messages.h"
@@ -112,23 +113,30 @@ bool CConfigListenerPort::PeerAllowed(DWORD address) const {
 }
 
 bool CConfigListenerPort::ReadNotice(int connection, DWORD* value) const {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(m_dwReadTimeOut);
+  // Measured on the platform's clock, like every wait of the provider.
+  const std::uint64_t deadline = platform::NowMs() + m_dwReadTimeOut;
+  const HANDLE readable = platform::CreateFdEvent(connection, POLLIN);
+  if (readable == nullptr) return false;
   BYTE octets[4];
   std::size_t got = 0;
+  bool complete = true;
   while (got < sizeof octets) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{connection, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t n = ::recv(connection, octets + got, sizeof octets - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // closed early, or the read failed
+    const std::uint64_t now = platform::NowMs();
+    if (now >= deadline ||
+        WaitForSingleObject(readable, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) {
+      complete = false;
+      break;
+    }
+    const ssize_t n = ::recv(connection, octets + got, sizeof octets - got, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) {  // closed early, or the read failed
+      complete = false;
+      break;
+    }
     got += static_cast<std::size_t>(n);
   }
+  CloseHandle(readable);
+  if (!complete) return false;
   *value = static_cast<DWORD>(octets[0]) | static_cast<DWORD>(octets[1]) << 8 |
            static_cast<DWORD>(octets[2]) << 16 | static_cast<DWORD>(octets[3]) << 24;
   return true;

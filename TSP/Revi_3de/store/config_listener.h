@@ -62,7 +62,8 @@ class CConfigListenerPort {
 
  private:
   bool PeerAllowed(DWORD address) const;
-  // Reads the first four octets within the read time-out; false when they did not all come.
+  // Reads the first four octets within the read time-out (on the platform's clock); false when
+  // they did not all come.
   bool ReadNotice(int connection, DWORD* value) const;
 
   int m_fd = -1;

@@ -25,6 +25,7 @@
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/store/config_client.h"
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
 #include "platform/registry.h"
@@ -236,17 +237,34 @@ TEST_F(ListenerPortTest, ANoticeWithoutATargetChangesNothing) {
   EXPECT_EQ(0, target_.notices.Count());
 }
 
+// Moves the clock on until `done` holds; each step wakes the waits that have a time-out.
+template <class Done>
+bool AdvanceUntil(platform::ManualClock& clock, Done done) {
+  for (int step = 0; step < 2000 && !done(); ++step) {
+    clock.Advance(1000);
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
 // A connection that stalls is closed after the read time-out, so the next one is heard.
 TEST_F(ListenerPortTest, AConnectionThatStallsIsClosedAfterTheReadTimeOut) {
-  port_.SetReadTimeOut(100);
+  platform::ManualClock clock;
+  platform::ScopedClock installed(clock);
+  port_.SetReadTimeOut(5000);
   const int stalled = Connect(static_cast<int>(port_.BoundPort()));
   ASSERT_GE(stalled, 0);
   Send(stalled, {0x26, 0x80});
-  port_.OnAccept(0);  // returns once the time-out has passed
+  std::atomic<bool> returned{false};
+  std::thread accept([&] {
+    port_.OnAccept(0);
+    returned.store(true);
+  });
+  EXPECT_TRUE(AdvanceUntil(clock, [&] { return returned.load(); }));
+  accept.join();
   EXPECT_TRUE(ClosedByPeer(stalled));
   ::close(stalled);
   EXPECT_EQ(0, target_.notices.Count());
-  port_.SetReadTimeOut(10000);
   Deliver({kNotice});
   EXPECT_EQ(1, target_.notices.Count());
 }
@@ -326,7 +344,8 @@ TEST_F(NotifyThreadTest, EachNoticeReloadsTheStoreAndTellsTheClientInTurn) {
 // The fault this guards against: a connection that sends part of a notice and stays open held
 // the thread for ever, and every later notice was lost.
 TEST_F(NotifyThreadTest, AConnectionThatSendsTwoOctetsAndStaysOpenDoesNotStopTheNextNotice) {
-  store_->m_dwNoticeReadTimeOut = 100;
+  platform::ManualClock clock;
+  platform::ScopedClock installed(clock);
   Start();
   const int stalled = Connect(port_);
   ASSERT_GE(stalled, 0);
@@ -334,7 +353,7 @@ TEST_F(NotifyThreadTest, AConnectionThatSendsTwoOctetsAndStaysOpenDoesNotStopThe
   const int next = Connect(port_);
   ASSERT_GE(next, 0);
   Send(next, kNotice);
-  ASSERT_TRUE(client_.changes.WaitFor(1));
+  ASSERT_TRUE(AdvanceUntil(clock, [&] { return client_.changes.Count() >= 1; }));
   EXPECT_TRUE(ClosedByPeer(stalled));
   EXPECT_EQ(1, client_.changes.Count());
   ::close(stalled);
