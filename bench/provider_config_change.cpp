@@ -2,8 +2,9 @@
 // block equal to the running configuration; "HundredChanges" one with 60 renamed stations, 20
 // removed and 20 new ones (the running table is put back between iterations, untimed). The goal
 // is under 50 ms per evaluation in Release. Meanwhile a second thread takes the engine lock over
-// and over; max_lock_wait_us is the longest it waited, which bounds how long the evaluation held
-// the lock at a time (goal: under 1 ms).
+// and over, spinning for it; max_lock_wait_us is the longest it waited, which bounds how long the
+// evaluation held the lock at a time (goal: under 1 ms); lock_waits_over_1ms counts the waits
+// above 1 ms among lock_waits (on a loaded machine a preempted holder makes a few).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,29 +108,38 @@ class LockProbe {
     thread_.join();
   }
   double MaxWaitMicroseconds() const { return max_.load() / 1000.0; }
+  // How many of the probe's waits there were, and how many of them took more than 1 ms.
+  double Waits() const { return static_cast<double>(waits_.load()); }
+  double WaitsOverOneMs() const { return static_cast<double>(over_.load()); }
   // Around work of the benchmark itself under the lock, which is not measured.
   void BeginUntimed() { generation_.fetch_add(1); }
   void EndUntimed() { generation_.fetch_add(1); }
 
  private:
+  // Spins on the lock without sleeping, so that it takes the lock in the gaps between the
+  // evaluation's holds; a sleeping waiter would measure how late the system woke it instead.
   void Run() {
     while (!stop_.load()) {
       const long before = generation_.load();
       const auto start = std::chrono::steady_clock::now();
-      {
-        EngineLock lock;
-        const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-        const bool timed = before % 2 == 0 && generation_.load() == before;
-        if (timed && waited > max_.load()) max_.store(waited);
+      while (!TryEnterCriticalSection(&CRITICALSECTIONFORALLTSPIAPI)) {
+        if (stop_.load()) return;
       }
-      std::this_thread::yield();
+      const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+      const bool timed = before % 2 == 0 && generation_.load() == before;
+      if (timed && waited > max_.load()) max_.store(waited);
+      if (timed) waits_.fetch_add(1);
+      if (timed && waited > 1000000) over_.fetch_add(1);
+      LeaveCriticalSection(&CRITICALSECTIONFORALLTSPIAPI);
     }
   }
   std::atomic<bool> stop_{false};
   std::atomic<long long> max_{0};
   std::atomic<long> generation_{0};
+  std::atomic<long> waits_{0};
+  std::atomic<long> over_{0};
   std::thread thread_;
 };
 
@@ -141,6 +151,8 @@ void BM_Identical(benchmark::State& state) {
     benchmark::DoNotOptimize(EvaluateChangedConfiguration(block.get(), kChangeFromStore));
   }
   state.counters["max_lock_wait_us"] = probe.MaxWaitMicroseconds();
+  state.counters["lock_waits"] = probe.Waits();
+  state.counters["lock_waits_over_1ms"] = probe.WaitsOverOneMs();
 }
 BENCHMARK(BM_Identical)->Unit(benchmark::kMillisecond);
 
@@ -168,6 +180,8 @@ void BM_HundredChanges(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["max_lock_wait_us"] = probe.MaxWaitMicroseconds();
+  state.counters["lock_waits"] = probe.Waits();
+  state.counters["lock_waits_over_1ms"] = probe.WaitsOverOneMs();
 }
 BENCHMARK(BM_HundredChanges)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,12 @@
 // create and remove callbacks to TAPI) and reads and writes the running block under it too.
 #include "TSP/Revi_3de/tspi/config_change.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
@@ -188,6 +190,8 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
   // Renames and removals; on the way, the keys of the running stations.
   std::unordered_map<std::string, DWORD> runningIndex;
   runningIndex.reserve(freshCount + 16);
+  // The entries announced before and not yet answered, and those added below.
+  std::vector<DWORD> pending;
   for (DWORD i = 0;; ++i) {
     Station removed;
     {
@@ -198,7 +202,10 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
       std::string key = RunningKey(i);
       const auto found = freshIndex.find(key);
       if (!IsDeviceID(lineID) || found != freshIndex.end()) runningIndex.emplace(key, i);
-      if (!IsDeviceID(lineID)) continue;  // announced and not yet answered
+      if (!IsDeviceID(lineID)) {  // announced and not yet answered
+        pending.push_back(i);
+        continue;
+      }
       if (found != freshIndex.end()) {
         const DWORD j = found->second;
         provider.anStn[i] = mode == kChangeFromStore ? j : MAX_STATIONS;
@@ -267,19 +274,20 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
     provider.adwDeviceIDLine[d] = DEVICEID_PENDING;
     provider.adwDeviceIDPhone[d] = DEVICEID_PENDING;
     runningIndex.emplace(std::string(number), d);
+    pending.push_back(d);
     added = true;
   }
 
-  // Announcing every station that waits for its device IDs.
+  // Announcing every station that waits for its device IDs, in the order of their indexes.
   if (!added) return TRUE;
-  for (DWORD d = 0;; ++d) {
+  std::sort(pending.begin(), pending.end());
+  for (const DWORD d : pending) {
     std::string number;
     std::string name;
     DWORD switchId = 0;
     {
       EngineLock lock;
-      if (d >= RunningCount()) break;
-      if (provider.adwDeviceIDLine[d] != DEVICEID_PENDING) continue;
+      if (d >= RunningCount() || provider.adwDeviceIDLine[d] != DEVICEID_PENDING) continue;
       number = Field(dadi32Config.szStationID[d], kNumberField);
       name = Field(dadi32Config.szStationName[d], kNameField);
       switchId = provider.adwSwitchID[d];
