@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
   ok = ok && phone.result == 0;
   if (ok) {
     const DWORD states = PHONESTATE_HANDSETHOOKSWITCH | PHONESTATE_HANDSETVOLUME;
-    log.Step("asking for " + platform::tapi::FlagNames(ConstantGroup::kPhoneState, states) +
-             " and the call buttons");
-    print("TSPI_phoneSetStatusMessages",
+    print("TSPI_phoneSetStatusMessages " +
+              platform::tapi::FlagNames(ConstantGroup::kPhoneState, states) +
+              ", PHONEBUTTONMODE_CALL",
           host->SetPhoneStatusMessages(phone.hdPhone, states, PHONEBUTTONMODE_CALL, 0));
     // The device-specific part of the status says when the phone's queries are answered.
     TapiHost::Filled status;
