@@ -75,8 +75,11 @@ class PhoneCapsTest : public CallControlTest {
       }
       return true;
     }
-    const DWORD* Dwords(DWORD offset) const {
-      return reinterpret_cast<const DWORD*>(bytes.data() + offset);
+    // The DWORDs from an offset on (the parts follow each other unaligned).
+    std::vector<DWORD> Dwords(DWORD offset, DWORD count = 249) const {
+      std::vector<DWORD> out(count);
+      std::memcpy(out.data(), bytes.data() + offset, count * sizeof(DWORD));
+      return out;
     }
     std::string Text(DWORD offset, DWORD size) const {
       std::u16string wide(size / 2, u'\0');
@@ -168,10 +171,10 @@ TEST_F(PhoneCapsTest, APhaseThreeStationAdvertisesItsFeaturesAndLists) {
   EXPECT_LT(c->dwButtonFunctionsOffset, c->dwSetDataOffset);
   EXPECT_LT(c->dwGetDataOffset, c->dwDeviceClassesOffset);
 
-  const DWORD* lamps = b.Dwords(c->dwLampModesOffset);
-  const DWORD* modes = b.Dwords(c->dwButtonModesOffset);
-  const DWORD* functions = b.Dwords(c->dwButtonFunctionsOffset);
-  const DWORD* setData = b.Dwords(c->dwSetDataOffset);
+  const std::vector<DWORD> lamps = b.Dwords(c->dwLampModesOffset);
+  const std::vector<DWORD> modes = b.Dwords(c->dwButtonModesOffset);
+  const std::vector<DWORD> functions = b.Dwords(c->dwButtonFunctionsOffset);
+  const std::vector<DWORD> setData = b.Dwords(c->dwSetDataOffset, 8);
   struct Entry {
     DWORD button, lamp, mode, function;
   } entries[] = {
@@ -241,9 +244,10 @@ TEST_F(PhoneCapsTest, TheDeviceSpecificRecordOfAStationComesFromTheStore) {
     EXPECT_EQ(caps_.lookups, std::vector<std::string>{c.lookup});
     if (c.result != 0) continue;
     ASSERT_EQ(b.caps()->dwDevSpecificSize, 652u);
-    const DWORD* record = b.Dwords(b.caps()->dwDevSpecificOffset);
-    EXPECT_EQ(record[0], 2u);  // the station's switch
-    EXPECT_STREQ(reinterpret_cast<const char*>(record) + 8, "from the store");
+    _CAPS_DEVSPECIFIC record;
+    std::memcpy(&record, b.bytes.data() + b.caps()->dwDevSpecificOffset, sizeof record);
+    EXPECT_EQ(record.dwDeviceRef, 2u);  // the station's switch
+    EXPECT_STREQ(record.szName, "from the store");
   }
   // A switch index beyond the nodes refuses the record, but only when it would fit.
   caps_.found = true;

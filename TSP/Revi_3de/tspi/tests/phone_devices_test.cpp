@@ -450,7 +450,8 @@ TEST_F(PhoneDevicesTest, GetStatusFillsWhatFitsAndNeverWritesPastTheTotalSize) {
     }
     EXPECT_EQ(s->dwLampModesSize, c.lamps ? 996u : 0u);
     if (c.lamps) {
-      const DWORD* lamps = b.At<DWORD>(s->dwLampModesOffset);
+      std::vector<DWORD> lamps(249);
+      std::memcpy(lamps.data(), b.bytes.data() + s->dwLampModesOffset, 996);
       EXPECT_EQ(lamps[0], PHONELAMPMODE_DUMMY);
       EXPECT_EQ(lamps[17], PHONELAMPMODE_DUMMY);
       EXPECT_EQ(lamps[18], PHONELAMPMODE_UNKNOWN);
