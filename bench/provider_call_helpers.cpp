@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "TSP/Revi_3de/call_slot_helpers.h"
-#include "TSP/Revi_3de/invoke_builders.h"
-#include "TSP/Revi_3de/tsp_trace.h"
-#include "TSP/Revi_3de/zevo_cfg.h"
+#include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/invoke_builders.h"
+#include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/runtime/asn_prim.h"
 

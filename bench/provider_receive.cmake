@@ -2,8 +2,8 @@
 # simulated PBX.
 zudazad_add_benchmark(bench_provider_receive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/provider_receive.cpp
-    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/line_open.cpp
-  LIBS revi3de_engine pbxsim csta_codec)
+    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/line_open.cpp
+  LIBS revi3de_tspi_headers revi3de_csta pbxsim csta_codec)
 if(TARGET bench_provider_receive)
   add_dependencies(bench_provider_receive Asn1)
   target_compile_definitions(bench_provider_receive PRIVATE ASN1_SERVER_FILE="$<TARGET_FILE:Asn1>")

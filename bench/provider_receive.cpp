@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "TSP/Revi_3de/engine_lock.h"
-#include "TSP/Revi_3de/provider_record.h"
-#include "TSP/Revi_3de/switch_connector.h"
-#include "TSP/Revi_3de/tsp_trace.h"
-#include "TSP/Revi_3de/zevo_cfg.h"
-#include "csta/asn1/csta_device_identifiers.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/provider_record.h"
+#include "TSP/Revi_3de/engine/switch_connector.h"
+#include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_held_event.h"
 #include "csta/asn1/csta_out_of_service_event.h"

@@ -3,9 +3,10 @@
 
 Reads every C++ source, header and ASN.1 module of the tree and each include in it (for an
 ASN.1 module, the headers of its hand-written classes, `--# extern "path"`), and fails when a
-folder includes a folder of a higher layer or of another folder of its own layer. Test code
-(`tests/`, `fuzz/` folders) may in addition use the shared test tools of `testing/`; product
-code never includes test tools.
+folder includes a folder of a higher layer or of another folder of its own layer. A folder with
+layers of its own (the provider) is held to them inside it the same way, and each of its files
+lies in one of its layers' folders. Test code (`tests/`, `fuzz/` folders) may in addition use
+the shared test tools of `testing/`; product code never includes test tools.
 
     tools/check_layers.py [source-root]
 """
@@ -17,12 +18,24 @@ import sys
 # The layers, lowest first. A folder includes only its own layer's folder and lower layers.
 LAYERS = [
     ["platform"],                                      # our layer over the Windows facilities
+    ["platform/ui"],                                   # the class library's user interface on Qt
     ["csta"],                                          # the CSTA codec
     ["Asn1", "config"],                                # the link server, the configuration base
     ["Rodo", "controls"],                              # the service and its link client, UI controls
     ["TSP/Revi_3de"],                                  # the provider, whose switch links use the link client
     ["TSP/Revi_3de_UI", "RodoUI", "Dexmig", "Regmirra", "SetupExe32vs64"],  # UIs and tools
 ]
+# Folders layered inside, lowest first, by sub-folder. From outside, each is one folder of its
+# layer above; inside, a sub-folder includes only its own and lower sub-folders.
+INNER_LAYERS = {
+    "TSP/Revi_3de": [
+        ["diagnostics"],  # the event log, the trace, the checked formatting
+        ["store"],        # the configuration store, the registry, the database behind it
+        ["engine"],       # the provider's state, its switch links, the requests it sends
+        ["csta"],         # what the switch's messages do to the provider's state
+        ["tspi"],         # the TSPI exports and the module
+    ],
+}
 # Test tooling and benchmarks: they may include every layer; no product folder includes them.
 TOOLING = ["testing", "bench", "tools"]
 
@@ -32,20 +45,42 @@ EXTERN = re.compile(r'^\s*--#\s*extern\s+"([^"]+)"')
 
 
 def folder_of(path):
-    """The layered folder (or tooling folder) that a path from the source root lies in."""
-    for layer in LAYERS:
-        for f in layer:
-            if path == f or path.startswith(f + "/"):
-                return f
+    """The layered folder (or tooling folder) that a path from the source root lies in (the
+    longest one that holds it: "platform/ui" before "platform"); inside a folder with layers of
+    its own, the sub-folder ("TSP/Revi_3de/engine")."""
+    holders = [f for layer in LAYERS for f in layer if path == f or path.startswith(f + "/")]
+    if holders:
+        f = max(holders, key=len)
+        inner = INNER_LAYERS.get(f)
+        if inner:
+            sub = path[len(f) + 1:].split("/", 1)[0]
+            if any(sub in l for l in inner):
+                return f"{f}/{sub}"
+        return f
     top = path.split("/", 1)[0]
     return top if top in TOOLING else None
 
 
-def level_of(folder):
-    for i, layer in enumerate(LAYERS):
+def outer_of(folder):
+    """The folder of the top layers that folder is, or lies inside."""
+    for outer in INNER_LAYERS:
+        if folder.startswith(outer + "/"):
+            return outer
+    return folder
+
+
+def level_of(folder, layers=LAYERS):
+    for i, layer in enumerate(layers):
         if folder in layer:
             return i
     return None
+
+
+def inner_level_of(folder):
+    outer = outer_of(folder)
+    if outer == folder:
+        return None
+    return level_of(folder[len(outer) + 1:], INNER_LAYERS[outer])
 
 
 def is_test_code(path):
@@ -60,7 +95,11 @@ def allowed(src_folder, dst_folder, test_code):
         return True
     if dst_folder in TOOLING:
         return test_code and dst_folder == "testing"
-    src, dst = level_of(src_folder), level_of(dst_folder)
+    src_outer, dst_outer = outer_of(src_folder), outer_of(dst_folder)
+    if src_outer == dst_outer:
+        src, dst = inner_level_of(src_folder), inner_level_of(dst_folder)
+        return src is not None and dst is not None and dst < src
+    src, dst = level_of(src_outer), level_of(dst_outer)
     return dst < src
 
 
@@ -86,6 +125,9 @@ def check(root):
             rel = name if rel_dir == "." else f"{rel_dir}/{name}"
             src = folder_of(rel)
             if src is None:
+                continue
+            if src in INNER_LAYERS:
+                faults.append(f"{rel}: lies in none of the folders of {src}")
                 continue
             for number, target in includes(os.path.join(root, rel)):
                 dst = folder_of(target)

@@ -96,8 +96,13 @@ bool SimConnection::WriteAll(const uint8_t* data, size_t length) {
   return true;
 }
 
+void SimConnection::Sent(const Bytes& message) {
+  if (sent_observer_) sent_observer_(message);
+}
+
 bool SimConnection::SendMessage(const Bytes& message) {
   const Bytes block = FrameMessage(framing_, message);
+  Sent(message);
   return WriteAll(block.data(), block.size());
 }
 
@@ -106,6 +111,7 @@ bool SimConnection::SendSegmented(const Bytes& message, size_t segment_size) {
   for (const Bytes& segment : Segments(message, segment_size)) {
     all.insert(all.end(), segment.begin(), segment.end());
   }
+  Sent(message);
   return WriteAll(all.data(), all.size());
 }
 
@@ -115,6 +121,7 @@ bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
     const Bytes block = FrameMessage(framing_, message);
     all.insert(all.end(), block.begin(), block.end());
   }
+  for (const Bytes& message : messages) Sent(message);
   return WriteAll(all.data(), all.size());
 }
 
@@ -479,6 +486,10 @@ void PbxSimulator::SetMessageObserver(std::function<void(const Bytes&)> observer
   observer_ = std::move(observer);
 }
 
+void PbxSimulator::SetSentObserver(std::function<void(const Bytes&)> observer) {
+  sent_observer_ = std::move(observer);
+}
+
 void PbxSimulator::SetResponder(Responder responder) { responder_ = std::move(responder); }
 
 bool PbxSimulator::Start(uint16_t port, std::string* error) {
@@ -550,6 +561,7 @@ void PbxSimulator::AcceptLoop() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::shared_ptr<SimConnection> connection(
         new SimConnection(fd, script_, observer_, framing_, login_response_, responder_));
+    connection->sent_observer_ = sent_observer_;
     connection->Start();
     {
       std::lock_guard lock(mutex_);

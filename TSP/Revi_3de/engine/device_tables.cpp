@@ -1,0 +1,517 @@
+#include "TSP/Revi_3de/engine/device_tables.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TSP/Revi_3de/diagnostics/checked_format.h"
+#include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/send_path.h"
+#include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/event_log.h"
+
+namespace revi3de {
+
+namespace {
+
+constexpr DWORD EVENT_SWITCH_INDEX_OUT_OF_RANGE = 1006;
+constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
+
+int NoGroup(LPCSTR) { return -1; }
+BOOL NotOneLineMode() { return FALSE; }
+
+bool IsMultiNodeSystem() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
+
+// Copies text into a fixed field, cut to fit, always terminated.
+template <std::size_t N>
+void CopyText(char (&field)[N], LPCSTR text) {
+  std::strncpy(field, text, N - 1);
+  field[N - 1] = '\0';
+}
+
+void Send(LINE_STRUCTURE* line, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
+          DWORD_PTR p3) {
+  if (line->lpfnEventProc != nullptr) line->lpfnEventProc(line->htLine, htCall, msg, p1, p2, p3);
+}
+
+void PointOctets(OCTETS& o, BYTE* buffer) {
+  o.data = buffer;
+  o.length = 0;
+}
+
+void ClearOctets(OCTETS& o, BYTE* buffer, std::size_t size) {
+  std::memset(buffer, 0, size);
+  PointOctets(o, buffer);
+}
+
+// Appends text to a buffer of DUMP_BUFFER_SIZE characters, cut to fit.
+void Append(LPSTR buffer, LPCSTR text) {
+  const std::size_t used = std::strlen(buffer);
+  if (used + 1 >= DUMP_BUFFER_SIZE) return;
+  std::strncat(buffer, text, DUMP_BUFFER_SIZE - 1 - used);
+}
+
+}  // namespace
+
+int (*pfn_pex_GetDerurIDForGroup)(LPCSTR szNumber) = NoGroup;
+BOOL (*pfnIsOneLineMode)() = NotOneLineMode;
+
+BOOL IsOneLineMode() { return pfnIsOneLineMode != nullptr ? pfnIsOneLineMode() : FALSE; }
+
+LPVOID AllocZeroed(SIZE_T bytes) { return std::calloc(1, bytes); }
+void LocalFree(LPVOID block) { std::free(block); }
+void FreeMem(LPVOID block) { std::free(block); }
+
+void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
+  const DWORD now = GetTickCount();
+  SYSTEMTIME utc;
+  GetSystemTime(&utc);
+  for (DWORD i = 0; i < MAX_CALLS; ++i) {
+    line->dwCallState[i] = CALLSTATE_FREE;
+    line->dwOrigin[i] = LINECALLORIGIN_UNKNOWN;
+    line->htCall[i] = nullptr;
+    line->dwNewCallTickCount[i] = now;
+    line->dwReason[i] = 0;
+    line->CDPN[i][0] = line->CGPN[i][0] = line->ConnPN[i][0] = '\0';
+    line->RDPN[i][0] = line->RGPN[i][0] = '\0';
+    line->szTrunk[i][0] = line->szHXGTrunk[i][0] = '\0';
+    line->szOneStepTransferDestAddress[i][0] = '\0';
+    line->dwOneStepTransferRequestID[i] = 0;
+    line->dwCallStateMode[i] = 0;
+    line->tStateEntryTime[i] = utc;
+    line->dwAppSpecific[i] = 0;
+    line->bAnswerNotPossible[i] = 0;
+    line->bEnteringDistributionOnUCD[i] = 0;
+    PointOctets(line->localCallID[i], line->localCallIDBuffer[i]);
+    PointOctets(line->globalCallLinkageID[i], line->globalCallLinkageIDBuffer[i]);
+    PointOctets(line->ThreadID[i], line->ThreadIDBuffer[i]);
+    PointOctets(line->PrivPartnerConnection_CallID[i], line->PrivPartnerConnection_CallIDBuffer[i]);
+    line->szPrivPartnerConnection_DeviceID[i][0] = '\0';
+    line->szPrivPartnerDevice_DeviceID[i][0] = '\0';
+    line->szFirstDestinationCallNumber[i][0] = '\0';
+    line->szChargeInfo[i][0] = '\0';
+    line->dwCallTreatment[i] = 0;
+    for (auto& member : line->aszMULAPconnectionList[i]) member[0] = '\0';
+  }
+  line->ActiveCall = 0;
+  line->ConsultCall = -1;
+  line->ConfCall = -1;
+  for (int& member : line->aConfMemberCall) member = -1;
+  line->szForwardDestination[0] = '\0';
+  line->dwForwardMode = 0;
+  line->bDoNotDisturb = 0;
+  line->bMessageWaiting = 0;
+  line->dwDefaultMediaModes = 0;
+  line->dwLineStates = 0;
+  line->dwAddressStates = 0;
+  line->DialParams = {2000, 95, 95, 60000};
+  line->bPartialDial = 0;
+  static constexpr DWORD kFilter[13] = {0, 0, 0, 0xD4, 0x1800, 0, 0, 0, 0, 0x70, 0, 0, 0};
+  std::memcpy(line->MonitorFilterWords, kFilter, sizeof kFilter);
+  PointOctets(line->CrossRefID, line->CrossRefIDBuffer);
+  line->bInService = 0;
+  line->bTrunkDevice = 0;
+  line->bGroupDevice = 0;
+  line->bInitialQueryDone = 0;
+  line->bForwardingKnown = 0;
+  line->bMessageWaitingKnown = 0;
+  line->bRepeatGetPhysicalDeviceInformation = 0;
+  line->bRepeatSnapshotDevice = 0;
+  line->bRepeatChangeMonitorFilter = 0;
+  line->bRepeatGetDoNotDisturb = 0;
+  line->bRepeatGetForwarding = 0;
+  line->bRepeatGetMessageWaitingIndicator = 0;
+  line->dwExtVersion = 0;
+  line->bStationChanged = 0;
+  line->bMULAP = 0;
+  for (auto& member : line->aszMULAPgroupMembers) member[0] = '\0';
+  {
+    EngineLock lock;
+    line->CONNECTION_CLIST = new CONNECTION_CLIST_t;
+  }
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text,
+              "\n\nRevi_3de.TSP: InitLineStructure, CLIST Tracking, new CONNECTION_CLIST (1), "
+              "iLine = %08xH (%d) \n\n",
+              iLine, iLine);
+  DebugTrace(text);
+}
+
+void FreeLineStructure(LINE_STRUCTURE* line) {
+  if (line == nullptr) return;
+  EngineLock lock;
+  CONNECTION_CLIST_t* list = line->CONNECTION_CLIST;
+  DWORD count = 0;
+  if (list != nullptr) {
+    count = static_cast<DWORD>(list->size());
+    while (!list->empty()) {
+      CONNECTION_CLIST_ENTRY* entry = list->back();
+      list->pop_back();
+      Dump_connection_clist_entry(entry, "FreeLineStructure",
+                                  "!CONNECTION_CLIST.IsEmpty => CONNECTION_CLIST.RemoveTail");
+      delete entry;
+    }
+  }
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text,
+              "\n\nRevi_3de.TSP: FreeLineStructure, CLIST Tracking, delete CONNECTION_CLIST, "
+              "CONNECTION_CLIST.GetCount() = %08xH (%d) \n\n",
+              count, count);
+  DebugTrace(text);
+  delete list;
+  line->CONNECTION_CLIST = nullptr;
+  LocalFree(line);
+}
+
+void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD /*iPhone*/) {
+  std::memset(phone->szDisplay, ' ', sizeof phone->szDisplay);
+  phone->dwHandsetHookSwitchMode = PHONEHOOKSWITCHMODE_UNKNOWN;
+  phone->dwHeadsetHookSwitchMode = PHONEHOOKSWITCHMODE_UNKNOWN;
+  phone->dwSpeakerHookSwitchMode = PHONEHOOKSWITCHMODE_UNKNOWN;
+  phone->dwPhoneStates = phone->dwButtonModes = phone->dwButtonStates = 0;
+  phone->dwHandsetVolume = phone->dwSpeakerVolume = phone->dwHeadsetVolume = 0;
+  phone->dwHandsetGain = phone->dwSpeakerGain = phone->dwHeadsetGain = 0;
+  std::memset(phone->PhoneData, 0, sizeof phone->PhoneData);
+  phone->dwStatusFlags = 0;
+  for (PHONE_BUTTON_RECORD& button : phone->Buttons) {
+    button.dwButtonFunction = 0;
+    button.szButtonText[0] = '\0';
+    button.dwButtonMode = PHONEBUTTONMODE_DUMMY;
+    button.byButtonState[0] = button.byButtonState[1] = 0;
+  }
+  phone->dwPhoneExportWord = 0;
+  phone->bStationChanged = 0;
+  phone->dwQueryWord = 0;
+  phone->dwInitialQueryTickCount = 0;
+}
+
+void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
+  if (iCall >= MAX_CALLS) return;
+  EngineLock lock;
+  line->dwCallState[iCall] = CALLSTATE_FREE;
+  line->dwOrigin[iCall] = LINECALLORIGIN_UNKNOWN;
+  line->htCall[iCall] = nullptr;
+  line->dwReason[iCall] = 0;
+  for (char* text :
+       {line->CDPN[iCall], line->CGPN[iCall], line->ConnPN[iCall], line->RDPN[iCall],
+        line->RGPN[iCall], line->szTrunk[iCall], line->szHXGTrunk[iCall],
+        line->szOneStepTransferDestAddress[iCall], line->szPrivPartnerConnection_DeviceID[iCall],
+        line->szPrivPartnerDevice_DeviceID[iCall], line->szFirstDestinationCallNumber[iCall],
+        line->szChargeInfo[iCall]}) {
+    text[0] = '\0';
+  }
+  line->dwOneStepTransferRequestID[iCall] = 0;
+  ClearOctets(line->localCallID[iCall], line->localCallIDBuffer[iCall], CALLID_SIZE);
+  ClearOctets(line->globalCallLinkageID[iCall], line->globalCallLinkageIDBuffer[iCall],
+              CALLLINKAGEID_SIZE);
+  ClearOctets(line->ThreadID[iCall], line->ThreadIDBuffer[iCall], THREADID_SIZE);
+  ClearOctets(line->PrivPartnerConnection_CallID[iCall],
+              line->PrivPartnerConnection_CallIDBuffer[iCall], CALLID_SIZE);
+  line->bAnswerNotPossible[iCall] = 0;
+  line->bEnteringDistributionOnUCD[iCall] = 0;
+  line->dwCallTreatment[iCall] = 0;
+  line->dwNewCallTickCount[iCall] = GetTickCount();
+  GetSystemTime(&line->tStateEntryTime[iCall]);
+  if (clearMulapList) {
+    for (auto& member : line->aszMULAPconnectionList[iCall]) member[0] = '\0';
+  }
+}
+
+void ClearStationEntry(DWORD iLine) {
+  if (iLine >= MAX_STATIONS) return;
+  EngineLock lock;
+  provider.adwDeviceIDPhone[iLine] = DEVICEID_NONE;
+  provider.adwDeviceIDLine[iLine] = DEVICEID_NONE;
+  provider.adwSwitchID[iLine] = SWITCHID_UNKNOWN;
+  dadi32Config.szStationID[iLine][0] = '\0';
+  dadi32Config.szStationName[iLine][0] = '\0';
+  provider.anStn[iLine] = MAX_STATIONS;
+  provider.adwStationFlags[iLine] = 0;
+}
+
+DWORD NumberOfSwitches() {
+  if (!IsMultiNodeSystem()) return 1;
+  return dadi32Config.dwNumNodes < MAX_SWITCHES ? dadi32Config.dwNumNodes : MAX_SWITCHES;
+}
+
+DWORD SwitchOfStation(DWORD iLine) {
+  if (!IsMultiNodeSystem()) return 0;
+  return iLine < MAX_STATIONS ? provider.adwSwitchID[iLine] : SWITCHID_UNKNOWN;
+}
+
+void ReportSwitchIndexOutOfRange(LPCSTR where, DWORD iLine, DWORD dwSwitchID) {
+  const std::string format = std::string(where) + " for DeviceID = \"%s\"";
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, format.c_str(),
+              static_cast<LPCSTR>(iLine < MAX_STATIONS ? dadi32Config.szStationID[iLine] : ""));
+  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_ASN1,
+                 EVENT_SWITCH_INDEX_OUT_OF_RANGE, text, sizeof dwSwitchID, &dwSwitchID);
+}
+
+void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode,
+                  HTAPICALL htCall) {
+  if (line == nullptr) return;
+  EngineLock lock;
+  if (htCall == nullptr) {
+    if (dwCallState == LINECALLSTATE_IDLE) return;
+    DWORD slot = 0;
+    while (slot < MAX_CALLS && line->dwCallState[slot] != CALLSTATE_FREE) ++slot;
+    if (slot == MAX_CALLS) {
+      const DWORD iLine = FindLineIndex(line);
+      if (iLine == MAX_STATIONS) return;
+      const DWORD sw = SwitchOfStation(iLine);
+      if (sw >= NumberOfSwitches()) ReportSwitchIndexOutOfRange("in SetCallState", iLine, sw);
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text, "in SetCallState for DeviceID = \"%s\"",
+                  static_cast<LPCSTR>(dadi32Config.szStationID[iLine]));
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_RESOURCE_UNAVAILABLE,
+                     EVENT_NO_FREE_CALL_SLOT, text, sizeof line->dwCallState, line->dwCallState);
+      return;
+    }
+    HTAPICALL* handle = &line->htCall[slot];
+    Send(line, nullptr, LINE_NEWCALL, reinterpret_cast<DWORD_PTR>(handle),
+         reinterpret_cast<DWORD_PTR>(handle), 0);
+    if (*handle == nullptr) return;  // TAPI refused the call
+    line->dwNewCallTickCount[slot] = GetTickCount();
+    Send(line, nullptr, LINE_ADDRESSSTATE, 0, LINEADDRESSSTATE_OTHER, 0);
+    Send(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_OTHER, 0, 0);
+    Send(line, nullptr, LINE_ADDRESSSTATE, 0, LINEADDRESSSTATE_NUMCALLS, 0);
+    Send(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_NUMCALLS, 0, 0);
+    htCall = *handle;
+  }
+  DWORD slot = 0;
+  while (slot < MAX_CALLS && line->htCall[slot] != htCall) ++slot;
+  if (slot == MAX_CALLS) return;
+  if (line->dwCallState[slot] == dwCallState && line->dwCallStateMode[slot] == dwCallStateMode) {
+    return;
+  }
+  line->dwCallState[slot] = dwCallState;
+  line->dwCallStateMode[slot] = dwCallStateMode;
+  GetSystemTime(&line->tStateEntryTime[slot]);
+  Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
+}
+
+DWORD FindLineIndex(const void* hdLine) {
+  if (hdLine == nullptr) return MAX_STATIONS;
+  EngineLock lock;
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    if (provider.apLine[i] == hdLine) return i;
+  }
+  return MAX_STATIONS;
+}
+
+DWORD FindPhoneIndex(const void* hdPhone) {
+  if (hdPhone == nullptr) return MAX_STATIONS;
+  EngineLock lock;
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    if (provider.apPhone[i] == hdPhone) return i;
+  }
+  return MAX_STATIONS;
+}
+
+bool FindCallSlot(const void* hdCall, DWORD* iLine, DWORD* iCall) {
+  if (hdCall == nullptr) return false;
+  EngineLock lock;
+  const auto address = reinterpret_cast<std::uintptr_t>(hdCall);
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    LINE_STRUCTURE* line = provider.apLine[i];
+    if (line == nullptr) continue;
+    const auto first = reinterpret_cast<std::uintptr_t>(&line->htCall[0]);
+    const auto end = reinterpret_cast<std::uintptr_t>(&line->htCall[MAX_CALLS]);
+    if (address < first || address >= end) continue;
+    if ((address - first) % sizeof(HTAPICALL) != 0) return false;  // inside an element
+    *iLine = i;
+    *iCall = static_cast<DWORD>((address - first) / sizeof(HTAPICALL));
+    return true;
+  }
+  return false;
+}
+
+DWORD callID2dw(const BYTE* octets, DWORD length) {
+  if (octets == nullptr) return 0;
+  const BYTE* from = octets;
+  DWORD count = length;
+  if (length == 16) {
+    from = octets + 12;
+    count = 4;
+  } else if (length == 0 || length > 4) {
+    return 0;
+  }
+  DWORD value = 0;
+  for (DWORD i = 0; i < count; ++i) value = (value << 8) | from[i];
+  return value;
+}
+
+WORD PermanentLineIdFactory(DWORD iLine) {
+  if (iLine >= MAX_STATIONS) return 0;
+  char text[13];
+  const char* group = provider.aszGroupCallNumber[iLine];
+  const bool isGroup = group[0] != '\0' && pfn_pex_GetDerurIDForGroup != nullptr &&
+                       pfn_pex_GetDerurIDForGroup(group) != -1;
+  std::memcpy(text, isGroup ? group : dadi32Config.szStationID[iLine], sizeof text);
+  text[sizeof text - 1] = '\0';
+  for (char& c : text) {
+    if (c == '*') c = 'A';
+    if (c == '#') c = 'B';
+  }
+  const std::size_t length = std::strlen(text);
+  const char* digits = length > 4 ? text + length - 4 : text;
+  DWORD value = 0;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    int digit;
+    if (*p >= '0' && *p <= '9') {
+      digit = *p - '0';
+    } else if (*p == 'A' || *p == 'a') {
+      digit = 10;
+    } else if (*p == 'B' || *p == 'b') {
+      digit = 11;
+    } else {
+      break;
+    }
+    value = value * 12 + static_cast<DWORD>(digit);
+  }
+  WORD id = static_cast<WORD>(value & 0xFFFF);
+  if (length > 4) id |= 0x8000;
+  return id;
+}
+
+WORD PermanentPhoneIdFactory(DWORD iPhone) { return PermanentLineIdFactory(iPhone); }
+
+LPSTR Dump_call_slot_entry(LPSTR buffer, DWORD iLine, DWORD iCall) {
+  if (iLine >= dadi32Config.dwNumStations || iLine >= MAX_STATIONS) {
+    OutputDebugStringA(
+        "Revi_3de: ERROR, Dump_call_slot_entry, iLine >= dadi32Config.dwNumStations,1\n");
+    return buffer;
+  }
+  if (iCall >= MAX_CALLS) {
+    OutputDebugStringA("Revi_3de: ERROR, Dump_call_slot_entry, iCall >= MAX_CALLS,1\n");
+    return buffer;
+  }
+  EngineLock lock;
+  const DWORD sw = SwitchOfStation(iLine);
+  if (sw >= NumberOfSwitches()) ReportSwitchIndexOutOfRange("in Dump_call_slot_entry", iLine, sw);
+  const LINE_STRUCTURE* line = provider.apLine[iLine];
+  const DWORD nVNodeID =
+      sw < MAX_SWITCHES ? static_cast<DWORD>(dadi32Config.node_id[sw].nVNodeID) : 0xFFFFFFFF;
+  buffer[0] = '\0';
+  char piece[kFormatMaxChars + 1];
+  auto number = [&](LPCSTR format, DWORD value) {
+    wsprintf_PS(piece, format, value, value);
+    Append(buffer, piece);
+  };
+  auto text = [&](LPCSTR format, LPCSTR value) {
+    wsprintf_PS(piece, format, value);
+    Append(buffer, piece);
+  };
+  number("\n iLine               = %08xH (%u)", iLine);
+  number("\n iCall               = %08xH (%u)", iCall);
+  number("\n nVNodeID            = %08lxH (%li)", nVNodeID);
+  number("\n dwSwitchID          = %08lxH (%lu)", sw);
+  number("\n CrossRefID          = %08lxH (%lu)", line ? callID2dw(line->CrossRefID) : 0);
+  text("\n DeviceID            = \"%s\"", dadi32Config.szStationID[iLine]);
+  number("\n dwDeviceID          = %08lxH (%lu)", provider.adwDeviceIDLine[iLine]);
+  if (line != nullptr) {
+    number("\n localCallID         = %08lxH (%lu)", callID2dw(line->localCallID[iCall]));
+    number("\n globalCallLinkageID = %08lxH (%lu)", callID2dw(line->globalCallLinkageID[iCall]));
+    number("\n ActiveCall          = %08xH (%i)", static_cast<DWORD>(line->ActiveCall));
+    number("\n ConsultCall         = %08xH (%i)", static_cast<DWORD>(line->ConsultCall));
+    number("\n ConfCall            = %08xH (%i)", static_cast<DWORD>(line->ConfCall));
+    number("\n dwCallState         = %08lxH (%lu)", line->dwCallState[iCall]);
+    number("\n dwCallStateMode     = %08lxH (%lu)", line->dwCallStateMode[iCall]);
+    text("\n CDPN                = \"%s\"", line->CDPN[iCall]);
+    text("\n CGPN                = \"%s\"", line->CGPN[iCall]);
+    text("\n ConnPN              = \"%s\"", line->ConnPN[iCall]);
+    text("\n RDPN                = \"%s\"", line->RDPN[iCall]);
+    text("\n RGPN                = \"%s\"", line->RGPN[iCall]);
+    text("\n szTrunk             = \"%s\"", line->szTrunk[iCall]);
+    text("\n szHXGTrunk          = \"%s\"", line->szHXGTrunk[iCall]);
+    number("\n htCall              = %08xH (%i)",
+           static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(line->htCall[iCall])));
+  }
+  Append(buffer, "\n\n");
+  return buffer;
+}
+
+namespace {
+
+void DumpOctets(LPCSTR name, const OCTETS& o) {
+  const std::string hex =
+      o.data != nullptr && o.length > 0 ? BytesToHexString(o.data, o.length) : std::string();
+  const std::string format =
+      std::string("\nCONNECTION_CLIST_ENTRY.") + name + " = %08lxH, .octetLen = %lu, .octs = %s ";
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, format.c_str(), static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(o.data)),
+              o.length, hex.c_str());
+  DebugTrace(text);
+}
+
+}  // namespace
+
+void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* e, LPCSTR caller, LPCSTR what) {
+  if (e == nullptr) return;
+  char text[kFormatMaxChars + 1];
+  if (caller != nullptr && what != nullptr) {
+    wsprintf_PS(text, "\nRevi_3de.TSP: %s, CLIST Tracking, %s, ", caller, what);
+    DebugTrace(text);
+  }
+  wsprintf_PS(text,
+              "\nCONNECTION_CLIST_ENTRY.htCall = %08lxH, .dwCallState = %08lxH (%ld), "
+              ".dwCallStateMode = %08lxH (%ld) ",
+              static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(e->htCall)), e->dwCallState,
+              e->dwCallState, e->dwCallStateMode, e->dwCallStateMode);
+  DebugTrace(text);
+  wsprintf_PS(text,
+              "\nCONNECTION_CLIST_ENTRY.dwOrigin = %08lxH, .dwReason = %08lxH, .dwAppSpecific = "
+              "%08lxH, .dwCallTreatment = %08lxH, .dwNewCallTickCount = %lu ",
+              e->dwOrigin, e->dwReason, e->dwAppSpecific, e->dwCallTreatment,
+              e->dwNewCallTickCount);
+  DebugTrace(text);
+  wsprintf_PS(text,
+              "\nCONNECTION_CLIST_ENTRY.CDPN = \"%s\", .CGPN = \"%s\", .ConnPN = \"%s\", .RDPN = "
+              "\"%s\" ",
+              e->CDPN, e->CGPN, e->ConnPN, e->RDPN);
+  DebugTrace(text);
+  wsprintf_PS(text, "\nCONNECTION_CLIST_ENTRY.RGPN = \"%s\" ", e->RGPN);
+  DebugTrace(text);
+  wsprintf_PS(text, "\nCONNECTION_CLIST_ENTRY.szTrunk = \"%s\", .szHXGTrunk = \"%s\" ", e->szTrunk,
+              e->szHXGTrunk);
+  DebugTrace(text);
+  DumpOctets("CallID", e->CallID);
+  DumpOctets("CallLinkageID", e->CallLinkageID);
+  DumpOctets("ThreadID", e->ThreadID);
+  DumpOctets("PrivPartnerConnection_CallID", e->PrivPartnerConnection_CallID);
+  wsprintf_PS(text,
+              "\nCONNECTION_CLIST_ENTRY.szPrivPartnerConnection_DeviceID = \"%s\", "
+              ".szPrivPartnerDevice_DeviceID = \"%s\", .szFirstDestinationCallNumber = \"%s\", "
+              ".szChargeInfo = \"%s\" ",
+              e->szPrivPartnerConnection_DeviceID, e->szPrivPartnerDevice_DeviceID,
+              e->szFirstDestinationCallNumber, e->szChargeInfo);
+  DebugTrace(text);
+  wsprintf_PS(text,
+              "\nCONNECTION_CLIST_ENTRY.szOneStepTransferDestAddress = \"%s\", "
+              ".dwOneStepTransferRequestID = %08lxH, .bAnswerNotPossible = %lu, "
+              ".bEnteringDistributionOnUCD = %lu ",
+              e->szOneStepTransferDestAddress, e->dwOneStepTransferRequestID, e->bAnswerNotPossible,
+              e->bEnteringDistributionOnUCD);
+  DebugTrace(text);
+}
+
+void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* entry, LPCSTR caller, LPCSTR what,
+                                 const LINE_STRUCTURE* line) {
+  const DWORD count = line != nullptr && line->CONNECTION_CLIST != nullptr
+                          ? static_cast<DWORD>(line->CONNECTION_CLIST->size())
+                          : 0;
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(
+      text, "\n\nRevi_3de.TSP: %s, CLIST Tracking, %s, CONNECTION_CLIST.GetCount() = %08xH (%d) ,",
+      caller != nullptr ? caller : "", what != nullptr ? what : "", count, count);
+  DebugTrace(text);
+  Dump_connection_clist_entry(entry, nullptr, nullptr);
+}
+
+}  // namespace revi3de

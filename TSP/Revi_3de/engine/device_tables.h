@@ -1,0 +1,84 @@
+#pragma once
+// The operations on the engine's tables (provider_record.h): allocation, initialisation and
+// release of the line and phone records, the call-state setter, the handle checks, the call-ID
+// conversion, the permanent line and phone IDs and the dumps for traces and the event log. The
+// callers hold the engine lock, or the operation takes it itself.
+#include "TSP/Revi_3de/engine/provider_record.h"
+
+namespace revi3de {
+
+// A zero-filled block from the process heap, released with LocalFree; NULL when the heap is
+// exhausted.
+LPVOID AllocZeroed(SIZE_T bytes);
+void LocalFree(LPVOID block);
+// Releases a block of the general heap (malloc's counterpart).
+void FreeMem(LPVOID block);
+
+// Sets every field of a fresh line record to its value at open and creates its empty connection
+// list. The caller stores htLine and lpfnEventProc afterwards.
+void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine);
+// Drains and deletes the connection list and releases the record.
+void FreeLineStructure(LINE_STRUCTURE* line);
+// Sets every field of a fresh phone record to its value at open.
+void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD iPhone);
+
+// Frees one call slot. The failure handling of a request keeps the slot's MULAP connection list
+// (clearMulapList false); closing a call and the garbage collection clear it.
+void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true);
+
+// Reports a call state. htCall 0 asks for a new call: the first free slot is taken and offered
+// to TAPI with LINE_NEWCALL (unless the state is IDLE); then the slot of htCall gets the state
+// and mode and LINE_CALLSTATE is sent, unless both are unchanged.
+void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode, HTAPICALL htCall);
+
+// Clears a station entry: its device IDs and switch index become -1, its number and name in
+// the configuration block empty texts, its store index 5000 and its flags 0.
+void ClearStationEntry(DWORD iLine);
+
+// The number of switches in use: the node count in Systems 3 and 5, one otherwise.
+DWORD NumberOfSwitches();
+// The switch index of a station: its node's in Systems 3 and 5, 0 otherwise.
+DWORD SwitchOfStation(DWORD iLine);
+// Writes event 1006 (the switch index of a station is out of range) with "<where> for DeviceID =
+// "<station number>"" and the index as data.
+void ReportSwitchIndexOutOfRange(LPCSTR where, DWORD iLine, DWORD dwSwitchID);
+
+// Handle checks. The station index of an open line (hdLine is the record's address) or phone;
+// MAX_STATIONS when the handle is no open line or phone.
+DWORD FindLineIndex(const void* hdLine);
+DWORD FindPhoneIndex(const void* hdPhone);
+// The line and slot of an hdCall (the address of a slot's htCall element); false when the
+// handle is no slot of an open line.
+bool FindCallSlot(const void* hdCall, DWORD* iLine, DWORD* iCall);
+// The hdCall of a slot.
+inline HDRVCALL CallHandleOf(LINE_STRUCTURE* line, DWORD iCall) {
+  return reinterpret_cast<HDRVCALL>(&line->htCall[iCall]);
+}
+
+// A call ID or cross-reference ID as a number: 1 to 4 octets big-endian, 16 octets by their
+// last four, every other length 0.
+DWORD callID2dw(const BYTE* octets, DWORD length);
+inline DWORD callID2dw(const OCTETS& o) { return callID2dw(o.data, o.length); }
+
+// The permanent ID of a station's line and phone (the same value): the last four characters of
+// its number (its group number when that is a group) read in base 12, with "*" and "#" as the
+// digits A and B, bit 15 set when the number is longer than four characters.
+WORD PermanentLineIdFactory(DWORD iLine);
+WORD PermanentPhoneIdFactory(DWORD iPhone);
+
+// The extension's group lookup (a switch index, -1 when the number is no group) and the store's
+// one-line mode, reached through these hooks so that their owners can install them.
+extern int (*pfn_pex_GetDerurIDForGroup)(LPCSTR szNumber);
+extern BOOL (*pfnIsOneLineMode)();
+BOOL IsOneLineMode();
+
+inline constexpr std::size_t DUMP_BUFFER_SIZE = 1024;
+// Formats one call slot into the caller's buffer of DUMP_BUFFER_SIZE characters (cut to fit).
+LPSTR Dump_call_slot_entry(LPSTR buffer, DWORD iLine, DWORD iCall);
+// Debugger-output dumps of one connection-list entry; the second form first traces the count of
+// the line's list.
+void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* entry, LPCSTR caller, LPCSTR text);
+void Dump_connection_clist_entry(const CONNECTION_CLIST_ENTRY* entry, LPCSTR caller, LPCSTR text,
+                                 const LINE_STRUCTURE* line);
+
+}  // namespace revi3de

@@ -1,0 +1,7 @@
+#include "TSP/Revi_3de/engine/provider_record.h"
+
+namespace revi3de {
+
+PROVIDER provider;
+
+}  // namespace revi3de

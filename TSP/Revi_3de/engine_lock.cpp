@@ -1,8 +1,0 @@
-#include "TSP/Revi_3de/engine_lock.h"
-
-namespace revi3de {
-
-// Lives as long as the module, so every thread of the provider can reach it from load to unload.
-CRITICAL_SECTION CRITICALSECTIONFORALLTSPIAPI;
-
-}  // namespace revi3de

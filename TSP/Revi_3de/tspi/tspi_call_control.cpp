@@ -1,0 +1,627 @@
+// The TSPI exports that make and control single calls on a station line. Each checks its
+// handles, the call state and its own arguments, then the switch, its send queue and the
+// establish mode, in that order, answers a refusal at once, and otherwise sends one CSTA invoke
+// and records it in the invoke table; its answer completes the request later. The call states
+// are moved only by the switch's results and events, never here.
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "TSP/Revi_3de/csta/dial_helpers.h"
+#include "TSP/Revi_3de/diagnostics/checked_format.h"
+#include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
+#include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/invoke_builders.h"
+#include "TSP/Revi_3de/engine/invoke_table.h"
+#include "TSP/Revi_3de/engine/send_path.h"
+#include "TSP/Revi_3de/engine/switch_connector.h"
+#include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/tspi_startup.h"
+#include "csta/runtime/asn_prim.h"
+#include "platform/clock.h"
+#include "platform/event_log.h"
+#include "platform/text.h"
+
+namespace revi3de {
+
+namespace {
+
+constexpr DWORD kEventQueueFull = 2015;
+constexpr DWORD kEventMaxCalls = 1041;
+constexpr DWORD kEventPartnerLinkDown = 2004;
+constexpr DWORD kEstablishModeLineDevState = 2;
+constexpr DWORD kWaitPasses = 200;
+constexpr DWORD kWaitPassMs = 50;
+constexpr DWORD kDialPumpMs = 250;
+constexpr std::size_t kAddressBuffer = 80;
+constexpr DWORD kCallParamFlagsAllowed = 0x0000000E;
+constexpr DWORD kCountryCodeDeflectFlag = 0x80000000;
+
+bool MultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
+bool SpeaksPhase3() { return dadi32Config.dwSystem != 1 && dadi32Config.dwSystem != 4; }
+
+void Trace(const std::string& text) { DebugTrace(text.c_str()); }
+
+bool StateIn(DWORD state, std::initializer_list<DWORD> states) {
+  for (DWORD s : states) {
+    if (state == s) return true;
+  }
+  return false;
+}
+
+// The address as the ANSI text the checks and the digits are taken from. The whole text is
+// kept, so that one of 80 characters or more is refused by the check and never cut into a
+// shorter number that would be dialled.
+std::string AnsiAddress(LPCWSTR address) {
+  if (address == nullptr) return {};
+  return platform::WideToAnsi(std::u16string_view(address));
+}
+
+// The frame every export runs in: its traces, the engine lock from entry to return, and the
+// checks of the switch, the queue and the establish mode before it sends.
+class Frame {
+ public:
+  explicit Frame(LPCSTR name) : name_(name) {
+    Trace(std::string("Revi_3de: > ") + name_ + "\n");
+    lock_.emplace();
+    DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
+  }
+  ~Frame() { lock_.reset(); }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  LPCSTR name() const { return name_; }
+
+  LONG Refuse(LONG code, DWORD traceNumber) {
+    char text[kFormatMaxChars + 1];
+    wsprintf_PS(text, "Revi_3de: ERROR,%s,%lu\n", name_, traceNumber);
+    DebugTrace(text);
+    return code;
+  }
+  LONG RefuseState(LONG code, DWORD traceNumber, DWORD iLine, DWORD iCall) {
+    char dump[DUMP_BUFFER_SIZE];
+    DebugTrace(Dump_call_slot_entry(dump, iLine, iCall));
+    return Refuse(code, traceNumber);
+  }
+  LONG Done(LONG result) {
+    Trace(std::string("Revi_3de: < ") + name_ + "\n");
+    return result;
+  }
+
+  // F2: the line and slot of hdCall.
+  bool FindCall(HDRVCALL hdCall, DWORD* iLine, DWORD* iCall) {
+    return FindCallSlot(hdCall, iLine, iCall) && *iLine < dadi32Config.dwNumStations;
+  }
+
+  // F4: the switch of the station; 0 outside the multi-node systems.
+  LONG Switch(DWORD iLine, DWORD* dwSwitchID) {
+    *dwSwitchID = 0;
+    if (!MultiNode()) return 0;
+    const DWORD sw = provider.adwSwitchID[iLine];
+    if (sw >= NumberOfSwitches()) {
+      char text[kFormatMaxChars + 1];
+      const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
+                                 ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
+                                 "%08lxH (%ld) \n\n";
+      wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[iLine]), sw,
+                  sw);
+      DebugTrace(text);
+      ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), iLine, sw);
+      return LINEERR_OPERATIONFAILED;
+    }
+    *dwSwitchID = sw;
+    return 0;
+  }
+
+  // F5: the switch's send queue.
+  LONG Queue(DWORD dwSwitchID) {
+    const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
+    const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
+    if (percentage < maximum) return 0;
+    const std::string body = std::string(name_) +
+                             ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
+                             "%lu";
+    char text[kFormatMaxChars + 1];
+    wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
+                percentage, maximum);
+    DebugTrace(text);
+    wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
+    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull,
+                   text, 0, nullptr);
+    return LINEERR_REQUESTOVERRUN;
+  }
+
+  // F6: in establish mode 2 the link must be up and the device in service.
+  LONG Establish(DWORD dwSwitchID, const LINE_STRUCTURE* line) {
+    if (dadi32Config.dwEstablishCSTAMode != kEstablishModeLineDevState) return 0;
+    if (SwitchLinks().abSwitchConnected[dwSwitchID] != 0 && line->bInService != 0) return 0;
+    Trace(std::string("Revi_3de: ERROR, ") + name_ +
+          ", ESTABLISHCSTAMODE_LINE_LINEDEVSTATE, LINEERR_RESOURCEUNAVAIL due to CSTA Link not "
+          "established or device not in service\n");
+    return LINEERR_RESOURCEUNAVAIL;
+  }
+
+  // F4 to F6 in their order.
+  LONG SwitchQueueEstablish(DWORD iLine, const LINE_STRUCTURE* line, DWORD* dwSwitchID) {
+    if (LONG r = Switch(iLine, dwSwitchID)) return r;
+    if (LONG r = Queue(*dwSwitchID)) return r;
+    return Establish(*dwSwitchID, line);
+  }
+
+ private:
+  LPCSTR name_;
+  std::optional<EngineLock> lock_;
+};
+
+// The call ID of a slot as the builders take it.
+struct SlotCallID {
+  SlotCallID(const LINE_STRUCTURE* line, DWORD iCall) {
+    octets.Set(line->localCallID[iCall].data, line->localCallID[iCall].length);
+  }
+  CSTA3V6::AsnOcts octets;
+};
+
+void Record(DWORD invokeID, DWORD dwSwitchID, int32_t operation, DWORD dwRequestID, DWORD iLine,
+            DWORD dwRequestedFeature = 0) {
+  RecordInvokeIDtable(invokeID, dwSwitchID, operation, dwRequestID, iLine, dwRequestedFeature, 0);
+}
+
+LPCSTR StationText(DWORD iLine) { return dadi32Config.szStationID[iLine]; }
+
+// The MAX_CALLS report of a line whose slots are all taken.
+void ReportMaxCalls(Frame& frame, DWORD iLine, LINE_STRUCTURE* line) {
+  DWORD sw = 0;
+  if (MultiNode()) {
+    sw = provider.adwSwitchID[iLine];
+    if (sw >= NumberOfSwitches()) {
+      ReportSwitchIndexOutOfRange((std::string("in ") + frame.name()).c_str(), iLine, sw);
+    }
+  }
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text,
+              "\n\nRevi_3de.TSP: ERROR, TSPI_lineMakeCall, MAX_CALLS exceeded for DeviceID = "
+              "\"%s\", dwDevice = %08lxH (%ld) \n\n",
+              StationText(iLine), provider.adwDeviceIDLine[iLine], provider.adwDeviceIDLine[iLine]);
+  DebugTrace(text);
+  wsprintf_PS(text, "in TSPI_lineMakeCall for DeviceID = \"%s\"", StationText(iLine));
+  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_RESOURCE_UNAVAILABLE,
+                 kEventMaxCalls, text, sizeof line->dwCallState, line->dwCallState);
+}
+
+// The lowest free slot, or MAX_CALLS.
+DWORD LowestFreeSlot(const LINE_STRUCTURE* line) {
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    if (line->dwCallState[k] == CALLSTATE_FREE) return k;
+  }
+  return MAX_CALLS;
+}
+
+// True when a slot other than k is in one of the states.
+bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWORD> states) {
+  for (DWORD j = 0; j < MAX_CALLS; ++j) {
+    if (j != k && line->dwCallState[j] != CALLSTATE_FREE && StateIn(line->dwCallState[j], states)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PrepareSlot(LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall, LPHDRVCALL lphdCall,
+                 DWORD origin) {
+  line->htCall[k] = htCall;
+  if (lphdCall != nullptr) *lphdCall = CallHandleOf(line, k);
+  line->dwNewCallTickCount[k] = GetTickCount();
+  line->dwOrigin[k] = origin;
+}
+
+bool IsOpenExtServicesLine(HDRVLINE hdLine) {
+  if (!ProviderStartup().bExtendedServicesAvailable) return false;
+  for (DWORD s = 0; s < MAX_SWITCHES; ++s) {
+    if (provider.apExtServicesLine[s] != nullptr &&
+        static_cast<const void*>(provider.apExtServicesLine[s]) == hdLine) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Steps 1 and 2 of make call and pickup: the station index of hdLine, or a refusal.
+LONG FindLine(Frame& frame, HDRVLINE hdLine, DWORD* iLine) {
+  const std::string notFound = std::string("Revi_3de: ERROR, ") + frame.name() +
+                               ", hdLine not found,";
+  if (hdLine == nullptr) {
+    Trace(notFound + "2\n");
+    return LINEERR_INVALLINEHANDLE;
+  }
+  *iLine = FindLineIndex(hdLine);
+  if (*iLine < dadi32Config.dwNumStations) return 0;
+  if (IsOpenExtServicesLine(hdLine)) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 501);
+  Trace(notFound + "1\n");
+  return LINEERR_INVALLINEHANDLE;
+}
+
+// One pass of a wait: the lock is given up completely while the thread's messages are handled.
+void WaitPass() {
+  EngineLockReleased released;
+  GetStartupServices().PumpMessagesFor(kWaitPassMs);
+}
+
+bool LineStillOpen(HDRVLINE hdLine, DWORD iLine) {
+  return provider.apLine[iLine] != nullptr && provider.apLine[iLine] == static_cast<void*>(hdLine);
+}
+
+// The device text and call ID of a redirect, and its switch (the partner node's when the call
+// has a partner connection there).
+LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, DWORD ownSwitch,
+                 DWORD* dwSwitchID, std::string* device, CSTA3V6::AsnOcts* callID) {
+  const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[iCall];
+  const char* partnerDevice = line->szPrivPartnerConnection_DeviceID[iCall];
+  if (partnerCall.length > 0 && partnerDevice[0] != '\0') {
+    const DWORD partner = GetStartupServices().GetDerurIDForCallNumber(partnerDevice);
+    char text[kFormatMaxChars + 1];
+    if (partner == 0xFFFFFFFF || partner >= MAX_SWITCHES) {
+      const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + frame.name() +
+                                 ", dwPartnerSwitchID not found for DeviceID = \"%s\", "
+                                 "dwPartnerSwitchID = %08lxH (%ld) \n\n";
+      wsprintf_PS(text, format.c_str(), partnerDevice, partner, partner);
+      DebugTrace(text);
+      const std::string insertion = std::string("in ") + frame.name() + " for DeviceID = \"%s\"";
+      wsprintf_PS(text, insertion.c_str(), partnerDevice);
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_ASN1, 1006, text,
+                     sizeof partner, &partner);
+      return LINEERR_OPERATIONFAILED;
+    }
+    if (LONG r = frame.Queue(partner)) return r;
+    if (SwitchLinks().abSwitchConnected[partner] == 0) {
+      const std::string format = std::string("\n\nRevi_3de.TSP: ") + frame.name() +
+                                 ", CSTA-Link could not be established, dwPartnerSwitchID: "
+                                 "%08lxH (%ld) \n\n";
+      wsprintf_PS(text, format.c_str(), partner, partner);
+      DebugTrace(text);
+      ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_CSTA,
+                     kEventPartnerLinkDown, "", sizeof partner, &partner);
+      return LINEERR_OPERATIONFAILED;
+    }
+    *dwSwitchID = partner;
+    *device = partnerDevice;
+    callID->Set(partnerCall.data, partnerCall.length);
+    return 0;
+  }
+  if (LONG r = frame.Queue(ownSwitch)) return r;
+  *dwSwitchID = ownSwitch;
+  *device = StationText(iLine);
+  callID->Set(line->localCallID[iCall].data, line->localCallID[iCall].length);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace revi3de
+
+using namespace revi3de;  // NOLINT: the exports below are TAPI's global names
+
+extern "C" {
+
+LONG TSPI_lineMakeCall(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, HTAPICALL htCall,
+                       LPHDRVCALL lphdCall, LPCWSTR lpszDestAddress, DWORD /*dwCountryCode*/,
+                       LPLINECALLPARAMS const lpCallParams) {
+  Frame frame("TSPI_lineMakeCall");
+  DWORD iLine = 0;
+  if (LONG r = FindLine(frame, hdLine, &iLine)) return r;
+  // Wait for the monitor, then for the initial query; the dispatch thread handles their answers
+  // meanwhile.
+  for (DWORD pass = 0; pass < kWaitPasses && LineStillOpen(hdLine, iLine) &&
+                       provider.apLine[iLine]->CrossRefID.length == 0;
+       ++pass) {
+    WaitPass();
+  }
+  for (DWORD pass = 0; pass < kWaitPasses && LineStillOpen(hdLine, iLine) &&
+                       provider.apLine[iLine]->bInitialQueryDone == 0;
+       ++pass) {
+    WaitPass();
+  }
+  if (!LineStillOpen(hdLine, iLine)) return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 43);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (line->CrossRefID.length == 0) return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 42);
+  const std::string address = AnsiAddress(lpszDestAddress);
+  const DWORD k = LowestFreeSlot(line);
+  if (k == MAX_CALLS) {
+    ReportMaxCalls(frame, iLine, line);
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 5);
+  }
+  if (OtherSlotIn(line, k,
+                  {LINECALLSTATE_OFFERING, LINECALLSTATE_DIALTONE, LINECALLSTATE_BUSY,
+                   LINECALLSTATE_SPECIALINFO, LINECALLSTATE_CONNECTED, LINECALLSTATE_PROCEEDING,
+                   LINECALLSTATE_CONFERENCED, LINECALLSTATE_ONHOLDPENDCONF,
+                   LINECALLSTATE_ONHOLDPENDTRANSFER, LINECALLSTATE_DISCONNECTED})) {
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 4);
+  }
+  if (lpszDestAddress != nullptr) {
+    if (LONG r = CheckDialableAddress(address.c_str())) return frame.Refuse(r, 6);
+  }
+  if (lpCallParams != nullptr) {
+    if (lpCallParams->dwBearerMode != LINEBEARERMODE_VOICE) {
+      return frame.Refuse(LINEERR_INVALBEARERMODE, 61);
+    }
+    if (lpCallParams->dwMediaMode != LINEMEDIAMODE_INTERACTIVEVOICE) {
+      return frame.Refuse(LINEERR_INVALMEDIAMODE, 62);
+    }
+    if ((lpCallParams->dwCallParamFlags & ~kCallParamFlagsAllowed) != 0) {
+      return frame.Refuse(LINEERR_INVALCALLPARAMS, 63);
+    }
+    AdjustDialParams(&lpCallParams->DialParams, &line->DialParams);
+  }
+  PrepareSlot(line, k, htCall, lphdCall, LINECALLORIGIN_OUTBOUND);
+  char digits[kAddressBuffer] = "";
+  if (lpszDestAddress != nullptr) {
+    CopyDialDigits(digits, address.c_str());
+    line->bPartialDial = (!address.empty() && address.back() == ';') ? 1 : 0;
+  } else {
+    line->bPartialDial = 0;
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    Record(C3_Send_CSTA_Make_call(StationText(iLine), digits, sw), sw, 10, dwRequestID, iLine,
+           0x2000);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineDial(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCWSTR lpszDestAddress,
+                   DWORD /*dwCountryCode*/) {
+  Frame frame("TSPI_lineDial");
+  GetStartupServices().PumpMessagesFor(kDialPumpMs);
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const std::string address = AnsiAddress(lpszDestAddress);
+  if (!StateIn(line->dwCallState[k],
+               {LINECALLSTATE_DIALTONE, LINECALLSTATE_DIALING, LINECALLSTATE_RINGBACK,
+                LINECALLSTATE_BUSY, LINECALLSTATE_SPECIALINFO, LINECALLSTATE_CONNECTED,
+                LINECALLSTATE_PROCEEDING})) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 1, iLine, k);
+  }
+  if (line->ActiveCall != static_cast<int>(k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 4);
+  if (LONG r = CheckDialableAddress(address.c_str())) return frame.Refuse(r, 2);
+  char digits[kAddressBuffer] = "";
+  CopyDialDigits(digits, address.c_str());
+  line->bPartialDial = (!address.empty() && address.back() == ';') ? 1 : 0;
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    Record(C3_Send_CSTA_Make_call(StationText(iLine), digits, sw), sw, 10, dwRequestID, iLine,
+           0x4000);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineDrop(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCSTR /*lpsUserUserInfo*/,
+                   DWORD /*dwSize*/) {
+  Frame frame("TSPI_lineDrop");
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 3);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const DWORD state = line->dwCallState[k];
+  if (StateIn(state, {LINECALLSTATE_IDLE, LINECALLSTATE_ONHOLD, LINECALLSTATE_CONFERENCED,
+                      LINECALLSTATE_ONHOLDPENDCONF, LINECALLSTATE_ONHOLDPENDTRANSFER})) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 2, iLine, k);
+  }
+  bool consultation = false;
+  for (DWORD j = 0; j < MAX_CALLS; ++j) {
+    if (StateIn(line->dwCallState[j],
+                {LINECALLSTATE_ONHOLDPENDCONF, LINECALLSTATE_ONHOLDPENDTRANSFER})) {
+      consultation = true;
+    }
+  }
+  if (consultation && line->ConsultCall == -1) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 4, iLine, k);
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, k);
+    if (state == LINECALLSTATE_OFFERING) {
+      // An offered call is refused at the party that offers it.
+      LPCSTR device = line->szTrunk[k][0] != '\0'      ? line->szTrunk[k]
+                      : line->szHXGTrunk[k][0] != '\0' ? line->szHXGTrunk[k]
+                                                       : line->CDPN[k];
+      Record(C3_Send_CSTA_Clear_connection(device, &callID.octets, sw), sw, 5, dwRequestID,
+             iLine);
+    } else if (consultation && line->ConfCall != static_cast<int>(k)) {
+      Record(C3_Send_CSTA_Reconnect_call(StationText(iLine), &callID.octets, sw), sw, 13,
+             dwRequestID, iLine);
+    } else {
+      Record(C3_Send_CSTA_Clear_connection(StationText(iLine), &callID.octets, sw), sw, 5,
+             dwRequestID, iLine);
+    }
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+namespace {
+
+// Answer, hold and retrieve: one required set of states and one builder each.
+using CallBuilder = DWORD (*)(LPCSTR, const CSTA3V6::AsnOcts*, DWORD);
+LONG SimpleCallRequest(LPCSTR name, DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
+                       std::initializer_list<DWORD> states, CallBuilder builder,
+                       int32_t operation) {
+  Frame frame(name);
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (!StateIn(line->dwCallState[k], states)) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 2, iLine, k);
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, k);
+    Record(builder(StationText(iLine), &callID.octets, sw), sw, operation, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+}  // namespace
+
+LONG TSPI_lineAnswer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCSTR /*lpsUserUserInfo*/,
+                     DWORD /*dwSize*/) {
+  return SimpleCallRequest("TSPI_lineAnswer", dwRequestID, hdCall, {LINECALLSTATE_OFFERING},
+                           C3_Send_CSTA_Answer_call, 2);
+}
+
+LONG TSPI_lineHold(DRV_REQUESTID dwRequestID, HDRVCALL hdCall) {
+  return SimpleCallRequest("TSPI_lineHold", dwRequestID, hdCall, {LINECALLSTATE_CONNECTED},
+                           C3_Send_CSTA_Hold_call, 9);
+}
+
+LONG TSPI_lineUnhold(DRV_REQUESTID dwRequestID, HDRVCALL hdCall) {
+  return SimpleCallRequest("TSPI_lineUnhold", dwRequestID, hdCall,
+                           {LINECALLSTATE_ONHOLD, LINECALLSTATE_ONHOLDPENDTRANSFER},
+                           C3_Send_CSTA_Retrieve_call, 14);
+}
+
+LONG TSPI_lineSwapHold(DRV_REQUESTID dwRequestID, HDRVCALL hdActiveCall, HDRVCALL hdHeldCall) {
+  Frame frame("TSPI_lineSwapHold");
+  DWORD iLine = 0;
+  DWORD a = 0;
+  if (!frame.FindCall(hdActiveCall, &iLine, &a)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  DWORD heldLine = 0;
+  DWORD h = 0;
+  if (!FindCallSlot(hdHeldCall, &heldLine, &h) || heldLine != iLine) {
+    return frame.Refuse(LINEERR_INVALCALLHANDLE, 13);
+  }
+  if (!StateIn(line->dwCallState[h],
+               {LINECALLSTATE_ONHOLDPENDTRANSFER, LINECALLSTATE_ONHOLDPENDCONF})) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 22, iLine, h);
+  }
+  if (line->dwCallState[a] != LINECALLSTATE_CONNECTED) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 23, iLine, a);
+  }
+  if (line->ActiveCall != static_cast<int>(a)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 31);
+  if (line->ConsultCall != static_cast<int>(h)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 32);
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID held(line, h);
+    SlotCallID active(line, a);
+    Record(C3_Send_CSTA_AlternateCall(StationText(iLine), &held.octets, StationText(iLine),
+                                      &active.octets, sw),
+           sw, 1, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_linePickup(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD /*dwAddressID*/,
+                     HTAPICALL htCall, LPHDRVCALL lphdCall, LPCWSTR lpszDestAddress,
+                     LPCWSTR /*lpszGroupID*/) {
+  Frame frame("TSPI_linePickup");
+  DWORD iLine = 0;
+  if (LONG r = FindLine(frame, hdLine, &iLine)) return r;
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const DWORD k = LowestFreeSlot(line);
+  if (k == MAX_CALLS) {
+    ReportMaxCalls(frame, iLine, line);
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 5);
+  }
+  if (OtherSlotIn(line, k,
+                  {LINECALLSTATE_OFFERING, LINECALLSTATE_BUSY, LINECALLSTATE_SPECIALINFO,
+                   LINECALLSTATE_CONNECTED, LINECALLSTATE_PROCEEDING, LINECALLSTATE_CONFERENCED,
+                   LINECALLSTATE_ONHOLDPENDCONF, LINECALLSTATE_ONHOLDPENDTRANSFER,
+                   LINECALLSTATE_DISCONNECTED})) {
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 4);
+  }
+  PrepareSlot(line, k, htCall, lphdCall, LINECALLORIGIN_INBOUND);
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    // The digits of the address name the device whose call is picked up; the whole text is
+    // reduced, so the digit buffer is sized by it.
+    const std::string address = AnsiAddress(lpszDestAddress);
+    std::string digits(address.size() + 1, '\0');
+    CopyDialDigits(digits.data(), address.c_str());
+    if (digits[0] != '\0') {
+      Record(C3_Send_CSTA_directedPickupCall(StationText(iLine), nullptr, digits.c_str(), sw), sw,
+             220, dwRequestID, iLine);
+    } else {
+      Record(C3_Send_CSTA_groupPickupCall(StationText(iLine), sw), sw, 221, dwRequestID, iLine);
+    }
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineRedirect(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCWSTR lpszDestAddress,
+                       DWORD dwCountryCode) {
+  Frame frame("TSPI_lineRedirect");
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const std::string address = AnsiAddress(lpszDestAddress);
+  if (CheckDialableAddress(address.c_str()) != 0) return frame.Refuse(LINEERR_INVALADDRESS, 1);
+  char digits[kAddressBuffer] = "";
+  CopyDialDigits(digits, address.c_str());
+  const BYTE flag = dwCountryCode == kCountryCodeDeflectFlag ? 1 : 0;
+  if (line->dwCallState[k] != LINECALLSTATE_OFFERING) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 3, iLine, k);
+  }
+  if (MultiNode()) {
+    DWORD own = 0;
+    if (LONG r = frame.Switch(iLine, &own)) return r;
+    if (LONG r = frame.Establish(own, line)) return r;
+    DWORD sw = 0;
+    std::string device;
+    CSTA3V6::AsnOcts callID;
+    if (LONG r = PartnerRule(frame, iLine, line, k, own, &sw, &device, &callID)) return r;
+    if (SpeaksPhase3()) {
+      Record(C3_Send_CSTA_deflectCall(device.c_str(), &callID, digits, sw,
+                                      line->szFirstDestinationCallNumber[k], flag),
+             sw, 218, dwRequestID, iLine);
+    }
+    return frame.Done(static_cast<LONG>(dwRequestID));
+  }
+  if (LONG r = frame.Queue(0)) return r;
+  if (LONG r = frame.Establish(0, line)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, k);
+    Record(C3_Send_CSTA_deflectCall(StationText(iLine), &callID.octets, digits, 0, "", flag), 0,
+           218, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineGenerateDigits(HDRVCALL hdCall, DWORD dwEndToEndID, DWORD dwDigitMode,
+                             LPCWSTR lpszDigits, DWORD /*dwDuration*/) {
+  Frame frame("TSPI_lineGenerateDigits");
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const std::string text = AnsiAddress(lpszDigits);
+  if (dwDigitMode == LINEDIGITMODE_PULSE) return frame.Refuse(LINEERR_INVALDIGITMODE, 5);
+  if (line->dwCallState[k] != LINECALLSTATE_CONNECTED) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 1, iLine, k);
+  }
+  // No digits: the application cancels the generation; nothing is sent.
+  if (lpszDigits == nullptr) return frame.Done(0);
+  std::string digits(text.size() + 1, '\0');
+  CopyDialDigits(digits.data(), text.c_str());
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, k);
+    // The entry keeps the end-to-end ID for LINE_GENERATE; it is no request ID of TAPI.
+    Record(C3_Send_CSTA_generateDigits(StationText(iLine), &callID.octets, digits.c_str(), sw), sw,
+           232, dwEndToEndID, iLine);
+  }
+  return frame.Done(0);
+}
+
+}  // extern "C"
