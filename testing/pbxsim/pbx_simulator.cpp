@@ -276,10 +276,10 @@ void SimConnection::ReadLoop() {
       if (observer_) observer_(message);
     }
     // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
-    // the scripted result of the invoke's operation, or else the full result of a capability
-    // query, or else the replies of the responder, and then the follow-ups go out before the
-    // message counts as answered, so a script step or a test that waits for the message runs
-    // after them.
+    // the scripted result of the invoke's operation, or else the replies of the responder, or
+    // else the full result of a capability query (so that a responder can answer for a device
+    // of its own), and then the follow-ups go out before the message counts as answered, so a
+    // script step or a test that waits for the message runs after them.
     for (const Bytes& message : result.messages) {
       Answer(message);
       {
@@ -337,14 +337,13 @@ void SimConnection::Answer(const Bytes& message) {
       }
     }
   }
-  if (!answered) {
-    if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) {
-      SendMessage(*reply);
-      answered = true;
-    }
-  }
   if (!answered && responder_) {
-    for (const Bytes& reply : responder_(message)) SendMessage(reply);
+    const std::vector<Bytes> replies = responder_(message);
+    for (const Bytes& reply : replies) SendMessage(reply);
+    answered = !replies.empty();
+  }
+  if (!answered) {
+    if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
   }
   for (const FollowUp& follow_up : follow_ups) {
     if (!follow_up.pattern.Matches(message)) continue;

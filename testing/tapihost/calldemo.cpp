@@ -1,14 +1,17 @@
 // One call through the provider, for tools/run: the TAPI host opens the line of a station and
 // makes a call; the simulated PBX answers the makeCall with its result and plays the events of
 // the call (service initiated, originated, delivered at the far end, established); the call is
-// dropped and the PBX clears it. The terminal shows each TSPI call with its result, each message
-// on the wire as one line and each TAPI event with its parameters by their TAPI names; the
-// provider's trace, every message decoded, goes to the log.
+// dropped and the PBX clears it. The PBX answers the line's first queries too (its device
+// information and its snapshot), so the call goes out as soon as the snapshot is back; the time
+// from lineOpen to the makeCall on the wire is shown. The terminal shows each TSPI call with its
+// result, each message on the wire as one line and each TAPI event with its parameters by their
+// TAPI names; the provider's trace, every message decoded, goes to the log.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "platform/tapi/tapi_names.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -99,7 +103,9 @@ std::vector<Bytes> Answer(const Bytes& m) {
   if (invoke->operation == kClearConnection) {
     return {pbxsim::ReturnResult(*invoke, {}), Event("connectionCleared call=01 device=3101", 205)};
   }
-  return {};
+  // The snapshot of the line's first queries: the station has no call yet.
+  static pbxsim::CallRoad road;
+  return road.Answer(m);
 }
 
 // What the run showed, for its closing line.
@@ -137,7 +143,17 @@ int main(int argc, char** argv) {
   script.answer_monitoring = true;
   pbxsim::PbxSimulator sim(std::move(script));
   sim.SetResponder(Answer);
-  sim.SetMessageObserver(wire(zudazad::testing::kToPbx));
+  // When the makeCall reached the PBX, for the time from lineOpen to it.
+  std::mutex made_mutex;
+  std::optional<std::chrono::steady_clock::time_point> make_call_seen;
+  sim.SetMessageObserver([&, to_pbx = wire(zudazad::testing::kToPbx)](const Bytes& m) {
+    to_pbx(m);
+    const auto invoke = pbxsim::ParseInvoke(m);
+    std::lock_guard lock(made_mutex);
+    if (invoke && invoke->operation == kMakeCall && !make_call_seen) {
+      make_call_seen = std::chrono::steady_clock::now();
+    }
+  });
   sim.SetSentObserver(wire(zudazad::testing::kFromPbx));
   log.Step("the simulated PBX answers on 127.0.0.1; station 3101 calls 3102");
   if (!sim.Start() || !zudazad::testing::WriteProviderConfiguration(
@@ -158,7 +174,9 @@ int main(int argc, char** argv) {
   });
   print("TSPI_providerEnumDevices", host->EnumDevices(1));
   print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 0));
+  const auto opened = std::chrono::steady_clock::now();
   const auto line = host->OpenLine(kLineBase);
+  const auto open_returned = std::chrono::steady_clock::now();
   print("TSPI_lineOpen", line.result);
 
   const auto makeCall = host->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
@@ -181,6 +199,17 @@ int main(int argc, char** argv) {
     print("TSPI_lineMakeCall 3102", makeCall(made, line.hdLine, call, &hdCall,
                                              reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
     const auto completed = host->WaitForCompletion(made, 20s);
+    {
+      std::lock_guard lock(made_mutex);
+      if (make_call_seen) {
+        // The open waits for the link to the PBX; the makeCall then waits for the snapshot.
+        using std::chrono::milliseconds;
+        const auto total = std::chrono::duration_cast<milliseconds>(*make_call_seen - opened);
+        const auto after = std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
+        log.Step("lineOpen to makeCall on the wire: " + std::to_string(total.count()) + " ms (" +
+                 std::to_string(after.count()) + " ms after lineOpen returned)");
+      }
+    }
     ok = completed && completed->result == 0 && state(LINECALLSTATE_CONNECTED);
     if (ok) {
       const DRV_REQUESTID dropped = host->NextRequestID();
