@@ -1,17 +1,8 @@
 #pragma once
-// The pages of the sheet whose contents are still to come: Advanced, Nodes and Firewall.
+// The pages of the sheet whose contents are still to come: Nodes and Firewall.
 #include "platform/ui/ui_sheet.h"
 
 class CRodoConfig;
-
-class CPageAdvanced : public ui::CPropertyPage {
- public:
-  explicit CPageAdvanced(CRodoConfig* config)
-      : CPropertyPage(ui::Tr("Erweitert", "Advanced")), m_pConfig(config) {}
-
- private:
-  [[maybe_unused]] CRodoConfig* m_pConfig;
-};
 
 class CPageNodes : public ui::CPropertyPage {
  public:

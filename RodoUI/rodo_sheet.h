@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "RodoUI/advanced_page.h"
 #include "RodoUI/general_page.h"
 #include "RodoUI/pages_pending.h"
 #include "RodoUI/version_page.h"

@@ -40,6 +40,11 @@ void RegisterRodoStrings() {
          "In die Datenbank kann nicht geschrieben werden. Prüfen Sie, ob die Datenbank "
          "schreibgeschützt ist.",
          "Error writing in the database. Please check if it is write protected."},
+        {IDS_PLAUSIBILITY, "Plausibilitätsfehler", "Plausibility error."},
+        {IDS_PASSWORDS_DIFFER,
+         "Die Kennwörter stimmen nicht überein. Bitte geben Sie das neue Kennwort in beiden "
+         "Textfelder ein.",
+         "The passwords do not match. Please enter the new password in both text fields."},
         {IDS_LINK_S0, "S0", "S0"},
         {IDS_LINK_TCPIP, "TCP/IP", "TCP/IP"},
         {123, "COM 1", "COM 1"},

@@ -17,6 +17,8 @@ inline constexpr UINT IDS_RESTART_FAILED = 121;
 inline constexpr UINT IDS_DB_NOT_READ = 182;
 inline constexpr UINT IDS_DB_NOT_WRITABLE = 183;
 inline constexpr UINT IDS_SAVE_FAILED = 184;
+inline constexpr UINT IDS_PLAUSIBILITY = 122;
+inline constexpr UINT IDS_PASSWORDS_DIFFER = 169;
 
 // Entries of the General page's lists.
 inline constexpr UINT IDS_LINK_S0 = 116;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "RodoUI/dlg_change_pwd.h"
 #include "config/rodo_config.h"
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
@@ -116,6 +117,14 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     sheet->General().EnableFields();
     DeliverPostedEvents();
     Save(sheet.get(), dir, "rodo_page_general_com3_" + lang);
+  }
+  {
+    CDlgChangePwd dialog;
+    dialog.m_strPassword = "secret";
+    dialog.m_strUser = "AMHOST";
+    dialog.show();
+    DeliverPostedEvents();
+    Save(&dialog, dir, "rodo_dlg_change_pwd_" + lang);
   }
   // The update tool's texts are the same in both languages; its boxes' buttons are not.
   DrawDexmig([&](QWidget* window, const std::string& name) { Save(window, dir, name + "_" + lang); });
