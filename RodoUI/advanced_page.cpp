@@ -179,7 +179,7 @@ void CPageAdvanced::OnLoginEdit(bool user) {
 
 BOOL CPageAdvanced::AskPassword(bool focusUser) {
   UpdateData(true);
-  CDlgChangePwd dialog(this);
+  rodo_ui::CDlgChangePwd dialog(this);
   dialog.m_strPassword = m_strPassword;
   dialog.m_strUser = m_strUser;
   dialog.m_bFocusUser = focusUser;

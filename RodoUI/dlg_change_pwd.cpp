@@ -27,6 +27,8 @@ class KeepTextEdit : public QLineEdit {
 
 }  // namespace
 
+namespace rodo_ui {
+
 CDlgChangePwd::CDlgChangePwd(QWidget* parent)
     : CDialog(parent),
       m_password(new KeepTextEdit(this)),
@@ -78,3 +80,5 @@ void CDlgChangePwd::OnOK() {
   }
   EndDialog(IDOK);
 }
+
+}  // namespace rodo_ui

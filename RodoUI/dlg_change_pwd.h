@@ -4,6 +4,9 @@
 
 class QLineEdit;
 
+// The applet's own dialog; the provider's UI has another of this name.
+namespace rodo_ui {
+
 class CDlgChangePwd : public ui::CDialog {
  public:
   static constexpr int IDD = 1010;
@@ -29,3 +32,5 @@ class CDlgChangePwd : public ui::CDialog {
   QLineEdit* m_confirmation;
   QLineEdit* m_user;
 };
+
+}  // namespace rodo_ui

@@ -43,7 +43,7 @@ TEST_F(AppletTest, TimingValuesAreDigitsAndTheHeartbeatsOneByte) {
     Exec("DELETE FROM Rodo");
     boxes_->shown.clear();
     auto config = LoadConfig();
-    QWidget* focused = nullptr;
+    int focusedId = -1;
     bool sheetOpenAfterOk = false;
     OpenThroughHost(config.get(), [&](CRodoSheet& sheet) {
       ASSERT_TRUE(sheet.SetActivePage(1));
@@ -51,7 +51,10 @@ TEST_F(AppletTest, TimingValuesAreDigitsAndTheHeartbeatsOneByte) {
       CSheetResult::Instance().modified = 1;
       boxes_->answer = ui::IDYES;
       Press(sheet, ui::ID_APPLY_NOW);
-      focused = sheet.Advanced().focusWidget();
+      // The editable list's own edit has the focus; the list carries the id.
+      QWidget* focused = sheet.Advanced().focusWidget();
+      while (focused != nullptr && ui::ControlId(focused) < 0) focused = focused->parentWidget();
+      if (focused != nullptr) focusedId = ui::ControlId(focused);
       sheetOpenAfterOk = sheet.isVisible();
     });
     int refusals = 0;
@@ -65,12 +68,7 @@ TEST_F(AppletTest, TimingValuesAreDigitsAndTheHeartbeatsOneByte) {
     const bool saved = c.refusals == 0;
     EXPECT_EQ(Value("SELECT iCSTAInvokeTimeout FROM Rodo WHERE cntBox = 0"),
               std::to_string(saved ? c.invoke : 120));
-    if (!saved) {
-      // The editable list's own edit has the focus; the list carries the id.
-      while (focused != nullptr && ui::ControlId(focused) < 0) focused = focused->parentWidget();
-      ASSERT_NE(focused, nullptr);
-      EXPECT_EQ(ui::ControlId(focused), c.typed[c.refusals == 2 ? 1 : 0].first);
-    }
+    if (!saved) EXPECT_EQ(focusedId, c.typed[c.refusals == 2 ? 1 : 0].first);
   }
 }
 

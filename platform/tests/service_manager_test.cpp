@@ -274,10 +274,8 @@ TEST(SystemctlServiceManager, StopAndDependentsRunFixedCommands) {
   systemctl.Answer("", 5);
   EXPECT_EQ(manager.Stop("ZaroVuduvov"), ERROR_PROCESS_ABORTED);
   // Only services count, and only names a service may have.
-  systemctl.Answer("RequiredBy=ZaroClient.service multi-user.target bad;name.service
-"
-                   "BoundBy=ZaroLeaf.service
-",
+  systemctl.Answer("RequiredBy=ZaroClient.service multi-user.target bad;name.service\n"
+                   "BoundBy=ZaroLeaf.service\n",
                    0);
   std::vector<std::string> names;
   ASSERT_EQ(manager.Dependents("ZaroVuduvov", &names), ERROR_SUCCESS);

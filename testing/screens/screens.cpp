@@ -119,7 +119,7 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     Save(sheet.get(), dir, "rodo_page_general_com3_" + lang);
   }
   {
-    CDlgChangePwd dialog;
+    rodo_ui::CDlgChangePwd dialog;
     dialog.m_strPassword = "secret";
     dialog.m_strUser = "AMHOST";
     dialog.show();
