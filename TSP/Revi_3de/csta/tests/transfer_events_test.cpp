@@ -23,6 +23,7 @@
 #include "csta/asn1/csta_transferred_event.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "testing/pbxsim/call_events.h"
 
 namespace revi3de {
 namespace {
@@ -513,6 +514,74 @@ TEST_F(TransferEvents, TrunkRulesOfTheConnectionList) {
   EXPECT_STREQ(line->szTrunk[0], "T2A");
   pfn_pex_GetDerurIDForTrunk = savedTrunk;
   pfn_pex_GetDerurIDForCallNumber = savedNumber;
+}
+
+// The events as the simulated PBX plays them to one monitored station, through the decoder.
+CSTAMsg Played(const std::string& text) {
+  auto event = pbxsim::ParseCallEvent(text + " xref=00000007");
+  EXPECT_TRUE(event) << text;
+  const pbxsim::Bytes invoke = pbxsim::EventReportInvoke(*event, 9);
+  CSTAMsg msg;
+  EXPECT_TRUE(CSTAMsg::Decode(msg, invoke.data(), invoke.size()));
+  return msg;
+}
+
+// 100 consulted 300 while 200 waited on hold, and completes the transfer: the switch reports it
+// to each of the three monitored stations with that station's old call and the new call 05.
+TEST_F(TransferEvents, AConsultationTransferAsTheThreeStationsSeeIt) {
+  // 100: both calls end with reason transfer.
+  Place(0, 1, LINECALLSTATE_ONHOLDPENDTRANSFER);
+  Place(1, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  line->ConsultCall = 0;
+  line->ActiveCall = 1;
+  Deliver(C3_OnROSE_invoke_Transferred_Event,
+          Played("transferred call=0001 secondary=0002 device=100 to=300 newcall=0005 "
+                 "parties=200,300"));
+  EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(States(1), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(line->dwReason[0], LINECALLREASON_TRANSFER);
+  EXPECT_EQ(line->dwReason[1], LINECALLREASON_TRANSFER);
+  EXPECT_EQ(line->ConsultCall, -1);
+
+  // 200: its call now goes to 300, with the new call ID.
+  for (DWORD k = 0; k < 2; ++k) FreeCallSlot(line, k);
+  g_messages.clear();
+  std::strcpy(dadi32Config.szStationID[0], "200");
+  Place(0, 1, LINECALLSTATE_ONHOLD);
+  std::strcpy(line->ConnPN[0], "100");
+  Deliver(C3_OnROSE_invoke_Transferred_Event,
+          Played("transferred call=0001 device=100 to=300 newcall=0005 parties=200,300"));
+  EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}));
+  EXPECT_EQ(CallOf(0), 5);
+  EXPECT_STREQ(line->ConnPN[0], "300");
+
+  // 300: its call keeps its state and takes the new call ID and 200 as the other party.
+  FreeCallSlot(line, 0);
+  g_messages.clear();
+  std::strcpy(dadi32Config.szStationID[0], "300");
+  Place(0, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  std::strcpy(line->ConnPN[0], "100");
+  Deliver(C3_OnROSE_invoke_Transferred_Event,
+          Played("transferred call=0002 device=100 to=300 newcall=0005 parties=200,300"));
+  EXPECT_EQ(Count(LINE_CALLSTATE), 0);
+  EXPECT_EQ(CallOf(0), 5);
+  EXPECT_STREQ(line->ConnPN[0], "200");
+  EXPECT_STREQ(line->CGPN[0], "200");
+}
+
+TEST_F(TransferEvents, ASixPartyConferenceAsTheSimulatedSwitchPlaysIt) {
+  Place(0, 1, LINECALLSTATE_ONHOLD);
+  Place(1, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  line->dwReason[0] = 0x4711;  // the word behind the member list
+  Deliver(C3_OnROSE_invoke_Conferenced_Event,
+          Played("conferenced call=0001 secondary=0002 device=100 to=600 newcall=0007 "
+                 "parties=100,200,300,400,500,600"));
+  ASSERT_EQ(line->ConfCall, 2);
+  EXPECT_EQ(line->dwReason[0], 0x4711u);
+  EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_CONFERENCED);
+  EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_CONFERENCED);
+  EXPECT_EQ(CallOf(2), 7);
+  EXPECT_EQ(CallOf(1), 7);
 }
 
 }  // namespace
