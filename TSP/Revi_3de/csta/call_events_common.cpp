@@ -8,6 +8,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/store/config_store.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -88,21 +89,12 @@ const CSTA3V6::CallControlEvents1* CallControlEventOf(const CSTA3V6::CSTAMsg& me
 }
 
 DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitchID) {
-  const DWORD count =
-      dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations : MAX_STATIONS;
-  for (DWORD iLine = 0; iLine < count; ++iLine) {
-    const LINE_STRUCTURE* line = provider.apLine[iLine];
-    if (line == nullptr) continue;
-    const DWORD sw = provider.adwSwitchID[iLine];
-    if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) continue;
-    if (line->CrossRefID.length != crossRef.length) continue;
-    if (crossRef.length != 0 &&
-        std::memcmp(line->CrossRefID.data, crossRef.data, crossRef.length) != 0) {
-      continue;
-    }
-    return iLine;
-  }
-  return MAX_STATIONS;
+  // The map checks that the line it finds still holds this monitor's ID.
+  const DWORD iLine = FindLineByCrossRefID(dwSwitchID, crossRef.data, crossRef.length);
+  if (iLine >= MAX_STATIONS || iLine >= dadi32Config.dwNumStations) return MAX_STATIONS;
+  const DWORD sw = provider.adwSwitchID[iLine];
+  if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) return MAX_STATIONS;
+  return iLine;
 }
 
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
@@ -149,7 +141,23 @@ DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, boo
   return MAX_CALLS;
 }
 
+bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+  const CSTA3V6::AsnOcts* callID = C3_get_Connection_Call(connection);
+  if (callID == nullptr || callID->length <= CALLID_SIZE) return true;
+  char text[kFormatMaxChars + 1];
+  const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + handler +
+                             ", DeviceID = \"%s\", callID of %lu octets refused (room for "
+                             "%lu)\n\n";
+  wsprintf_PS(text, format.c_str(), StationNumber(iLine), static_cast<DWORD>(callID->length),
+              CALLID_SIZE);
+  DebugTrace(text);
+  return false;
+}
+
 DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+  // A call whose ID a slot cannot keep could never be found again: each of its events would
+  // take a slot of its own, and no request could name it.
+  if (!CallIDFitsSlot(handler, iLine, connection)) return MAX_CALLS;
   LINE_STRUCTURE* line = provider.apLine[iLine];
   for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
     if (!IsSlotFree(line, iCall)) continue;
