@@ -178,6 +178,7 @@ DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* con
 }
 
 void TraceHandler(LPCSTR level, LPCSTR handler, LPCSTR text) {
+  if (!TraceSwitch()) return;
   DebugTrace((std::string("Revi_3de: ") + level + ", " + handler + ", " + text + "\n").c_str());
 }
 
@@ -377,9 +378,15 @@ void SetOrigin(LINE_STRUCTURE* line, DWORD iCall, DWORD origin, bool message) {
 }
 
 void DumpCallSlot(DWORD iLine, DWORD iCall) {
-  char text[DUMP_BUFFER_SIZE] = "";
-  Dump_call_slot_entry(text, iLine, iCall);
-  DebugTrace(text);
+  if (TraceSwitch()) {
+    char text[DUMP_BUFFER_SIZE] = "";
+    Dump_call_slot_entry(text, iLine, iCall);
+    DebugTrace(text);
+  } else if (const DWORD sw = SwitchOfStation(iLine); sw >= NumberOfSwitches()) {
+    // With the trace off the dump's text is not made (it reads a dozen pages of the line's
+    // record for every event), but what it reports besides its text still is.
+    ReportSwitchIndexOutOfRange("in Dump_call_slot_entry", iLine, sw);
+  }
   ReleaseUnusedCallSlot(provider.apLine[iLine], iCall);
 }
 

@@ -127,15 +127,14 @@ void FreeMem(LPVOID block) { std::free(block); }
 
 void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
   // The record is zero-filled (AllocZeroed): only what is not zero at open is written, so the
-  // numbers, texts and buffers of the call slots stay untouched until a call uses them.
+  // numbers, texts and buffers of the call slots stay untouched until a call uses them. A
+  // slot's state entry time is written when the slot is taken (its first state, or a request
+  // preparing it), not here.
   const DWORD now = GetTickCount();
-  SYSTEMTIME utc;
-  GetSystemTime(&utc);
   for (DWORD i = 0; i < MAX_CALLS; ++i) {
     line->dwCallState[i] = CALLSTATE_FREE;
     line->dwOrigin[i] = LINECALLORIGIN_UNKNOWN;
     line->dwNewCallTickCount[i] = now;
-    line->tStateEntryTime[i] = utc;
     PointOctets(line->localCallID[i], line->localCallIDBuffer[i]);
     PointOctets(line->globalCallLinkageID[i], line->globalCallLinkageIDBuffer[i]);
     PointOctets(line->ThreadID[i], line->ThreadIDBuffer[i]);

@@ -212,6 +212,7 @@ bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWOR
 void PrepareSlot(LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall, LPHDRVCALL lphdCall,
                  DWORD origin) {
   line->htCall[k] = htCall;
+  GetSystemTime(&line->tStateEntryTime[k]);  // the slot is taken now
   if (lphdCall != nullptr) *lphdCall = CallHandleOf(line, k);
   line->dwNewCallTickCount[k] = GetTickCount();
   line->dwOrigin[k] = origin;
