@@ -18,6 +18,7 @@ import sys
 # The layers, lowest first. A folder includes only its own layer's folder and lower layers.
 LAYERS = [
     ["platform"],                                      # our layer over the Windows facilities
+    ["platform/ui"],                                   # the class library's user interface on Qt
     ["csta"],                                          # the CSTA codec
     ["Asn1", "config"],                                # the link server, the configuration base
     ["Rodo", "controls"],                              # the service and its link client, UI controls
@@ -44,17 +45,18 @@ EXTERN = re.compile(r'^\s*--#\s*extern\s+"([^"]+)"')
 
 
 def folder_of(path):
-    """The layered folder (or tooling folder) that a path from the source root lies in; inside
-    a folder with layers of its own, the sub-folder ("TSP/Revi_3de/engine")."""
-    for layer in LAYERS:
-        for f in layer:
-            if path == f or path.startswith(f + "/"):
-                inner = INNER_LAYERS.get(f)
-                if inner:
-                    sub = path[len(f) + 1:].split("/", 1)[0]
-                    if any(sub in l for l in inner):
-                        return f"{f}/{sub}"
-                return f
+    """The layered folder (or tooling folder) that a path from the source root lies in (the
+    longest one that holds it: "platform/ui" before "platform"); inside a folder with layers of
+    its own, the sub-folder ("TSP/Revi_3de/engine")."""
+    holders = [f for layer in LAYERS for f in layer if path == f or path.startswith(f + "/")]
+    if holders:
+        f = max(holders, key=len)
+        inner = INNER_LAYERS.get(f)
+        if inner:
+            sub = path[len(f) + 1:].split("/", 1)[0]
+            if any(sub in l for l in inner):
+                return f"{f}/{sub}"
+        return f
     top = path.split("/", 1)[0]
     return top if top in TOOLING else None
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/tapi/tapi_names.h"
 #include "platform/tapi/tspi.h"
 
 namespace {
@@ -22,10 +23,9 @@ TEST(TapiLayout, MembersSitWhereThirtyTwoBitWindowsHasThem) {
       {"LINEDEVCAPS.dwLineFeatures", offsetof(LINEDEVCAPS, dwLineFeatures), 236},
       {"LINEDEVCAPS.PermanentLineGuid", offsetof(LINEDEVCAPS, PermanentLineGuid), 252},
       {"LINEADDRESSCAPS.dwAddressFeatures", offsetof(LINEADDRESSCAPS, dwAddressFeatures), 176},
-      {"LINEADDRESSCAPS.dwNumCallTreatments", offsetof(LINEADDRESSCAPS, dwNumCallTreatments),
-       184},
-      {"LINEADDRESSCAPS.dwAvailableMediaModes",
-       offsetof(LINEADDRESSCAPS, dwAvailableMediaModes), 224},
+      {"LINEADDRESSCAPS.dwNumCallTreatments", offsetof(LINEADDRESSCAPS, dwNumCallTreatments), 184},
+      {"LINEADDRESSCAPS.dwAvailableMediaModes", offsetof(LINEADDRESSCAPS, dwAvailableMediaModes),
+       224},
       {"LINEDEVSTATUS.dwDevStatusFlags", offsetof(LINEDEVSTATUS, dwDevStatusFlags), 56},
       {"LINEADDRESSSTATUS.dwForwardOffset", offsetof(LINEADDRESSSTATUS, dwForwardOffset), 44},
       {"LINEFORWARD.dwDestAddressOffset", offsetof(LINEFORWARD, dwDestAddressOffset), 20},
@@ -39,8 +39,8 @@ TEST(TapiLayout, MembersSitWhereThirtyTwoBitWindowsHasThem) {
       {"LINECALLPARAMS.DialParams", offsetof(LINECALLPARAMS, DialParams), 32},
       {"LINECALLPARAMS.dwTargetAddressOffset", offsetof(LINECALLPARAMS, dwTargetAddressOffset),
        120},
-      {"LINECALLPARAMS.dwCallingPartyIDOffset",
-       offsetof(LINECALLPARAMS, dwCallingPartyIDOffset), 172},
+      {"LINECALLPARAMS.dwCallingPartyIDOffset", offsetof(LINECALLPARAMS, dwCallingPartyIDOffset),
+       172},
       {"PHONECAPS.PermanentPhoneGuid", offsetof(PHONECAPS, PermanentPhoneGuid), 180},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.offset) << c.member;
@@ -52,12 +52,12 @@ TEST(TapiValues, ErrorsAreTheNegativeCodesOfTheReference) {
     DWORD expected;
   };
   const Case cases[] = {
-      {LINEERR_CONFERENCEFULL, 0x80000007},      {LINEERR_INCOMPATIBLEAPIVERSION, 0x8000000C},
-      {LINEERR_INVALCALLHANDLE, 0x80000018},     {LINEERR_INVALLINEHANDLE, 0x8000002B},
-      {LINEERR_INVALPARAM, 0x80000032},          {LINEERR_NOMEM, 0x80000044},
-      {LINEERR_OPERATIONFAILED, 0x80000048},     {LINEERR_OPERATIONUNAVAIL, 0x80000049},
-      {LINEERR_RESOURCEUNAVAIL, 0x8000004B},     {LINEERR_REQUESTOVERRUN, 0x8000004C},
-      {LINEERR_NOMULTIPLEINSTANCE, 0x80000056},  {PHONEERR_OPERATIONFAILED, 0x9000001C},
+      {LINEERR_CONFERENCEFULL, 0x80000007},     {LINEERR_INCOMPATIBLEAPIVERSION, 0x8000000C},
+      {LINEERR_INVALCALLHANDLE, 0x80000018},    {LINEERR_INVALLINEHANDLE, 0x8000002B},
+      {LINEERR_INVALPARAM, 0x80000032},         {LINEERR_NOMEM, 0x80000044},
+      {LINEERR_OPERATIONFAILED, 0x80000048},    {LINEERR_OPERATIONUNAVAIL, 0x80000049},
+      {LINEERR_RESOURCEUNAVAIL, 0x8000004B},    {LINEERR_REQUESTOVERRUN, 0x8000004C},
+      {LINEERR_NOMULTIPLEINSTANCE, 0x80000056}, {PHONEERR_OPERATIONFAILED, 0x9000001C},
       {PHONEERR_RESOURCEUNAVAIL, 0x9000001F},
   };
   for (const Case& c : cases) {
@@ -69,18 +69,19 @@ TEST(TapiValues, ErrorsAreTheNegativeCodesOfTheReference) {
 TEST(TapiValues, FeatureMasksAddUpAsTheProviderReportsThem) {
   EXPECT_EQ(0x1CCu, LINEFEATURE_FORWARD | LINEFEATURE_MAKECALL | LINEFEATURE_SETDEVSTATUS |
                         LINEFEATURE_FORWARDFWD | LINEFEATURE_FORWARDDND);
-  EXPECT_EQ(0x3E07u, LINEADDRFEATURE_FORWARD | LINEADDRFEATURE_MAKECALL |
-                         LINEADDRFEATURE_PICKUP | LINEADDRFEATURE_PICKUPGROUP |
-                         LINEADDRFEATURE_PICKUPDIRECT | LINEADDRFEATURE_PICKUPWAITING |
-                         LINEADDRFEATURE_FORWARDFWD | LINEADDRFEATURE_FORWARDDND);
+  EXPECT_EQ(0x3E07u, LINEADDRFEATURE_FORWARD | LINEADDRFEATURE_MAKECALL | LINEADDRFEATURE_PICKUP |
+                         LINEADDRFEATURE_PICKUPGROUP | LINEADDRFEATURE_PICKUPDIRECT |
+                         LINEADDRFEATURE_PICKUPWAITING | LINEADDRFEATURE_FORWARDFWD |
+                         LINEADDRFEATURE_FORWARDDND);
   EXPECT_EQ(0xA0000000u, LINECALLFEATURE_SETCALLDATA | LINECALLFEATURE_SETTREATMENT);
   EXPECT_EQ(500u, LINE_NEWCALL);
 }
 
 TEST(TapiNames, EverySingleCallStateHasItsConstantName) {
   const std::string expected[] = {
-      "IDLE",      "OFFERING",   "ACCEPTED", "DIALTONE",    "DIALING",        "RINGBACK",
-      "BUSY",      "SPECIALINFO", "CONNECTED", "PROCEEDING", "ONHOLD",         "CONFERENCED",
+      "IDLE",           "OFFERING",           "ACCEPTED",     "DIALTONE",
+      "DIALING",        "RINGBACK",           "BUSY",         "SPECIALINFO",
+      "CONNECTED",      "PROCEEDING",         "ONHOLD",       "CONFERENCED",
       "ONHOLDPENDCONF", "ONHOLDPENDTRANSFER", "DISCONNECTED", "UNKNOWN"};
   for (int bit = 0; bit < 16; ++bit) {
     const char* name = platform::tapi::LineCallStateName(1u << bit);
@@ -110,6 +111,47 @@ TEST(TapiNames, MessagesOfLinesPhonesAndTheProvider) {
   for (const Case& c : cases) EXPECT_STREQ(c.name, platform::tapi::MessageName(c.message));
   EXPECT_EQ(nullptr, platform::tapi::MessageName(27));
   EXPECT_EQ(nullptr, platform::tapi::MessageName(499));
+}
+
+// A result is read by its range: the same code is a different error for a line and a phone.
+TEST(TapiNames, ResultsByTheirErrorNames) {
+  struct Case {
+    LONG result;
+    const char* name;
+  };
+  const Case cases[] = {{0, "0"},
+                        {5, "5"},  // an asynchronous function's request ID
+                        {LINEERR_NODEVICE, "LINEERR_NODEVICE"},
+                        {static_cast<LONG>(0x80000012u), "LINEERR_INVALADDRESSMODE"},
+                        {static_cast<LONG>(0x90000012u), "PHONEERR_INVALPARAM"},
+                        {PHONEERR_RESOURCEUNAVAIL, "PHONEERR_RESOURCEUNAVAIL"},
+                        {static_cast<LONG>(0x80000001u), "0x80000001"},
+                        {static_cast<LONG>(0xA0000049u), "0xA0000049"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.name, platform::tapi::ResultName(c.result)) << std::hex << c.result;
+  }
+}
+
+TEST(TapiNames, FlagsByTheirNamesAndTheRestInHex) {
+  using platform::tapi::ConstantGroup;
+  struct Case {
+    ConstantGroup group;
+    DWORD flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ConstantGroup::kLineDevState, 0, "0"},
+      {ConstantGroup::kLineDevState, LINEDEVSTATE_INSERVICE, "LINEDEVSTATE_INSERVICE"},
+      {ConstantGroup::kLineDevState, LINEDEVSTATE_OPEN | LINEDEVSTATE_INSERVICE,
+       "LINEDEVSTATE_INSERVICE|LINEDEVSTATE_OPEN"},
+      {ConstantGroup::kLineAddressState, LINEADDRESSSTATE_FORWARD | 0x80000000u,
+       "LINEADDRESSSTATE_FORWARD|0x80000000"},
+      {ConstantGroup::kLineCallInfoState, 0x80000000u, "0x80000000"},
+      {ConstantGroup::kPhoneState, PHONESTATE_REMOVED, "PHONESTATE_REMOVED"},
+      {ConstantGroup::kLineMediaMode, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_G3FAX,
+       "LINEMEDIAMODE_INTERACTIVEVOICE|LINEMEDIAMODE_G3FAX"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, platform::tapi::FlagNames(c.group, c.flags));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // The link server is installed into the plug-in directory of the state root and registered by
 // its own DllRegisterServer; the client creates it by CLSID, connects over TCP to a simulated
 // PBX on 127.0.0.1, associates with an AARQ, answers the system status, starts a monitor, makes
-// a call, takes the events the call brings and closes. Every message is traced as hex and
-// printed by the codec.
+// a call, takes the events the call brings and closes. The terminal shows each step and each
+// message as one line; the log holds every message as hex and decoded by the codec.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,7 +28,9 @@
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/support/demo_log.h"
 #include "testing/support/pbx_messages.h"
+#include "testing/support/wire_line.h"
 
 namespace {
 
@@ -90,29 +92,27 @@ bool IsMakeCallResult(const Bytes& message) {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Writes one message as the trace does: direction mark, hex, then the decoded value. The octets
-// of an association request are not dumped, since they carry the password in the clear; its
-// printed value masks it.
-void Trace(const char* mark, const BYTE* data, LONG length) {
+std::string Hex32(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+zudazad::testing::DemoLog* g_log = nullptr;
+
+// One message: a line on the terminal, and in the log the direction mark, the hex and the
+// decoded value. The octets of an association request are not dumped, since they carry the
+// password in the clear; its printed value masks it.
+void Trace(const char* direction, const char* mark, const BYTE* data, LONG length) {
+  const auto size = static_cast<std::size_t>(length);
+  g_log->Step(zudazad::testing::WireLine(direction, data, size));
+  std::string detail = mark;
   if (length > 0 && data[0] == 0x60) {
-    std::printf("%s (%ld octets of AARQ)\n", mark, static_cast<long>(length));
+    detail += " (" + std::to_string(length) + " octets of AARQ)\n";
   } else {
-    std::printf("%s %s\n", mark, pbxsim::ToHex(Bytes(data, data + length)).c_str());
+    detail += " " + pbxsim::ToHex(Bytes(data, data + length)) + "\n";
   }
-  CSTA3V6::CSTAMsg msg;
-  std::ostringstream err;
-  std::size_t consumed = 0;
-  if (CSTA3V6::CSTAMsg::Decode(msg, data, static_cast<std::size_t>(length), &err, &consumed)) {
-    msg.PrintText(std::cout, false, 2);
-    std::cout << "\n";
-  } else {
-    // Arguments and results of operations whose types the codec does not have yet do not
-    // decode; the message is still carried as octets.
-    std::string text = err.str();
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    std::cout << "  (not decoded, stopped after " << consumed << " octets: " << text << ")\n";
-  }
-  std::cout.flush();
+  g_log->Detail(detail + zudazad::testing::DecodedText(data, size));
 }
 
 class DemoClient : public CAsn1MfcClient {
@@ -120,26 +120,27 @@ class DemoClient : public CAsn1MfcClient {
   explicit DemoClient(Bytes password) : password_(std::move(password)) {}
 
   void OnConnect() override {
-    std::printf("linkdemo: connected\n");
+    g_log->Step("connected; sending the association request");
     Bytes aarq(CSTA3V6::CSTAMsg::kEncodeBlockSize);
     aarq.resize(CSTA3V6::Aarq(Text("CSTAHOST"), password_).Encode(aarq.data(), aarq.size()));
     Request(aarq, 1);
   }
   void OnDisconnect(DWORD cause) override {
-    std::printf("linkdemo: disconnected, cause %08X\n", static_cast<unsigned>(cause));
+    g_log->Step("disconnected, cause " + Hex32(cause));
     Quit();
   }
   void OnError(DWORD error) override {
-    std::printf("linkdemo: link error %08X\n", static_cast<unsigned>(error));
+    g_log->Fail("link error " + Hex32(error));
     failed_ = true;
     Quit();
   }
   void OnReceive(HRESULT hr, BYTE* data, LONG length) override {
     if (FAILED(hr) || length <= 0) {
-      std::printf("linkdemo: receive failed %08X\n", static_cast<unsigned>(hr));
+      g_log->Fail("receive failed " + Hex32(static_cast<DWORD>(hr)));
       return;
     }
-    Trace("R_from_N:", data, length);
+    ++messages_;
+    Trace(zudazad::testing::kFromPbx, "R_from_N:", data, length);
     const Bytes message(data, data + length);
     if (message[0] == 0x61) {
       accepted_ = true;
@@ -159,7 +160,8 @@ class DemoClient : public CAsn1MfcClient {
         queue->GetQueueHighWaterMark(&high_water_mark);
         queue->Release();
       }
-      std::printf("linkdemo: send queue high-water mark %d\n", high_water_mark);
+      g_log->Step("the call's events are in; send queue high-water mark " +
+                  std::to_string(high_water_mark) + "; closing the link");
       m_pAsn1Connection->CloseConnection();
       closed_ = true;
       Quit();
@@ -167,12 +169,13 @@ class DemoClient : public CAsn1MfcClient {
   }
 
   void Request(const Bytes& message, ULONG id) {
-    Trace("S_to_N:", message.data(), static_cast<LONG>(message.size()));
+    ++messages_;
+    Trace(zudazad::testing::kToPbx, "S_to_N:", message.data(), static_cast<LONG>(message.size()));
     if (id == 2) ++results_;  // the system status result the client answers with
     const HRESULT hr = m_pAsn1Connection->ReqSend(const_cast<BYTE*>(message.data()),
                                                   static_cast<LONG>(message.size()), id);
     if (hr != S_OK) {
-      std::printf("linkdemo: ReqSend failed %08X\n", static_cast<unsigned>(hr));
+      g_log->Fail("ReqSend failed " + Hex32(static_cast<DWORD>(hr)));
       failed_ = true;
       Quit();
     }
@@ -183,6 +186,7 @@ class DemoClient : public CAsn1MfcClient {
     return accepted_ && results_ == 3 && events_ == kCallEvents && closed_ && !failed_;
   }
   int Results() const { return results_; }
+  int Messages() const { return messages_; }
   int Events() const { return events_; }
 
  private:
@@ -194,28 +198,23 @@ class DemoClient : public CAsn1MfcClient {
   bool failed_ = false;
   int results_ = 0;
   int events_ = 0;
+  int messages_ = 0;
 };
 
 // Every failure names the path and the system's reason.
 bool InstallAndRegisterServer() {
-  if (const std::string problem = platform::StateRootProblem(); !problem.empty()) {
-    std::fprintf(stderr, "linkdemo: state root: %s\n", problem.c_str());
-    return false;
-  }
   const std::filesystem::path target =
       std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
   std::error_code ec;
   std::filesystem::copy_file(ASN1_SERVER_FILE, target,
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
-    std::fprintf(stderr, "linkdemo: cannot install the link server as %s: %s\n", target.c_str(),
-                 ec.message().c_str());
+    g_log->Fail("cannot install the link server as " + target.string() + ": " + ec.message());
     return false;
   }
   HMODULE module = LoadLibraryA("libAsn1.so");
   if (module == nullptr) {
-    std::fprintf(stderr, "linkdemo: cannot load %s: error %u\n", target.c_str(),
-                 static_cast<unsigned>(GetLastError()));
+    g_log->Fail("cannot load " + target.string() + ": error " + std::to_string(GetLastError()));
     return false;
   }
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
@@ -223,9 +222,8 @@ bool InstallAndRegisterServer() {
   FreeLibrary(module);
   if (hr != S_OK) {
     const std::string why = platform::RegistryOpenError();
-    std::fprintf(stderr, "linkdemo: registering the link server failed (%08X): %s\n",
-                 static_cast<unsigned>(hr),
-                 why.empty() ? "the registry refused a write" : why.c_str());
+    g_log->Fail("registering the link server failed (" + Hex32(static_cast<DWORD>(hr)) +
+                "): " + (why.empty() ? "the registry refused a write" : why));
     return false;
   }
   return true;
@@ -233,9 +231,12 @@ bool InstallAndRegisterServer() {
 
 }  // namespace
 
-int main() {
-  std::printf("linkdemo: state root %s\n", platform::StateRoot().c_str());
+int main(int argc, char** argv) {
+  zudazad::testing::DemoLog log("linkdemo", argc, argv);
+  if (!log.Problem().empty()) return 1;
+  g_log = &log;
   if (!InstallAndRegisterServer()) return 1;
+  log.Step("the link server is installed and registered");
 
   // The simulated PBX accepts the association, reports its system status, answers the monitor
   // start and, on its call road, the makeCall, followed by the events of the call.
@@ -249,7 +250,7 @@ int main() {
           pbxsim::ToHex(aare) + "\n" + "send " + pbxsim::ToHex(kSystemStatus) + "\n",
       &error);
   if (!script) {
-    std::fprintf(stderr, "linkdemo: %s\n", error.c_str());
+    log.Fail(error);
     return 1;
   }
   pbxsim::CallRoad road;
@@ -257,25 +258,25 @@ int main() {
   pbxsim::PbxSimulator sim(*script);
   sim.SetResponder(road.Responder());
   if (!sim.Start(0, &error)) {
-    std::fprintf(stderr, "linkdemo: simulator: %s\n", error.c_str());
+    log.Fail("simulator: " + error);
     return 1;
   }
-  std::printf("linkdemo: simulated PBX on 127.0.0.1:%u\n", sim.Port());
+  log.Step("simulated PBX on 127.0.0.1:" + std::to_string(sim.Port()) +
+           "; the client creates the link by its class and connects");
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const char* pw = std::getenv("LINKDEMO_PASSWORD");
   DemoClient client(Text(pw != nullptr ? pw : "demo"));
   bool ok = false;
   if (!client.Create()) {
-    std::fprintf(stderr, "linkdemo: creating Asn1Connection failed %08X\n",
-                 static_cast<unsigned>(GetLastError()));
+    log.Fail("creating Asn1Connection failed " + Hex32(GetLastError()));
   } else {
     client.Link()->put_CstaPhase(3);
     BSTR host = SysAllocString(u"127.0.0.1");
     const HRESULT hr = client.Link()->ReqTcpConnection(sim.Port(), host);
     SysFreeString(host);
     if (hr != S_OK) {
-      std::fprintf(stderr, "linkdemo: ReqTcpConnection failed %08X\n", static_cast<unsigned>(hr));
+      log.Fail("ReqTcpConnection failed " + Hex32(static_cast<DWORD>(hr)));
     } else {
       // A watchdog ends the loop if the exchange stalls.
       const DWORD self = GetCurrentThreadId();
@@ -298,18 +299,20 @@ int main() {
       }
       done.notify_one();
       watchdog.join();
-      if (timed_out) std::printf("linkdemo: no answer within 10 s\n");
+      if (timed_out) log.Fail("no answer within 10 s");
       ok = client.Succeeded();
     }
   }
   client.ReleaseConnection();
   CoUninitialize();
   sim.Stop();
+  const std::string shown = "; shown: " + std::to_string(client.Messages()) +
+                            " messages on the wire, one line each (hex and decoded in the log)";
   if (ok) {
-    std::printf("linkdemo: association accepted, %d ROSE results, %d event reports, link closed\n",
-                client.Results(), client.Events());
+    log.Finish("association accepted, " + std::to_string(client.Results()) + " ROSE results, " +
+               std::to_string(client.Events()) + " event reports, link closed" + shown);
     return 0;
   }
-  std::printf("linkdemo: the session did not complete\n");
+  log.Finish("the session did not complete" + shown);
   return 1;
 }

@@ -96,8 +96,13 @@ bool SimConnection::WriteAll(const uint8_t* data, size_t length) {
   return true;
 }
 
+void SimConnection::Sent(const Bytes& message) {
+  if (sent_observer_) sent_observer_(message);
+}
+
 bool SimConnection::SendMessage(const Bytes& message) {
   const Bytes block = FrameMessage(framing_, message);
+  Sent(message);
   return WriteAll(block.data(), block.size());
 }
 
@@ -106,6 +111,7 @@ bool SimConnection::SendSegmented(const Bytes& message, size_t segment_size) {
   for (const Bytes& segment : Segments(message, segment_size)) {
     all.insert(all.end(), segment.begin(), segment.end());
   }
+  Sent(message);
   return WriteAll(all.data(), all.size());
 }
 
@@ -115,6 +121,7 @@ bool SimConnection::SendCoalesced(const std::vector<Bytes>& messages) {
     const Bytes block = FrameMessage(framing_, message);
     all.insert(all.end(), block.begin(), block.end());
   }
+  for (const Bytes& message : messages) Sent(message);
   return WriteAll(all.data(), all.size());
 }
 
@@ -259,9 +266,10 @@ void SimConnection::ReadLoop() {
       if (observer_) observer_(message);
     }
     // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
-    // the scripted result of the invoke's operation, or else the full result of a capability
-    // query, or else the replies of the responder, and then the follow-ups go out before the
-    // message is published, so a script step that waits for the message runs after them.
+    // the scripted result of the invoke's operation, or else the replies of the responder, or
+    // else the full result of a capability query (so that a responder can answer for a device
+    // of its own), and then the follow-ups go out before the message is published, so a script
+    // step that waits for the message runs after them.
     static const std::vector<Rule> kNoRules;
     static const std::vector<FollowUp> kNoFollowUps;
     const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
@@ -301,14 +309,13 @@ void SimConnection::ReadLoop() {
           }
         }
       }
-      if (!answered) {
-        if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) {
-          SendMessage(*reply);
-          answered = true;
-        }
-      }
       if (!answered && responder_) {
-        for (const Bytes& reply : responder_(message)) SendMessage(reply);
+        const std::vector<Bytes> replies = responder_(message);
+        for (const Bytes& reply : replies) SendMessage(reply);
+        answered = !replies.empty();
+      }
+      if (!answered) {
+        if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
       }
       for (const FollowUp& follow_up : follow_ups) {
         if (!follow_up.pattern.Matches(message)) continue;
@@ -466,6 +473,10 @@ void PbxSimulator::SetMessageObserver(std::function<void(const Bytes&)> observer
   observer_ = std::move(observer);
 }
 
+void PbxSimulator::SetSentObserver(std::function<void(const Bytes&)> observer) {
+  sent_observer_ = std::move(observer);
+}
+
 void PbxSimulator::SetResponder(Responder responder) { responder_ = std::move(responder); }
 
 bool PbxSimulator::Start(uint16_t port, std::string* error) {
@@ -537,6 +548,7 @@ void PbxSimulator::AcceptLoop() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::shared_ptr<SimConnection> connection(
         new SimConnection(fd, script_, observer_, framing_, login_response_, responder_));
+    connection->sent_observer_ = sent_observer_;
     connection->Start();
     {
       std::lock_guard lock(mutex_);

@@ -83,11 +83,13 @@ class SimConnection {
   bool WriteAll(const uint8_t* data, size_t length);
   void Shutdown(bool reset);
   void RequestEnd(bool reset);
+  void Sent(const Bytes& message);
 
   int fd_;
   int wake_[2] = {-1, -1};
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  std::function<void(const Bytes&)> sent_observer_;
   Responder responder_;
 
   mutable std::mutex mutex_;
@@ -126,6 +128,11 @@ class PbxSimulator {
   void SetReceiveBufferSize(int bytes) { receive_buffer_ = bytes; }
   // Called on the reading thread with every message as soon as it is complete.
   void SetMessageObserver(std::function<void(const Bytes&)> observer);
+  // Called with every message that goes out whole (SendMessage, SendSegmented, SendCoalesced
+  // and every answer) just before its write, on the thread that sends it, so that it is
+  // reported before the peer can answer it. Raw octets, garbage and split writes are not
+  // messages and are not reported. Set before Start.
+  void SetSentObserver(std::function<void(const Bytes&)> observer);
   // Answers what the script's rules leave unanswered, on every connection accepted after it
   // is set. Set before Start.
   void SetResponder(Responder responder);
@@ -150,6 +157,7 @@ class PbxSimulator {
 
   std::shared_ptr<const Script> script_;
   std::function<void(const Bytes&)> observer_;
+  std::function<void(const Bytes&)> sent_observer_;
   Responder responder_;
   int receive_buffer_ = 0;
   Framing framing_ = Framing::kPhase3;

@@ -14,6 +14,9 @@ constexpr int32_t kGetDisplay = 263;
 constexpr int32_t kGetHookswitchStatus = 264;
 constexpr int32_t kGetLampInformation = 265;
 constexpr int32_t kGetLampMode = 266;
+constexpr int32_t kGetMicrophoneMute = 269;
+constexpr int32_t kGetSpeakerMute = 271;
+constexpr int32_t kGetSpeakerVolume = 272;
 constexpr uint8_t kInvalidButtonIdentifier = 39;
 
 using octets::Append;
@@ -84,7 +87,7 @@ std::optional<Query> ReadQuery(const Bytes& message) {
   if (!Read(invoke.content, invoke.length, &at, &e)) return {};
   if (e.tag == 0x80 && !Read(invoke.content, invoke.length, &at, &e)) return {};  // linked ID
   if (!ReadInteger(e, &q.operation)) return {};
-  if (q.operation < kButtonPress || q.operation > kGetLampMode) return {};
+  if (q.operation < kButtonPress || q.operation > kGetSpeakerVolume) return {};
   Element argument, device, identifier;
   if (!Read(invoke.content, invoke.length, &at, &argument) || argument.tag != 0x30) return {};
   size_t in = 0;
@@ -159,6 +162,20 @@ Bytes ApparatusEntry(const Phone& phone, const PhoneApparatus& a) {
                     Bytes{0x03, 0x02, 0x03, 0x80},
                     Bytes{0x03, 0x02, 0x06, static_cast<uint8_t>(on_hook ? 0x40 : 0x00)},
                     Tlv(0x04, {hookswitch_id})});
+}
+
+Bytes MicrophoneMuteEntry(const PhoneApparatus& a) {
+  return Tlv(0x30, {Tlv(0x04, {a.id}), Flag(0x01, a.microphone_mute)});
+}
+
+Bytes SpeakerMuteEntry(const PhoneApparatus& a) {
+  return Tlv(0x30, {Tlv(0x04, {a.id}), Flag(0x01, a.speaker_mute)});
+}
+
+Bytes SpeakerVolumeEntry(const PhoneApparatus& a) {
+  Bytes c = Tlv(0x04, {a.id});
+  if (a.volume) Append(c, Integer(0x02, *a.volume));
+  return Tlv(0x30, {c});
 }
 
 // The entries of the elements that the selector names (all without one), as a list.
@@ -307,6 +324,9 @@ bool PhoneBook::Add(std::string_view text, std::string* error) {
     } else {
       if (key == "type" && (ok = Number(value, 0, 4, &n))) apparatus.type = n;
       if (key == "hookswitch" && (ok = Octets(value, &octets))) apparatus.hookswitch = octets;
+      if (key == "micmute" && (ok = YesNo(value, &flag))) apparatus.microphone_mute = flag;
+      if (key == "speakermute" && (ok = YesNo(value, &flag))) apparatus.speaker_mute = flag;
+      if (key == "volume" && (ok = Number(value, 0, 100, &n))) apparatus.volume = n;
     }
     if (!ok) return fail("bad setting " + std::string(word) + " of the " + std::string(element));
   }
@@ -362,6 +382,12 @@ std::optional<Bytes> PhoneBook::Answer(const Bytes& message) const {
       return Result(*q, Tlv(0x30, {List(phone->lamps, sel, LampInformationEntry)}));
     case kGetLampMode:
       return Result(*q, Tlv(0x30, {List(phone->lamps, sel, LampModeEntry)}));
+    case kGetMicrophoneMute:
+      return Result(*q, Tlv(0x30, {List(phone->apparatus, sel, MicrophoneMuteEntry)}));
+    case kGetSpeakerMute:
+      return Result(*q, Tlv(0x30, {List(phone->apparatus, sel, SpeakerMuteEntry)}));
+    case kGetSpeakerVolume:
+      return Result(*q, Tlv(0x30, {List(phone->apparatus, sel, SpeakerVolumeEntry)}));
     default:
       return std::nullopt;
   }

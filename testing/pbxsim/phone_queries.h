@@ -2,7 +2,8 @@
 // The phones of the simulated PBX: a station's buttons, lamps, hookswitches, displays and
 // auditory apparatus, with which the PBX answers the phone queries (getLampMode,
 // getLampInformation, getHookswitchStatus, getDisplay, getButtonInformation,
-// getAuditoryApparatusInformation) and the button press of a client.
+// getAuditoryApparatusInformation, getMicrophoneMute, getSpeakerMute, getSpeakerVolume) and the
+// button press of a client.
 //
 // In a script each element of a station is one line:
 //
@@ -19,6 +20,8 @@
 //     display    rows=<n> columns=<n> (default 2 and 16) charset=0..2 text=<the rest of the
 //                line>
 //     apparatus  type=0..4 (default 1, handset) hookswitch=<hex> (default: the id)
+//                micmute=yes|no speakermute=yes|no (default no) volume=0..100 (none unless set);
+//                the mute and volume queries list the apparatus in the order of the script
 //
 // An invoke for a station that has no line is left to the script's other rules. A query for
 // a station answers with its elements of that kind, only the one asked for when the invoke
@@ -65,6 +68,9 @@ struct PhoneApparatus {
   Bytes id;
   int type = 1;
   std::optional<Bytes> hookswitch;
+  bool microphone_mute = false;
+  bool speaker_mute = false;
+  std::optional<int> volume;
 };
 
 struct Phone {

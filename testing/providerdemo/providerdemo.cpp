@@ -6,9 +6,11 @@
 // 127.0.0.1. The host enumerates and initialises the provider and opens the station's line:
 // the first open starts the provider's threads and its link, waits for the association and
 // starts the station's monitor, whose result puts the line in service. The PBX then reports
-// three events of the monitored device; the provider traces each message and dispatches it,
-// and the host prints every line event it receives. The line is closed and the provider shut
-// down.
+// three events of the monitored device; the provider dispatches each. The line is closed and the
+// provider shut down. The terminal shows each TSPI call with its result, each message on the
+// wire as one line and each TAPI event with its parameters by their TAPI names; the provider's
+// trace, every message decoded, goes to the log.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,11 +27,14 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "platform/tapi/tapi_names.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
+#include "testing/support/demo_log.h"
+#include "testing/support/wire_line.h"
 #include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
@@ -79,15 +84,26 @@ std::vector<Bytes> DeviceEvents() {
 }
 
 bool IsDevState(const TapiEvent& e, HTAPILINE line, DWORD state) {
-  return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
-         e.message == LINE_LINEDEVSTATE && e.param1 == state;
+  return e.kind == TapiEvent::Kind::kLine && e.htLine == line && e.message == LINE_LINEDEVSTATE &&
+         e.param1 == state;
 }
 
-int Run() {
-  std::printf("providerdemo: state root %s\n", platform::StateRoot().c_str());
+int Run(zudazad::testing::DemoLog& log) {
+  std::atomic<int> calls{0}, messages{0}, reports{0};
+  const auto print = [&](const std::string& step, LONG result) {
+    ++calls;
+    log.Step(step + " -> " + platform::tapi::ResultName(result));
+    return result;
+  };
+  const auto wire = [&](const char* direction) {
+    return [&log, &messages, direction](const Bytes& m) {
+      ++messages;
+      log.Step(zudazad::testing::WireLine(direction, m.data(), m.size()));
+    };
+  };
   if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);
       !failed.empty()) {
-    std::fprintf(stderr, "providerdemo: %s\n", failed.c_str());
+    log.Fail(failed);
     return 1;
   }
   pbxsim::Script script;
@@ -98,52 +114,60 @@ int Run() {
     return {Encode(CSTA3V6::Aare(0, 0, Text("SIMPBX"), Text("V3"))),
             pbxsim::SystemStatusInvoke(2, 1)};
   });
+  sim.SetMessageObserver(wire(zudazad::testing::kToPbx));
+  sim.SetSentObserver(wire(zudazad::testing::kFromPbx));
   if (!sim.Start()) {
-    std::fprintf(stderr, "providerdemo: the simulated PBX does not listen\n");
+    log.Fail("the simulated PBX does not listen");
     return 1;
   }
+  log.Step("the simulated PBX answers on 127.0.0.1; station 100 is configured");
   // The open waits for the link.
-  if (const std::string failed = zudazad::testing::WriteProviderConfiguration(
-          {.pbx_port = sim.Port(), .establish_timeout = 5, .trace = 1,
-           .stations = {{"100", "Demo"}}});
+  if (const std::string failed =
+          zudazad::testing::WriteProviderConfiguration({.pbx_port = sim.Port(),
+                                                        .establish_timeout = 5,
+                                                        .trace = 1,
+                                                        .stations = {{"100", "Demo"}}});
       !failed.empty()) {
-    std::fprintf(stderr, "providerdemo: %s\n", failed.c_str());
+    log.Fail(failed);
     return 1;
   }
   zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   auto host = std::make_unique<TapiHost>("Revi_3de.tsp");
   if (!host->Loaded()) {
-    std::fprintf(stderr, "providerdemo: %s\n", host->LoadError().c_str());
+    log.Fail(host->LoadError());
     return 1;
   }
-  if (host->EnumDevices(1) != 0 || host->Init(TAPI_VERSION2_2, kLineBase, 60) != 0) {
-    std::fprintf(stderr, "providerdemo: the provider did not start\n");
+  host->SetObserver([&](const TapiEvent& e) {
+    ++reports;
+    log.Step("TAPI " + e.ToString());
+  });
+  if (print("TSPI_providerEnumDevices", host->EnumDevices(1)) != 0 ||
+      print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 60)) != 0) {
+    log.Fail("the provider did not start");
     return 1;
   }
-  std::printf("providerdemo: provider started with %lu line(s)\n",
-              static_cast<unsigned long>(host->NumLines()));
+  log.Step("provider started with " + std::to_string(host->NumLines()) + " line(s)");
   const auto line = host->OpenLine(kLineBase);
-  if (line.result != 0) {
-    std::fprintf(stderr, "providerdemo: TSPI_lineOpen failed: %lx\n",
-                 static_cast<unsigned long>(line.result));
+  if (print("TSPI_lineOpen", line.result) != 0) {
     host->Shutdown();
     return 1;
   }
   const auto inService = host->WaitFor(
       [&](const TapiEvent& e) { return IsDevState(e, line.htLine, LINEDEVSTATE_INSERVICE); });
   if (!inService) {
-    std::fprintf(stderr, "providerdemo: the line's monitor did not start\n");
+    log.Fail("the line's monitor did not start");
     host->Shutdown();
     return 1;
   }
-  std::printf("providerdemo: line %lu opened, its monitor started: in service\n",
-              static_cast<unsigned long>(kLineBase));
+  log.Step("line " + std::to_string(kLineBase) +
+           " opened, its monitor started: in service; the PBX reports a call delivered and "
+           "held, then the device out of service");
   auto connection = sim.WaitForConnection(0, std::chrono::seconds(5));
   const std::vector<Bytes> events = DeviceEvents();
   const std::size_t from = host->EventCount();
   for (const Bytes& event : events) {
     if (!connection || !connection->SendMessage(event)) {
-      std::fprintf(stderr, "providerdemo: the PBX could not send its event\n");
+      log.Fail("the PBX could not send its event");
       host->Shutdown();
       return 1;
     }
@@ -151,21 +175,25 @@ int Run() {
   const auto outOfService = host->WaitFor(
       [&](const TapiEvent& e) { return IsDevState(e, line.htLine, LINEDEVSTATE_OUTOFSERVICE); },
       TapiHost::kDefaultWait, from);
-  const bool closed = host->CloseLine(line.hdLine) == 0;
-  const bool shutDown = host->Shutdown() == 0;
-  std::printf("providerdemo: what the provider reported to TAPI:\n");
-  for (const TapiEvent& e : host->Events()) std::printf("  %s\n", e.ToString().c_str());
+  const bool closed = print("TSPI_lineClose", host->CloseLine(line.hdLine)) == 0;
+  const bool shutDown = print("TSPI_providerShutdown", host->Shutdown()) == 0;
+  const std::string shown = "; shown: " + std::to_string(calls) +
+                            " TSPI calls with their results, " + std::to_string(messages) +
+                            " messages on the wire, " + std::to_string(reports) + " TAPI events";
   if (!outOfService || !closed || !shutDown) {
-    std::fprintf(stderr, "providerdemo: the run did not complete\n");
+    log.Fail("the run did not complete");
+    log.Finish("the run did not complete" + shown);
     return 1;
   }
-  std::printf(
-      "providerdemo: line opened, monitor started, %zu event reports dispatched, line closed, "
-      "provider shut down\n",
-      events.size());
+  log.Finish("line opened, monitor started, " + std::to_string(events.size()) +
+             " event reports dispatched, line closed, provider shut down" + shown);
   return 0;
 }
 
 }  // namespace
 
-int main() { return Run(); }
+int main(int argc, char** argv) {
+  zudazad::testing::DemoLog log("providerdemo", argc, argv);
+  if (!log.Problem().empty()) return 1;
+  return Run(log);
+}

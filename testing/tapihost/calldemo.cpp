@@ -1,12 +1,17 @@
 // One call through the provider, for tools/run: the TAPI host opens the line of a station and
 // makes a call; the simulated PBX answers the makeCall with its result and plays the events of
 // the call (service initiated, originated, delivered at the far end, established); the call is
-// dropped and the PBX clears it. The provider's CSTA trace shows every message decoded; each
-// call state the host receives is printed by its TAPI constant name.
+// dropped and the PBX clears it. The PBX answers the line's first queries too (its device
+// information and its snapshot), so the call goes out as soon as the snapshot is back; the time
+// from lineOpen to the makeCall on the wire is shown. The terminal shows each TSPI call with its
+// result, each message on the wire as one line and each TAPI event with its parameters by their
+// TAPI names; the provider's trace, every message decoded, goes to the log.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +24,16 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "platform/tapi/tapi_names.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_events.h"
+#include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
+#include "testing/support/demo_log.h"
+#include "testing/support/wire_line.h"
 #include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
@@ -94,47 +103,81 @@ std::vector<Bytes> Answer(const Bytes& m) {
   if (invoke->operation == kClearConnection) {
     return {pbxsim::ReturnResult(*invoke, {}), Event("connectionCleared call=01 device=3101", 205)};
   }
-  return {};
+  // The snapshot of the line's first queries: the station has no call yet.
+  static pbxsim::CallRoad road;
+  return road.Answer(m);
 }
 
-void Print(const char* step, LONG result) {
-  std::printf("calldemo: %s -> 0x%08X\n", step, static_cast<DWORD>(result));
-}
+// What the run showed, for its closing line.
+struct Shown {
+  std::atomic<int> calls{0};
+  std::atomic<int> messages{0};
+  std::atomic<int> events{0};
+};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using zudazad::testing::TapiEvent;
-  const std::string problem = platform::StateRootProblem();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "calldemo: %s\n", problem.c_str());
-    return 1;
-  }
+  zudazad::testing::DemoLog log("calldemo", argc, argv);
+  if (!log.Problem().empty()) return 1;
   if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);
       !failed.empty()) {
-    std::fprintf(stderr, "calldemo: %s\n", failed.c_str());
+    log.Fail(failed);
     return 1;
   }
+  Shown shown;
+  const auto print = [&](const std::string& step, LONG result) {
+    ++shown.calls;
+    // An asynchronous function returns its request's ID; its result comes as a completion.
+    log.Step(step + " -> " + platform::tapi::ResultName(result) +
+             (result > 0 ? " (the request's ID: its result comes as a completion)" : ""));
+  };
+  const auto wire = [&](const char* direction) {
+    return [&log, &shown, direction](const Bytes& m) {
+      ++shown.messages;
+      log.Step(zudazad::testing::WireLine(direction, m.data(), m.size()));
+    };
+  };
   pbxsim::Script script;
   script.answer_monitoring = true;
   pbxsim::PbxSimulator sim(std::move(script));
   sim.SetResponder(Answer);
+  // When the makeCall reached the PBX, for the time from lineOpen to it.
+  std::mutex made_mutex;
+  std::optional<std::chrono::steady_clock::time_point> make_call_seen;
+  sim.SetMessageObserver([&, to_pbx = wire(zudazad::testing::kToPbx)](const Bytes& m) {
+    to_pbx(m);
+    const auto invoke = pbxsim::ParseInvoke(m);
+    std::lock_guard lock(made_mutex);
+    if (invoke && invoke->operation == kMakeCall && !make_call_seen) {
+      make_call_seen = std::chrono::steady_clock::now();
+    }
+  });
+  sim.SetSentObserver(wire(zudazad::testing::kFromPbx));
+  log.Step("the simulated PBX answers on 127.0.0.1; station 3101 calls 3102");
   if (!sim.Start() || !zudazad::testing::WriteProviderConfiguration(
-                          {.pbx_port = sim.Port(), .stations = {{"3101", "Demo"}}})
-                          .empty()) {
-    std::fprintf(stderr, "calldemo: cannot start the simulated PBX\n");
+                           {.pbx_port = sim.Port(), .stations = {{"3101", "Demo"}}})
+                           .empty()) {
+    log.Fail("cannot start the simulated PBX");
     return 1;
   }
   zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   auto host = std::make_unique<zudazad::testing::TapiHost>("Revi_3de.tsp");
   if (!host->Loaded()) {
-    std::fprintf(stderr, "calldemo: %s\n", host->LoadError().c_str());
+    log.Fail(host->LoadError());
     return 1;
   }
-  Print("TSPI_providerEnumDevices", host->EnumDevices(1));
-  Print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 0));
+  host->SetObserver([&](const TapiEvent& e) {
+    ++shown.events;
+    log.Step("TAPI " + e.ToString());
+  });
+  print("TSPI_providerEnumDevices", host->EnumDevices(1));
+  print("TSPI_providerInit", host->Init(TAPI_VERSION2_2, kLineBase, 0));
+  const auto opened = std::chrono::steady_clock::now();
   const auto line = host->OpenLine(kLineBase);
-  Print("TSPI_lineOpen", line.result);
+  const auto open_returned = std::chrono::steady_clock::now();
+  print("TSPI_lineOpen", line.result);
 
   const auto makeCall = host->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
   const auto lineDrop = host->Export<decltype(&TSPI_lineDrop)>("TSPI_lineDrop");
@@ -152,29 +195,44 @@ int main() {
   if (ok) {
     HDRVCALL hdCall = nullptr;
     const DRV_REQUESTID made = host->NextRequestID();
-    Print("TSPI_lineMakeCall 3102", makeCall(made, line.hdLine, call, &hdCall,
+    log.Step("making a call to 3102 (request " + std::to_string(made) + ")");
+    print("TSPI_lineMakeCall 3102", makeCall(made, line.hdLine, call, &hdCall,
                                              reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
     const auto completed = host->WaitForCompletion(made, 20s);
+    {
+      std::lock_guard lock(made_mutex);
+      if (make_call_seen) {
+        // The open waits for the link to the PBX; the makeCall then waits for the snapshot.
+        using std::chrono::milliseconds;
+        const auto total = std::chrono::duration_cast<milliseconds>(*make_call_seen - opened);
+        const auto after = std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
+        log.Step("lineOpen to makeCall on the wire: " + std::to_string(total.count()) + " ms (" +
+                 std::to_string(after.count()) + " ms after lineOpen returned)");
+      }
+    }
     ok = completed && completed->result == 0 && state(LINECALLSTATE_CONNECTED);
     if (ok) {
       const DRV_REQUESTID dropped = host->NextRequestID();
-      Print("TSPI_lineDrop", lineDrop(dropped, hdCall, nullptr, 0));
+      log.Step("the call is connected; dropping it (request " + std::to_string(dropped) + ")");
+      print("TSPI_lineDrop", lineDrop(dropped, hdCall, nullptr, 0));
       const auto done = host->WaitForCompletion(dropped, 20s);
       ok = done && done->result == 0 && state(LINECALLSTATE_IDLE);
     }
   }
-  Print("TSPI_lineClose", host->CloseLine(line.hdLine));
-  Print("TSPI_providerShutdown", host->Shutdown());
+  print("TSPI_lineClose", host->CloseLine(line.hdLine));
+  print("TSPI_providerShutdown", host->Shutdown());
+  std::string states;
   for (const TapiEvent& e : host->Events()) {
-    if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE) {
-      std::printf("calldemo: call state %s\n",
-                  platform::tapi::LineCallStateName(static_cast<DWORD>(e.param1)));
-    } else {
-      std::printf("calldemo: event %s\n", e.ToString().c_str());
-    }
+    if (e.kind != TapiEvent::Kind::kLine || e.message != LINE_CALLSTATE) continue;
+    const char* name = platform::tapi::LineCallStateName(static_cast<DWORD>(e.param1));
+    states += std::string(states.empty() ? "" : ", ") + (name != nullptr ? name : "?");
   }
+  log.Step("call states in order: " + states);
   host.reset();
   sim.Stop();
-  std::printf("calldemo: call %s\n", ok ? "made, connected and dropped" : "did not complete");
+  log.Finish(std::string("call ") + (ok ? "made, connected and dropped" : "did not complete") +
+             "; shown: " + std::to_string(shown.calls) + " TSPI calls with their results, " +
+             std::to_string(shown.messages) + " messages on the wire, " +
+             std::to_string(shown.events) + " TAPI events");
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/state_root.h"
+#include "platform/tapi/tapi_names.h"
 
 namespace zudazad::testing {
 namespace {
@@ -31,12 +32,93 @@ TapiEvent Report(TapiEvent::Kind kind, DWORD message, DWORD_PTR p1, DWORD_PTR p2
   return event;
 }
 
+// The parameters of a message by the names of their constants, where TAPI gives them names;
+// the rest in hex.
+struct NamedParams {
+  std::string p1, p2, p3;
+};
+
+NamedParams NameParams(TapiEvent::Kind kind, DWORD message, DWORD_PTR p1, DWORD_PTR p2,
+                       DWORD_PTR p3) {
+  using platform::tapi::ConstantGroup;
+  using platform::tapi::FlagNames;
+  const auto flags = [](ConstantGroup group, DWORD_PTR value) {
+    return value > 0xFFFFFFFFu ? Hex(value) : FlagNames(group, static_cast<DWORD>(value));
+  };
+  NamedParams named{Hex(p1), Hex(p2), Hex(p3)};
+  if (kind == TapiEvent::Kind::kLine) {
+    switch (message) {
+      case LINE_CALLSTATE: {
+        named.p1 = flags(ConstantGroup::kLineCallState, p1);
+        // The second parameter's meaning follows the state.
+        std::optional<ConstantGroup> mode;
+        switch (p1) {
+          case LINECALLSTATE_CONNECTED:
+            mode = ConstantGroup::kLineConnectedMode;
+            break;
+          case LINECALLSTATE_DISCONNECTED:
+            mode = ConstantGroup::kLineDisconnectMode;
+            break;
+          case LINECALLSTATE_DIALTONE:
+            mode = ConstantGroup::kLineDialToneMode;
+            break;
+          case LINECALLSTATE_BUSY:
+            mode = ConstantGroup::kLineBusyMode;
+            break;
+          case LINECALLSTATE_OFFERING:
+            mode = ConstantGroup::kLineOfferingMode;
+            break;
+          case LINECALLSTATE_SPECIALINFO:
+            mode = ConstantGroup::kLineSpecialInfo;
+            break;
+          default:
+            break;
+        }
+        if (mode && p2 != 0) named.p2 = flags(*mode, p2);
+        named.p3 = flags(ConstantGroup::kLineMediaMode, p3);
+        break;
+      }
+      case LINE_LINEDEVSTATE:
+        named.p1 = flags(ConstantGroup::kLineDevState, p1);
+        break;
+      case LINE_ADDRESSSTATE:
+        named.p2 = flags(ConstantGroup::kLineAddressState, p2);
+        break;
+      case LINE_CALLINFO:
+        named.p1 = flags(ConstantGroup::kLineCallInfoState, p1);
+        break;
+      case LINE_MONITORMEDIA:
+        named.p1 = flags(ConstantGroup::kLineMediaMode, p1);
+        break;
+      default:
+        break;
+    }
+  } else if (kind == TapiEvent::Kind::kPhone) {
+    switch (message) {
+      case PHONE_STATE:
+        named.p1 = flags(ConstantGroup::kPhoneState, p1);
+        if (p1 == PHONESTATE_HANDSETHOOKSWITCH || p1 == PHONESTATE_SPEAKERHOOKSWITCH ||
+            p1 == PHONESTATE_HEADSETHOOKSWITCH) {
+          named.p2 = flags(ConstantGroup::kPhoneHookSwitchMode, p2);
+        }
+        break;
+      case PHONE_BUTTON:
+        named.p2 = flags(ConstantGroup::kPhoneButtonMode, p2);
+        named.p3 = flags(ConstantGroup::kPhoneButtonState, p3);
+        break;
+      default:
+        break;
+    }
+  }
+  return named;
+}
+
 }  // namespace
 
 std::string TapiEvent::ToString() const {
   if (kind == Kind::kCompletion) {
-    return "completion request=" + std::to_string(requestId) + " result=" +
-           Hex(static_cast<DWORD>(result));
+    return "completion request=" + std::to_string(requestId) +
+           " result=" + platform::tapi::ResultName(result);
   }
   const char* name = platform::tapi::MessageName(message);
   std::string text = name != nullptr ? name : "message " + std::to_string(message);
@@ -45,11 +127,8 @@ std::string TapiEvent::ToString() const {
   } else {
     text += " htLine=" + Handle(htLine) + " htCall=" + Handle(htCall);
   }
-  const char* state = message == LINE_CALLSTATE && kind == Kind::kLine
-                          ? platform::tapi::LineCallStateName(static_cast<DWORD>(param1))
-                          : nullptr;
-  text += " p1=" + (state != nullptr ? std::string(state) : Hex(param1));
-  text += " p2=" + Hex(param2) + " p3=" + Hex(param3);
+  const NamedParams named = NameParams(kind, message, param1, param2, param3);
+  text += " p1=" + named.p1 + " p2=" + named.p2 + " p3=" + named.p3;
   return text;
 }
 
@@ -87,8 +166,7 @@ LONG TapiHost::EnumDevices(DWORD permanent_provider_id) {
 }
 
 LONG TapiHost::NegotiateTSPIVersion(DWORD device_id, DWORD low, DWORD high, DWORD* version) {
-  auto proc =
-      Export<platform::tapi::LineNegotiateTSPIVersionProc>("TSPI_lineNegotiateTSPIVersion");
+  auto proc = Export<platform::tapi::LineNegotiateTSPIVersionProc>("TSPI_lineNegotiateTSPIVersion");
   if (proc == nullptr) return LINEERR_OPERATIONUNAVAIL;
   return proc(device_id, low, high, version);
 }
@@ -106,8 +184,8 @@ LONG TapiHost::InitWithCounts(DWORD tspi_version, DWORD line_base, DWORD phone_b
   next_line_device_ = line_base + num_lines;
   next_phone_device_ = phone_base + num_phones;
   DWORD options = 0;
-  return proc(tspi_version, permanent_provider_id_, line_base, phone_base, num_lines,
-              num_phones, &TapiHost::Completion, &options);
+  return proc(tspi_version, permanent_provider_id_, line_base, phone_base, num_lines, num_phones,
+              &TapiHost::Completion, &options);
 }
 
 std::optional<std::u16string> TapiHost::UIIdentify() {
@@ -284,7 +362,13 @@ void TapiHost::Record(TapiEvent event) {
     next_sequence_ = event.sequence + 1;
     events_.push_back(event);
   }
+  if (observer_) observer_(event);
   changed_.notify_all();
+}
+
+void TapiHost::SetObserver(std::function<void(const TapiEvent&)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
 }
 
 void CALLBACK TapiHost::LineEvent(HTAPILINE line, HTAPICALL call, DWORD message, DWORD_PTR p1,

@@ -43,8 +43,10 @@ struct TapiEvent {
   std::thread::id thread;       // the thread the provider called on
   std::size_t sequence = 0;     // 0, 1, 2 ... in the order received
 
-  // "LINE_CALLSTATE htLine=0x1 htCall=0x1001 p1=LINECALLSTATE_CONNECTED p2=0x10 p3=0x0";
-  // call states are printed by their constant names.
+  // "LINE_CALLSTATE htLine=0x1 htCall=0x1001 p1=LINECALLSTATE_CONNECTED
+  // p2=LINECONNECTEDMODE_ACTIVE p3=LINEMEDIAMODE_INTERACTIVEVOICE": each parameter by the names
+  // of the TAPI constants its message gives it, the others in hex; a completion's result by
+  // its LINEERR_ or PHONEERR_ name.
   std::string ToString() const;
 };
 
@@ -116,6 +118,9 @@ class TapiHost {
   DRV_REQUESTID NextRequestID();
 
   // ---- What the provider reported -------------------------------------------------------------
+  // Called with every report as it is recorded, on the provider's thread, outside the host's
+  // lock (so it may call the host). Set it before the provider can report.
+  void SetObserver(std::function<void(const TapiEvent&)> observer);
   std::vector<TapiEvent> Events() const;
   std::size_t EventCount() const;
   void ClearEvents();
@@ -127,8 +132,8 @@ class TapiHost {
   std::optional<TapiEvent> WaitForLineMessage(HTAPILINE line, DWORD message,
                                               std::chrono::milliseconds timeout = kDefaultWait,
                                               std::size_t from = 0) const;
-  std::optional<TapiEvent> WaitForCompletion(DRV_REQUESTID request,
-                                             std::chrono::milliseconds timeout = kDefaultWait) const;
+  std::optional<TapiEvent> WaitForCompletion(
+      DRV_REQUESTID request, std::chrono::milliseconds timeout = kDefaultWait) const;
 
  private:
   static void CALLBACK LineEvent(HTAPILINE line, HTAPICALL call, DWORD message, DWORD_PTR p1,
@@ -158,9 +163,10 @@ class TapiHost {
   std::size_t answered_line_creates_ = 0;   // LINE_CREATE events already answered
   std::size_t answered_phone_creates_ = 0;  // PHONE_CREATE events already answered
   std::size_t next_sequence_ = 0;
-  std::uintptr_t next_handle_ = 1;          // TAPI's line, phone and call handles
+  std::uintptr_t next_handle_ = 1;  // TAPI's line, phone and call handles
   DRV_REQUESTID next_request_ = 1;
   bool accept_new_calls_ = true;
+  std::function<void(const TapiEvent&)> observer_;
 };
 
 // Copies a built provider module into the plug-in directory under `name` (for example

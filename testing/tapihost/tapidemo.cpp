@@ -1,18 +1,22 @@
 // A short run of the provider through the TAPI host, for tools/run: the provider module is put
 // into the plug-in directory, given a registry-only configuration of one station, and started
 // and shut down as the telephony service does it; every result and every report of the provider
-// is printed.
+// is shown by its TAPI name, the provider's trace goes to the log.
 #include <cstdio>
 #include <string>
 
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "platform/tapi/tapi_names.h"
+#include "testing/support/demo_log.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
 
-void Print(const char* step, LONG result) {
-  std::printf("tapidemo: %s -> 0x%08X\n", step, static_cast<DWORD>(result));
+std::string Hex32(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
 }
 
 bool WriteConfiguration() {
@@ -41,41 +45,43 @@ bool WriteConfiguration() {
 
 }  // namespace
 
-int main() {
-  const std::string problem = platform::StateRootProblem();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "tapidemo: %s\n", problem.c_str());
-    return 1;
-  }
+int main(int argc, char** argv) {
+  zudazad::testing::DemoLog log("tapidemo", argc, argv);
+  if (!log.Problem().empty()) return 1;
   if (!WriteConfiguration()) {
-    std::fprintf(stderr, "tapidemo: cannot write the provider key\n");
+    log.Fail("cannot write the provider key");
     return 1;
   }
   zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   zudazad::testing::TapiHost host("Revi_3de.tsp");
   if (!host.Loaded()) {
-    std::fprintf(stderr, "tapidemo: %s\n", host.LoadError().c_str());
+    log.Fail(host.LoadError());
     return 1;
   }
-  std::printf("tapidemo: loaded Revi_3de.tsp from %s\n", platform::PluginDirectory().c_str());
+  int calls = 0;
+  const auto print = [&](const std::string& step, LONG result) {
+    ++calls;
+    log.Step(step + " -> " + platform::tapi::ResultName(result));
+  };
+  host.SetObserver([&](const zudazad::testing::TapiEvent& e) { log.Step("TAPI " + e.ToString()); });
+  log.Step("loaded Revi_3de.tsp from " + platform::PluginDirectory());
   const auto ui = host.UIIdentify();
-  std::printf("tapidemo: UI module %s\n",
-              ui ? std::string(ui->begin(), ui->end()).c_str() : "(none)");
+  log.Step("UI module " + (ui ? std::string(ui->begin(), ui->end()) : std::string("(none)")));
   const LONG enumerated = host.EnumDevices(1);
-  Print("TSPI_providerEnumDevices", enumerated);
-  std::printf("tapidemo: %u line(s), %u phone(s)\n", host.NumLines(), host.NumPhones());
+  print("TSPI_providerEnumDevices", enumerated);
+  log.Step(std::to_string(host.NumLines()) + " line(s), " + std::to_string(host.NumPhones()) +
+           " phone(s)");
   DWORD version = 0;
-  Print("TSPI_lineNegotiateTSPIVersion 0x00010004..0x00030000",
+  print("TSPI_lineNegotiateTSPIVersion 0x00010004..0x00030000",
         host.NegotiateTSPIVersion(0, 0x10004, 0x30000, &version));
-  std::printf("tapidemo: negotiated version 0x%08X\n", version);
+  log.Step("negotiated version " + Hex32(version));
   const LONG initialised = host.Init(version, 0, 0);
-  Print("TSPI_providerInit", initialised);
-  Print("TSPI_providerInit again", host.Init(version, 0, 0));
-  Print("TSPI_providerShutdown", host.Shutdown());
-  for (const auto& event : host.Events()) {
-    std::printf("tapidemo: event %s\n", event.ToString().c_str());
-  }
+  print("TSPI_providerInit", initialised);
+  print("TSPI_providerInit again", host.Init(version, 0, 0));
+  print("TSPI_providerShutdown", host.Shutdown());
   const bool ok = enumerated == 0 && initialised == 0;
-  std::printf("tapidemo: provider %s\n", ok ? "started and shut down" : "did not start");
+  log.Finish(std::string("provider ") + (ok ? "started and shut down" : "did not start") +
+             "; shown: " + std::to_string(calls) + " TSPI calls with their results, " +
+             std::to_string(host.EventCount()) + " TAPI events");
   return ok ? 0 : 1;
 }

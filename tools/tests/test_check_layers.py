@@ -55,6 +55,11 @@ class IncludeTableTest(TreeTest):
         ("Rodo/a.cpp", "TSP/Revi_3de/diagnostics/b.h", False),
         ("TSP/Revi_3de/engine/a.cpp", "TSP/Revi_3de_UI/b.h", False),
         ("bench/a.cpp", "TSP/Revi_3de/tspi/b.h", True),
+        # the user-interface part of the platform sits above the rest of it
+        ("platform/ui/a.cpp", "platform/b.h", True),
+        ("platform/a.cpp", "platform/ui/b.h", False),
+        ("controls/a.cpp", "platform/ui/b.h", True),
+        ("TSP/Revi_3de_UI/a.cpp", "platform/ui/b.h", True),
         # the layers of the tree as before
         ("csta/a.cpp", "platform/b.h", True),
         ("platform/a.cpp", "csta/b.h", False),

@@ -4,6 +4,7 @@
 // is undone or the device is reported out of service.
 #include <cstring>
 
+#include "TSP/Revi_3de/csta/phone_queries.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
@@ -28,7 +29,6 @@ constexpr DWORD kEventSlotCleanedUp = 2007;
 constexpr DWORD kEventOutOfService = 2019;
 constexpr DWORD kEstablishModeLineDevState = 2;
 constexpr int32_t kIssueResourceOutOfService = 4;
-constexpr DWORD kPhoneStatusSuspended = 2;
 constexpr DWORD kBlankedDisplayChars = 24;
 constexpr DWORD kNonDerivableInvokeID = 0x8000;
 
@@ -187,17 +187,17 @@ void C3_failure(DWORD invokeID, int32_t issue, DWORD dwSwitchID) {
       reset_invokeIDtable(invokeID);
       return;
     }
+    if (IsInitialPhoneQuery(entry->operation_value)) {
+      // One of the phone's initial queries has ended; no request waits for it. The phone
+      // resumes when it was the last one outstanding.
+      reset_invokeIDtable(invokeID);
+      ResumePhoneWhenQueriesDone(station);
+      return;
+    }
     switch (entry->operation_value) {
       case 119:  // fastData
       case 274:  // setDisplay
         if (entry->dwRequestedFeature == REQUESTED_FEATURE_FASTDATA_PHONE) BlankDisplay(phone);
-        break;
-      case 262:  // getButtonInformation: a suspended phone resumes; no request is completed
-        if (phone->dwStatusFlags & kPhoneStatusSuspended) {
-          phone->dwStatusFlags &= ~kPhoneStatusSuspended;
-          PhoneMessage(phone, PHONE_STATE, PHONESTATE_RESUME);
-        }
-        reset_invokeIDtable(invokeID);
         break;
       default:
         break;

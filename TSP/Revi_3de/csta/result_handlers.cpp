@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TSP/Revi_3de/csta/request_answers.h"
+#include "TSP/Revi_3de/csta/result_entry.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
@@ -34,70 +35,9 @@ const CSTA3V6::RORSapdu* ResultOf(const CSTA3V6::CSTAMsg& message) {
   return rose == nullptr ? nullptr : rose->get_rors_apdu();
 }
 
-// The result value of the answer as type T; nullptr when the answer carries none or another.
-template <class T>
-const T* ResultValue(const CSTA3V6::CSTAMsg& message) {
-  const CSTA3V6::RORSapdu* result = ResultOf(message);
-  if (result == nullptr || result->rORSapduSeq == nullptr) return nullptr;
-  return dynamic_cast<const T*>(result->rORSapduSeq->result);
-}
-
-void Trace(LPCSTR handler, LPCSTR what, DWORD invokeID) {
-  char text[kFormatMaxChars + 1];
-  const std::string format =
-      std::string("Revi_3de: ") + handler + ", " + what + ", invokeID = %lu\n";
-  wsprintf_PS(text, format.c_str(), invokeID);
-  DebugTrace(text);
-}
+void Trace(LPCSTR handler, LPCSTR what, DWORD invokeID) { TracePending(handler, what, invokeID); }
 
 void EntryTrace(LPCSTR handler) { DebugTrace((std::string("Revi_3de: > ") + handler + "\n").c_str()); }
-
-// The pending entry of the answer and the record it belongs to.
-struct Pending {
-  DWORD invokeID = 0;
-  INVOKEIDTABLE_ENTRY* entry = nullptr;
-  LINE_STRUCTURE* line = nullptr;
-  PHONE_STRUCTURE* phone = nullptr;
-};
-
-enum class Record { kLine, kPhone, kNone };
-
-// The checks every handler starts with. An entry that is free, belongs to no station, or whose
-// line (or phone) is closed is freed and nothing else is done (false). An entry of another
-// switch under the same invoke ID is not this answer's: it is left as it is.
-bool FindPending(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR handler,
-                 Record record, Pending* pending) {
-  EntryTrace(handler);
-  const CSTA3V6::RORSapdu* result = ResultOf(message);
-  if (result == nullptr) return false;
-  const int32_t id = result->invokeID;
-  if (id < 0 || static_cast<DWORD>(id) > INVOKEID_MAX) return false;
-  pending->invokeID = static_cast<DWORD>(id);
-  INVOKEIDTABLE_ENTRY* entry = FindInvokeIDtableEntry(pending->invokeID, dwSwitchID);
-  if (entry == nullptr) {
-    if (provider.InvokeIDtable[pending->invokeID].bInUse) {
-      Trace(handler, "the pending invoke of this ID belongs to another switch", pending->invokeID);
-    } else {
-      Trace(handler, "no pending invoke", pending->invokeID);
-    }
-    return false;
-  }
-  if (entry->dwLinePhone >= dadi32Config.dwNumStations || entry->dwLinePhone >= MAX_STATIONS) {
-    Trace(handler, "invoke of no station", pending->invokeID);
-    reset_invokeIDtable(pending->invokeID);
-    return false;
-  }
-  pending->entry = entry;
-  pending->line = provider.apLine[entry->dwLinePhone];
-  pending->phone = provider.apPhone[entry->dwLinePhone];
-  if ((record == Record::kLine && pending->line == nullptr) ||
-      (record == Record::kPhone && pending->phone == nullptr)) {
-    Trace(handler, "line or phone not open", pending->invokeID);
-    reset_invokeIDtable(pending->invokeID);
-    return false;
-  }
-  return true;
-}
 
 void LineMessage(LINE_STRUCTURE* line, DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0,
                  DWORD_PTR p3 = 0, HTAPICALL htCall = nullptr) {

@@ -228,7 +228,7 @@ void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD /*iPhone*/) {
   }
   phone->dwPhoneExportWord = 0;
   phone->bStationChanged = 0;
-  phone->dwQueryWord = 0;
+  phone->bInitialPhoneQueryCompleted = 0;
   phone->dwInitialQueryTickCount = 0;
 }
 
@@ -295,7 +295,7 @@ void ReportSwitchIndexOutOfRange(LPCSTR where, DWORD iLine, DWORD dwSwitchID) {
                  EVENT_SWITCH_INDEX_OUT_OF_RANGE, text, sizeof dwSwitchID, &dwSwitchID);
 }
 
-void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode,
+void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallStateMode,
                   HTAPICALL htCall) {
   if (line == nullptr) return;
   EngineLock lock;
@@ -329,13 +329,27 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode
   DWORD slot = 0;
   while (slot < MAX_CALLS && line->htCall[slot] != htCall) ++slot;
   if (slot == MAX_CALLS) return;
-  if (line->dwCallState[slot] == dwCallState && line->dwCallStateMode[slot] == dwCallStateMode) {
+  const DWORD storedMode = static_cast<DWORD>(dwCallStateMode);
+  if (line->dwCallState[slot] == dwCallState && line->dwCallStateMode[slot] == storedMode) {
     return;
   }
   line->dwCallState[slot] = dwCallState;
-  line->dwCallStateMode[slot] = dwCallStateMode;
+  line->dwCallStateMode[slot] = storedMode;
   GetSystemTime(&line->tStateEntryTime[slot]);
   Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
+}
+
+GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall) {
+  if (line == nullptr || iCall >= MAX_CALLS) return nullptr;
+  const OCTETS& linkage = line->globalCallLinkageID[iCall];
+  const OCTETS& key = linkage.length != 0 ? linkage : line->localCallID[iCall];
+  if (key.length == 0) return nullptr;
+  EngineLock lock;
+  for (GLOBALCALL_CLIST_ENTRY* entry : globalcall_clist_all_nodes) {
+    if (entry == nullptr || entry->CallLinkageID.length != key.length) continue;
+    if (std::memcmp(entry->CallLinkageID.data, key.data, key.length) == 0) return entry;
+  }
+  return nullptr;
 }
 
 DWORD FindLineIndex(const void* hdLine) {

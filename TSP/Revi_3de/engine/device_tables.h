@@ -31,7 +31,16 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true)
 // Reports a call state. htCall 0 asks for a new call: the first free slot is taken and offered
 // to TAPI with LINE_NEWCALL (unless the state is IDLE); then the slot of htCall gets the state
 // and mode and LINE_CALLSTATE is sent, unless both are unchanged.
-void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD dwCallStateMode, HTAPICALL htCall);
+// The mode travels as LINE_CALLSTATE's second parameter, which for CONFERENCED is TAPI's handle
+// of the conference call; the slot keeps its low 32 bits.
+void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallStateMode,
+                  HTAPICALL htCall);
+
+// The call data of a call slot: the entry of the process-wide list whose key is exactly the
+// slot's global call linkage ID (when it has one, else its call ID), the same length and the
+// same octets. nullptr when none matches; a slot without either ID has no call data. Every
+// reader of the list finds a call's data through it.
+GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall);
 
 // Clears a station entry: its device IDs and switch index become -1, its number and name in
 // the configuration block empty texts, its store index 5000 and its flags 0.

@@ -148,7 +148,7 @@ struct PHONE_STRUCTURE {
   PHONE_BUTTON_RECORD Buttons[MAX_PHONE_BUTTONS];
   DWORD dwPhoneExportWord;
   DWORD bStationChanged;
-  DWORD dwQueryWord;
+  DWORD bInitialPhoneQueryCompleted;  // none of the phone's initial queries is outstanding
   DWORD dwInitialQueryTickCount;  // 0 = no initial query timed out
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 
 #include "testing/pbxsim/capability_results.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -252,6 +253,33 @@ TEST(PbxSimServer, RulesAnswerEveryMatchingMessage) {
   client.Write(SingleBlock(Hex("A1 01")));
   const std::vector<Bytes> got = client.ReadMessages(3);
   EXPECT_EQ(got, (std::vector<Bytes>{Hex("A2 01"), Hex("FF"), Hex("A2 01")}));
+}
+
+// What the simulator sends is reported as whole messages, in the order they go out, whether a
+// rule, the responder or a test sends it; raw octets are not messages.
+TEST(PbxSimServer, ReportsEveryMessageItSends) {
+  PbxSimulator sim(*Script::Parse("on A1 reply A2 01"));
+  std::mutex mutex;
+  std::vector<Bytes> sent;
+  sim.SetSentObserver([&](const Bytes& m) {
+    std::lock_guard lock(mutex);
+    sent.push_back(m);
+  });
+  sim.SetResponder([](const Bytes&) { return std::vector<Bytes>{Hex("B1"), Hex("B2")}; });
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 00")));
+  client.Write(SingleBlock(Hex("10")));
+  ASSERT_EQ(client.ReadMessages(3).size(), 3u);
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->SendRaw(SingleBlock(Hex("C0"))));
+  ASSERT_TRUE(connection->SendCoalesced({Hex("D1"), Hex("D2")}));
+  ASSERT_TRUE(connection->SendSegmented(Filled(300), 100));
+  ASSERT_EQ(client.ReadMessages(4).size(), 4u);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(sent, (std::vector<Bytes>{Hex("A2 01"), Hex("B1"), Hex("B2"), Hex("D1"), Hex("D2"),
+                                      Filled(300)}));
 }
 
 TEST(PbxSimServer, CapabilityQueriesNoRuleAnswersGetTheFullResult) {

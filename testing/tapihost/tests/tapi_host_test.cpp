@@ -77,8 +77,8 @@ TEST_F(TapiHostTest, AnswersDeviceCreationWithTheNextDeviceIDs) {
   EXPECT_EQ(std::vector<DWORD>{23}, host_->AnswerPhoneCreates());
   EXPECT_TRUE(host_->AnswerLineCreates().empty()) << "each creation is answered once";
 
-  auto created = host_->Export<void (*)(DWORD_PTR*, DWORD*, DWORD_PTR*, DWORD*)>(
-      "FakeTsp_CreatedDevices");
+  auto created =
+      host_->Export<void (*)(DWORD_PTR*, DWORD*, DWORD_PTR*, DWORD*)>("FakeTsp_CreatedDevices");
   ASSERT_NE(nullptr, created);
   DWORD_PTR temp_line = 0, temp_phone = 0;
   DWORD line = 0, phone = 0;
@@ -112,8 +112,8 @@ TEST_F(TapiHostTest, TakesOrRefusesANewCall) {
     const std::size_t from = host_->EventCount();
     auto dev_specific = host_->Export<decltype(&TSPI_lineDevSpecific)>("TSPI_lineDevSpecific");
     const DRV_REQUESTID request = host_->NextRequestID();
-    ASSERT_EQ(static_cast<LONG>(request), dev_specific(request, line.hdLine, 0, nullptr,
-                                                       nullptr, 0));
+    ASSERT_EQ(static_cast<LONG>(request),
+              dev_specific(request, line.hdLine, 0, nullptr, nullptr, 0));
     const auto done = host_->WaitForCompletion(request);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(accept ? 0 : LINEERR_OPERATIONFAILED, done->result);
@@ -174,24 +174,88 @@ TEST(TapiHostLoading, APathOutsideThePluginDirectoryIsNotLoaded) {
   EXPECT_FALSE(outside.Loaded());
 }
 
-TEST(TapiEventText, PrintsMessagesAndCallStatesByName) {
-  TapiEvent event;
-  event.kind = TapiEvent::Kind::kLine;
-  event.htLine = reinterpret_cast<HTAPILINE>(0x1);
-  event.htCall = reinterpret_cast<HTAPICALL>(0x2a);
-  event.message = LINE_CALLSTATE;
-  event.param1 = LINECALLSTATE_CONNECTED;
-  event.param2 = LINECONNECTEDMODE_CONFIRMED;
-  EXPECT_EQ("LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_CONNECTED p2=0x10 p3=0x0",
-            event.ToString());
-  event.message = LINE_LINEDEVSTATE;
-  event.param1 = LINEDEVSTATE_INSERVICE;
-  EXPECT_EQ("LINE_LINEDEVSTATE htLine=0x1 htCall=0x2a p1=0x40 p2=0x10 p3=0x0", event.ToString());
-  TapiEvent done;
-  done.kind = TapiEvent::Kind::kCompletion;
-  done.requestId = 7;
-  done.result = LINEERR_OPERATIONFAILED;
-  EXPECT_EQ("completion request=7 result=0x80000048", done.ToString());
+// Each parameter is named by the group of constants its message and, for a call state, the state
+// give it; what TAPI gives no names stays in hex.
+TEST(TapiEventText, PrintsMessagesAndTheirParametersByName) {
+  struct Case {
+    TapiEvent::Kind kind;
+    DWORD message;
+    DWORD_PTR p1, p2, p3;
+    const char* text;
+  };
+  using K = TapiEvent::Kind;
+  const Case cases[] = {
+      {K::kLine, LINE_CALLSTATE, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED, 0,
+       "LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_CONNECTED "
+       "p2=LINECONNECTEDMODE_CONFIRMED p3=0"},
+      {K::kLine, LINE_CALLSTATE, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY,
+       LINEMEDIAMODE_INTERACTIVEVOICE,
+       "LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_DISCONNECTED "
+       "p2=LINEDISCONNECTMODE_BUSY p3=LINEMEDIAMODE_INTERACTIVEVOICE"},
+      // The second parameter of a ringback state has no constants: the busy mode's value 0x1
+      // must not be read into it.
+      {K::kLine, LINE_CALLSTATE, LINECALLSTATE_RINGBACK, 0x1, 0,
+       "LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_RINGBACK p2=0x1 p3=0"},
+      {K::kLine, LINE_CALLSTATE, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE, 0,
+       "LINE_CALLSTATE htLine=0x1 htCall=0x2a p1=LINECALLSTATE_OFFERING "
+       "p2=LINEOFFERINGMODE_ACTIVE p3=0"},
+      {K::kLine, LINE_LINEDEVSTATE, LINEDEVSTATE_INSERVICE, 0x10, 0,
+       "LINE_LINEDEVSTATE htLine=0x1 htCall=0x2a p1=LINEDEVSTATE_INSERVICE p2=0x10 p3=0x0"},
+      {K::kLine, LINE_LINEDEVSTATE, LINEDEVSTATE_OPEN | LINEDEVSTATE_CLOSE | 0x80000000u, 0, 0,
+       "LINE_LINEDEVSTATE htLine=0x1 htCall=0x2a "
+       "p1=LINEDEVSTATE_OPEN|LINEDEVSTATE_CLOSE|0x80000000 p2=0x0 p3=0x0"},
+      // The first parameter of an address state is the address ID, the second what changed.
+      {K::kLine, LINE_ADDRESSSTATE, 0x2, LINEADDRESSSTATE_FORWARD, 0,
+       "LINE_ADDRESSSTATE htLine=0x1 htCall=0x2a p1=0x2 p2=LINEADDRESSSTATE_FORWARD p3=0x0"},
+      {K::kLine, LINE_CALLINFO, LINECALLINFOSTATE_CALLERID | LINECALLINFOSTATE_CALLEDID, 0, 0,
+       "LINE_CALLINFO htLine=0x1 htCall=0x2a "
+       "p1=LINECALLINFOSTATE_CALLERID|LINECALLINFOSTATE_CALLEDID p2=0x0 p3=0x0"},
+      {K::kPhone, PHONE_STATE, PHONESTATE_HANDSETHOOKSWITCH, PHONEHOOKSWITCHMODE_MICSPEAKER, 0,
+       "PHONE_STATE htPhone=0x3 p1=PHONESTATE_HANDSETHOOKSWITCH "
+       "p2=PHONEHOOKSWITCHMODE_MICSPEAKER p3=0x0"},
+      {K::kPhone, PHONE_STATE, PHONESTATE_DISPLAY, 0x8, 0,
+       "PHONE_STATE htPhone=0x3 p1=PHONESTATE_DISPLAY p2=0x8 p3=0x0"},
+      {K::kPhone, PHONE_BUTTON, 0x5, PHONEBUTTONMODE_KEYPAD, PHONEBUTTONSTATE_DOWN,
+       "PHONE_BUTTON htPhone=0x3 p1=0x5 p2=PHONEBUTTONMODE_KEYPAD p3=PHONEBUTTONSTATE_DOWN"},
+      // A device creation carries the provider and a temporary ID, no constants.
+      {K::kLineCreate, LINE_CREATE, 0x7e57, 0x4, 0,
+       "LINE_CREATE htLine=0x0 htCall=0x0 p1=0x7e57 p2=0x4 p3=0x0"},
+  };
+  for (const Case& c : cases) {
+    TapiEvent event;
+    event.kind = c.kind;
+    if (c.kind == K::kPhone) {
+      event.htPhone = reinterpret_cast<HTAPIPHONE>(0x3);
+    } else if (c.kind == K::kLine) {
+      event.htLine = reinterpret_cast<HTAPILINE>(0x1);
+      event.htCall = reinterpret_cast<HTAPICALL>(0x2a);
+    }
+    event.message = c.message;
+    event.param1 = c.p1;
+    event.param2 = c.p2;
+    event.param3 = c.p3;
+    EXPECT_EQ(c.text, event.ToString());
+  }
+}
+
+TEST(TapiEventText, CompletionsCarryTheResultByName) {
+  struct Case {
+    LONG result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "completion request=7 result=0"},
+      {LINEERR_OPERATIONFAILED, "completion request=7 result=LINEERR_OPERATIONFAILED"},
+      {PHONEERR_INVALPHONEHANDLE, "completion request=7 result=PHONEERR_INVALPHONEHANDLE"},
+      {static_cast<LONG>(0x80000077u), "completion request=7 result=0x80000077"},
+  };
+  for (const Case& c : cases) {
+    TapiEvent done;
+    done.kind = TapiEvent::Kind::kCompletion;
+    done.requestId = 7;
+    done.result = c.result;
+    EXPECT_EQ(c.text, done.ToString());
+  }
 }
 
 }  // namespace

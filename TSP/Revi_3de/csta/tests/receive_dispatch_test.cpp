@@ -217,8 +217,9 @@ TEST_F(ReceiveDispatchTest, MonitorStartInModeTwoSendsNoDeviceStateAndMultiNodeN
   EXPECT_TRUE(g_lineMessages.empty());
   EXPECT_EQ(0u, line_->bInService);
   EXPECT_EQ(1u, line_->CrossRefID.length);
-  // Mode 2 asks for the device information even in a multi-node System.
-  EXPECT_EQ((std::vector<std::int32_t>{201, 202, 74, 308, 309, 267}), SentOperations());
+  // Mode 2 asks for the device information even in a multi-node System; the filter reports
+  // forwarding and message waiting.
+  EXPECT_EQ((std::vector<std::int32_t>{201, 202, 74, 72, 308, 309, 267}), SentOperations());
 
   g_invokes.clear();
   dadi32Config.dwEstablishCSTAMode = 1;
@@ -226,7 +227,7 @@ TEST_F(ReceiveDispatchTest, MonitorStartInModeTwoSendsNoDeviceStateAndMultiNodeN
   CSTAMsg again;
   MonitorStartResultMessage(again, 42, {0x08});
   Dispatch(again);
-  EXPECT_EQ((std::vector<std::int32_t>{74, 308, 309, 267}), SentOperations());
+  EXPECT_EQ((std::vector<std::int32_t>{74, 72, 308, 309, 267}), SentOperations());
 }
 
 TEST_F(ReceiveDispatchTest, AnOrphanedOrOversizedMonitorIsStopped) {

@@ -1,0 +1,19 @@
+#pragma once
+// The string table of the provider UI (German and English), registered on first use.
+#include "platform/win_types.h"
+
+namespace revi3de_ui {
+
+inline constexpr UINT IDS_NAME = 136;
+inline constexpr UINT IDS_VNODE_ID = 163;
+inline constexpr UINT IDS_RODO_IP_ADDRESS = 164;
+inline constexpr UINT IDS_RODO_IP_PORT = 165;
+inline constexpr UINT IDS_PASSWORDS_DIFFER = 177;
+
+// Registers the table with the resource lookup; later calls do nothing.
+void RegisterUiStrings();
+
+// The caption of the provider UI's message boxes.
+inline constexpr const char* kMessageCaption = "TSP";
+
+}  // namespace revi3de_ui

@@ -1,0 +1,200 @@
+#include "platform/ui/ui_app.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/mfc/afx_file_dialog.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace ui {
+namespace {
+
+const ILanguage* g_language = nullptr;
+IMessageBoxes* g_boxes = nullptr;
+IHelpLauncher* g_help = nullptr;
+
+std::map<UINT, StringResource>& Strings() {
+  static std::map<UINT, StringResource> table;
+  return table;
+}
+
+bool ShowFileDialog(const CFileDialog& d, std::string& path) {
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setAcceptMode(d.IsOpenDialog() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(d.IsOpenDialog() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!d.Filter().empty()) dialog.setNameFilters(QtNameFilters(d.Filter()).split(";;"));
+  if (!d.DefaultExtension().empty()) dialog.setDefaultSuffix(FromAnsi(d.DefaultExtension()));
+  if (!d.FileName().empty()) dialog.selectFile(FromAnsi(d.FileName()));
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  if (!(d.Flags() & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
+  if (d.Flags() & OFN_HIDEREADONLY) options |= QFileDialog::ReadOnly;
+  dialog.setOptions(options);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+
+class CQtMessageBoxes : public IMessageBoxes {
+ public:
+  int Show(QWidget* parent, const QString& text, const QString& caption, UINT type) override {
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    switch (type & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    struct Button { QMessageBox::StandardButton button; int result; };
+    std::vector<Button> buttons;
+    switch (type & 0xF) {
+      case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+      case MB_YESNOCANCEL:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+      case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+      default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const Button& b : buttons) all |= b.button;
+    box.setStandardButtons(all);
+    // The German buttons carry the Windows texts.
+    if (CurrentLanguage() == kLangGerman) {
+      const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+          {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"}};
+      for (const auto& [b, t] : texts)
+        if (QAbstractButton* button = box.button(b)) button->setText(QString::fromUtf8(t));
+    }
+    const int pressed = box.exec();
+    for (const Button& b : buttons)
+      if (pressed == b.button) return b.result;
+    return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+  }
+};
+
+}  // namespace
+
+void EnsureApplication() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QCoreApplication::instance() == nullptr) {
+      // Qt keeps argc and argv for the life of the application object, which lives as long
+      // as the process.
+      static int argc = 1;
+      static char name[] = "zudazad";
+      static char* argv[] = {name, nullptr};
+      static QApplication* app = new QApplication(argc, argv);
+      (void)app;
+    }
+    CFileDialog::SetPresenter(ShowFileDialog);
+  });
+}
+
+LANGID CLocaleLanguage::UiLanguage() const {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      const std::string v(value);
+      return v.rfind("de", 0) == 0 ? kLangGerman : kLangEnglish;
+    }
+  }
+  return kLangEnglish;
+}
+
+void SetLanguage(const ILanguage* language) { g_language = language; }
+
+LANGID CurrentLanguage() {
+  static const CLocaleLanguage locale;
+  return (g_language != nullptr ? g_language : &locale)->UiLanguage();
+}
+
+QString Tr(const char* german, const char* english) {
+  return QString::fromUtf8(CurrentLanguage() == kLangGerman ? german : english);
+}
+
+void RegisterStrings(const StringResource* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) Strings()[table[i].id] = table[i];
+}
+
+bool LoadResString(UINT id, QString& text) {
+  auto it = Strings().find(id);
+  if (it == Strings().end()) {
+    text.clear();
+    return false;
+  }
+  const StringResource& r = it->second;
+  const char* german = r.german != nullptr ? r.german : r.english;
+  const char* english = r.english != nullptr ? r.english : r.german;
+  text = Tr(german, english);
+  return true;
+}
+
+QString FromAnsi(const CString& text) {
+  const std::u16string wide = platform::AnsiToWide(text);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+CString ToAnsi(const QString& text) {
+  return platform::WideToAnsi(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_boxes = boxes; }
+
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) {
+  static CQtMessageBoxes qt;
+  return (g_boxes != nullptr ? g_boxes : &qt)->Show(parent, text, caption, type);
+}
+
+bool CFixedLauncher::Open(const std::string& url) {
+  if (url.empty()) return false;
+  std::vector<char*> argv = {const_cast<char*>(m_program.c_str()),
+                             const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, m_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
+  // The launcher hands the page to the browser and ends; its exit is collected so that no
+  // zombie stays behind.
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void SetHelpLauncher(IHelpLauncher* launcher) { g_help = launcher; }
+
+bool OpenHelp(const std::string& url) {
+  static CFixedLauncher fixed;
+  return (g_help != nullptr ? g_help : &fixed)->Open(url);
+}
+
+QString QtNameFilters(const CString& filter) {
+  QStringList parts = FromAnsi(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i].trimmed();
+    const QString patterns = parts[i + 1].trimmed();
+    if (name.isEmpty() && patterns.isEmpty()) break;
+    const int open = name.lastIndexOf('(');
+    if (open >= 0 && name.endsWith(')')) name = name.left(open).trimmed();
+    out << name + " (" + QString(patterns).replace(';', ' ') + ")";
+  }
+  return out.join(";;");
+}
+
+}  // namespace ui

@@ -1,0 +1,102 @@
+#pragma once
+// The application object, the language of the texts, message boxes, the file dialogs and help:
+// each process-wide facility sits behind an interface that tests replace.
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include "platform/mfc/afx_string.h"
+#include "platform/win_types.h"
+
+class QWidget;
+
+using LANGID = WORD;
+inline constexpr LANGID kLangGerman = 1031;
+inline constexpr LANGID kLangEnglish = 1033;
+
+namespace ui {
+
+// Makes the Qt application object when the host has none (the telephony and Control Panel
+// hosts know nothing of Qt), and installs the file-dialog presenter. Call before the first
+// window; later calls do nothing.
+void EnsureApplication();
+
+// The language the resources are chosen in.
+class ILanguage {
+ public:
+  virtual ~ILanguage() = default;
+  virtual LANGID UiLanguage() const = 0;
+};
+// German when the locale of the process (LC_ALL, LC_MESSAGES, LANG) is German, else English.
+class CLocaleLanguage : public ILanguage {
+ public:
+  LANGID UiLanguage() const override;
+};
+// Installs the language of the process; null restores the locale's.
+void SetLanguage(const ILanguage* language);
+LANGID CurrentLanguage();
+// The German or the English text, by the current language.
+QString Tr(const char* german, const char* english);
+
+// A string table: id to German and English text (UTF-8). A library registers its table once;
+// the lookup falls back to the other language where a text exists in one only.
+struct StringResource {
+  UINT id;
+  const char* german;
+  const char* english;
+};
+void RegisterStrings(const StringResource* table, size_t count);
+// False when the id is in no table (the text is then empty).
+bool LoadResString(UINT id, QString& text);
+
+// Conversions between the class library's text (Windows-1252) and Qt's.
+QString FromAnsi(const CString& text);
+CString ToAnsi(const QString& text);
+
+// Message boxes.
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_OKCANCEL = 0x1;
+inline constexpr UINT MB_YESNOCANCEL = 0x3;
+inline constexpr UINT MB_YESNO = 0x4;
+inline constexpr UINT MB_ICONERROR = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONWARNING = 0x30;
+inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+class IMessageBoxes {
+ public:
+  virtual ~IMessageBoxes() = default;
+  // Shows text with caption and the buttons and icon of type; the button pressed (IDOK ...).
+  virtual int Show(QWidget* parent, const QString& text, const QString& caption, UINT type) = 0;
+};
+// Null restores the Qt message boxes.
+void SetMessageBoxes(IMessageBoxes* boxes);
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);
+
+// Help: a fixed program is started with the address as its one argument, never through a
+// shell.
+class IHelpLauncher {
+ public:
+  virtual ~IHelpLauncher() = default;
+  virtual bool Open(const std::string& url) = 0;
+};
+class CFixedLauncher : public IHelpLauncher {
+ public:
+  explicit CFixedLauncher(std::string program = "/usr/bin/xdg-open") : m_program(std::move(program)) {}
+  bool Open(const std::string& url) override;
+  const std::string& Program() const { return m_program; }
+
+ private:
+  std::string m_program;
+};
+void SetHelpLauncher(IHelpLauncher* launcher);
+bool OpenHelp(const std::string& url);
+
+// The filter of the class library ("All (*.*)|*.*|Text (*.txt)|*.TXT||") as Qt's name filters
+// ("All (*.*);;Text (*.txt)"): the shown name keeps its own pattern list.
+QString QtNameFilters(const CString& filter);
+
+}  // namespace ui

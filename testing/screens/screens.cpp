@@ -1,0 +1,100 @@
+// Draws every dialog and page of the user interfaces built so far offscreen into PNG files, in
+// German and in English: each in its first state and in the state its test leaves.
+//
+//   screens DIR
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+
+#include "TSP/Revi_3de/store/zevo_reg.h"
+#include "config/config_database.h"
+#include "platform/odbc/odbc_setup.h"
+#include "platform/odbc/tests/odbc_test_support.h"
+#include "testing/screens/control_screens.h"
+#include "testing/screens/provider_ui_screens.h"
+#include "testing/ui/ui_testing.h"
+
+using namespace zudazad::testing;
+
+namespace {
+
+int g_failures = 0;
+
+void Save(QWidget* window, const std::string& dir, const std::string& name) {
+  const std::string path = dir + "/" + name + ".png";
+  if (SavePng(window, path)) {
+    std::printf("%s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
+    ++g_failures;
+  }
+}
+
+void DrawAll(const std::string& dir, const std::string& lang) {
+  {
+    auto sheet = MakeDemoSheet();
+    Save(sheet.get(), dir, "controls_sheet_grid_" + lang);
+    ClickCheckOfTwoRows(*sheet, 1);
+    Save(sheet.get(), dir, "controls_sheet_grid_checks_" + lang);
+    sheet->SetActivePage(1);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "controls_sheet_combo_" + lang);
+  }
+  {
+    auto dialog = MakeEnterIP();
+    Save(dialog.get(), dir, "dlg_enter_ip_" + lang);
+  }
+  {
+    revi3de::CZevoReg store;
+    auto* held = new revi3de::CNodeIDInfo;
+    held->nVNodeID = kStoredVNode;
+    store.AddNodeInfo(held);
+    QObject target;
+    auto dialog = MakeAddNodes(&store, &target);
+    Save(dialog.get(), dir, "dlg_add_nodes_" + lang);
+    dialog->OnSelectAll();
+    DeliverPostedEvents();
+    Save(dialog.get(), dir, "dlg_add_nodes_all_selected_" + lang);
+  }
+  {
+    auto dialog = MakeChangePwd();
+    Save(dialog.get(), dir, "dlg_change_pwd_" + lang);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  // A state root of its own, with a configuration database holding a few nodes.
+  char root[] = "/tmp/zudazad-screens-XXXXXX";
+  if (mkdtemp(root) == nullptr) {
+    std::perror("screens: mkdtemp");
+    return 1;
+  }
+  setenv("ZUDAZAD_ROOT", root, 1);
+  config::CreateConfigDatabase(odbc::ConfigurationDatabasePath());
+  {
+    odbc::testing::SqliteProbe probe(odbc::ConfigurationDatabasePath());
+    SeedNodeRows([&probe](const std::string& sql) { probe.Exec(sql); });
+  }
+  EnsureOffscreenApplication();
+  for (LANGID language : {kLangGerman, kLangEnglish}) {
+    ScopedLanguage scoped(language);
+    DrawAll(dir, language == kLangGerman ? "de" : "en");
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+#include "testing/ui/ui_testing.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+// The font and platform libraries under Qt keep caches for the life of the process, which the
+// leak checker of the sanitizer builds would otherwise report at exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\nleak:libQt6Widgets\n"
+         "leak:libglib\nleak:libfreetype\nleak:libgobject\n";
+}
+
+namespace zudazad::testing {
+
+void EnsureOffscreenApplication() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::EnsureApplication();
+  static bool fontSet = false;
+  if (!fontSet) {
+    fontSet = true;
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+  }
+}
+
+void DeliverPostedEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers) {
+  const QPointF local(point);
+  const QPointF global(widget->mapToGlobal(point));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(widget, &release);
+  DeliverPostedEvents();
+}
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+  DeliverPostedEvents();
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    int key = c.unicode();
+    if (c.isLetter()) key = c.toUpper().unicode();
+    PressKey(widget, key, Qt::NoModifier, QString(c));
+  }
+}
+
+bool SavePng(QWidget* window, const std::string& path) {
+  window->adjustSize();
+  window->show();
+  DeliverPostedEvents();
+  const QPixmap picture = window->grab();
+  return picture.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace zudazad::testing

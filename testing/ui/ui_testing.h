@@ -1,0 +1,77 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QPoint>
+#include <QString>
+
+#include "platform/ui/ui_app.h"
+
+class QWidget;
+
+namespace zudazad::testing {
+
+// The application object on the offscreen platform (QT_QPA_PLATFORM=offscreen unless set),
+// with a fixed font so that text widths do not depend on the machine.
+void EnsureOffscreenApplication();
+// Delivers the events posted so far.
+void DeliverPostedEvents();
+
+class CFakeLanguage : public ui::ILanguage {
+ public:
+  explicit CFakeLanguage(LANGID language) : m_language(language) {}
+  LANGID UiLanguage() const override { return m_language; }
+  void Set(LANGID language) { m_language = language; }
+
+ private:
+  LANGID m_language;
+};
+
+// Installs a language for its lifetime.
+class ScopedLanguage {
+ public:
+  explicit ScopedLanguage(LANGID language) : m_fake(language) { ui::SetLanguage(&m_fake); }
+  ~ScopedLanguage() { ui::SetLanguage(nullptr); }
+
+ private:
+  CFakeLanguage m_fake;
+};
+
+// Records every message box and answers with a fixed button.
+class CFakeMessageBoxes : public ui::IMessageBoxes {
+ public:
+  struct Shown {
+    QString text;
+    QString caption;
+    UINT type;
+  };
+  CFakeMessageBoxes() { ui::SetMessageBoxes(this); }
+  ~CFakeMessageBoxes() override { ui::SetMessageBoxes(nullptr); }
+  int Show(QWidget*, const QString& text, const QString& caption, UINT type) override {
+    shown.push_back({text, caption, type});
+    return answer;
+  }
+  std::vector<Shown> shown;
+  int answer = 1;  // IDOK
+};
+
+class CFakeHelpLauncher : public ui::IHelpLauncher {
+ public:
+  CFakeHelpLauncher() { ui::SetHelpLauncher(this); }
+  ~CFakeHelpLauncher() override { ui::SetHelpLauncher(nullptr); }
+  bool Open(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+// Mouse and keys as the user gives them.
+void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+void TypeText(QWidget* widget, const QString& text);
+// Lays the window out, draws it offscreen and writes it as PNG; false when writing failed.
+bool SavePng(QWidget* window, const std::string& path);
+
+}  // namespace zudazad::testing
