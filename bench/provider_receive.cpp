@@ -12,9 +12,9 @@
 // road should cost at most 1.5 times what it costs at 10, and less than 20 microseconds.
 //
 // Each step also reports the resident memory that an open line without calls costs: the growth
-// of the process's resident set while the step's lines opened and were monitored, per line
-// (the first line, which starts the engine's threads and the link, is not counted). It should
-// be at most 32 KB.
+// of the process's resident anonymous memory while the step's lines opened, were monitored and
+// had their first queries answered, per line (the first line, which starts the engine's threads
+// and the link, is not counted). It should be at most 32 KB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <string>
 #include <fstream>
+#include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
@@ -74,12 +74,21 @@ void CountLineEvent(HTAPILINE, HTAPICALL, DWORD msg, DWORD_PTR, DWORD_PTR p2, DW
   }
 }
 
-// The resident set of the process, in octets.
+// The process's resident anonymous memory (its heap and mappings, not the pages of its code
+// and libraries that running a path for the first time brings in), in octets.
 double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  double size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "RssAnon:") {
+      double kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+    std::string rest;
+    std::getline(status, rest);
+  }
+  return 0;
 }
 
 Bytes Encode(const CSTA3V6::CSTAMsg& msg) {

@@ -123,12 +123,15 @@ void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
 
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, bool skipConfMembers) {
   LINE_STRUCTURE* line = provider.apLine[iLine];
+  // The connection's call ID is taken once; each slot's is compared with it in place.
+  const CSTA3V6::AsnOcts* wanted = C3_get_Connection_Call(connection);
+  if (wanted == nullptr) return MAX_CALLS;
   for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
     const DWORD state = line->dwCallState[iCall];
     if (state == CALLSTATE_FREE || state == LINECALLSTATE_IDLE) continue;
-    CSTA3V6::AsnOcts callID;
-    callID.Set(line->localCallID[iCall].data, line->localCallID[iCall].length);
-    if (!C3_compare_Connection_Call(&callID, connection)) continue;
+    const OCTETS& callID = line->localCallID[iCall];
+    if (callID.length != wanted->length) continue;
+    if (callID.length != 0 && std::memcmp(callID.data, wanted->data, callID.length) != 0) continue;
     if (skipConfMembers) {
       bool member = false;
       for (int index : line->aConfMemberCall) {
