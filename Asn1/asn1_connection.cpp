@@ -61,6 +61,7 @@ constexpr DispName kDispIds[] = {
 CAsn1Connection::CAsn1Connection() {
   InitializeCriticalSection(&m_csObject);
   m_bstrCapiDllName = SysAllocString(u"CAPI2032.DLL");
+  SetReceiveLimit(Asn1ReceiveLimitSetting());
   ++g_nObjects;
 }
 

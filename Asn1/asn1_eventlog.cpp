@@ -1,7 +1,7 @@
 #include "Asn1/asn1_eventlog.h"
 
-#include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/accounts.h"
 #include "platform/clock.h"
@@ -19,7 +19,19 @@ class CEventThrottle {
   // True when the event may be written now; pdwSkipped receives how many were left out before.
   bool Admit(DWORD dwEventId, DWORD* pdwSkipped) {
     std::lock_guard lock(m_mutex);
-    State& state = m_states[dwEventId];
+    State* found = nullptr;
+    for (State& entry : m_states) {
+      if (entry.dwEventId == dwEventId || entry.dwEventId == 0) {
+        found = &entry;
+        break;
+      }
+    }
+    if (!found) {  // more kinds of event than slots: written unthrottled
+      *pdwSkipped = 0;
+      return true;
+    }
+    State& state = *found;
+    state.dwEventId = dwEventId;
     const DWORD second = GetTickCount() / 1000;
     if (second != state.dwSecond) {
       state.dwSecond = second;
@@ -37,18 +49,20 @@ class CEventThrottle {
 
  private:
   struct State {
+    DWORD dwEventId = 0;  // 0: a free slot
     DWORD dwSecond = 0xFFFFFFFF;
     DWORD dwWritten = 0;
     DWORD dwSkipped = 0;
   };
   std::mutex m_mutex;
-  std::map<DWORD, State> m_states;
+  State m_states[4];
 };
 
-CEventThrottle& Throttle() {
-  static CEventThrottle throttle;
-  return throttle;
-}
+// Without a destructor, so that links a client lets go of at process exit can still report.
+CEventThrottle g_throttle;
+static_assert(std::is_trivially_destructible_v<CEventThrottle>);
+
+CEventThrottle& Throttle() { return g_throttle; }
 
 // The module's message table.
 constexpr platform::MessageTableEntry kMessages[] = {

@@ -12,6 +12,7 @@
 #include "Asn1/s0_link.h"
 #include "Asn1/tcp_link.h"
 #include "Asn1/v24_link.h"
+#include "platform/registry.h"
 
 // The layer's upper sink and the link's tracer for one connection. It carries the generation
 // of its connection, so that reports of a connection that was closed never reach the next one.
@@ -40,6 +41,7 @@ class CCstaAsn1Impl::CConnectionSink final : public ICstaLayerSink, public ICsta
     m_pCore->OnLayerReceiveRun(m_dwGen, pMessages, dwCount, pChunk);
   }
   void OnLayerError(DWORD dwCode) override { m_pCore->OnLayerError(m_dwGen, dwCode); }
+  bool IsReceiveHeld() override { return m_pCore->IsReceiveHeld(m_dwGen); }
   void TraceRawTx(const BYTE* pData, DWORD dwLength) override {
     m_pCore->TraceRaw(m_dwGen, EV_RAW_TX, pData, dwLength);
   }
@@ -241,6 +243,63 @@ LONG CCstaAsn1Impl::GetQueued() {
 bool CCstaAsn1Impl::IsConnected() {
   CMainLock l(&m_csMain);
   return m_bConnected != 0;
+}
+void CCstaAsn1Impl::SetReceiveLimit(int64_t nOctets) {
+  CMainLock l(&m_csMain);
+  m_nRxLimit = nOctets;
+  ReleaseHeld(0);  // a raised limit may let a held link go on
+}
+int64_t CCstaAsn1Impl::GetReceiveLimit() const { return m_nRxLimit; }
+
+int64_t Asn1ReceiveLimitSetting() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, CSTA_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return CSTA_DEFAULT_RECEIVE_LIMIT;
+  }
+  DWORD type = REG_NONE;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const bool found = RegQueryValueExA(key, CSTA_RECEIVE_LIMIT_VALUE, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                     type == REG_DWORD && size == sizeof value;
+  RegCloseKey(key);
+  return found ? static_cast<int64_t>(value) : CSTA_DEFAULT_RECEIVE_LIMIT;
+}
+int64_t CCstaAsn1Impl::GetReceiveHeld() const { return m_nRxHeld; }
+
+// ---------------------------------------------------------------------------------------------
+// What a connection holds for its client
+
+int64_t CCstaAsn1Impl::HeldOctets(const EventRecord& e) {
+  if (e.pChunk) return e.lLength + CSTA_RECEIVE_RECORD_OCTETS;
+  if (e.byType < EV_RECEIVE) return 0;
+  return (e.pBuffer ? e.pBuffer->Length() : 0) + CSTA_RECEIVE_RECORD_OCTETS;
+}
+
+int64_t CCstaAsn1Impl::HeldOctets(const std::vector<EventRecord>& batch) {
+  int64_t n = 0;
+  for (const EventRecord& e : batch) n += HeldOctets(e);
+  return n;
+}
+
+// Asked by the link's worker before it reads. A link told to hold is marked before the count is
+// read again, so that a drain that brings the count down meanwhile sees the mark and resumes it.
+bool CCstaAsn1Impl::IsReceiveHeld(DWORD dwGen) {
+  const int64_t limit = m_nRxLimit;
+  if (limit <= 0 || m_nRxHeld < limit || dwGen != m_dwGeneration) return false;
+  m_bRxPaused = true;
+  if (m_nRxHeld >= limit) return true;
+  m_bRxPaused = false;
+  return false;
+}
+
+// Octets fired or dropped. Once half the limit is free again a held link goes on.
+void CCstaAsn1Impl::ReleaseHeld(int64_t nOctets) {
+  const int64_t held = m_nRxHeld -= nOctets;
+  const int64_t limit = m_nRxLimit;
+  if (limit > 0 && held > limit / 2) return;
+  if (!m_bRxPaused.exchange(false)) return;
+  if (m_pLayer) m_pLayer->ResumeReceive();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,6 +545,7 @@ void CCstaAsn1Impl::CloseConnection() {
 // request that was accepted ends with exactly one. What was not confirmed ends with a failure.
 void CCstaAsn1Impl::DropQueues() {
   std::vector<EventRecord> kept;
+  ReleaseHeld(HeldOctets(m_Events));
   for (EventRecord& e : m_Events) {
     if (e.byType == EV_SEND) {
       kept.push_back(e);
@@ -561,8 +621,10 @@ int MaxMessageLength(LONG nPhase) {
       return 255;
     case 3:
       return CSTA_PHASE3_MAX_SEND;
+    case 4:
+      return PHASE3H_MAX_DATA;
     default:
-      return CCstaByteBuffer::kMaxLength;  // Phase 3H and 3X carry 65500
+      return PHASE3X_MAX_DATA;  // one limit for both of its forms
   }
 }
 
@@ -752,10 +814,13 @@ void CCstaAsn1Impl::OnLayerReceiveRun(DWORD dwGen, const CCstaSpan* pMessages, D
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
   pChunk->AddRef(static_cast<LONG>(dwCount));
   const DWORD gen = m_dwGeneration;
+  int64_t held = 0;
   for (DWORD i = 0; i < dwCount; ++i) {
     m_Events.push_back({EV_RECEIVE, static_cast<DWORD>(S_OK), 0, nullptr, gen, pChunk,
                         pMessages[i].pData, static_cast<LONG>(pMessages[i].dwLength)});
+    held += pMessages[i].dwLength + CSTA_RECEIVE_RECORD_OCTETS;
   }
+  m_nRxHeld += held;
 }
 
 void CCstaAsn1Impl::OnLayerError(DWORD dwGen, DWORD dwCode) {
@@ -799,6 +864,7 @@ void CCstaAsn1Impl::QueueEvent(BYTE byType, DWORD dwValue, DWORD dwValue2,
                                CCstaByteBuffer* pBuffer) {
   if (m_Events.empty() && HasWindow()) Post(WM_CSTA_DRAIN);
   m_Events.push_back({byType, dwValue, dwValue2, pBuffer, m_dwGeneration});
+  if (byType >= EV_RECEIVE) m_nRxHeld += HeldOctets(m_Events.back());
 }
 
 // Takes every waiting record at once and fires them in order, so that one wake-up serves a whole
@@ -808,15 +874,18 @@ void CCstaAsn1Impl::DrainEvents() {
   // A handler may drain again (a nested message loop); each level takes a batch of its own.
   std::vector<EventRecord> batch;
   batch.swap(m_Drained);
+  int64_t fired = 0;  // octets of the batch before, given up with the next lock
   while (true) {
     {
       CMainLock lock(&m_csMain);
+      if (fired) ReleaseHeld(fired);
       if (m_Events.empty()) break;
       batch.swap(m_Events);
     }
     for (EventRecord& e : batch) {
       if (e.byType == EV_SEND || e.dwGen == m_dwGeneration.load()) Fire(e);
     }
+    fired = HeldOctets(batch);
     ReturnBuffers(batch);
     batch.clear();
   }

@@ -13,6 +13,15 @@
 constexpr UINT_PTR CSTA_PACING_TIMER = 1000;
 constexpr UINT WM_CSTA_DRAIN = WM_USER;
 constexpr UINT WM_CSTA_ARM_TIMER = WM_USER + 1;  // (re)arms the pacing timer on its own thread
+// What a connection may hold for its client by default: the octets of received messages not yet
+// fired, each counted with CSTA_RECEIVE_RECORD_OCTETS more for its record.
+constexpr int64_t CSTA_DEFAULT_RECEIVE_LIMIT = 4 << 20;
+constexpr int64_t CSTA_RECEIVE_RECORD_OCTETS = 64;
+// The limit a link object starts with: the REG_DWORD "ReceiveLimit" of HKLM
+// "Software\Zudazad\Asn1" (0 holds without limit), else the default.
+constexpr const char* CSTA_SETTINGS_KEY = "Software\\Zudazad\\Asn1";
+constexpr const char* CSTA_RECEIVE_LIMIT_VALUE = "ReceiveLimit";
+int64_t Asn1ReceiveLimitSetting();
 
 class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget {
  public:
@@ -55,6 +64,12 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   void ResetHighWaterMark();
   LONG GetQueued();
   bool IsConnected();
+  // The most a connection holds for its client (see CSTA_DEFAULT_RECEIVE_LIMIT); 0 or less
+  // holds without limit. At the limit the link stops taking from the line until the client has
+  // taken half of it.
+  void SetReceiveLimit(int64_t nOctets);
+  int64_t GetReceiveLimit() const;
+  int64_t GetReceiveHeld() const;  // counted as the limit counts
 
   // Moves the message window to the calling thread; events already waiting are drained there.
   bool CreateWindow();
@@ -126,6 +141,11 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
     PoolBlock* pNext;
   };
 
+  static int64_t HeldOctets(const EventRecord& e);
+  static int64_t HeldOctets(const std::vector<EventRecord>& batch);
+  bool IsReceiveHeld(DWORD dwGen);
+  void ReleaseHeld(int64_t nOctets);  // under the main lock
+
   void FreeBufferLocked(CCstaByteBuffer* pBuffer);  // under the pool lock
   void ReturnBuffers(std::vector<EventRecord>& batch);
   static void ReleaseChunks(std::vector<EventRecord>& batch);
@@ -187,5 +207,10 @@ class CCstaAsn1Impl : public ICstaByteBufferAllocator, public CCstaWndMsgTarget 
   // main lock; the drain reads it without.
   std::atomic<DWORD> m_dwGeneration{0};
   UINT m_uTimerPeriod = 0;  // period of the armed pacing timer
+  // Received octets queued and not yet fired, the limit, and whether the link has been told to
+  // hold and waits to be resumed. Raised under the main lock, read by the link's worker without.
+  std::atomic<int64_t> m_nRxHeld{0};
+  std::atomic<int64_t> m_nRxLimit{CSTA_DEFAULT_RECEIVE_LIMIT};
+  std::atomic<bool> m_bRxPaused{false};
   DWORD m_dwWindowThread = 0;
 };

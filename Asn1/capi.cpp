@@ -1,11 +1,13 @@
 #include "Asn1/capi.h"
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <type_traits>
 
 #include "Asn1/asn1_errors.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/modules.h"
 #include "platform/threads.h"
 
@@ -196,6 +198,7 @@ BOOL CCstaCapi::ProcessMessages() {
     return FALSE;
   }
   for (;;) {
+    if (!m_bClosing && IsFetchHeld()) return TRUE;
     void* message = nullptr;
     const DWORD result = m_pfnGetMessage(m_dwApplId, &message);
     SetEvent(m_hReleaseEvent);
@@ -259,8 +262,18 @@ BOOL CCstaCapi::HandleMessage(const BYTE* pMessage, DWORD dwSize) {
       if (!Respond(CAPI_INFO_RESP, msg.wMessageNumber, msg.address)) return FALSE;
       if (!msg.bHasInfo) return TRUE;
       if (msg.wInfo == CAPI_INFO_USER_USER) {
-        // An element of the discriminator alone carries no block.
-        if (msg.bHasUserData && msg.dwUserDataLength) OnData(msg.pUserData, msg.dwUserDataLength);
+        // An element of the discriminator alone carries no block. A block indicated once the
+        // call is cleared (or before it is up) belongs to no connection: it is dropped.
+        if (!msg.bHasUserData || !msg.dwUserDataLength) return TRUE;
+        if (!m_bConnected) {
+          char text[96];
+          std::snprintf(text, sizeof text,
+                        "CCstaS0Link: %u octets of user data without a call dropped\n",
+                        static_cast<unsigned>(msg.dwUserDataLength));
+          OutputDebugStringA(text);
+          return TRUE;
+        }
+        OnData(msg.pUserData, msg.dwUserDataLength);
       } else if (msg.wInfo == CAPI_INFO_NOT_READY) {
         OnFlowControl(true);
       } else if (msg.wInfo == CAPI_INFO_READY) {

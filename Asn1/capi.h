@@ -36,6 +36,8 @@ class CCstaCapi {
   // block, an error class value when it refused it.
   virtual void OnSendConfirmed(WORD wInfo) = 0;
   virtual void OnFlowControl(bool bNotReady) = 0;
+  // True while no more messages are to be fetched for now: they wait in the CAPI queue.
+  virtual bool IsFetchHeld() { return false; }
 
  private:
   // Handles one fetched message; 0 when an answer could not be sent.

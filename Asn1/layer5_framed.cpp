@@ -2,18 +2,25 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
+// Without a destructor: links use it up to the end of the process.
 CCstaStrategyPhase2* CCstaStrategyPhase2::Instance() {
+  static_assert(std::is_trivially_destructible_v<CCstaStrategyPhase2>);
   static CCstaStrategyPhase2 instance;
   return &instance;
 }
 
+// Without a destructor: links use it up to the end of the process.
 CCstaStrategyPhase3H* CCstaStrategyPhase3H::Instance() {
+  static_assert(std::is_trivially_destructible_v<CCstaStrategyPhase3H>);
   static CCstaStrategyPhase3H instance;
   return &instance;
 }
 
+// Without a destructor: links use it up to the end of the process.
 CCstaStrategyPhase3X* CCstaStrategyPhase3X::Instance() {
+  static_assert(std::is_trivially_destructible_v<CCstaStrategyPhase3X>);
   static CCstaStrategyPhase3X instance;
   return &instance;
 }
@@ -123,6 +130,31 @@ void CCstaLayer5Framed::Close() {
     link->Close();
     link->Release();
   }
+}
+
+// Asked by the link before it takes more from the line; the answer is the core's.
+bool CCstaLayer5Framed::IsReceiveHeld() {
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    sink = TakeSinkRef();
+  }
+  if (!sink) return false;
+  const bool held = sink->IsReceiveHeld();
+  sink->Release();
+  return held;
+}
+
+void CCstaLayer5Framed::ResumeReceive() {
+  ICstaLink* link;
+  {
+    std::lock_guard lock(m_csLock);
+    link = m_pLink;
+    if (link) link->AddRef();
+  }
+  if (!link) return;
+  link->ResumeReceive();
+  link->Release();
 }
 
 void CCstaLayer5Framed::OnLinkUp() {
@@ -350,12 +382,12 @@ void CCstaLayer5Phase2::OnLinkError(DWORD dwCode) {
 
 namespace {
 
-bool CheckData(BYTE byType, const CCstaByteBuffer* pBuffer, DWORD* pCode) {
+bool CheckData(BYTE byType, const CCstaByteBuffer* pBuffer, int nMaxData, DWORD* pCode) {
   if (byType != CSTA_MSG_DATA) {
     *pCode = ASN1_E_WRONG_TYPE;
     return false;
   }
-  if (pBuffer && pBuffer->Length() > PHASE3HX_MAX_DATA) {
+  if (pBuffer && pBuffer->Length() > nMaxData) {
     *pCode = ASN1_E_TOO_LONG;
     return false;
   }
@@ -374,7 +406,7 @@ bool IsAcseApdu(const CCstaByteBuffer* pBuffer) {
 
 DWORD CCstaLayer5Phase3H::MakeHeader(BYTE byType, const CCstaByteBuffer* pBuffer, BYTE* pHeader,
                                      DWORD* pCode) {
-  if (!CheckData(byType, pBuffer, pCode)) return 0;
+  if (!CheckData(byType, pBuffer, PHASE3H_MAX_DATA, pCode)) return 0;
   const DWORD length = pBuffer ? static_cast<DWORD>(pBuffer->Length()) : 0;
   pHeader[0] = static_cast<BYTE>(length >> 8);
   pHeader[1] = static_cast<BYTE>(length);
@@ -390,7 +422,7 @@ bool CCstaLayer5Phase3H::ParseFrame(const BYTE* pData, DWORD dwLength, DWORD* pO
 // An empty message gets the long form: a short header 00 00 would read as the long form's mark.
 DWORD CCstaLayer5Phase3X::MakeHeader(BYTE byType, const CCstaByteBuffer* pBuffer, BYTE* pHeader,
                                      DWORD* pCode) {
-  if (!CheckData(byType, pBuffer, pCode)) return 0;
+  if (!CheckData(byType, pBuffer, PHASE3X_MAX_DATA, pCode)) return 0;
   const DWORD length = pBuffer ? static_cast<DWORD>(pBuffer->Length()) : 0;
   if (IsAcseApdu(pBuffer)) {
     pHeader[0] = static_cast<BYTE>(length >> 8);

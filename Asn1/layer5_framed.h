@@ -8,36 +8,52 @@
 #include "Asn1/link_interfaces.h"
 
 constexpr BYTE PHASE2_FRAME_MARK = 0x20;
+constexpr BYTE PHASE2_LAST_KIND = 3;  // kinds 0 (login) to 3 (data)
 constexpr int PHASE2_MAX_DATA = 255;
-constexpr int PHASE3HX_MAX_DATA = 65500;
+// The longest message each variant frames: the frame, header included, is one byte buffer.
+constexpr int PHASE3H_MAX_DATA = CCstaByteBuffer::kMaxLength - 2;
+constexpr int PHASE3X_MAX_DATA = CCstaByteBuffer::kMaxLength - 4;
 
-class CCstaStrategyPhase2 : public ICstaPhaseStrategy {
+class CCstaStrategyPhase2 final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return 3; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD) override { return pHeader[2] + 3u; }
-  bool IsFrameStart(const BYTE* pHeader) override { return pHeader[0] == PHASE2_FRAME_MARK; }
-  virtual ~CCstaStrategyPhase2() = default;
+  bool IsFrameStart(const BYTE* pHeader) override {
+    return pHeader[0] == PHASE2_FRAME_MARK && pHeader[1] <= PHASE2_LAST_KIND;
+  }
   static CCstaStrategyPhase2* Instance();
 };
 
-class CCstaStrategyPhase3H : public ICstaPhaseStrategy {
+class CCstaStrategyPhase3H final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return 2; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD) override {
     return pHeader[0] * 256u + pHeader[1] + 2u;
   }
-  virtual ~CCstaStrategyPhase3H() = default;
+  // Without a mark, a length that no frame of ours can have is the only sign of a lost step.
+  bool IsFrameStart(const BYTE* pHeader) override {
+    return pHeader[0] * 256u + pHeader[1] <= static_cast<DWORD>(PHASE3H_MAX_DATA);
+  }
   static CCstaStrategyPhase3H* Instance();
 };
 
-class CCstaStrategyPhase3X : public ICstaPhaseStrategy {
+class CCstaStrategyPhase3X final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return 4; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD) override {
     if (pHeader[0] == 0 && pHeader[1] == 0) return pHeader[2] * 256u + pHeader[3];
     return pHeader[0] * 256u + pHeader[1] + 2u;
   }
-  virtual ~CCstaStrategyPhase3X() = default;
+  // The long form announces its whole frame, header included; a short one, read with a
+  // four-byte header, holds at least two data bytes.
+  bool IsFrameStart(const BYTE* pHeader) override {
+    if (pHeader[0] == 0 && pHeader[1] == 0) {
+      const DWORD total = pHeader[2] * 256u + pHeader[3];
+      return total >= 4 && total <= static_cast<DWORD>(CCstaByteBuffer::kMaxLength);
+    }
+    const DWORD length = pHeader[0] * 256u + pHeader[1];
+    return length >= 2 && length <= static_cast<DWORD>(PHASE3H_MAX_DATA);
+  }
   static CCstaStrategyPhase3X* Instance();
 };
 
@@ -50,6 +66,7 @@ class CCstaLayer5Framed : public ICstaLayer {
   ULONG Release() override;
   BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) override;
   void Close() override;
+  void ResumeReceive() override;
   virtual ~CCstaLayer5Framed();
 
   void Attach(ICstaLink* pLink, ICstaLayerSink* pSink, ICstaByteBufferAllocator* pAllocator);
@@ -99,6 +116,7 @@ class CCstaLayer5Framed : public ICstaLayer {
       m_pOuter->OnLinkReceive(pData, dwLength);
     }
     void OnLinkError(DWORD dwCode) override { m_pOuter->OnLinkError(dwCode); }
+    bool IsReceiveHeld() override { return m_pOuter->IsReceiveHeld(); }
 
    private:
     CCstaLayer5Framed* m_pOuter;
@@ -106,6 +124,7 @@ class CCstaLayer5Framed : public ICstaLayer {
 
   ULONG ReleaseObject();
   void Detach();
+  bool IsReceiveHeld();
 
   std::atomic<LONG> m_nUserCount{1};
   std::atomic<LONG> m_nObjectCount{1};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 DWORD CCstaStrategyPhase3::GetFrameLength(const BYTE* pHeader, DWORD) {
   DWORD length = pHeader[2] + CSTA_BLOCK_HEADER;
@@ -9,7 +10,9 @@ DWORD CCstaStrategyPhase3::GetFrameLength(const BYTE* pHeader, DWORD) {
   return length;
 }
 
+// Without a destructor: links use it up to the end of the process.
 CCstaStrategyPhase3* CCstaStrategyPhase3::Instance() {
+  static_assert(std::is_trivially_destructible_v<CCstaStrategyPhase3>);
   static CCstaStrategyPhase3 instance;
   return &instance;
 }
@@ -159,6 +162,31 @@ void CCstaLayer5Phase3::Close() {
     link->Close();
     link->Release();
   }
+}
+
+// Asked by the link before it takes more from the line; the answer is the core's.
+bool CCstaLayer5Phase3::IsReceiveHeld() {
+  ICstaLayerSink* sink;
+  {
+    std::lock_guard lock(m_csLock);
+    sink = TakeSinkRef();
+  }
+  if (!sink) return false;
+  const bool held = sink->IsReceiveHeld();
+  sink->Release();
+  return held;
+}
+
+void CCstaLayer5Phase3::ResumeReceive() {
+  ICstaLink* link;
+  {
+    std::lock_guard lock(m_csLock);
+    link = m_pLink;
+    if (link) link->AddRef();
+  }
+  if (!link) return;
+  link->ResumeReceive();
+  link->Release();
 }
 
 void CCstaLayer5Phase3::OnLinkUp() {

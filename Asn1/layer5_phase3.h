@@ -12,12 +12,11 @@ constexpr BYTE CSTA_BLOCK_MARK = 0x26;
 constexpr DWORD CSTA_BLOCK_HEADER = 3;
 constexpr int CSTA_PHASE3_MAX_SEND = 31750;
 
-class CCstaStrategyPhase3 : public ICstaPhaseStrategy {
+class CCstaStrategyPhase3 final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return CSTA_BLOCK_HEADER; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD dwAvailable) override;
   bool IsFrameStart(const BYTE* pHeader) override { return pHeader[0] == CSTA_BLOCK_MARK; }
-  virtual ~CCstaStrategyPhase3() = default;
 
   static CCstaStrategyPhase3* Instance();  // the one process-wide instance
 };
@@ -31,6 +30,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   ULONG Release() override;
   BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) override;
   void Close() override;
+  void ResumeReceive() override;
   virtual ~CCstaLayer5Phase3();
 
   // Wires the layer to its link, its upper sink and the allocator of its buffers.
@@ -51,6 +51,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
     void OnLinkReceive(const BYTE* pData, DWORD dwLength) override;
     void OnLinkError(DWORD dwCode) override;
     void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk) override;
+    bool IsReceiveHeld() override { return m_pOuter->IsReceiveHeld(); }
 
    private:
     CCstaLayer5Phase3* m_pOuter;
@@ -72,6 +73,7 @@ class CCstaLayer5Phase3 : public ICstaLayer {
   void OnLinkReceive(const BYTE* pData, DWORD dwLength);
   void OnLinkError(DWORD dwCode);
   void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* pChunk);
+  bool IsReceiveHeld();
 
   std::atomic<LONG> m_nUserCount{1};
   std::atomic<LONG> m_nObjectCount{1};

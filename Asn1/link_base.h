@@ -31,6 +31,12 @@ class CCstaLinkBase : public ICstaLink {
     return static_cast<ULONG>(n);
   }
 
+  // Wakes the worker that stopped taking from the line; called under the core's lock.
+  void ResumeReceive() override {
+    std::lock_guard lock(m_csLock);
+    if (m_pWorker) m_pWorker->ResumeReceive();
+  }
+
   BOOL SetSink(ICstaLinkSink* pSink, ICstaRawBufferTracer* pTracer = nullptr,
                ICstaPhaseStrategy* pStrategy = nullptr) {
     ICstaLinkSink* old;

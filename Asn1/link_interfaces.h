@@ -31,6 +31,9 @@ class ICstaLinkSink {
   virtual void OnLinkReceiveRun(const CCstaSpan* pFrames, DWORD dwCount, CCstaRxChunk* /*pChunk*/) {
     for (DWORD i = 0; i < dwCount; ++i) OnLinkReceive(pFrames[i].pData, pFrames[i].dwLength);
   }
+  // True while the receiver above holds as much as it may take for now: the link then takes
+  // nothing more from the line, so that the line holds the PBX back, until its ResumeReceive.
+  virtual bool IsReceiveHeld() { return false; }
 
  protected:
   ~ICstaLinkSink() = default;
@@ -44,6 +47,8 @@ class ICstaLink {
   // Nonzero when the link has taken (copied) the block; 0 with the code in the last error.
   virtual BOOL Send(const BYTE* pData, DWORD dwLength) = 0;
   virtual void Close() = 0;
+  // The receiver above has room again: a link that stopped taking from the line goes on.
+  virtual void ResumeReceive() {}
 
  protected:
   ~ICstaLink() = default;
@@ -65,6 +70,8 @@ class ICstaLayerSink {
   // the call takes a reference on the chunk.
   virtual void OnLayerReceiveRun(const CCstaSpan* pMessages, DWORD dwCount,
                                  CCstaRxChunk* pChunk) = 0;
+  // As ICstaLinkSink::IsReceiveHeld, asked through the layer.
+  virtual bool IsReceiveHeld() { return false; }
 
  protected:
   ~ICstaLayerSink() = default;
@@ -78,6 +85,8 @@ class ICstaLayer {
   // The buffer is the layer's in every case. Nonzero when the frame went to the link.
   virtual BOOL Send(BYTE byType, CCstaByteBuffer* pBuffer) = 0;
   virtual void Close() = 0;
+  // Handed on to the link (ICstaLink::ResumeReceive).
+  virtual void ResumeReceive() {}
 
  protected:
   ~ICstaLayer() = default;

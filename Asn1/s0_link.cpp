@@ -101,6 +101,9 @@ void CCstaS0Thread::Run() {
           break;
         case WM_S0_STOP:
           break;
+        case WM_S0_RESUME:
+          m_bFetchHeld = false;
+          [[fallthrough]];
         case WM_S0_CAPI:
           ProcessMessages();
           break;  // a failed pass: the next signal goes on
@@ -172,6 +175,18 @@ BOOL CCstaS0Thread::Send(const BYTE* pData, DWORD dwLength) {
   }
   CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_S0_SEND, 0, 0);
   return TRUE;
+}
+
+// While the receiver holds as much as it may, nothing more is fetched: the indications wait in
+// the CAPI queue (and the signal thread for them to be fetched), in order.
+bool CCstaS0Thread::IsFetchHeld() {
+  if (!m_bFetchHeld && m_pSink->IsReceiveHeld()) m_bFetchHeld = true;
+  return m_bFetchHeld;
+}
+
+// Called under the core's lock: the wake-up goes out once it has been left.
+void CCstaS0Thread::ResumeReceive() {
+  CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_S0_RESUME, 0, 0);
 }
 
 void CCstaS0Thread::Stop() {

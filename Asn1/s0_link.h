@@ -11,6 +11,7 @@
 constexpr UINT WM_S0_SEND = WM_USER;      // send the pending block unless congested
 constexpr UINT WM_S0_STOP = WM_USER + 1;  // wakes the loop to see running cleared
 constexpr UINT WM_S0_CAPI = WM_USER + 4;  // wParam: the CAPI signal's result
+constexpr UINT WM_S0_RESUME = WM_USER + 5;  // the receiver has room again: fetch on
 
 class CCstaS0Thread : public CCstaCapi {
  public:
@@ -19,6 +20,7 @@ class CCstaS0Thread : public CCstaCapi {
                               ICstaRawBufferTracer* pTracer, ICstaPhaseStrategy* pStrategy);
   BOOL Send(const BYTE* pData, DWORD dwLength);  // on the link caller's thread
   void Stop();
+  void ResumeReceive();  // on any thread
   ~CCstaS0Thread() override;
 
   // How long a congestion report holds back a block at most.
@@ -40,12 +42,14 @@ class CCstaS0Thread : public CCstaCapi {
   void OnData(const BYTE* pData, DWORD dwLength) override;
   void OnSendConfirmed(WORD wInfo) override;
   void OnFlowControl(bool bNotReady) override;
+  bool IsFetchHeld() override;
 
   HANDLE m_hThread;
   DWORD m_dwThreadId;
   BYTE m_bSendReady = 0;
   BYTE m_bNotReady = 0;
   BYTE m_bBlockPending = 0;
+  bool m_bFetchHeld = false;  // the worker's own: nothing is fetched until the resume
   DWORD m_dwCongestionDeadline = 0;
   ICstaLinkSink* m_pSink;
   ICstaRawBufferTracer* m_pTracer;

@@ -120,6 +120,9 @@ void CCstaTcpThread::Run() {
       case WM_TCP_CONNECTED:
         OnFdConnect(0);
         break;
+      case WM_TCP_RESUME:
+        OnResume();
+        break;
       case WM_TCP_LINK_DOWN:
         SetSendReady(false);
         m_pSink->OnLinkDown(static_cast<DWORD>(msg.wParam));
@@ -174,6 +177,26 @@ void CCstaTcpThread::PostLinkDown(DWORD dwCode) {
   PostThreadMessageA(m_dwThreadId, WM_TCP_LINK_DOWN, dwCode, 0);
 }
 
+// Called under the core's lock: the wake-up goes out once it has been left.
+void CCstaTcpThread::ResumeReceive() {
+  CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_TCP_RESUME, 0, 0);
+}
+
+// Reads what waited in the socket while the receiver was full; a close that came meanwhile
+// follows once all of it has been taken.
+void CCstaTcpThread::OnResume() {
+  if (!m_bReadHeld) return;
+  m_bReadHeld = false;
+  if (!m_bClosePending) {
+    ReadFrames();
+    return;
+  }
+  ReadToTheEnd();
+  if (m_bReadHeld || m_hSocket == INVALID_SOCKET) return;
+  m_bClosePending = false;
+  PostLinkDown(static_cast<DWORD>(WSAECONNRESET));
+}
+
 // Once the line has been closed here, notifications still on their way mean nothing.
 void CCstaTcpThread::OnFdRead(int nError) {
   if (m_hSocket == INVALID_SOCKET) return;
@@ -195,10 +218,26 @@ void CCstaTcpThread::ReadFrames() {
   PostLinkDown(static_cast<DWORD>(ASN1_E_BAD_FRAME));
 }
 
+// Everything the peer wrote before its close, unless the receiver holds first.
+void CCstaTcpThread::ReadToTheEnd() {
+  do {
+    m_bSourceEmpty = false;
+    ReadFrames();
+  } while (!m_bSourceEmpty && !m_bReadHeld && m_nRunning && m_hSocket != INVALID_SOCKET);
+}
+
+// While the receiver holds as much as it may, nothing is taken: the socket's buffers fill, and
+// TCP's window holds the PBX back.
 int CCstaTcpThread::Recv(void* pContext, BYTE* pDest, int nWant) {
   auto* self = static_cast<CCstaTcpThread*>(pContext);
   if (!self->m_nRunning) return 0;  // stopped from a sink call: nothing more is taken
-  return self->m_pfnRecv(self->m_hSocket, reinterpret_cast<char*>(pDest), nWant, 0);
+  if (self->m_bReadHeld || self->m_pSink->IsReceiveHeld()) {
+    self->m_bReadHeld = true;
+    return 0;
+  }
+  const int got = self->m_pfnRecv(self->m_hSocket, reinterpret_cast<char*>(pDest), nWant, 0);
+  if (got <= 0) self->m_bSourceEmpty = true;
+  return got;
 }
 
 void CCstaTcpThread::OnFdWrite(int nError) {
@@ -257,8 +296,12 @@ void CCstaTcpThread::OnFdConnect(int nError) {
 // What the peer wrote before it closed is delivered before the link goes down.
 void CCstaTcpThread::OnFdClose(int nError) {
   if (m_hSocket == INVALID_SOCKET) return;
-  if (!nError) ReadFrames();
+  if (!nError) ReadToTheEnd();
   if (m_hSocket == INVALID_SOCKET) return;  // out of step: already going down
+  if (!nError && m_bReadHeld) {
+    m_bClosePending = true;  // the rest is read first, at the resume
+    return;
+  }
   PostLinkDown(static_cast<DWORD>(nError ? nError : WSAECONNRESET));
 }
 

@@ -12,6 +12,7 @@ constexpr UINT WM_TCP_SEND = WM_USER;           // write the transmit buffer
 constexpr UINT WM_TCP_STOP = WM_USER + 1;       // wakes the loop to see running cleared
 constexpr UINT WM_TCP_CONNECTED = WM_USER + 2;  // connect completed at once
 constexpr UINT WM_TCP_LINK_DOWN = WM_USER + 3;  // wParam: the cause
+constexpr UINT WM_TCP_RESUME = WM_USER + 5;     // the receiver has room again: read on
 
 class CCstaTcpThread : public CCstaStreamSocket {
  public:
@@ -20,6 +21,7 @@ class CCstaTcpThread : public CCstaStreamSocket {
   BOOL Send(const BYTE* pData, DWORD dwLength);  // on the link caller's thread
   void Stop();
   void PostLinkDown(DWORD dwCode);
+  void ResumeReceive();  // on any thread
   ~CCstaTcpThread() override;
 
  private:
@@ -36,6 +38,8 @@ class CCstaTcpThread : public CCstaStreamSocket {
   void OnFdConnect(int nError) override;
   void OnFdClose(int nError) override;
   void ReadFrames();
+  void ReadToTheEnd();  // after the peer's close
+  void OnResume();
   void SetSendReady(bool bReady);
   static int Recv(void* pContext, BYTE* pDest, int nWant);  // the reader's source: the socket
 
@@ -51,6 +55,11 @@ class CCstaTcpThread : public CCstaStreamSocket {
   std::atomic<LONG> m_nRunning{1};
   CRITICAL_SECTION m_csLock;
   BYTE m_bSendReady = 0;
+  // The worker's own: reading stopped because the receiver holds as much as it may; the peer's
+  // close, seen meanwhile, waits until everything before it has been read.
+  bool m_bReadHeld = false;
+  bool m_bClosePending = false;
+  bool m_bSourceEmpty = false;  // the last read found nothing there
 };
 
 class CCstaTcpLink : public CCstaLinkBase<CCstaTcpThread> {

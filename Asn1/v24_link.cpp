@@ -226,7 +226,8 @@ void CBscComm::PortFailed() {
 }
 
 BOOL CBscComm::IoCycle(DWORD dwTimeout, DWORD dwWakeMask) {
-  if (!ReadPending() && !Read(m_ReadBuffer.data(), static_cast<DWORD>(m_ReadBuffer.size()))) {
+  if (!ReadPending() && !IsReadHeld() &&
+      !Read(m_ReadBuffer.data(), static_cast<DWORD>(m_ReadBuffer.size()))) {
     PortFailed();
     return FALSE;
   }
@@ -366,6 +367,8 @@ void CCstaV24Thread::Run() {
       took = true;
       if (msg.message == WM_V24_SEND) {
         HandBlockOver();
+      } else if (msg.message == WM_V24_RESUME) {
+        m_bReadHeld = false;
       } else if (msg.message != WM_V24_STOP) {
         DispatchMessageA(&msg);
       }
@@ -413,6 +416,18 @@ BOOL CCstaV24Thread::Send(const BYTE* pData, DWORD dwLength) {
   }
   CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_V24_SEND, 0, 0);
   return TRUE;
+}
+
+// While the receiver holds as much as it may, no read is started: the PBX's next block stays
+// in the port unread and unacknowledged, and the block protocol holds the PBX back.
+bool CCstaV24Thread::IsReadHeld() {
+  if (!m_bReadHeld && m_pSink->IsReceiveHeld()) m_bReadHeld = true;
+  return m_bReadHeld;
+}
+
+// Called under the core's lock: the wake-up goes out once it has been left.
+void CCstaV24Thread::ResumeReceive() {
+  CCstaPostScope::PostThreadMessage(m_dwThreadId, WM_V24_RESUME, 0, 0);
 }
 
 void CCstaV24Thread::Stop() {

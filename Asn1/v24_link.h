@@ -12,6 +12,7 @@
 
 constexpr UINT WM_V24_SEND = WM_USER;      // hand the transmit buffer to the engine
 constexpr UINT WM_V24_STOP = WM_USER + 1;  // wakes the loop to see running cleared
+constexpr UINT WM_V24_RESUME = WM_USER + 5;  // the receiver has room again: read on
 
 // A serial port whose reads and writes complete later: a read or write that cannot finish at
 // once stays pending and is finished by Wait, which also returns when a message arrives. A read
@@ -78,6 +79,8 @@ class CBscComm : public CCommPort, public CBscEngine {
   virtual void OnReceive(const BYTE* pData, DWORD dwLength) = 0;
   virtual void OnSendFailed() = 0;
   virtual void OnPortDown(DWORD dwCause) = 0;
+  // True while no more is to be read from the port for now.
+  virtual bool IsReadHeld() { return false; }
   void PortFailed();  // takes the last error, closes, reports OnPortDown
 
   // CBscEngine
@@ -110,6 +113,7 @@ class CCstaV24Thread : public CBscComm {
                                LONG lRetryLimit, ICstaLinkSink* pSink);
   BOOL Send(const BYTE* pData, DWORD dwLength);  // on the link caller's thread
   void Stop();
+  void ResumeReceive();  // on any thread
   ~CCstaV24Thread() override;
 
  private:
@@ -124,6 +128,7 @@ class CCstaV24Thread : public CBscComm {
   void OnReceive(const BYTE* pData, DWORD dwLength) override;
   void OnSendFailed() override;
   void OnPortDown(DWORD dwCause) override;
+  bool IsReadHeld() override;
   void SetSendReady(BYTE bReady);
 
   HANDLE m_hThread;
@@ -133,6 +138,7 @@ class CCstaV24Thread : public CBscComm {
   CRITICAL_SECTION m_csLock;
   BYTE m_bSendReady = 0;
   BYTE m_bFailed = 0;
+  bool m_bReadHeld = false;  // the worker's own: no read is started until the resume
   CCstaByteBuffer m_TxBuffer;
 };
 

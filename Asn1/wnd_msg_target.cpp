@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <set>
+#include <type_traits>
+#include <vector>
 
 #include "Asn1/post_scope.h"
 #include "platform/modules.h"
@@ -14,19 +16,38 @@ constexpr char kClassName[] = "CCstaWndMsgTarget";
 // module this code is linked into, which may share the process with another copy of it. A window
 // goes at its WM_CLOSE, or with its thread: a thread that ends takes its windows along without
 // any message, so a window whose thread is gone counts as closed.
+// None of this has a destructor: a client's process-wide objects may let go of their link
+// objects at process exit, after the static objects of this module are gone. The set exists
+// only while it holds a window, so a module unloaded when idle leaves nothing behind.
 std::mutex g_classLock;
 int g_nWindows = 0;
-std::set<HWND> g_windows;
+std::set<HWND>* g_pWindows = nullptr;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+
+// Under the class lock.
+void AddWindowLocked(HWND hWnd) {
+  if (!g_pWindows) g_pWindows = new std::set<HWND>;
+  g_pWindows->insert(hWnd);
+}
+bool EraseWindowLocked(HWND hWnd) {
+  if (!g_pWindows || !g_pWindows->erase(hWnd)) return false;
+  if (g_pWindows->empty()) {
+    delete g_pWindows;
+    g_pWindows = nullptr;
+  }
+  return true;
+}
 
 // Under the class lock: forgets the windows that no longer exist.
 void ForgetGoneWindowsLocked(void (*drop)()) {
-  for (auto it = g_windows.begin(); it != g_windows.end();) {
-    if (IsWindow(*it)) {
-      ++it;
-    } else {
-      it = g_windows.erase(it);
-      drop();
-    }
+  if (!g_pWindows) return;
+  std::vector<HWND> gone;
+  for (HWND hWnd : *g_pWindows) {
+    if (!IsWindow(hWnd)) gone.push_back(hWnd);
+  }
+  for (HWND hWnd : gone) {
+    EraseWindowLocked(hWnd);
+    drop();
   }
 }
 
@@ -58,7 +79,7 @@ void CCstaWndMsgTarget::DropClassRefLocked() {
 // comes first.
 void CCstaWndMsgTarget::WindowGone(HWND hWnd) {
   std::lock_guard lock(g_classLock);
-  if (g_windows.erase(hWnd)) DropClassRefLocked();
+  if (EraseWindowLocked(hWnd)) DropClassRefLocked();
 }
 
 int CCstaWndMsgTarget::LiveWindows() {
@@ -85,7 +106,7 @@ bool CCstaWndMsgTarget::Create() {
   }
   {
     std::lock_guard lock(g_classLock);
-    g_windows.insert(hwnd);
+    AddWindowLocked(hwnd);
   }
   m_hWnd = hwnd;
   return true;

@@ -5,7 +5,9 @@
 // iterations and the thread sleeps (wake-ups) per message. And the pacing cap: with every block
 // confirmed at once, exactly the budget leaves within a second. And throughput: a flood of small
 // blocks from the simulated PBX to the sink, beside a plain reader of the same stream in the
-// same run.
+// same run, with the link's receive limit and without it. And a client that does not keep up: a
+// flood of 2,000,000 numbered blocks into a sink that takes 5 microseconds a message, every
+// message checked to arrive in order, with the process's resident memory sampled meanwhile.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -81,7 +83,20 @@ class BenchCore : public CCstaAsn1Impl {
   void FireConnect() override { connected = true; }
   void FireDisconnect(DWORD) override { connected = false; }
   void FireSend(HRESULT, DWORD) override { ++sent; }
-  void FireReceive(HRESULT, const BYTE*, LONG) override {
+  void FireReceive(HRESULT, const BYTE* data, LONG length) override {
+    if (work_ns > 0) {
+      // A sink that takes its time over each message and checks that each is the next one.
+      const auto until = Clock::now() + std::chrono::nanoseconds(work_ns);
+      if (length >= 4) {
+        const uint32_t number = static_cast<uint32_t>(data[length - 4]) << 24 |
+                                static_cast<uint32_t>(data[length - 3]) << 16 |
+                                static_cast<uint32_t>(data[length - 2]) << 8 | data[length - 1];
+        if (number != next_number) out_of_order.fetch_add(1, std::memory_order_relaxed);
+        next_number = number + 1;
+      }
+      while (Clock::now() < until) {
+      }
+    }
     // A sink that only counts; the time is taken for the message that was waited for.
     const int n = received.load(std::memory_order_relaxed) + 1;
     if (n >= stamp_from) received_ns = Clock::now().time_since_epoch().count();
@@ -103,6 +118,9 @@ class BenchCore : public CCstaAsn1Impl {
   std::atomic<int> received{0};
   std::atomic<int64_t> received_ns{0};
   std::atomic<int> stamp_from{0};  // set before a flood: only its last message is timed
+  int64_t work_ns = 0;             // the time the sink takes per message
+  uint32_t next_number = 0;        // the number the next message of a numbered flood carries
+  std::atomic<long> out_of_order{0};
 };
 
 // The simulated PBX and a core connected to it. The sink is the benchmark's thread, which polls
@@ -399,8 +417,9 @@ double PlainFlood(const pbxsim::Bytes& stream) {
 
 // The link: the same stream through the worker, the Phase 3 layer and the core to a sink that
 // sleeps in its message loop as a client's does.
-double LinkFlood(const pbxsim::Bytes& stream, double* sleeps_per_msg) {
+double LinkFlood(const pbxsim::Bytes& stream, double* sleeps_per_msg, int64_t receive_limit) {
   Setup s;
+  s.core.SetReceiveLimit(receive_limit);
   if (!s.Open(true)) return 0;
   const int before = s.core.received;
   s.core.stamp_from = before + kFloodMessages;
@@ -417,15 +436,17 @@ double LinkFlood(const pbxsim::Bytes& stream, double* sleeps_per_msg) {
 }
 
 // Goal: at least 1,000,000 messages a second at the sink, and at least a tenth of the plain
-// reader's rate on the same machine in the same run.
+// reader's rate on the same machine in the same run. The link with its default receive limit
+// keeps at least 90 % of its rate without a limit (limited_to_unlimited), measured side by side.
 void BM_FloodToSink(benchmark::State& state) {
   const pbxsim::Bytes stream = FloodStream();
-  double best_link = 0, best_plain = 0, sleeps = 0;
+  double best_link = 0, best_unlimited = 0, best_plain = 0, sleeps = 0;
   for (auto _ : state) {
     const double plain = PlainFlood(stream);
-    double link_sleeps = 0;
-    const double link = LinkFlood(stream, &link_sleeps);
-    if (link == 0 || plain == 0) {
+    double link_sleeps = 0, unlimited_sleeps = 0;
+    const double link = LinkFlood(stream, &link_sleeps, CSTA_DEFAULT_RECEIVE_LIMIT);
+    const double unlimited = LinkFlood(stream, &unlimited_sleeps, 0);
+    if (link == 0 || unlimited == 0 || plain == 0) {
       state.SkipWithError("flood not delivered");
       return;
     }
@@ -433,14 +454,90 @@ void BM_FloodToSink(benchmark::State& state) {
       best_link = link;
       sleeps = link_sleeps;
     }
+    best_unlimited = std::max(best_unlimited, unlimited);
     best_plain = std::max(best_plain, plain);
   }
   state.counters["link_msgs_per_s"] = best_link;
+  state.counters["unlimited_link_msgs_per_s"] = best_unlimited;
+  state.counters["limited_to_unlimited"] = best_link / best_unlimited;
   state.counters["plain_msgs_per_s"] = best_plain;
   state.counters["link_to_plain"] = best_link / best_plain;
   state.counters["sleeps_per_msg"] = sleeps;
 }
 BENCHMARK(BM_FloodToSink)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// A client that does not keep up: 2,000,000 numbered blocks written as fast as the line takes
+// them, into a sink that spends 5 microseconds on each. With the receive limit (argument 1) the
+// link holds the PBX back and the process stays small; without it (argument 0) everything the
+// line brings waits in the link. Goal with the limit: every message in order, and the resident
+// memory of the process below 64 MB throughout.
+
+constexpr int kSlowFloodMessages = 2000000;
+constexpr int kSlowFloodPiece = 20000;  // messages per write of the PBX
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_FloodToSlowSink(benchmark::State& state) {
+  const bool limited = state.range(0) != 0;
+  for (auto _ : state) {
+    Setup s;
+    s.core.SetReceiveLimit(limited ? CSTA_DEFAULT_RECEIVE_LIMIT : 0);
+    s.core.work_ns = 5000;
+    if (!s.Open(true)) {
+      state.SkipWithError("no connection");
+      return;
+    }
+    const long before_kib = ResidentKiB();
+    long peak_kib = before_kib;
+    const auto start = Clock::now();
+    // The PBX writes the flood piece by piece, each write waiting while the line is full, so
+    // the stream itself never lies whole in memory.
+    std::thread pbx([&] {
+      pbxsim::Bytes piece;
+      for (int first = 0; first < kSlowFloodMessages; first += kSlowFloodPiece) {
+        piece.clear();
+        for (int i = first; i < first + kSlowFloodPiece; ++i) {
+          pbxsim::Bytes message = kMessage;
+          for (int shift : {24, 16, 8, 0}) message.push_back(static_cast<uint8_t>(i >> shift));
+          const pbxsim::Bytes block = pbxsim::SingleBlock(message);
+          piece.insert(piece.end(), block.begin(), block.end());
+        }
+        if (!s.peer->SendRaw(piece)) return;
+      }
+    });
+    const auto limit = Clock::now() + std::chrono::seconds(120);
+    while (s.core.received < kSlowFloodMessages && Clock::now() < limit) {
+      peak_kib = std::max(peak_kib, ResidentKiB());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto elapsed = Clock::now() - start;
+    pbx.join();
+    if (s.core.received < kSlowFloodMessages) {
+      state.SkipWithError("slow flood not delivered");
+      return;
+    }
+    state.counters["messages"] = s.core.received.load();
+    state.counters["out_of_order"] = static_cast<double>(s.core.out_of_order.load());
+    state.counters["peak_rss_mb"] = peak_kib / 1024.0;
+    state.counters["rss_growth_mb"] = (peak_kib - before_kib) / 1024.0;
+    state.counters["msgs_per_s"] = PerSecond(kSlowFloodMessages, elapsed);
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+  }
+}
+BENCHMARK(BM_FloodToSlowSink)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Blocks handed to the link within one second at the default interval of 100 ms: the budget
 // is 10, and the counter must show exactly that.

@@ -5,7 +5,7 @@
 
 namespace {
 
-using odbc::QuoteSqlText;
+using odbc::SqlTextIs;
 using odbc::SqlInteger;
 
 constexpr auto NoChange = [](auto&) {};
@@ -20,7 +20,7 @@ ZDZ_TABLE_CLASS_COPY(CExtRecordSet, CFilteringRecordSet, ZDZ_EXTENSION_COLUMNS)
 int32_t& CExtRecordSet::Key() { return m_cntExtension; }
 std::string CExtRecordSet::KeyFilter(int32_t key) { return "cntExtension = " + SqlInteger(key); }
 std::string CExtRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sExtensionId = " + QuoteSqlText(m_sExtensionId);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sExtensionId", m_sExtensionId);
 }
 bool CExtRecordSet::Update() { return StampedUpdate(*this); }
 
@@ -64,7 +64,7 @@ std::string CGroupRecordSet::KeyFilter(int32_t key) {
   return "cntExtensionGroup = " + SqlInteger(key);
 }
 std::string CGroupRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sExtensionId = " + QuoteSqlText(m_sExtensionId);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sExtensionId", m_sExtensionId);
 }
 bool CGroupRecordSet::Update() { return StampedUpdate(*this); }
 
@@ -106,7 +106,7 @@ std::string CAcdGroupRecordSet::KeyFilter(int32_t key) {
   return "cntACDGroup = " + SqlInteger(key);
 }
 std::string CAcdGroupRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sExtensionId = " + QuoteSqlText(m_sExtensionId);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sExtensionId", m_sExtensionId);
 }
 bool CAcdGroupRecordSet::Update() { return StampedUpdate(*this); }
 
@@ -128,7 +128,7 @@ std::string CACDGroupMemberRecordSet::KeyFilter(int32_t key) {
   return "cntACDGroupMember = " + SqlInteger(key);
 }
 std::string CACDGroupMemberRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sAgentID = " + QuoteSqlText(m_sAgentID);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sAgentID", m_sAgentID);
 }
 bool CACDGroupMemberRecordSet::Update() { return StampedUpdate(*this); }
 void CACDGroupMemberRecordSet::Delete() {
@@ -144,7 +144,7 @@ ZDZ_TABLE_CLASS_COPY(CTrunkRecordSet, CFilteringRecordSet, ZDZ_TRUNK_COLUMNS)
 int32_t& CTrunkRecordSet::Key() { return m_cntTrunk; }
 std::string CTrunkRecordSet::KeyFilter(int32_t key) { return "cntTrunk = " + SqlInteger(key); }
 std::string CTrunkRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sTrunk = " + QuoteSqlText(m_sTrunk);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sTrunk", m_sTrunk);
 }
 bool CTrunkRecordSet::Update() { return StampedUpdate(*this); }
 

@@ -10,7 +10,7 @@
 #include "config/topology_recordsets.h"
 #include "platform/odbc/sql_text.h"
 
-using odbc::QuoteSqlText;
+using odbc::SqlTextIs;
 using odbc::SqlInteger;
 using rodo_config::AddressFilter;
 using rodo_config::AddressToColumn;
@@ -239,7 +239,7 @@ void CRodoConfig::SaveLineClients(CDatabase& db, std::vector<std::pair<int, CFwI
     line.m_dtLastLocalModified = config::DbNow();
 
     CExtRecordSet ext(&db);
-    ext.m_strFilter = "sExtensionId = " + QuoteSqlText(entry.sExtensionId) + " AND bFlagDelete = 0";
+    ext.m_strFilter = SqlTextIs("sExtensionId", entry.sExtensionId) + " AND bFlagDelete = 0";
     ext.Open();
     if (ext.GetRecordCount() != 0) {
       ext.MoveFirst();
@@ -274,7 +274,7 @@ namespace {
 template <class T>
 bool RenameFirst(const CString& sExtensionId, const CString& sName) {
   T rs;
-  rs.m_strFilter = "sExtensionId = " + QuoteSqlText(sExtensionId);
+  rs.m_strFilter = SqlTextIs("sExtensionId", sExtensionId);
   rs.Open();
   bool done = false;
   if (rs.GetRecordCount() > 0) {

@@ -9,6 +9,7 @@
 #include "Asn1/s0_link.h"
 #include "Asn1/tests/core_fixture.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "testing/fakecapi/fake_capi.h"
 
 namespace asn1test {
@@ -106,6 +107,26 @@ TEST_F(S0Link, ARefusedCallAndALostLineBringTheLinkDown) {
   ASSERT_TRUE(WaitLog(1));
   EXPECT_EQ(core.Take(), Log{"Disconnect 8004100D"});
   EXPECT_EQ(Pbx().SentOf(CAPI_DISCONNECT_RESP).size(), 1u);
+}
+
+// User data the PBX indicates after it cleared the call reaches no client: the disconnect is the
+// last event of the connection, and the dropped block is traced.
+TEST_F(S0Link, DataIndicatedAfterTheCallIsClearedIsDroppedAndTraced) {
+  platform::DebugOutputCapture trace;
+  Install();
+  Connect();
+  Pbx().SendUserData(Block({0xA1, 0x02, 0x05, 0x00}));
+  Pbx().ClearCall();
+  Pbx().SendUserData(Block({0xA1, 0x02, 0x05, 0x01}));
+  // Both indications answered: the second one has been handled.
+  ASSERT_TRUE(PumpUntil(core, [&] { return Pbx().SentOf(CAPI_INFO_RESP).size() >= 2; }));
+  core.Pump();
+  EXPECT_EQ(core.Take(), (Log{"Receive 00000000 4", "Disconnect 8004100D"}));
+  ASSERT_EQ(core.received.size(), 1u);
+  EXPECT_EQ(core.received[0], (Bytes{0xA1, 0x02, 0x05, 0x00}));
+  EXPECT_NE(trace.Joined().find("CCstaS0Link: 7 octets of user data without a call dropped"),
+            std::string::npos)
+      << trace.Joined();
 }
 
 TEST_F(S0Link, ABlockThePbxRefusesIsReportedAsNotDelivered) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tests/config_db_fixture.h"
+#include "platform/odbc/sql_text.h"
 
 namespace config::testing {
 namespace {
@@ -180,6 +181,50 @@ TEST_F(DeviceTest, EveryNumberedDeviceIsRevivedByItsNumberQuotesIncluded) {
   // A number that only looks alike is a new device.
   EXPECT_NE(InsertThrough<CTrunkRecordSet>(db_, [](auto& r) { r.m_sTrunk = "9' OR '1'='1"; }), 41);
   EXPECT_EQ(Value("SELECT count(*) FROM Trunk"), "2");
+}
+
+// The layer writes an empty text as NULL; another writer of the file may have stored ''. A
+// station with an empty extension ID finds its deleted twin either way and revives it.
+TEST_F(DeviceTest, AStationWithAnEmptyNumberRevivesItsTwinHoweverTheEmptyTextIsStored) {
+  for (const char* stored : {"NULL", "''"}) {
+    Exec("DELETE FROM Extension");
+    Exec(
+        std::string("INSERT INTO Extension(cntExtension, sExtensionId, bFlagDelete) VALUES (11, ") +
+        stored + ", 1)");
+    EXPECT_EQ(InsertThrough<CExtRecordSet>(db_, [](auto& r) { r.m_sExtensionId = ""; }), 11)
+        << stored;
+    EXPECT_EQ(Query("SELECT cntExtension, bFlagDelete FROM Extension"), (Rows{{"11", "0"}}))
+        << stored;
+    EXPECT_EQ(Value("SELECT typeof(sExtensionId) FROM Extension"),
+              std::string(stored) == "NULL" ? "null" : "text")
+        << "what is stored stays";
+  }
+  // Written, deleted and written again through the layer: one row, the same key.
+  Exec("DELETE FROM Extension");
+  const int32_t key = InsertThrough<CExtRecordSet>(db_, [](auto& r) { r.m_sExtensionId = ""; });
+  DeleteRow<CExtRecordSet>("cntExtension = " + std::to_string(key));
+  EXPECT_EQ(InsertThrough<CExtRecordSet>(db_, [](auto& r) { r.m_sExtensionId = ""; }), key);
+  EXPECT_EQ(Value("SELECT count(*) FROM Extension"), "1");
+}
+
+// A filter for an empty text finds the rows that hold it as NULL and as '', and no other.
+TEST_F(DeviceTest, AFilterForAnEmptyTextFindsItHoweverItIsStored) {
+  Exec("INSERT INTO Trunk(cntTrunk, sTrunk, bFlagDelete) VALUES (41, NULL, 0)");
+  Exec("INSERT INTO Trunk(cntTrunk, sTrunk, bFlagDelete) VALUES (42, '', 0)");
+  Exec("INSERT INTO Trunk(cntTrunk, sTrunk, bFlagDelete) VALUES (43, '9', 0)");
+  struct Case {
+    std::string value;
+    std::vector<int32_t> keys;
+  } cases[] = {{"", {41, 42}}, {"9", {43}}, {"' OR '1'='1", {}}};
+  for (const Case& c : cases) {
+    CTrunkRecordSet rs(&db_);
+    rs.m_strFilter = odbc::SqlTextIs("sTrunk", c.value);
+    rs.m_strSort = "cntTrunk";
+    rs.Open();
+    std::vector<int32_t> keys;
+    for (; !rs.IsEOF(); rs.MoveNext()) keys.push_back(rs.m_cntTrunk);
+    EXPECT_EQ(keys, c.keys) << c.value;
+  }
 }
 
 TEST_F(DeviceTest, ANumberWithANulIsRefusedAndNeverRevivesItsNeighbour) {

@@ -24,6 +24,12 @@ std::string QuoteSqlText(std::string_view value) {
   return quoted;
 }
 
+std::string SqlTextIs(std::string_view column, std::string_view value) {
+  const std::string name(column);
+  if (value.empty()) return "(" + name + " = '' OR " + name + " IS NULL)";
+  return name + " = " + QuoteSqlText(value);
+}
+
 std::string SqlFixed(double value) {
   if (!std::isfinite(value)) {
     throw CDBException(AFX_SQL_ERROR_INVALID_VALUE,

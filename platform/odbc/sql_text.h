@@ -12,6 +12,10 @@ namespace odbc {
 // recordsets refuse to write it: it would be cut there and name another row.
 std::string QuoteSqlText(std::string_view value);
 
+// The condition that the text column holds the value: sName = 'Anna'. An empty text is written
+// as NULL, and a row may also hold it as ''; either is taken: (sName = '' OR sName IS NULL).
+std::string SqlTextIs(std::string_view column, std::string_view value);
+
 // A double exactly: in fixed-point notation with six decimals, as "%f" in the "C" locale, where
 // that form holds the value exactly (3232235777.0 -> "3232235777.000000"); otherwise in the
 // shortest form that reads back as the same double (1e-300 -> "1e-300", 0.1234567 ->

@@ -52,6 +52,8 @@ struct SwitchLinkState {
   SwitchLinkState() {
     for (auto& ref : adwHeartbeatRef) ref = 0xFFFFFFFF;
   }
+  // Ends the provider's threads first, when a process ends without the provider's shutdown.
+  ~SwitchLinkState();
   SwitchLinkState(const SwitchLinkState&) = delete;
   SwitchLinkState& operator=(const SwitchLinkState&) = delete;
 

@@ -7,7 +7,7 @@
 
 namespace revi3de {
 namespace {
-using odbc::QuoteSqlText;
+using odbc::SqlTextIs;
 using odbc::SqlFixed;
 using odbc::SqlInteger;
 constexpr int kParkServerLinkType = 4;
@@ -50,7 +50,7 @@ std::string CParkServerRecordSet::KeyFilter(int32_t key) {
   return "cntParkServerCallNumber = " + SqlInteger(key);
 }
 std::string CParkServerRecordSet::TwinFilter() const {
-  return "bFlagDelete = 1 AND sCallNumber = " + QuoteSqlText(m_sCallNumber);
+  return "bFlagDelete = 1 AND " + SqlTextIs("sCallNumber", m_sCallNumber);
 }
 bool CParkServerRecordSet::Update() { return StampedUpdate(*this); }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,8 @@ using zudazad::testing::WriteProviderConfiguration;
 using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
+// Set for a child process of a test: the port of the simulated PBX of its parent.
+constexpr const char* kPbxPortVariable = "LINES_THROUGH_HOST_PBX_PORT";
 
 Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
   Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
@@ -82,6 +85,16 @@ class LinesThroughHost : public ::testing::Test {
     if (started_before) GTEST_SKIP() << "needs a process of its own";
     started_before = true;
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+    if (const char* port = std::getenv(kPbxPortVariable)) {
+      pbx_port_ = static_cast<uint16_t>(std::atoi(port));  // the PBX of the parent process
+    } else {
+      ASSERT_NO_FATAL_FAILURE(StartPbx());
+    }
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  void StartPbx() {
     pbxsim::Script script;
     script.answer_monitoring = true;
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
@@ -92,16 +105,14 @@ class LinesThroughHost : public ::testing::Test {
               pbxsim::SystemStatusInvoke(2, 1)};
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    pbx_port_ = sim_->Port();
   }
   void TearDown() override {
     host_.reset();
     if (sim_) sim_->Stop();
   }
   void Start(DWORD mode) {
-    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = sim_->Port(),
+    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = pbx_port_,
                                               .establish_mode = mode,
                                               .stations = {{"3101", "Anna"}}}));
     ASSERT_EQ(0, host_->EnumDevices(3));
@@ -120,6 +131,7 @@ class LinesThroughHost : public ::testing::Test {
   std::atomic<bool> accept_{true};
   Received received_;
   std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  uint16_t pbx_port_ = 0;
   std::unique_ptr<TapiHost> host_;
 };
 
@@ -175,6 +187,26 @@ TEST_F(LinesThroughHost, DeviceStateModeOpensAtOnceAndMonitorsWhenTheLinkComesUp
   ASSERT_EQ(0, host_->CloseLine(line.hdLine));
   EXPECT_TRUE(received_.WaitFor(73));
   EXPECT_EQ(0, host_->Shutdown());
+}
+
+// A process that ends with the provider initialised, a line open and its link up, without a
+// shutdown: the process-wide switch links let go of their link objects after the link server's
+// own static objects are gone, while its threads still run. The process still exits cleanly.
+TEST_F(LinesThroughHost, AProcessEndingWithTheLinkUpAndNoShutdownExitsCleanly) {
+  // The child process talks to this process's simulated PBX, so that it has no threads of the
+  // test's own to leave behind.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ::setenv(kPbxPortVariable, std::to_string(pbx_port_).c_str(), 1);
+  EXPECT_EXIT(
+      {
+        Start(3);
+        const auto line = host_->OpenLine(kLineBase);
+        if (line.result != 0) std::_Exit(3);
+        if (!DevState(line.htLine, LINEDEVSTATE_INSERVICE)) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::unsetenv(kPbxPortVariable);
 }
 
 }  // namespace
