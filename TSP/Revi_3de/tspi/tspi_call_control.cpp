@@ -249,6 +249,7 @@ void PrepareSlot(Frame& frame, LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall,
   frame.Keep(&line->dwNewCallTickCount[k]);
   frame.Keep(&line->dwOrigin[k]);
   line->htCall[k] = htCall;
+  GetSystemTime(&line->tStateEntryTime[k]);  // the slot is taken now
   if (lphdCall != nullptr) *lphdCall = CallHandleOf(line, k);
   line->dwNewCallTickCount[k] = GetTickCount();
   if (origin) line->dwOrigin[k] = *origin;
