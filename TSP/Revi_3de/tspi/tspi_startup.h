@@ -12,6 +12,9 @@
 
 namespace revi3de {
 
+struct _CAPS_DEVSPECIFIC;
+struct ANNOUCEMENT;
+
 inline constexpr DWORD TSPI_VERSION_LOW = 0x00020000;
 inline constexpr DWORD TSPI_VERSION_HIGH = 0x00020002;
 inline constexpr DWORD SWITCHES = 64;
@@ -42,6 +45,21 @@ class StartupServices {
   virtual void ZaraBoxUnLoad() {}
   virtual DWORD GetDerurIDForCallNumber(const char* /*number*/) { return 0xFFFFFFFF; }
   virtual DWORD GetDerurIDForGroup(const char* /*number*/) { return 0xFFFFFFFF; }
+  virtual DWORD GetDerurIDForACDGrp(const char* /*number*/) { return 0xFFFFFFFF; }
+  virtual DWORD GetDerurIDForTrunk(const char* /*number*/, BOOL /*bTransportSelected*/,
+                                   int /*nTransportSelect*/) {
+    return 0xFFFFFFFF;
+  }
+
+  // What the capabilities and the call treatment read of the store: a station's device-specific
+  // record by store index or by number, and the announcement records in store order. False (or
+  // none) without a store.
+  virtual bool GetDevSpecificStruct(int /*nStn*/, _CAPS_DEVSPECIFIC* /*record*/) { return false; }
+  virtual bool GetDevSpecificStruct(const char* /*number*/, _CAPS_DEVSPECIFIC* /*record*/) {
+    return false;
+  }
+  virtual int GetNumAnnoucements() { return 0; }
+  virtual bool GetAnnoucement(int /*a*/, ANNOUCEMENT* /*record*/) { return false; }
 
   // The outside trace library.
   virtual BOOL ZuvovoLoad() = 0;
