@@ -2,6 +2,7 @@
 # and 5000 lines open.
 zudazad_add_benchmark(bench_provider_line_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/provider_line_info.cpp
+    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/config_change.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/line_open.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/startup_links.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/tspi_call_control.cpp

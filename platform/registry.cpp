@@ -649,3 +649,115 @@ LSTATUS RegFlushKey(HKEY key) {
   sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return ERROR_SUCCESS;
 }
+
+namespace platform {
+namespace {
+
+bool ReadTreeOf(sqlite3* db, std::int64_t id, RegTree* tree, int depth) {
+  if (depth > 512) return false;
+  {
+    Statement st(db, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY rowid");
+    st.Bind(1, id);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      tree->values.push_back(
+          {Utf8ToAnsi(st.Text(0)), static_cast<DWORD>(st.Int(1)), st.Blob(2)});
+    }
+    if (rc != SQLITE_DONE) return false;
+  }
+  std::vector<std::pair<std::int64_t, std::string>> children;
+  {
+    Statement st(db, "SELECT id, name FROM reg_keys WHERE parent = ?1 ORDER BY fold");
+    st.Bind(1, id);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) children.emplace_back(st.Int(0), Utf8ToAnsi(st.Text(1)));
+    if (rc != SQLITE_DONE) return false;
+  }
+  for (auto& [child, name] : children) {
+    tree->keys.push_back({name, {}});
+    if (!ReadTreeOf(db, child, &tree->keys.back().tree, depth + 1)) return false;
+  }
+  return true;
+}
+
+// ERROR_SUCCESS, or why the tree cannot be written below id.
+LSTATUS WriteTreeOf(sqlite3* db, std::int64_t id, const RegTree& tree, int depth) {
+  if (depth > 512) return ERROR_INVALID_PARAMETER;
+  for (const RegTree::Value& v : tree.values) {
+    if (v.data.size() > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
+    Statement st(db,
+                 "INSERT INTO reg_values(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+    st.Bind(1, id).Bind(2, AnsiToUtf8(v.name)).Bind(3, Fold(v.name)).Bind(4, v.type);
+    st.BindBlob(5, v.data.data(), static_cast<DWORD>(v.data.size()));
+    if (st.Step() != SQLITE_DONE) {
+      return (sqlite3_errcode(db) & 0xFF) == SQLITE_CONSTRAINT ? ERROR_INVALID_PARAMETER
+                                                                : ERROR_CANTWRITE;
+    }
+  }
+  for (const RegTree::Key& k : tree.keys) {
+    if (k.name.empty() || k.name.size() > kMaxKeyName ||
+        k.name.find('\\') != std::string::npos) {
+      return ERROR_INVALID_PARAMETER;
+    }
+    if (FindChild(db, id, k.name)) return ERROR_INVALID_PARAMETER;
+    auto child = AddChild(db, id, k.name);
+    if (!child) return ERROR_CANTWRITE;
+    if (LSTATUS rc = WriteTreeOf(db, *child, k.tree, depth + 1); rc != ERROR_SUCCESS) return rc;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool operator==(const RegTree& a, const RegTree& b) {
+  if (a.values != b.values || a.keys.size() != b.keys.size()) return false;
+  for (std::size_t i = 0; i < a.keys.size(); ++i) {
+    if (a.keys[i].name != b.keys[i].name || !(a.keys[i].tree == b.keys[i].tree)) return false;
+  }
+  return true;
+}
+
+LSTATUS RegReadTree(HKEY key, RegTree* tree) {
+  if (tree == nullptr) return ERROR_INVALID_PARAMETER;
+  REGISTRY_CALL;
+  std::int64_t id;
+  if (LSTATUS rc = ResolveFor(s, key, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &id); rc != ERROR_SUCCESS) return rc;
+  // One read transaction, so that a writer in another process is seen whole or not at all.
+  if (!Exec(s.db, "BEGIN")) return ERROR_CANTREAD;
+  RegTree read;
+  const bool ok = ReadTreeOf(s.db, id, &read, 0);
+  Exec(s.db, "COMMIT");
+  if (!ok) return ERROR_CANTREAD;
+  *tree = std::move(read);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegReplaceTree(HKEY key, const RegTree& tree) {
+  REGISTRY_CALL;
+  std::int64_t id;
+  if (LSTATUS rc = ResolveFor(s, key, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &id); rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  Transaction tx(s.db);
+  if (!tx.active()) return ERROR_CANTWRITE;
+  if (!Exec(s.db, "CREATE TEMP TABLE IF NOT EXISTS replaced(id INTEGER PRIMARY KEY)") ||
+      !Exec(s.db, "DELETE FROM temp.replaced")) {
+    return ERROR_CANTWRITE;
+  }
+  Statement below(s.db,
+                  "INSERT INTO temp.replaced(id) WITH RECURSIVE d(id) AS ("
+                  " SELECT id FROM reg_keys WHERE parent = ?1"
+                  " UNION ALL SELECT k.id FROM reg_keys k JOIN d ON k.parent = d.id)"
+                  " SELECT id FROM d");
+  Statement values(s.db,
+                   "DELETE FROM reg_values WHERE key = ?1 OR key IN (SELECT id FROM temp.replaced)");
+  Statement keys(s.db, "DELETE FROM reg_keys WHERE id IN (SELECT id FROM temp.replaced)");
+  if (!below.Bind(1, id).Run() || !values.Bind(1, id).Run() || !keys.Run() ||
+      !Exec(s.db, "DELETE FROM temp.replaced")) {
+    return ERROR_CANTWRITE;
+  }
+  if (LSTATUS rc = WriteTreeOf(s.db, id, tree, 0); rc != ERROR_SUCCESS) return rc;
+  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+}  // namespace platform

@@ -9,6 +9,7 @@
 // back byte for byte with its type. A process that only reads never needs the write lock, and
 // one that ends leaves what it wrote in the main file.
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -82,6 +83,36 @@ namespace platform {
 
 // The file that holds the registry of the current state root.
 std::string RegistryFile();
+
+// A key's contents: its values in the order they were first written, its subkeys in the order
+// of their names.
+struct RegTree {
+  struct Value {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    friend bool operator==(const Value&, const Value&) = default;
+  };
+  struct Key;
+  std::vector<Value> values;
+  std::vector<Key> keys;
+};
+struct RegTree::Key {
+  std::string name;
+  RegTree tree;
+};
+bool operator==(const RegTree& a, const RegTree& b);
+
+// Reads everything below the key in one snapshot. Needs KEY_QUERY_VALUE and
+// KEY_ENUMERATE_SUB_KEYS on the handle.
+LSTATUS RegReadTree(HKEY key, RegTree* tree);
+
+// Replaces everything the key holds, values and subkeys, by tree, in one transaction: on any
+// failure the key keeps what it held. Needs KEY_SET_VALUE and KEY_CREATE_SUB_KEY on the handle. Key names must be
+// non-empty, without "\\", at most 255 characters; names that fold alike within one key are
+// refused (ERROR_INVALID_PARAMETER). Handles to the replaced subkeys then report
+// ERROR_KEY_DELETED.
+LSTATUS RegReplaceTree(HKEY key, const RegTree& tree);
 
 // Why the last call failed with ERROR_CANTOPEN, with the path and the system's reason ("cannot
 // create /var/lib/zudazad: Permission denied"); empty while the store is open.

@@ -226,6 +226,33 @@ void CDatabase::ExecuteSQL(const char* lpszSQL) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+void CDatabase::ExecuteSQL(const char* lpszSQL, const std::vector<std::string>& params) {
+  if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
+  for (const std::string& p : params) {
+    if (p.find('\0') != std::string::npos) ThrowDBException(AFX_SQL_ERROR_INVALID_VALUE);
+  }
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &stmt), SQL_HANDLE_DBC, m_hdbc);
+  std::vector<SQLLEN> lengths(params.size());
+  SQLRETURN rc = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(lpszSQL)), SQL_NTS);
+  for (size_t i = 0; i < params.size() && SQL_SUCCEEDED(rc); ++i) {
+    lengths[i] = static_cast<SQLLEN>(params[i].size());
+    rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                          SQL_VARCHAR, std::max<SQLULEN>(1, params[i].size()), 0,
+                          const_cast<char*>(params[i].data()), 0, &lengths[i]);
+  }
+  if (SQL_SUCCEEDED(rc)) rc = SQLExecute(stmt);
+  if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+    try {
+      odbc::internal::ThrowOdbcError(SQL_HANDLE_STMT, stmt, rc);
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      throw;
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 void CDatabase::Attach(CRecordset* rs) { m_recordsets.push_back(rs); }
 
 void CDatabase::Detach(CRecordset* rs) {

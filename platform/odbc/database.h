@@ -35,6 +35,10 @@ class CDatabase {
 
   // Runs one statement that returns no rows.
   void ExecuteSQL(const char* lpszSQL);
+  // The same with each "?" of the statement bound, in order, to one text of params, which
+  // goes in as it is (quotes included). Text with an embedded NUL is refused
+  // (AFX_SQL_ERROR_INVALID_VALUE).
+  void ExecuteSQL(const char* lpszSQL, const std::vector<std::string>& params);
 
   // Transactions: from BeginTrans every statement of the connection (and of its recordsets)
   // belongs to one transaction until CommitTrans or Rollback. A connection closed inside one

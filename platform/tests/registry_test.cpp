@@ -540,3 +540,63 @@ TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) 
 }
 
 }  // namespace
+
+namespace {
+
+HKEY CreateKey(const char* path, REGSAM access = KEY_ALL_ACCESS) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  return key;
+}
+
+platform::RegTree TreeOf(HKEY key) {
+  platform::RegTree t;
+  EXPECT_EQ(platform::RegReadTree(key, &t), ERROR_SUCCESS);
+  return t;
+}
+
+TEST(RegistryTree, ReplacingATreeSwapsValuesAndSubkeysWholeOrNotAtAll) {
+  HKEY key = CreateKey("SOFTWARE\\TreeTest");
+  HKEY old_sub = CreateKey("SOFTWARE\\TreeTest\\Old\\Deeper");
+  ASSERT_EQ(RegSetValueExA(key, "Gone", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\1\0\0\0"), 4),
+            ERROR_SUCCESS);
+  platform::RegTree fresh;
+  fresh.values = {{"", REG_SZ, {'d', 0}}, {"B", REG_BINARY, {}}, {"A", REG_MULTI_SZ, {'x', 0, 0}}};
+  platform::RegTree inner;
+  inner.values = {{"V", REG_DWORD, {2, 0, 0, 0}}};
+  fresh.keys = {{"alpha", inner}, {"Beta", {}}};
+  ASSERT_EQ(platform::RegReplaceTree(key, fresh), ERROR_SUCCESS);
+  EXPECT_TRUE(TreeOf(key) == fresh);
+  EXPECT_EQ(RegSetValueExA(old_sub, "x", 0, REG_SZ, nullptr, 0), ERROR_KEY_DELETED);
+  HKEY alpha = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(key, "ALPHA", 0, KEY_READ, &alpha), ERROR_SUCCESS);
+  DWORD type = 0, value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExA(alpha, "v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 2u);
+
+  // Trees the store cannot hold are refused, and the key keeps what it had.
+  platform::RegTree twins = fresh;
+  twins.keys.push_back({"BETA", {}});
+  platform::RegTree twin_values = fresh;
+  twin_values.keys[0].tree.values.push_back({"v", REG_SZ, {}});
+  platform::RegTree bad_name = fresh;
+  bad_name.keys[1].tree.keys.push_back({"a\\b", {}});
+  platform::RegTree empty_name = fresh;
+  empty_name.keys.push_back({"", {}});
+  for (const platform::RegTree* bad : {&twins, &twin_values, &bad_name, &empty_name}) {
+    EXPECT_EQ(platform::RegReplaceTree(key, *bad), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(TreeOf(key) == fresh);
+  }
+
+  HKEY read_only = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TreeTest", 0, KEY_READ, &read_only),
+            ERROR_SUCCESS);
+  EXPECT_EQ(platform::RegReplaceTree(read_only, {}), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(TreeOf(read_only) == fresh);
+  for (HKEY h : {key, old_sub, alpha, read_only}) RegCloseKey(h);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QVariant>
 
 #include "platform/mfc/afx_file_dialog.h"
 #include "platform/text.h"
@@ -50,44 +51,76 @@ bool ShowFileDialog(const CFileDialog& d, std::string& path) {
 class CQtMessageBoxes : public IMessageBoxes {
  public:
   int Show(QWidget* parent, const QString& text, const QString& caption, UINT type) override {
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(caption);
-    switch (type & 0xF0) {
-      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-      default: break;
+    std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, type);
+    box->exec();
+    if (QAbstractButton* clicked = box->clickedButton()) {
+      const QVariant result = clicked->property("result");
+      if (result.isValid()) return result.toInt();
     }
-    struct Button { QMessageBox::StandardButton button; int result; };
-    std::vector<Button> buttons;
+    // Closed without a button: the answer that changes nothing.
     switch (type & 0xF) {
-      case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-      case MB_YESNOCANCEL:
-        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-        break;
-      case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-      default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+      case MB_YESNO: return IDNO;
+      case MB_ABORTRETRYIGNORE: return IDABORT;
+      case MB_OK: return IDOK;
+      default: return IDCANCEL;
     }
-    QMessageBox::StandardButtons all;
-    for (const Button& b : buttons) all |= b.button;
-    box.setStandardButtons(all);
-    // The German buttons carry the Windows texts.
-    if (CurrentLanguage() == kLangGerman) {
-      const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
-          {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"}};
-      for (const auto& [b, t] : texts)
-        if (QAbstractButton* button = box.button(b)) button->setText(QString::fromUtf8(t));
-    }
-    const int pressed = box.exec();
-    for (const Button& b : buttons)
-      if (pressed == b.button) return b.result;
-    return (type & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
   }
 };
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, UINT type) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setText(text);
+  box->setWindowTitle(caption);
+  switch (type & 0xF0) {
+    case MB_ICONERROR: box->setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box->setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box->setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Button {
+    QMessageBox::StandardButton button;
+    int result;
+    const char* german;
+  };
+  std::vector<Button> buttons;
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      buttons = {{QMessageBox::Ok, IDOK, nullptr}, {QMessageBox::Cancel, IDCANCEL, "Abbrechen"}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT, "Abbrechen"},
+                 {QMessageBox::Retry, IDRETRY, "Wiederholen"},
+                 {QMessageBox::Ignore, IDIGNORE, "Ignorieren"}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES, "Ja"}, {QMessageBox::No, IDNO, "Nein"},
+                 {QMessageBox::Cancel, IDCANCEL, "Abbrechen"}};
+      break;
+    case MB_YESNO:
+      buttons = {{QMessageBox::Yes, IDYES, "Ja"}, {QMessageBox::No, IDNO, "Nein"}};
+      break;
+    default:
+      buttons = {{QMessageBox::Ok, IDOK, nullptr}};
+      break;
+  }
+  QMessageBox::StandardButtons all;
+  for (const Button& b : buttons) all |= b.button;
+  box->setStandardButtons(all);
+  for (const Button& b : buttons) {
+    QAbstractButton* button = box->button(b.button);
+    if (button == nullptr) continue;
+    button->setProperty("result", b.result);
+    // The German buttons carry the Windows texts.
+    if (b.german != nullptr && CurrentLanguage() == kLangGerman) {
+      button->setText(QString::fromUtf8(b.german));
+    }
+  }
+  return box;
+}
 
 void EnsureApplication() {
   static std::once_flag once;

@@ -9,6 +9,7 @@
 #include "platform/mfc/afx_string.h"
 #include "platform/win_types.h"
 
+class QMessageBox;
 class QWidget;
 
 using LANGID = WORD;
@@ -57,12 +58,16 @@ CString ToAnsi(const QString& text);
 // Message boxes.
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_OKCANCEL = 0x1;
+inline constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
 inline constexpr UINT MB_YESNOCANCEL = 0x3;
 inline constexpr UINT MB_YESNO = 0x4;
 inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONWARNING = 0x30;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
@@ -72,6 +77,11 @@ class IMessageBoxes {
   // Shows text with caption and the buttons and icon of type; the button pressed (IDOK ...).
   virtual int Show(QWidget* parent, const QString& text, const QString& caption, UINT type) = 0;
 };
+// The Qt box that the message boxes show, not yet shown: its text, caption, icon and the
+// buttons of type (the German button texts in German), each button's result as the property
+// "result" of the button.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, UINT type);
 // Null restores the Qt message boxes.
 void SetMessageBoxes(IMessageBoxes* boxes);
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);

@@ -18,6 +18,7 @@
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 #include "testing/screens/control_screens.h"
+#include "testing/screens/dexmig_screens.h"
 #include "testing/screens/provider_ui_screens.h"
 #include "testing/ui/ui_testing.h"
 
@@ -67,6 +68,8 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     auto dialog = MakeChangePwd();
     Save(dialog.get(), dir, "dlg_change_pwd_" + lang);
   }
+  // The update tool's texts are the same in both languages; its boxes' buttons are not.
+  DrawDexmig([&](QWidget* window, const std::string& name) { Save(window, dir, name + "_" + lang); });
 }
 
 }  // namespace

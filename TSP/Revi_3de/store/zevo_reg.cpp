@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/store/config_listener.h"
 #include "platform/odbc/database.h"
 
 namespace revi3de {
@@ -83,6 +84,8 @@ CZevoReg::CZevoReg() {
 }
 
 CZevoReg::~CZevoReg() {
+  // The listener's thread uses the store; it ends first.
+  SetNotifyTarget(nullptr);
   std::lock_guard lock(m_lock);
   for (CStation* s : m_stations) delete s;
   for (CStation* s : m_removedStations) delete s;
@@ -317,6 +320,20 @@ CNodeIDInfo* CZevoReg::GetNodeInfo(int i) {
   std::lock_guard lock(m_lock);
   if (i < 0 || i >= static_cast<int>(m_nodes.size())) return nullptr;
   return m_nodes[i];
+}
+
+void CZevoReg::SetNotifyTarget(CConfigNotificationClient* target) {
+  if (target != nullptr) {
+    if (m_hNotifyThread != nullptr) return;
+    const CConfigNotifyThread::Handle thread = CConfigNotifyThread::Start(this, target);
+    m_hNotifyThread = thread.thread;
+    m_dwNotifyThreadId = thread.threadId;
+    return;
+  }
+  if (m_hNotifyThread == nullptr) return;
+  CConfigNotifyThread::Stop({m_hNotifyThread, m_dwNotifyThreadId}, kNotifyThreadStopWait);
+  m_hNotifyThread = nullptr;
+  m_dwNotifyThreadId = 0;
 }
 
 int CZevoReg::NodeCount() {

@@ -18,6 +18,8 @@ class CDatabase;
 
 namespace revi3de {
 
+class CConfigNotificationClient;
+
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
 
 
@@ -165,6 +167,12 @@ class CZevoReg {
 
   BOOL WriteRegString(LPCSTR name, LPCSTR text);
 
+  // Starts the change listener's thread for `target` (none running yet), or stops it (null
+  // target): WM_QUIT, then at most 5000 ms of waiting, and the thread is forgotten.
+  void SetNotifyTarget(CConfigNotificationClient* target);
+  // The listener keeps no per-thread socket state, so there is nothing to release.
+  void TermThreadSockets() {}
+
   CStation* GetStation(int i);
   CNodeIDInfo* GetNodeInfo(int i);
   int StationCount();
@@ -225,6 +233,8 @@ class CZevoReg {
   CString m_sOLMStationID;
   CString m_sOLMStationName;
   DWORD m_dwOLMStationFlag = 0;
+  // How long the change listener waits for the four octets of one connection.
+  DWORD m_dwNoticeReadTimeOut = 5000;
 
   // Filled by a load.
   std::unordered_map<std::string, int> m_extensions;
@@ -268,6 +278,9 @@ class CZevoReg {
   std::vector<CStation*> m_removedStations;
   std::vector<CNodeIDInfo*> m_removedNodes;
   int m_nodeCount = 0;
+  // The change listener's thread while it runs.
+  HANDLE m_hNotifyThread = nullptr;
+  DWORD m_dwNotifyThreadId = 0;
 };
 
 // The registry-only store: every setting and the stations as values of the provider key; it

@@ -3,6 +3,7 @@
 // establish mode, in that order, answers a refusal at once, and otherwise sends one CSTA invoke
 // and records it in the invoke table; its answer completes the request later. The call states
 // are moved only by the switch's results and events, never here.
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -627,6 +628,24 @@ LONG TSPI_lineGenerateDigits(HDRVCALL hdCall, DWORD dwEndToEndID, DWORD dwDigitM
 }
 
 }  // extern "C"
+
+namespace revi3de {
+
+RcaRange ConfiguredRcaRange() {
+  RcaRange range;
+  const char* low = dadi32Config.szMOHRCALow;
+  const char* high = dadi32Config.szMOHRCAHigh;
+  range.both = low[0] != '\0' && high[0] != '\0';
+  range.low = std::strtoll(std::string(low, strnlen(low, sizeof dadi32Config.szMOHRCALow)).c_str(),
+                           nullptr, 10);
+  const std::int64_t top = std::strtoll(
+      std::string(high, strnlen(high, sizeof dadi32Config.szMOHRCAHigh)).c_str(), nullptr, 10);
+  const std::int64_t n = top - range.low + 1;
+  range.count = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  return range;
+}
+
+}  // namespace revi3de
 
 namespace {
 

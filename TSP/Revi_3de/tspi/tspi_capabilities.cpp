@@ -230,20 +230,6 @@ std::vector<CallTreatment> CallTreatmentsOf(DWORD iLine, std::uint64_t limit,
   return list;
 }
 
-RcaRange ConfiguredRcaRange() {
-  RcaRange range;
-  const char* low = dadi32Config.szMOHRCALow;
-  const char* high = dadi32Config.szMOHRCAHigh;
-  range.both = low[0] != '\0' && high[0] != '\0';
-  range.low = std::strtoll(std::string(low, strnlen(low, sizeof dadi32Config.szMOHRCALow)).c_str(),
-                           nullptr, 10);
-  const std::int64_t top = std::strtoll(
-      std::string(high, strnlen(high, sizeof dadi32Config.szMOHRCAHigh)).c_str(), nullptr, 10);
-  const std::int64_t n = top - range.low + 1;
-  range.count = n > 0 ? static_cast<std::uint64_t>(n) : 0;
-  return range;
-}
-
 }  // namespace revi3de
 
 using namespace revi3de;  // NOLINT: the exports below are TAPI's global names

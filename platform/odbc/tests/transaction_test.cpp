@@ -62,3 +62,25 @@ TEST_F(TransactionTest, StatementsOfATransactionLandTogetherOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransactionTest, BoundTextsGoInAsTheyAre) {
+  const std::vector<std::string> texts = {"it's", "a' ); DROP TABLE T; --", "", "%_\\\"", "é"};
+  for (const std::string& t : texts) db_.ExecuteSQL("INSERT INTO T (s) VALUES (?)", {t});
+  odbc::testing::SqliteProbe probe(path_);
+  EXPECT_EQ(probe.Value("SELECT count(*) FROM T"), "5");
+  EXPECT_EQ(probe.Value("SELECT s FROM T WHERE cntT = 2"), "a' ); DROP TABLE T; --");
+  EXPECT_EQ(probe.Value("SELECT s FROM T WHERE cntT = 1"), "it's");
+  EXPECT_EQ(probe.Value("SELECT quote(s) FROM T WHERE cntT = 3"), "''");
+  db_.ExecuteSQL("UPDATE T SET s = ? WHERE s = ?", {"two", "it's"});
+  EXPECT_EQ(probe.Value("SELECT s FROM T WHERE cntT = 1"), "two");
+  try {
+    db_.ExecuteSQL("INSERT INTO T (s) VALUES (?)", {std::string("a\0b", 3)});
+    ADD_FAILURE() << "a text with NUL went in";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_INVALID_VALUE);
+  }
+}
+
+}  // namespace

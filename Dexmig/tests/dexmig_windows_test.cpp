@@ -1,0 +1,314 @@
+#include "Dexmig/dexmig_windows.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "Dexmig/tests/dexmig_fixture.h"
+#include "platform/odbc/database.h"
+#include "platform/mfc/afx_file_dialog.h"
+#include "platform/odbc/tests/odbc_test_support.h"
+#include "testing/ui/ui_testing.h"
+
+namespace {
+
+using dexmig::testing::BackupPath;
+using dexmig::testing::OldPath;
+using dexmig::testing::SystemDir;
+using odbc::testing::SqliteProbe;
+
+// Message boxes answered from a script; each answer may first do something (as a user who
+// fixes the cause before pressing Retry).
+class ScriptedBoxes : public ui::IMessageBoxes {
+ public:
+  struct Step {
+    int answer;
+    std::function<void()> before = nullptr;
+  };
+  struct Shown {
+    std::string text, caption;
+    UINT type;
+  };
+  ScriptedBoxes() { ui::SetMessageBoxes(this); }
+  ~ScriptedBoxes() override { ui::SetMessageBoxes(nullptr); }
+  int Show(QWidget*, const QString& text, const QString& caption, UINT type) override {
+    shown.push_back({text.toStdString(), caption.toStdString(), type});
+    if (script.empty()) return (type & 0xF) == ui::MB_ABORTRETRYIGNORE ? ui::IDABORT : IDOK;
+    Step s = script.front();
+    script.pop_front();
+    if (s.before) s.before();
+    return s.answer;
+  }
+  std::deque<Step> script;
+  std::vector<Shown> shown;
+};
+
+struct Buttons {
+  bool start, trace, exit;
+  friend bool operator==(const Buttons&, const Buttons&) = default;
+};
+Buttons StateOf(const dexmig::MainWindow* w) {
+  return {w->start()->isEnabled(), w->trace()->isEnabled(), w->exit()->isEnabled()};
+}
+
+bool Rebuilt() {
+  SqliteProbe probe(OldPath());
+  return probe.Value("SELECT count(*) FROM pragma_table_info('Box') WHERE name = 'iNew'") == "1";
+}
+
+class DexmigWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zudazad::testing::EnsureOffscreenApplication();
+    dexmig::testing::WriteFixtureFiles();
+  }
+  ScriptedBoxes boxes_;
+};
+
+TEST_F(DexmigWindows, AutostartDisablesStartAndExitAndEndsAfterTheRun) {
+  dexmig::Tool tool(dexmig::ParseCommandLine("-A"), SystemDir());
+  std::vector<Buttons> seen;
+  tool.observe_trace = [&](const std::string&) { seen.push_back(StateOf(tool.main_window())); };
+  tool.Begin();
+  EXPECT_TRUE(tool.Ended());
+  EXPECT_FALSE(tool.main_window()->isVisible());
+  ASSERT_FALSE(seen.empty());
+  for (const Buttons& b : seen) EXPECT_EQ(b, (Buttons{false, true, false}));
+  EXPECT_TRUE(Rebuilt());
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// Records the order in which windows are shown.
+class ShowOrder : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+      titles.push_back(static_cast<QWidget*>(watched)->windowTitle().toStdString());
+    }
+    return false;
+  }
+  std::vector<std::string> titles;
+};
+
+TEST_F(DexmigWindows, TraceShowsTheTraceWindowFirstAndDisablesTrace) {
+  ShowOrder order;
+  qApp->installEventFilter(&order);
+  dexmig::Tool tool(dexmig::ParseCommandLine("-T"), SystemDir());
+  tool.Begin();
+  qApp->removeEventFilter(&order);
+  ASSERT_GE(order.titles.size(), 2u);
+  EXPECT_EQ(order.titles[0], "Trace");
+  EXPECT_EQ(order.titles[1], "Database Update");
+  EXPECT_FALSE(tool.Ended());
+  EXPECT_EQ(StateOf(tool.main_window()), (Buttons{true, false, true}));
+  ASSERT_NE(tool.trace_window(), nullptr);
+  EXPECT_EQ(tool.trace_window()->list()->item(3)->text().toStdString(), "Connect new database");
+  EXPECT_FALSE(Rebuilt()) << "nothing before Start";
+
+  std::vector<Buttons> seen;
+  tool.observe_trace = [&](const std::string&) { seen.push_back(StateOf(tool.main_window())); };
+  tool.main_window()->start()->click();
+  ASSERT_FALSE(seen.empty());
+  for (const Buttons& b : seen) EXPECT_EQ(b, (Buttons{false, false, false}));
+  // One run per start: Start stays disabled, Exit is enabled again.
+  EXPECT_EQ(StateOf(tool.main_window()), (Buttons{false, false, true}));
+  EXPECT_EQ(tool.main_window()->status()->text().toStdString(), "Database updated!");
+  EXPECT_TRUE(Rebuilt());
+  tool.main_window()->exit()->click();
+  EXPECT_TRUE(tool.Ended());
+}
+
+TEST_F(DexmigWindows, TraceListKeepsAtMost1501LinesAndStartsAnewWhenClosed) {
+  dexmig::TraceList list;
+  for (int i = 0; i < 1501; ++i) EXPECT_FALSE(list.Add(std::to_string(i)));
+  EXPECT_TRUE(list.Add("1501"));
+  EXPECT_EQ(list.lines().size(), 1501u);
+  EXPECT_EQ(list.lines().front(), "1");
+
+  dexmig::Tool tool(dexmig::Options{}, SystemDir());
+  for (int i = 0; i < 1600; ++i) tool.TraceLine("line " + std::to_string(i));
+  QListWidget* shown = tool.trace_window()->list();
+  EXPECT_EQ(shown->count(), 1501);
+  EXPECT_EQ(shown->item(0)->text().toStdString(), "line 99");
+  EXPECT_EQ(shown->currentRow(), 1500) << "the last line is selected, so it is in view";
+  tool.main_window()->trace()->click();
+  EXPECT_TRUE(tool.trace_window()->isVisible());
+  tool.trace_window()->close();
+  zudazad::testing::DeliverPostedEvents();
+  EXPECT_EQ(tool.trace_window(), nullptr);
+  tool.TraceLine("after");
+  EXPECT_EQ(tool.trace_window()->list()->count(), 1);
+  // The list fills the window whatever its size.
+  tool.trace_window()->resize(300, 200);
+  tool.trace_window()->show();
+  zudazad::testing::DeliverPostedEvents();
+  EXPECT_EQ(tool.trace_window()->list()->geometry(), tool.trace_window()->rect());
+}
+
+const std::string kCopyPrompt =
+    "2\nThe system cannot find the file specified.\n\nDatabase can not saved!\n"
+    "Database update aborted!";
+
+TEST_F(DexmigWindows, FailedBackupAnsweredAbortRetryOrIgnore) {
+  std::string database;
+  {
+    std::ifstream in(OldPath(), std::ios::binary);
+    database.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* what;
+    std::vector<ScriptedBoxes::Step> script;
+    const char* status;
+    size_t boxes;
+    bool connected;
+  };
+  auto put_back = [&] { std::ofstream(OldPath(), std::ios::binary) << database; };
+  const Case cases[] = {
+      {"abort", {{ui::IDABORT}, {IDOK}}, "Backup database", 2, false},
+      {"retry", {{ui::IDRETRY, put_back}}, "Connect new database", 1, true},
+      // Ignore goes on as if saved; the old database then cannot be connected either.
+      {"ignore", {{ui::IDIGNORE}, {ui::IDIGNORE}}, "Connect new database", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dexmig::testing::WriteFixtureFiles();
+    std::filesystem::remove(OldPath());
+    boxes_.shown.clear();
+    boxes_.script.assign(c.script.begin(), c.script.end());
+    dexmig::Tool tool(dexmig::Options{}, SystemDir());
+    tool.Begin();
+    EXPECT_FALSE(tool.Ended()) << "an interactive run keeps its window";
+    EXPECT_EQ(tool.main_window()->status()->text().toStdString(), c.status);
+    ASSERT_EQ(boxes_.shown.size(), c.boxes);
+    EXPECT_EQ(boxes_.shown[0].text, kCopyPrompt);
+    EXPECT_EQ(boxes_.shown[0].caption, "Error");
+    EXPECT_EQ(boxes_.shown[0].type, ui::MB_ABORTRETRYIGNORE | ui::MB_ICONERROR);
+    EXPECT_EQ(tool.run().old_db().IsOpen(), c.connected);
+    EXPECT_EQ(std::filesystem::exists(BackupPath()), c.connected);
+  }
+  EXPECT_EQ(boxes_.shown.size(), 2u);
+  // After Abort the user is told to start the set-up again.
+  dexmig::testing::WriteFixtureFiles();
+  std::filesystem::remove(OldPath());
+  boxes_.shown.clear();
+  boxes_.script = {{ui::IDABORT}, {IDOK}};
+  dexmig::Tool unattended(dexmig::ParseCommandLine("-A"), SystemDir());
+  unattended.Begin();
+  EXPECT_TRUE(unattended.Ended()) << "an unattended run ends";
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[1].text, "Plesae start Setup again!");
+  EXPECT_EQ(boxes_.shown[1].caption, "Dexmig");
+  EXPECT_EQ(boxes_.shown[1].type, ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+TEST_F(DexmigWindows, ClosingTheMainWindowDuringARunEndsTheToolWithTheTableAsItWas) {
+  dexmig::Tool tool(dexmig::Options{}, SystemDir());
+  tool.Begin();
+  tool.observe_trace = [&](const std::string& line) {
+    if (line == "Copy data from TMP_Box to Box") tool.main_window()->close();
+  };
+  tool.main_window()->start()->click();
+  EXPECT_TRUE(tool.Ended());
+  EXPECT_FALSE(tool.main_window()->isVisible());
+  EXPECT_FALSE(Rebuilt());
+  SqliteProbe probe(OldPath());
+  EXPECT_EQ(probe.Value("SELECT count(*) FROM Box"), "3");
+}
+
+TEST_F(DexmigWindows, UsageBoxShowsTheThreeOptionLines) {
+  dexmig::ShowUsage();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text,
+            "-T = Trace-Window\n-A = Autostart database update\n-V[Version] = Database version");
+  EXPECT_EQ(boxes_.shown[0].caption, "Dexmig");
+  EXPECT_EQ(boxes_.shown[0].type, ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+};
+
+// The program without a display: what it writes to standard error, and its exit status.
+ProgramRun RunProgram(const std::vector<std::string>& args) {
+  const std::string err_path = SystemDir() + "/dexmig.err";
+  // The caches that Qt's font and platform libraries keep until exit are no leak of the tool.
+  const std::string suppressions = SystemDir() + "/lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\n"
+                                 "leak:libQt6Widgets\nleak:libglib\nleak:libfreetype\n"
+                                 "leak:libgobject\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    std::vector<char*> argv{const_cast<char*>(DEXMIG_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(DEXMIG_PROGRAM, argv.data());
+    _exit(120);
+  }
+  ProgramRun r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(err_path);
+  r.err.assign(std::istreambuf_iterator<char>(in), {});
+  return r;
+}
+
+TEST_F(DexmigWindows, ProgramWithoutADisplayRunsUnattendedAndPutsItsBoxesOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    bool remove_database;
+    std::vector<std::string> err_has;
+    bool rebuilt;
+    bool backup;
+    const char* version;  // written by the run, or nullptr
+  };
+  const Case cases[] = {
+      {{"-?"}, false, {"Dexmig: -T = Trace-Window\n-A = Autostart database update\n"}, false, false,
+       nullptr},
+      {{"-Help"}, false, {"-V[Version] = Database version"}, false, false, nullptr},
+      // The version runs up to the next "-": one blank included.
+      {{"-V4.0.20", "-A"}, false, {}, true, true, "4.0.20 "},
+      // A box it cannot show counts as Abort.
+      {{"-A"}, true, {"Error: " + kCopyPrompt, "Dexmig: Plesae start Setup again!"}, false, false,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    dexmig::testing::WriteFixtureFiles();
+    if (c.remove_database) std::filesystem::remove(OldPath());
+    const ProgramRun r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& s : c.err_has) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::exists(BackupPath()), c.backup);
+    if (c.remove_database) {
+      EXPECT_FALSE(std::filesystem::exists(OldPath()));
+      continue;
+    }
+    EXPECT_EQ(Rebuilt(), c.rebuilt);
+    SqliteProbe probe(OldPath());
+    EXPECT_EQ(probe.Value("SELECT sTxt FROM INI WHERE sItem = 'DBVersion'"),
+              c.version != nullptr ? c.version : "4.0.15");
+  }
+}
+
+}  // namespace
