@@ -234,7 +234,8 @@ int main(int argc, char** argv) {
         // The open waits for the link to the PBX; the makeCall then waits for the snapshot.
         using std::chrono::milliseconds;
         const auto total = std::chrono::duration_cast<milliseconds>(*make_call_seen - opened);
-        const auto after = std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
+        const auto after =
+            std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
         log.Step("lineOpen to makeCall on the wire: " + std::to_string(total.count()) + " ms (" +
                  std::to_string(after.count()) + " ms after lineOpen returned)");
       }

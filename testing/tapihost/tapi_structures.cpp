@@ -151,7 +151,8 @@ Fields AddressCapsFields(const std::vector<BYTE>& bytes) {
   o.Number("dwAddressFeatures", c.dwAddressFeatures);
   o.Decimal("dwNumCallTreatments", c.dwNumCallTreatments);
   std::string treatments;
-  if (c.dwNumCallTreatments != 0 && r.Inside(c.dwCallTreatmentListOffset, c.dwCallTreatmentListSize)) {
+  if (c.dwNumCallTreatments != 0 &&
+      r.Inside(c.dwCallTreatmentListOffset, c.dwCallTreatmentListSize)) {
     for (DWORD j = 0; j < c.dwNumCallTreatments; ++j) {
       LINECALLTREATMENTENTRY e;
       const DWORD at = c.dwCallTreatmentListOffset + j * static_cast<DWORD>(sizeof e);
@@ -202,7 +203,8 @@ Fields AddressStatusFields(const std::vector<BYTE>& bytes) {
   if (s.dwForwardNumEntries != 0 && r.Inside(s.dwForwardOffset, sizeof(LINEFORWARD))) {
     LINEFORWARD e;
     std::memcpy(&e, r.At(s.dwForwardOffset), sizeof e);
-    forward = "mode " + Hex(e.dwForwardMode) + " to " + r.Wide(e.dwDestAddressSize, e.dwDestAddressOffset);
+    forward = "mode " + Hex(e.dwForwardMode) + " to " +
+              r.Wide(e.dwDestAddressSize, e.dwDestAddressOffset);
   }
   o.Text("Forward", forward);
   o.Text("DevSpecific", r.Octets(s.dwDevSpecificSize, s.dwDevSpecificOffset));

@@ -320,7 +320,8 @@ namespace {
 // walk and is checked against the station table on every use; a line closed or reopened
 // elsewhere since is never answered from it.
 constexpr unsigned kChunkShift = 16;
-static_assert(sizeof(LINE_STRUCTURE) > 2 * (std::size_t{1} << kChunkShift) + sizeof(HTAPICALL) * MAX_CALLS,
+static_assert(sizeof(LINE_STRUCTURE) >
+                  2 * (std::size_t{1} << kChunkShift) + sizeof(HTAPICALL) * MAX_CALLS,
               "a chunk must not reach two line records");
 
 std::unordered_map<std::uintptr_t, DWORD>& LineChunks() {
@@ -343,8 +344,8 @@ void Remember(DWORD i) {
   auto& chunks = LineChunks();
   if (chunks.size() > 4 * MAX_STATIONS) chunks.clear();  // entries of long-closed lines
   const LINE_STRUCTURE* line = provider.apLine[i];
-  for (std::uintptr_t a : {Address(line), Address(&line->htCall[0]),
-                           Address(&line->htCall[MAX_CALLS]) - 1}) {
+  for (std::uintptr_t a :
+       {Address(line), Address(&line->htCall[0]), Address(&line->htCall[MAX_CALLS]) - 1}) {
     chunks[a >> kChunkShift] = i;
   }
 }

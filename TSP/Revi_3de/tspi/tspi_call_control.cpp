@@ -669,7 +669,8 @@ bool TreatmentMessage(DWORD iLine, DWORD dwTreatment, std::optional<std::string>
   // message is the number of the announcement record of that index at the station's node; an
   // index without a record is no treatment.
   if (range.both || (byIndex && !MultiNode())) {
-    *text = byIndex ? std::to_string(x + 1) : std::to_string(range.low + static_cast<std::int64_t>(x));
+    *text =
+        byIndex ? std::to_string(x + 1) : std::to_string(range.low + static_cast<std::int64_t>(x));
     return true;
   }
   const DWORD sw = SwitchOfStation(iLine);
@@ -727,10 +728,10 @@ LONG TSPI_lineSetCallTreatment(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, DWORD
     const char* partnerDevice = line->szPrivPartnerDevice_DeviceID[k];
     const char* calling = line->CGPN[k];
     const bool fromPartner = partnerDevice[0] != '\0';
-    const char* d = fromPartner ? partnerDevice
-                    : (calling[0] != '\0' && services.GetDerurIDForCallNumber(calling) != 0xFFFFFFFF)
-                        ? calling
-                        : nullptr;
+    const char* d =
+        fromPartner ? partnerDevice
+        : (calling[0] != '\0' && services.GetDerurIDForCallNumber(calling) != 0xFFFFFFFF) ? calling
+                                                                                          : nullptr;
     const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[k];
     const char* partnerConnection = line->szPrivPartnerConnection_DeviceID[k];
     if (d != nullptr && partnerCall.length > 0 && partnerConnection[0] != '\0') {

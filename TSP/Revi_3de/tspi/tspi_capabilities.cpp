@@ -136,10 +136,9 @@ bool DevSpecific(const Device& device, _CAPS_DEVSPECIFIC* record) {
   StartupServices& services = GetStartupServices();
   const bool byNumber = (provider.adwStationFlags[i] & STATIONFLAG_NEUTRAL_ASSIGNED) != 0 ||
                         provider.anStn[i] >= MAX_STATIONS;
-  const bool found = byNumber
-                         ? services.GetDevSpecificStruct(dadi32Config.szStationID[i], record)
-                         : services.GetDevSpecificStruct(static_cast<int>(provider.anStn[i]),
-                                                         record);
+  const bool found =
+      byNumber ? services.GetDevSpecificStruct(dadi32Config.szStationID[i], record)
+               : services.GetDevSpecificStruct(static_cast<int>(provider.anStn[i]), record);
   if (!found) return false;
   record->dwDeviceRef = SwitchOfStation(i);
   return true;

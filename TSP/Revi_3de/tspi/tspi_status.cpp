@@ -262,8 +262,8 @@ std::string DisplayableAddress(const LINE_STRUCTURE* line, DWORD iCall, const st
                                const std::string& connected) {
   if (!connected.empty()) return connected;
   const DWORD origin = line->dwOrigin[iCall];
-  const bool callerFirst = origin == LINECALLORIGIN_INTERNAL ||
-                           origin == LINECALLORIGIN_EXTERNAL || origin == LINECALLORIGIN_INBOUND;
+  const bool callerFirst = origin == LINECALLORIGIN_INTERNAL || origin == LINECALLORIGIN_EXTERNAL ||
+                           origin == LINECALLORIGIN_INBOUND;
   const std::string others[3] = {line->RDPN[iCall], line->CDPN[iCall], line->RGPN[iCall]};
   if (callerFirst && !caller.empty()) return caller;
   for (const std::string& number : others) {
@@ -333,8 +333,8 @@ LONG TSPI_lineGetLineDevStatus(HDRVLINE hdLine, LPLINEDEVSTATUS lpLineDevStatus)
   return 0;
 }
 
-LONG TSPI_lineSetLineDevStatus(DRV_REQUESTID dwRequestID, HDRVLINE hdLine,
-                               DWORD dwStatusToChange, DWORD fStatus) {
+LONG TSPI_lineSetLineDevStatus(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD dwStatusToChange,
+                               DWORD fStatus) {
   EngineLock lock;
   const DWORD i = FindStation(hdLine);
   if (i == MAX_STATIONS) {
@@ -493,8 +493,8 @@ LONG TSPI_lineGetCallInfo(HDRVCALL hdCall, LPLINECALLINFO lpCallInfo) {
                              : info.dwCallID;
   info.dwCallParamFlags = kCallInfoParamFlags;
   info.dwCallStates = kCallInfoCallStates;
-  info.dwOrigin = line->ConfCall == static_cast<int>(k) ? LINECALLORIGIN_CONFERENCE
-                                                        : line->dwOrigin[k];
+  info.dwOrigin =
+      line->ConfCall == static_cast<int>(k) ? LINECALLORIGIN_CONFERENCE : line->dwOrigin[k];
   info.dwReason = line->dwReason[k] != 0 ? line->dwReason[k] : LINECALLREASON_DIRECT;
   info.dwTrunk = TrunkNumber(line->szTrunk[k]);
   info.dwCallerIDFlags = info.dwCalledIDFlags = info.dwConnectedIDFlags = LINECALLPARTYID_UNAVAIL;
@@ -516,12 +516,11 @@ LONG TSPI_lineGetCallInfo(HDRVCALL hdCall, LPLINECALLINFO lpCallInfo) {
   party(line->RGPN[k], &info.dwRedirectingIDFlags, &info.dwRedirectingIDSize,
         &info.dwRedirectingIDOffset);
   const char* charge = line->szChargeInfo[k];
-  parts.Put(charge, strnlen(charge, sizeof line->szChargeInfo[k] - 1) + 1,
-            &info.dwChargingInfoSize, &info.dwChargingInfoOffset);
+  parts.Put(charge, strnlen(charge, sizeof line->szChargeInfo[k] - 1) + 1, &info.dwChargingInfoSize,
+            &info.dwChargingInfoOffset);
   if (const GLOBALCALL_CLIST_ENTRY* data = FindCallData(line, k);
       data != nullptr && data->lpCallData != nullptr && data->dwCallDataSize != 0) {
-    parts.Put(data->lpCallData, data->dwCallDataSize, &info.dwCallDataSize,
-              &info.dwCallDataOffset);
+    parts.Put(data->lpCallData, data->dwCallDataSize, &info.dwCallDataSize, &info.dwCallDataOffset);
   }
   parts.Finish();
   return 0;

@@ -223,9 +223,12 @@ TEST_F(LineInfoThroughHost, AConnectedCallsStatusInformationAndTreatment) {
   const DRV_REQUESTID made = host_->NextRequestID();
   ASSERT_EQ(static_cast<LONG>(made), makeCall(made, line.hdLine, call, &hdCall,
                                               reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
-  ASSERT_TRUE(host_->WaitFor([&](const TapiEvent& e) {
-    return e.message == LINE_CALLSTATE && e.htCall == call && e.param1 == LINECALLSTATE_CONNECTED;
-  }, 20s));
+  ASSERT_TRUE(host_->WaitFor(
+      [&](const TapiEvent& e) {
+        return e.message == LINE_CALLSTATE && e.htCall == call &&
+               e.param1 == LINECALLSTATE_CONNECTED;
+      },
+      20s));
 
   const auto status = QueryStructure(sizeof(LINECALLSTATUS), [&](void* s) {
     return callStatus(hdCall, static_cast<LPLINECALLSTATUS>(s));
@@ -261,7 +264,8 @@ TEST_F(LineInfoThroughHost, AConnectedCallsStatusInformationAndTreatment) {
 
   // The message-waiting lamp: set through the PBX, completed by its answer.
   const DRV_REQUESTID lamp = host_->NextRequestID();
-  ASSERT_EQ(static_cast<LONG>(lamp), setDevStatus(lamp, line.hdLine, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
+  ASSERT_EQ(static_cast<LONG>(lamp),
+            setDevStatus(lamp, line.hdLine, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
   const auto lampDone = host_->WaitForCompletion(lamp, 20s);
   ASSERT_TRUE(lampDone.has_value());
   EXPECT_EQ(0, lampDone->result);

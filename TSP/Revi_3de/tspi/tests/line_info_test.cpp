@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
 #include "TSP/Revi_3de/tspi/line_info.h"
+#include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
 #include "platform/tapi/tspi.h"
 #include "platform/text.h"
 
@@ -54,7 +54,8 @@ ANNOUCEMENT Announcement(int node, const char* number, int index) {
 // fault the address sanitizer reports; filled with a pattern to see what was left alone.
 template <typename T>
 struct Buffer {
-  explicit Buffer(DWORD total = sizeof(T)) : bytes(total < sizeof(DWORD) ? sizeof(DWORD) : total, 0xAB) {
+  explicit Buffer(DWORD total = sizeof(T))
+      : bytes(total < sizeof(DWORD) ? sizeof(DWORD) : total, 0xAB) {
     std::memcpy(bytes.data(), &total, sizeof total);
   }
   T* get() { return reinterpret_cast<T*>(bytes.data()); }
@@ -63,7 +64,9 @@ struct Buffer {
     return std::u16string(reinterpret_cast<const char16_t*>(bytes.data() + offset),
                           size / sizeof(char16_t));
   }
-  std::string Ansi(DWORD offset) const { return reinterpret_cast<const char*>(bytes.data() + offset); }
+  std::string Ansi(DWORD offset) const {
+    return reinterpret_cast<const char*>(bytes.data() + offset);
+  }
   std::vector<BYTE> bytes;
 };
 
@@ -155,8 +158,8 @@ TEST_F(LineInfoTest, CallStatusOfEveryStateWithAndWithoutConsultationAndConferen
       {LINECALLSTATE_ACCEPTED, -1, -1, 0, 0xA0000000, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << "state " << c.state << " consult "
-                                    << c.consult << " conf " << c.conf);
+    SCOPED_TRACE(::testing::Message() << std::hex << "state " << c.state << " consult " << c.consult
+                                      << " conf " << c.conf);
     const HDRVCALL call = Call(kThisSlot, c.state);
     line_->dwCallStateMode[kThisSlot] = kSlotMode;
     line_->ConsultCall = c.consult;
@@ -414,7 +417,8 @@ TEST_F(LineInfoTest, DevCapsOfExactlyTheFixedPartHaveEveryFixedValueAndNoText) {
   Buffer<LINEDEVCAPS> caps(268);
   ASSERT_EQ(0, TSPI_lineGetDevCaps(7, 0, 0, caps.get()));
   EXPECT_EQ(caps->dwUsedSize, 268u);
-  const std::size_t provider = (std::strlen("Vuzize TAPI 410/460 V2.0 TAPI 2.2 Service Provider") + 1) * 2;
+  const std::size_t provider =
+      (std::strlen("Vuzize TAPI 410/460 V2.0 TAPI 2.2 Service Provider") + 1) * 2;
   const std::size_t switchInfo =
       (std::strlen("Vuzize Cento / Vuzize Mille / Vuzize Verudod EE / Rezuzeze Dozudez") + 1) * 2;
   const std::size_t name = (std::strlen("Reception") + 1) * 2;
@@ -439,7 +443,8 @@ TEST_F(LineInfoTest, DevCapsOfExactlyTheFixedPartHaveEveryFixedValueAndNoText) {
   Buffer<LINEDEVCAPS> whole(caps->dwNeededSize);
   ASSERT_EQ(0, TSPI_lineGetDevCaps(7, 0, 0, whole.get()));
   EXPECT_EQ(whole->dwUsedSize, whole->dwNeededSize);
-  EXPECT_EQ(whole.Wide(whole->dwLineNameOffset, whole->dwLineNameSize), std::u16string(u"Reception") + u'\0');
+  EXPECT_EQ(whole.Wide(whole->dwLineNameOffset, whole->dwLineNameSize),
+            std::u16string(u"Reception") + u'\0');
   EXPECT_EQ(whole.Wide(whole->dwDeviceClassesOffset, whole->dwDeviceClassesSize),
             std::u16string(u"tapi/line\0tapi/phone\0\0", 22));
   EXPECT_EQ(whole->dwDevSpecificSize, 0u);  // only in the multi-node systems
@@ -557,7 +562,8 @@ TEST_F(LineInfoTest, DeviceIdsByDeviceClass) {
       {0, u"tapi/line/neutral/free", LINECALLSELECT_LINE, LINEERR_NODEVICE, 0},
       {0, u"comm/datamodem", LINECALLSELECT_LINE, LINEERR_NODEVICE, 0},
       {STATIONFLAG_NEUTRAL, u"tapi/phone/neutral/free", LINECALLSELECT_LINE, 0, 17},
-      {STATIONFLAG_NEUTRAL, u"tapi/line/neutral/assigned", LINECALLSELECT_LINE, LINEERR_NODEVICE, 0},
+      {STATIONFLAG_NEUTRAL, u"tapi/line/neutral/assigned", LINECALLSELECT_LINE, LINEERR_NODEVICE,
+       0},
       {STATIONFLAG_NEUTRAL_ASSIGNED, u"tapi/line/neutral/assigned", LINECALLSELECT_LINE, 0, 7},
   };
   for (const Case& c : cases) {
@@ -667,10 +673,8 @@ TEST_F(LineInfoTest, MultiNodeAddressCapFlagsByTheConfiguration) {
     DWORD acd, group, trunk, flags;
   };
   const Case cases[] = {
-      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x420460},
-      {1, 0xFFFFFFFF, 0xFFFFFFFF, 0x3420460},
-      {0xFFFFFFFF, 1, 0xFFFFFFFF, 0x1420460},
-      {1, 1, 1, 0xB420460},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x420460}, {1, 0xFFFFFFFF, 0xFFFFFFFF, 0x3420460},
+      {0xFFFFFFFF, 1, 0xFFFFFFFF, 0x1420460},         {1, 1, 1, 0xB420460},
       {0xFFFFFFFF, 0xFFFFFFFF, 1, 0x8420460},
   };
   struct GroupServices : StoreServices {
@@ -719,7 +723,8 @@ TEST_F(LineInfoTest, ExtendedServicesLinesOfAFixtureSwitchTable) {
 
   Buffer<LINEADDRESSCAPS> address(4096);
   ASSERT_EQ(0, TSPI_lineGetAddressCaps(41, 0, 0, 0, address.get()));
-  EXPECT_EQ(address.Wide(address->dwAddressOffset, address->dwAddressSize), std::u16string(u"1") + u'\0');
+  EXPECT_EQ(address.Wide(address->dwAddressOffset, address->dwAddressSize),
+            std::u16string(u"1") + u'\0');
   EXPECT_EQ(address->dwAddrCapFlags, 0x18000000u);
   EXPECT_EQ(address->dwAddressStates, LINEADDRESSSTATE_INUSEZERO);
   EXPECT_EQ(address->dwNumCallTreatments, 0u);
@@ -742,7 +747,8 @@ TEST_F(LineInfoTest, ExtendedServicesLinesOfAFixtureSwitchTable) {
   ASSERT_EQ(0, TSPI_lineGetAddressStatus(hdExt, 0, addressStatus.get()));
   EXPECT_EQ(addressStatus->dwNeededSize, 64u);
   EXPECT_EQ(addressStatus->dwNumInUse, 0u);
-  EXPECT_EQ(LINEERR_OPERATIONUNAVAIL, TSPI_lineSetLineDevStatus(3, hdExt, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
+  EXPECT_EQ(LINEERR_OPERATIONUNAVAIL,
+            TSPI_lineSetLineDevStatus(3, hdExt, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
   EXPECT_EQ(0, TSPI_lineSetStatusMessages(hdExt, 0x30, 0x40));
   EXPECT_EQ(ext.dwLineStates, 0x30u);
   EXPECT_EQ(ext.dwAddressStates, 0x40u);
@@ -849,7 +855,8 @@ TEST_F(LineInfoTest, StatusMessagesSendTheFilterAndTheNewlyAskedQueriesOnce) {
   g_sent.clear();
   ASSERT_EQ(0, TSPI_lineSetStatusMessages(hdLine, 0, LINEADDRESSSTATE_FORWARD));
   EXPECT_TRUE(g_sent.empty());
-  ASSERT_EQ(0, TSPI_lineSetStatusMessages(hdLine, LINEDEVSTATE_MSGWAITON, LINEADDRESSSTATE_FORWARD));
+  ASSERT_EQ(0,
+            TSPI_lineSetStatusMessages(hdLine, LINEDEVSTATE_MSGWAITON, LINEADDRESSSTATE_FORWARD));
   operations.clear();
   for (const Sent& s : g_sent) operations.push_back(s.operation);
   EXPECT_EQ(operations, (std::vector<int32_t>{72, 267}));
@@ -871,8 +878,10 @@ TEST_F(LineInfoTest, StatusMessagesSendTheFilterAndTheNewlyAskedQueriesOnce) {
 
 TEST_F(LineInfoTest, MessageWaitingLampIsSetInPhaseThreeAndRefusedAtOnceInPhaseTwo) {
   const auto hdLine = reinterpret_cast<HDRVLINE>(line_);
-  EXPECT_EQ(LINEERR_INVALPARAM, TSPI_lineSetLineDevStatus(1, hdLine, LINEDEVSTATUSFLAGS_INSERVICE, 1));
-  EXPECT_EQ(LINEERR_INVALLINEHANDLE, TSPI_lineSetLineDevStatus(1, nullptr, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
+  EXPECT_EQ(LINEERR_INVALPARAM,
+            TSPI_lineSetLineDevStatus(1, hdLine, LINEDEVSTATUSFLAGS_INSERVICE, 1));
+  EXPECT_EQ(LINEERR_INVALLINEHANDLE,
+            TSPI_lineSetLineDevStatus(1, nullptr, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
   ASSERT_EQ(21, TSPI_lineSetLineDevStatus(21, hdLine, LINEDEVSTATUSFLAGS_MSGWAIT, 1));
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].operation, 277);
@@ -897,7 +906,8 @@ TEST_F(LineInfoTest, MessageWaitingLampIsSetInPhaseThreeAndRefusedAtOnceInPhaseT
   dadi32Config.dwSystem = 2;
   dadi32Config.dwEstablishCSTAMode = 2;
   line_->bInService = 0;
-  EXPECT_EQ(LINEERR_RESOURCEUNAVAIL, TSPI_lineSetLineDevStatus(23, hdLine, LINEDEVSTATUSFLAGS_MSGWAIT, 0));
+  EXPECT_EQ(LINEERR_RESOURCEUNAVAIL,
+            TSPI_lineSetLineDevStatus(23, hdLine, LINEDEVSTATUSFLAGS_MSGWAIT, 0));
 }
 
 // ---- Call treatment ----------------------------------------------------------------------------
