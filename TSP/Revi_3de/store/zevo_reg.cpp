@@ -60,6 +60,8 @@ const RegistrySetting kRegistrySettings[36] = {
 CStation::CStation() : pSelf(this) {}
 CNodeIDInfo::CNodeIDInfo() : pSelf(this) {}
 
+bool g_bInUI = false;
+
 bool IsRegistryConfigMode() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProviderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -76,6 +78,7 @@ bool IsRegistryConfigMode() {
 }
 
 CZevoReg::CZevoReg() {
+  if (g_bInUI) m_settings.SystemUI = 4;
   if (IsRegistryConfigMode()) {
     m_settings.TrunkLow = "801";
     m_settings.TrunkHigh = "816";
@@ -97,7 +100,7 @@ CZevoReg::~CZevoReg() {
 
 COLMReg::COLMReg() {
   m_settings.System = 2;
-  m_settings.SystemUI = 3;
+  m_settings.SystemUI = g_bInUI ? 4 : 3;
   m_settings.TrunkLow = "801";
   m_settings.TrunkHigh = "816";
 }

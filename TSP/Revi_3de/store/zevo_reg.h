@@ -22,6 +22,10 @@ class CConfigNotificationClient;
 
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
 
+// Set by the configuration UI before its first store is made: a store made then defaults
+// SystemUI to 4, and its load leaves out the announcement list, which only the provider uses.
+extern bool g_bInUI;
+
 
 class CStation {
  public:
@@ -162,8 +166,10 @@ class CZevoReg {
   // callback is set or no block could be had, else 1.
   BOOL NotifyTspConfigChange();
   // Set by the configuration UI before it shows its dialog, so that a save reaches the running
-  // provider; a null callback turns the notification off.
-  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID);
+  // provider as the object the UI was opened for (a TUISPIDLL_OBJECT_ type); a null callback
+  // turns the notification off.
+  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID,
+                     DWORD objectType = TUISPIDLL_OBJECT_PROVIDERID);
 
   BOOL WriteRegString(LPCSTR name, LPCSTR text);
 
@@ -229,6 +235,7 @@ class CZevoReg {
   BOOL m_bLoaded = FALSE;
   TUISPIDLLCALLBACK m_lpfnUIDLLCallback = nullptr;
   DWORD_PTR m_dwUIObjectID = 0;
+  DWORD m_dwUIObjectType = TUISPIDLL_OBJECT_PROVIDERID;
   // Station 1 of the registry-only store, which the block carries in one-line mode.
   CString m_sOLMStationID;
   CString m_sOLMStationName;

@@ -12,13 +12,14 @@
 
 namespace revi3de {
 
-struct _CAPS_DEVSPECIFIC;
 struct ANNOUCEMENT;
 
 inline constexpr DWORD TSPI_VERSION_LOW = 0x00020000;
 inline constexpr DWORD TSPI_VERSION_HIGH = 0x00020002;
 inline constexpr DWORD SWITCHES = 64;
 inline constexpr const WCHAR kUIDLLName[] = u"Vad3orIR.dll";
+
+struct _CAPS_DEVSPECIFIC;
 
 class StartupServices {
  public:
@@ -39,6 +40,12 @@ class StartupServices {
   virtual bool IsOneLineMode() = 0;
   // The station number that stands for the group `number` (a member of it).
   virtual std::string FindVirtualGroupMember(const char* number) { return number; }
+  // A station's device-specific capability record from the store, by its store index or by
+  // its station number; false when the store has none.
+  virtual bool GetDevSpecificStruct(int /*nStn*/, _CAPS_DEVSPECIFIC* /*record*/) { return false; }
+  virtual bool GetDevSpecificStruct(const char* /*number*/, _CAPS_DEVSPECIFIC* /*record*/) {
+    return false;
+  }
 
   // The outside extension library and its look-ups (each a switch index or -1).
   virtual bool ZaraBoxLoad() = 0;
@@ -51,13 +58,7 @@ class StartupServices {
     return 0xFFFFFFFF;
   }
 
-  // What the capabilities and the call treatment read of the store: a station's device-specific
-  // record by store index or by number, and the announcement records in store order. False (or
-  // none) without a store.
-  virtual bool GetDevSpecificStruct(int /*nStn*/, _CAPS_DEVSPECIFIC* /*record*/) { return false; }
-  virtual bool GetDevSpecificStruct(const char* /*number*/, _CAPS_DEVSPECIFIC* /*record*/) {
-    return false;
-  }
+  // The announcement records of the store, in store order; none without a store.
   virtual int GetNumAnnoucements() { return 0; }
   virtual bool GetAnnoucement(int /*a*/, ANNOUCEMENT* /*record*/) { return false; }
 
