@@ -5,14 +5,6 @@
 
 namespace revi3de {
 
-void C3_OnROSE_invoke_Conferenced_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Conferenced_Event", message, dwSwitchID);
-}
-
-void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceEventReached("C3_OnROSE_invoke_Transferred_Event", message, dwSwitchID);
-}
-
 void C3_OnROSE_invoke_Charging_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   TraceEventReached("C3_OnROSE_invoke_Charging_Event", message, dwSwitchID);
 }
