@@ -118,15 +118,21 @@ TEST_F(S0Link, DataIndicatedAfterTheCallIsClearedIsDroppedAndTraced) {
   Pbx().SendUserData(Block({0xA1, 0x02, 0x05, 0x00}));
   Pbx().ClearCall();
   Pbx().SendUserData(Block({0xA1, 0x02, 0x05, 0x01}));
-  // Both indications answered: the second one has been handled.
-  ASSERT_TRUE(PumpUntil(core, [&] { return Pbx().SentOf(CAPI_INFO_RESP).size() >= 2; }));
+  // The link answers an indication before it looks at the data, so the second answer alone
+  // does not show the block handled: the trace written after it does.
+  const auto dropped = [&] {
+    return trace.Joined().find("CCstaS0Link: 7 octets of user data without a call dropped") !=
+           std::string::npos;
+  };
+  ASSERT_TRUE(PumpUntil(core, [&] {
+    return Pbx().SentOf(CAPI_INFO_RESP).size() >= 2 && dropped();
+  })) << trace.Joined();
   core.Pump();
   EXPECT_EQ(core.Take(), (Log{"Receive 00000000 4", "Disconnect 8004100D"}));
   ASSERT_EQ(core.received.size(), 1u);
   EXPECT_EQ(core.received[0], (Bytes{0xA1, 0x02, 0x05, 0x00}));
-  EXPECT_NE(trace.Joined().find("CCstaS0Link: 7 octets of user data without a call dropped"),
-            std::string::npos)
-      << trace.Joined();
+  EXPECT_EQ(Pbx().SentOf(CAPI_INFO_RESP).size(), 2u);
+  EXPECT_TRUE(dropped()) << trace.Joined();
 }
 
 TEST_F(S0Link, ABlockThePbxRefusesIsReportedAsNotDelivered) {

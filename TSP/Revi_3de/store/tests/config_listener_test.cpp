@@ -142,9 +142,19 @@ std::vector<platform::EventRecord> Events4038(const platform::EventLogCapture& l
 }
 
 // Waits until the debugger output holds `text`.
-bool Traced(const platform::DebugOutputCapture& trace, const std::string& text) {
+// How often `text` has been traced while any capture was open.
+size_t TracedCount(const platform::DebugOutputCapture& trace, const std::string& text) {
+  const std::string all = trace.Joined();
+  size_t count = 0;
+  for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// Waits until `text` has been traced `times` times.
+bool Traced(const platform::DebugOutputCapture& trace, const std::string& text, size_t times = 1) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (trace.Joined().find(text) == std::string::npos) {
+  while (TracedCount(trace, text) < times) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(2ms);
   }
@@ -308,11 +318,14 @@ class NotifyThreadTest : public ::testing::Test {
     store_->m_iTSPSyncPort = port_;
   }
   void TearDown() override { store_->SetNotifyTarget(nullptr); }
-  // Starts the thread and waits until its port listens.
+  // Starts the thread and waits until its port listens. A capture the test holds keeps the
+  // texts of an earlier start, so this start's own trace line is the one waited for.
   void Start() {
     platform::DebugOutputCapture trace;
+    const std::string listening = "Revi_3de DBA: Configuration listener port Listening - ok\n";
+    const size_t before = TracedCount(trace, listening);
     store_->SetNotifyTarget(&client_);
-    ASSERT_TRUE(Traced(trace, "Revi_3de DBA: Configuration listener port Listening - ok\n"));
+    ASSERT_TRUE(Traced(trace, listening, before + 1));
   }
 
   std::unique_ptr<ReloadingStore> store_;
