@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -276,7 +277,13 @@ void SimConnection::ReadLoop() {
     const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
     for (const Bytes& message : result.messages) {
       bool answered = false;
-      if (script_ && script_->answer_monitoring) {
+      if (script_ && !script_->unanswered.empty()) {
+        if (const auto invoke = ParseInvoke(message)) {
+          const auto& left = script_->unanswered;
+          answered = std::find(left.begin(), left.end(), invoke->operation) != left.end();
+        }
+      }
+      if (!answered && script_ && script_->answer_monitoring) {
         if (auto answer = AnswerMonitorService(message, &next_xref_)) {
           SendMessage(*answer);
           answered = true;
