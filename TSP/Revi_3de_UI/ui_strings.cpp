@@ -19,6 +19,50 @@ void RegisterUiStrings() {
          "Die Kennwörter stimmen nicht überein. Bitte geben Sie das neue Kennwort in beiden "
          "Textfelder ein.",
          "The passwords do not match. Please enter the new password in both text fields."},
+        {IDS_INFO_FEATURES,
+         "Folgende Leistungsmerkmale werden grundsätzlich unterstützt:\n- Gehender "
+         "Verbindungsaufbau\n- Kommende Gesprächsannahme\n- Gespräche beenden\n- Anzeige des "
+         "Gesprächszustandes\n- Anzeige der Rufnummer\n- Protokollierung von Gesprächen\n- "
+         "Anrufübernahme (Gruppe)\n- Rückfrage\n- Makeln zwischen Gesprächen\n- Übergabe von "
+         "Gesprächen\n- Konferenz\n- Schnellvermitteln von Gesprächen\n- Redirigieren von "
+         "Gesprächen\n- Halten von Gesprächen\n- Tonwahl (DTMF, MFV) im Gespräch\n- "
+         "Gebühreninformationen\n- Display beschreiben\n- Gabelumschalter-Status abfragen / "
+         "setzen\n- Einstellen der Laustärken für Handapparat, Lautsprecher und Kopfhörer\n- "
+         "Lampen-Modus setzen\n",
+         "The following features are supported on principle:\n- outgoing connection setup\n- "
+         "incoming call acceptance\n- dropping of calls\n- display of call state\n- display of "
+         "caller ID\n- logging of calls\n- call pickup (group)\n- consultation hold\n- toggling "
+         "between calls\n- call transfer\n- conference\n- speed extend\n- call redirect\n- call "
+         "hold\n- tone dialing (DTMF signalling) during calls\n- charging information\n- write "
+         "to display\n- hookswitch status get / set\n- volume setting for handset, speaker and "
+         "headset\n- set lamp mode\n"},
+        {IDS_INFO_CALL_CENTER,
+         "Call-Center Unterstützung:\n- Briefkasten-Indikator (Message Waiting) abfragen / "
+         "setzen / löschen\n- Anruf-Umleitung und -Schutz abfragen / setzen / löschen\n- "
+         "Zusatz-Informationen bei umgeleiteten / redirigierten / vermittelten Gesprächen\n- "
+         "Einspielung von Warte-Musik (MOH) und Ansagen (RCA)\n- Amtsleitungsüberwachung\n- "
+         "UCD-Überwachung\n- Zeiterfassung bezogen auf Gesprächszustand\n- Domänen-weit "
+         "eindeutige Gesprächsidentifizierung\n- Domänen-weiter gesprächsbezogener "
+         "Daten-Austausch zwischen TAPI-Applikationen\n",
+         "Call Center support:\n- message waiting indicator query / set / reset\n- call "
+         "forwarding, do not disturb query / set / reset\n- additional information on "
+         "forwarded / redirected / transferred calls\n- control for music on hold (MOH) and "
+         "recorded announcements (RCA)\n- trunk monitoring\n- UCD monitoring\n- call state "
+         "timer\n- domain wide unique call ID\n- domain wide call data exchange between TAPI "
+         "applications\n"},
+        {IDS_INFO_EXTENDED,
+         "TAPI Extended Services:\n- Unterstützung für ACD-Proxy-Request-Handler\n- Heartbeat "
+         "/ Loopback\n(nicht jedes Leistungsmerkmal ist für jedes System verfügbar)\n"
+         "(Leistungsmerkmale müssen auch von den benutzten TAPI-Applikationen\n unterstützt "
+         "werden, um sie nutzen zu können)\n\nInfo über TAPI Extended Services:\nExtension "
+         "Versions: 0x%08x, 0x%08x, 0x%08x, 0x%08x\nExtension IDs 0,1,2,3: 0x%08x, 0x%08x, "
+         "0x%08x, 0x%08x",
+         "TAPI Extended Services\n- support for ACD proxy request handler\n- heartbeat / "
+         "loopback\n(not all features are available for all systems)\n(features also have to "
+         "be supported by the TAPI applications to use them properly)\n\n\nAbout TAPI "
+         "Extended Services:\nExtension Versions: 0x%08x, 0x%08x, 0x%08x, 0x%08x\nExtension "
+         "IDs 0,1,2,3: 0x%08x, 0x%08x, 0x%08x, 0x%08x"},
+        {IDS_INITIALISING, "Initialisierung: Bitte warten Sie...", "Initialising. Please wait..."},
     };
     ui::RegisterStrings(table, std::size(table));
   });

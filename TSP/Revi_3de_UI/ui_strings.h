@@ -9,6 +9,10 @@ inline constexpr UINT IDS_VNODE_ID = 163;
 inline constexpr UINT IDS_RODO_IP_ADDRESS = 164;
 inline constexpr UINT IDS_RODO_IP_PORT = 165;
 inline constexpr UINT IDS_PASSWORDS_DIFFER = 177;
+inline constexpr UINT IDS_INFO_FEATURES = 148;
+inline constexpr UINT IDS_INFO_CALL_CENTER = 149;
+inline constexpr UINT IDS_INFO_EXTENDED = 150;  // eight "%08x": four versions, four ID parts
+inline constexpr UINT IDS_INITIALISING = 185;
 
 // Registers the table with the resource lookup; later calls do nothing.
 void RegisterUiStrings();

@@ -32,6 +32,9 @@ class CFileDialog {
   const CString& FileName() const { return m_strFileName; }
   DWORD Flags() const { return m_dwFlags; }
   const CString& Filter() const { return m_strFilter; }
+  // The dialog's title (the class library's m_ofn.lpstrTitle); empty gives the standard one.
+  void SetTitle(const CString& title) { m_strTitle = title; }
+  const CString& Title() const { return m_strTitle; }
 
   // Shows a dialog: returns true with the chosen path, false when the user cancelled.
   using Presenter = std::function<bool(const CFileDialog& dialog, std::string& path)>;
@@ -44,5 +47,6 @@ class CFileDialog {
   CString m_strFileName;
   DWORD m_dwFlags;
   CString m_strFilter;
+  CString m_strTitle;
   CString m_strPathName;
 };

@@ -37,6 +37,9 @@ using HPROVIDER = HPROVIDER__*;
 using LPHICON = HICON*;
 // An application's line handle as LINECALLINFO carries it: 32 bits wide there.
 using HLINE = DWORD;
+// An application's registration with TAPI (lineInitialize), as the client functions take it.
+struct HLINEAPP__;
+using HLINEAPP = HLINEAPP__*;
 
 using DRV_REQUESTID = DWORD;
 
@@ -915,6 +918,11 @@ static_assert(sizeof(VARSTRING) == 24);
 static_assert(sizeof(LINEDIALPARAMS) == 16);
 static_assert(sizeof(LINEDEVCAPS) == 268);
 static_assert(sizeof(LINEADDRESSCAPS) == 228);
+
+// The client function of "tapi32.dll" that the configuration UI loads by name.
+using PFN_lineGetAddressCaps = LONG (*)(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID,
+                                        DWORD dwAPIVersion, DWORD dwExtVersion,
+                                        LPLINEADDRESSCAPS lpAddressCaps);
 static_assert(sizeof(LINECALLTREATMENTENTRY) == 12);
 static_assert(sizeof(LINEDEVSTATUS) == 88);
 static_assert(sizeof(LINEADDRESSSTATUS) == 64);

@@ -39,6 +39,7 @@ bool ShowFileDialog(const CFileDialog& d, std::string& path) {
   if (!d.Filter().empty()) dialog.setNameFilters(QtNameFilters(d.Filter()).split(";;"));
   if (!d.DefaultExtension().empty()) dialog.setDefaultSuffix(FromAnsi(d.DefaultExtension()));
   if (!d.FileName().empty()) dialog.selectFile(FromAnsi(d.FileName()));
+  if (!d.Title().empty()) dialog.setWindowTitle(FromAnsi(d.Title()));
   QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
   if (!(d.Flags() & OFN_OVERWRITEPROMPT)) options |= QFileDialog::DontConfirmOverwrite;
   if (d.Flags() & OFN_HIDEREADONLY) options |= QFileDialog::ReadOnly;
@@ -118,6 +119,10 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
     if (b.german != nullptr && CurrentLanguage() == kLangGerman) {
       button->setText(QString::fromUtf8(b.german));
     }
+  }
+  // The second button as the default one (No of a Yes/No question).
+  if ((type & MB_DEFBUTTON2) != 0 && buttons.size() >= 2) {
+    box->setDefaultButton(buttons[1].button);
   }
   return box;
 }

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -24,6 +26,11 @@ void ShowPrompt(CDataExchange* pDX, const QString& text) {
 
 QString TextOf(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  // A multi-line edit's text has CR LF line breaks, as the class library's has.
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+    return edit->toPlainText().replace("\n", "\r\n");
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
   if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
   return control != nullptr ? control->windowTitle() : QString();
 }
@@ -31,6 +38,10 @@ QString TextOf(QWidget* control) {
 void SetTextOf(QWidget* control, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setText(text);
+  } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+    edit->setPlainText(QString(text).replace("\r\n", "\n"));
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
   } else if (control != nullptr) {

@@ -49,4 +49,32 @@ std::unique_ptr<CDlgChangePwd> MakeChangePwd() {
   return dialog;
 }
 
+VersionSheet MakeVersionSheet(revi3de::CZevoReg* store) {
+  EnsureOffscreenApplication();
+  VersionSheet v;
+  v.page = std::make_unique<CVersionInfoPage>(store);
+  v.sheet = std::make_unique<ui::CPropertySheet>("TSP");
+  v.sheet->AddPage(v.page.get());
+  v.sheet->show();
+  DeliverPostedEvents();
+  return v;
+}
+
+std::unique_ptr<CAboutDlg> MakeAbout() {
+  EnsureOffscreenApplication();
+  auto dialog = std::make_unique<CAboutDlg>();
+  dialog->show();
+  DeliverPostedEvents();
+  return dialog;
+}
+
+std::unique_ptr<CProgressDialog> MakeProgress() {
+  EnsureOffscreenApplication();
+  auto dialog = std::make_unique<CProgressDialog>();
+  dialog->Create();
+  dialog->SetPos(30);
+  DeliverPostedEvents();
+  return dialog;
+}
+
 }  // namespace zudazad::testing

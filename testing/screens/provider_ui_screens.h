@@ -7,6 +7,8 @@
 
 #include "TSP/Revi_3de_UI/dlg_add_nodes.h"
 #include "TSP/Revi_3de_UI/dlg_change_pwd.h"
+#include "TSP/Revi_3de_UI/version_dialogs.h"
+#include "platform/ui/ui_sheet.h"
 
 namespace zudazad::testing {
 
@@ -22,5 +24,17 @@ inline constexpr int kStoredVNode = 13;
 
 std::unique_ptr<CDlgAddNodes> MakeAddNodes(revi3de::CZevoReg* store, QObject* target);
 std::unique_ptr<CDlgChangePwd> MakeChangePwd();
+
+// The Version page in a sheet of its own, reading store; its page is owned by the sheet's
+// holder and goes with it.
+struct VersionSheet {
+  std::unique_ptr<CVersionInfoPage> page;
+  std::unique_ptr<ui::CPropertySheet> sheet;
+  ui::CPropertySheet* operator->() const { return sheet.get(); }
+  ui::CPropertySheet* get() const { return sheet.get(); }
+};
+VersionSheet MakeVersionSheet(revi3de::CZevoReg* store);
+std::unique_ptr<CAboutDlg> MakeAbout();
+std::unique_ptr<CProgressDialog> MakeProgress();
 
 }  // namespace zudazad::testing

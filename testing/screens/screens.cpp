@@ -17,6 +17,7 @@
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/registry.h"
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
 #include "testing/screens/provider_ui_screens.h"
@@ -67,6 +68,34 @@ void DrawAll(const std::string& dir, const std::string& lang) {
   {
     auto dialog = MakeChangePwd();
     Save(dialog.get(), dir, "dlg_change_pwd_" + lang);
+  }
+  {
+    // The product's own version text and the codec's version, both set.
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, revi3de::kProviderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
+    const char product[] = "4.2 SP1";
+    RegSetValueExA(key, "ITILVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(product),
+                   sizeof product);
+    revi3de::CZevoReg store;
+    store.m_settings.CSTA3_LIB = "3, 1, 0, 12";
+    auto sheet = MakeVersionSheet(&store);
+    Save(sheet.get(), dir, "version_page_" + lang);
+    RegDeleteValueA(key, "ITILVersion");
+    RegCloseKey(key);
+  }
+  {
+    revi3de::CZevoReg store;
+    auto sheet = MakeVersionSheet(&store);
+    Save(sheet.get(), dir, "version_page_no_codec_" + lang);
+  }
+  {
+    auto dialog = MakeAbout();
+    Save(dialog.get(), dir, "dlg_info_" + lang);
+  }
+  {
+    auto dialog = MakeProgress();
+    Save(dialog.get(), dir, "dlg_progress_" + lang);
   }
   // The update tool's texts are the same in both languages; its boxes' buttons are not.
   DrawDexmig([&](QWidget* window, const std::string& name) { Save(window, dir, name + "_" + lang); });

@@ -47,6 +47,7 @@ bool TraceSwitch() { return g_trace.load(); }
 void SetCstaPhase3(bool phase3) { g_phase3.store(phase3); }
 void SetZuvovoSupport(BOOL supported) { g_zuvovoSupport.store(supported); }
 void SetZuvovoSetting(DWORD dwZuvovo) { g_dwZuvovo.store(dwZuvovo); }
+DWORD ZuvovoSetting() { return g_dwZuvovo.load(); }
 bool ZuvovoWritesTraces() { return g_zuvovoSupport.load() && g_dwZuvovo.load() != 0; }
 
 BOOL Zuvovo_Load() {

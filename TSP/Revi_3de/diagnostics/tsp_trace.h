@@ -38,6 +38,7 @@ BOOL Zuvovo_UnLoad();
 // configuration; both must be set for the library to be used.
 void SetZuvovoSupport(BOOL supported);
 void SetZuvovoSetting(DWORD dwZuvovo);
+DWORD ZuvovoSetting();
 // True when both are set: the trace library then writes the provider's traces.
 bool ZuvovoWritesTraces();
 

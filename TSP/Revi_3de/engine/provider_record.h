@@ -23,6 +23,7 @@ inline constexpr DWORD PHONE_DISPLAY_SIZE = 192;
 inline constexpr DWORD PHONE_DATA_SIZE = 2048;
 
 inline constexpr DWORD DEVICEID_NONE = 0xFFFFFFFF;       // -1: no station
+inline constexpr DWORD DEVICEID_PENDING = 0xFFFFFFFE;    // -2: announced, waiting for its ID
 inline constexpr DWORD DEVICEID_TEMPORARY = 0xFFFFFFFD;  // -3: the temporary neutral station
 inline constexpr DWORD SWITCHID_UNKNOWN = 0xFFFFFFFF;
 inline constexpr DWORD CALLSTATE_FREE = 0xFFFFFFFF;  // dwCallState of a free slot

@@ -20,13 +20,6 @@ namespace {
 constexpr DWORD kThreadTimeOutMin = 500;
 constexpr DWORD kThreadTimeOutMax = 300000;
 
-// The store's change listener is a part of the store of its own; a build of the store without
-// it leaves the start and stop of the change notification without effect.
-template <class Store>
-void SetStoreNotifyTarget(Store& store, CConfigNotificationClient* target) {
-  if constexpr (requires { store.SetNotifyTarget(target); }) store.SetNotifyTarget(target);
-}
-
 LPCSTR Text(LPCSTR text) { return text != nullptr ? text : ""; }
 
 DWORD Clamp(DWORD value, DWORD low, DWORD high) { return std::min(std::max(value, low), high); }
@@ -149,7 +142,7 @@ BOOL CConfigNotificationClient_TSP::InitConfigStructure() {
 
 BOOL CConfigNotificationClient_TSP::AttachNotifyClient() {
   try {
-    if (m_bInstance && WatchesChanges()) SetStoreNotifyTarget(*m_pStore, this);
+    if (m_bInstance && WatchesChanges()) m_pStore->SetNotifyTarget(this);
     return TRUE;
   } catch (...) {
     ReportException("AttachNotifyClient");
@@ -160,8 +153,9 @@ BOOL CConfigNotificationClient_TSP::AttachNotifyClient() {
 BOOL CConfigNotificationClient_TSP::RemoveInstance() {
   try {
     if (m_bInstance) {
-      if (WatchesChanges()) SetStoreNotifyTarget(*m_pStore, nullptr);
+      if (WatchesChanges()) m_pStore->SetNotifyTarget(nullptr);
       m_pStore->CloseDatabase();
+      if (WatchesChanges()) m_pStore->TermThreadSockets();
       m_bInstance = FALSE;
       m_pStore = nullptr;
     }

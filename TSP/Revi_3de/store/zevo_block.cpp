@@ -134,10 +134,11 @@ void CZevoReg::GetConfigStructure(ZEVO_CFG_t* block) {
   }
 }
 
-void CZevoReg::SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID) {
+void CZevoReg::SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID, DWORD objectType) {
   std::lock_guard lock(m_lock);
   m_lpfnUIDLLCallback = callback;
   m_dwUIObjectID = objectID;
+  m_dwUIObjectType = objectType;
 }
 
 BOOL CZevoReg::NotifyTspConfigChange() {
@@ -151,7 +152,7 @@ BOOL CZevoReg::NotifyTspConfigChange() {
     return FALSE;
   }
   GetConfigStructure(block.get());
-  const LONG result = m_lpfnUIDLLCallback(m_dwUIObjectID, TUISPIDLL_OBJECT_PROVIDERID, block.get(),
+  const LONG result = m_lpfnUIDLLCallback(m_dwUIObjectID, m_dwUIObjectType, block.get(),
                                           static_cast<DWORD>(sizeof *block));
   ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_INFORMATION_TYPE, CAT_UI_CONFIG_CHANGE, 4038,
                  "TSP's OnConfigChange callback function called", 0, nullptr);

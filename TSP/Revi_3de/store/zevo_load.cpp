@@ -511,7 +511,7 @@ BOOL CZevoReg::Load() {
     ReadRegString("CSTA3.LIB", m_settings.CSTA3_LIB);
     ChooseLocalAddress();
     LoadBoxNodes();
-    LoadAnnouncements();
+    if (!g_bInUI) LoadAnnouncements();
     FillACDGroupsMap();
     FillGroupsMap();
     FillTrunksMap();

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/store/config_listener.h"
 #include "platform/odbc/database.h"
 
 namespace revi3de {
@@ -59,6 +60,8 @@ const RegistrySetting kRegistrySettings[36] = {
 CStation::CStation() : pSelf(this) {}
 CNodeIDInfo::CNodeIDInfo() : pSelf(this) {}
 
+bool g_bInUI = false;
+
 bool IsRegistryConfigMode() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProviderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -75,6 +78,7 @@ bool IsRegistryConfigMode() {
 }
 
 CZevoReg::CZevoReg() {
+  if (g_bInUI) m_settings.SystemUI = 4;
   if (IsRegistryConfigMode()) {
     m_settings.TrunkLow = "801";
     m_settings.TrunkHigh = "816";
@@ -83,6 +87,8 @@ CZevoReg::CZevoReg() {
 }
 
 CZevoReg::~CZevoReg() {
+  // The listener's thread uses the store; it ends first.
+  SetNotifyTarget(nullptr);
   std::lock_guard lock(m_lock);
   for (CStation* s : m_stations) delete s;
   for (CStation* s : m_removedStations) delete s;
@@ -94,7 +100,7 @@ CZevoReg::~CZevoReg() {
 
 COLMReg::COLMReg() {
   m_settings.System = 2;
-  m_settings.SystemUI = 3;
+  m_settings.SystemUI = g_bInUI ? 4 : 3;
   m_settings.TrunkLow = "801";
   m_settings.TrunkHigh = "816";
 }
@@ -317,6 +323,20 @@ CNodeIDInfo* CZevoReg::GetNodeInfo(int i) {
   std::lock_guard lock(m_lock);
   if (i < 0 || i >= static_cast<int>(m_nodes.size())) return nullptr;
   return m_nodes[i];
+}
+
+void CZevoReg::SetNotifyTarget(CConfigNotificationClient* target) {
+  if (target != nullptr) {
+    if (m_hNotifyThread != nullptr) return;
+    const CConfigNotifyThread::Handle thread = CConfigNotifyThread::Start(this, target);
+    m_hNotifyThread = thread.thread;
+    m_dwNotifyThreadId = thread.threadId;
+    return;
+  }
+  if (m_hNotifyThread == nullptr) return;
+  CConfigNotifyThread::Stop({m_hNotifyThread, m_dwNotifyThreadId}, kNotifyThreadStopWait);
+  m_hNotifyThread = nullptr;
+  m_dwNotifyThreadId = 0;
 }
 
 int CZevoReg::NodeCount() {

@@ -18,7 +18,13 @@ class CDatabase;
 
 namespace revi3de {
 
+class CConfigNotificationClient;
+
 inline constexpr const char* kProviderKey = "Software\\Zudazad\\Revi_3de";
+
+// Set by the configuration UI before its first store is made: a store made then defaults
+// SystemUI to 4, and its load leaves out the announcement list, which only the provider uses.
+extern bool g_bInUI;
 
 
 class CStation {
@@ -160,10 +166,18 @@ class CZevoReg {
   // callback is set or no block could be had, else 1.
   BOOL NotifyTspConfigChange();
   // Set by the configuration UI before it shows its dialog, so that a save reaches the running
-  // provider; a null callback turns the notification off.
-  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID);
+  // provider as the object the UI was opened for (a TUISPIDLL_OBJECT_ type); a null callback
+  // turns the notification off.
+  void SetUICallback(TUISPIDLLCALLBACK callback, DWORD_PTR objectID,
+                     DWORD objectType = TUISPIDLL_OBJECT_PROVIDERID);
 
   BOOL WriteRegString(LPCSTR name, LPCSTR text);
+
+  // Starts the change listener's thread for `target` (none running yet), or stops it (null
+  // target): WM_QUIT, then at most 5000 ms of waiting, and the thread is forgotten.
+  void SetNotifyTarget(CConfigNotificationClient* target);
+  // The listener keeps no per-thread socket state, so there is nothing to release.
+  void TermThreadSockets() {}
 
   CStation* GetStation(int i);
   CNodeIDInfo* GetNodeInfo(int i);
@@ -221,10 +235,13 @@ class CZevoReg {
   BOOL m_bLoaded = FALSE;
   TUISPIDLLCALLBACK m_lpfnUIDLLCallback = nullptr;
   DWORD_PTR m_dwUIObjectID = 0;
+  DWORD m_dwUIObjectType = TUISPIDLL_OBJECT_PROVIDERID;
   // Station 1 of the registry-only store, which the block carries in one-line mode.
   CString m_sOLMStationID;
   CString m_sOLMStationName;
   DWORD m_dwOLMStationFlag = 0;
+  // How long the change listener waits for the four octets of one connection.
+  DWORD m_dwNoticeReadTimeOut = 5000;
 
   // Filled by a load.
   std::unordered_map<std::string, int> m_extensions;
@@ -268,6 +285,9 @@ class CZevoReg {
   std::vector<CStation*> m_removedStations;
   std::vector<CNodeIDInfo*> m_removedNodes;
   int m_nodeCount = 0;
+  // The change listener's thread while it runs.
+  HANDLE m_hNotifyThread = nullptr;
+  DWORD m_dwNotifyThreadId = 0;
 };
 
 // The registry-only store: every setting and the stations as values of the provider key; it

@@ -16,6 +16,7 @@
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/store/config_client.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/config_change.h"
 #include "TSP/Revi_3de/tspi/startup_links.h"
 #include "platform/com.h"
 #include "platform/event_log.h"
@@ -47,8 +48,16 @@ class DefaultStartupServices : public StartupServices {
  public:
   bool GetConfigInstance() override { return g_configClient.GetInstance() != FALSE; }
   bool InitConfigStructure() override { return g_configClient.InitConfigStructure() != FALSE; }
-  bool AttachNotifyClient() override { return g_configClient.AttachNotifyClient() != FALSE; }
-  void RemoveConfigInstance() override { g_configClient.RemoveInstance(); }
+  bool AttachNotifyClient() override {
+    g_configClient.SetChangeEvaluator(EvaluateChangedConfiguration);
+    return g_configClient.AttachNotifyClient() != FALSE;
+  }
+  void RemoveConfigInstance() override {
+    // Stopping the change listener waits for its thread, which may be applying a change and
+    // need the engine lock meanwhile.
+    EngineLockReleased released;
+    g_configClient.RemoveInstance();
+  }
   bool IsOneLineMode() override {
     g_configClient.m_bOneLineMode = g_configClient.IsOneLineMode();
     return g_configClient.m_bOneLineMode != FALSE;

@@ -1,4 +1,4 @@
-// Language and string tables, help launching and file-dialog filters.
+// Language and string tables, help launching, file-dialog filters and message boxes.
 #include "platform/ui/ui_app.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "testing/support/temp_state_root.h"
 #include "testing/ui/ui_testing.h"
@@ -33,7 +36,8 @@ TEST(Language, TheLocaleDecidesBetweenGermanAndEnglish) {
       {nullptr, nullptr, nullptr, kLangEnglish},
   };
   for (const Case& c : cases) {
-    for (auto [name, value] : {std::pair{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages}, {"LANG", c.lang}}) {
+    for (auto [name, value] :
+         {std::pair{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages}, {"LANG", c.lang}}) {
       if (value != nullptr) {
         setenv(name, value, 1);
       } else {
@@ -45,8 +49,8 @@ TEST(Language, TheLocaleDecidesBetweenGermanAndEnglish) {
 }
 
 TEST(Language, StringsComeInTheCurrentLanguageOrTheOtherWhereOneIsMissing) {
-  static const ui::StringResource table[] = {
-      {9001, "Abbrechen", "Cancel"}, {9002, "nur deutsch", nullptr}};
+  static const ui::StringResource table[] = {{9001, "Abbrechen", "Cancel"},
+                                             {9002, "nur deutsch", nullptr}};
   ui::RegisterStrings(table, 2);
   QString text;
   {
@@ -61,8 +65,12 @@ TEST(Language, StringsComeInTheCurrentLanguageOrTheOtherWhereOneIsMissing) {
   EXPECT_EQ(text, "nur deutsch");
   EXPECT_FALSE(ui::LoadResString(9999, text));
   EXPECT_TRUE(text.isEmpty());
-  EXPECT_EQ(ui::FromAnsi("Gr\xFC\xDF" "e"), QString::fromUtf8("Grüße"));
-  EXPECT_EQ(ui::ToAnsi(QString::fromUtf8("Grüße")), "Gr\xFC\xDF" "e");
+  EXPECT_EQ(ui::FromAnsi("Gr\xFC\xDF"
+                         "e"),
+            QString::fromUtf8("Grüße"));
+  EXPECT_EQ(ui::ToAnsi(QString::fromUtf8("Grüße")),
+            "Gr\xFC\xDF"
+            "e");
 }
 
 TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
@@ -95,6 +103,23 @@ TEST(FileDialog, FiltersOfTheClassLibraryBecomeQtNameFilters) {
   EXPECT_EQ(ui::QtNameFilters("All (*.*)|*.*|Text (*.txt)|*.TXT||"), "All (*.*);;Text (*.TXT)");
   EXPECT_EQ(ui::QtNameFilters("Lines|*.csv;*.txt||"), "Lines (*.csv *.txt)");
   EXPECT_EQ(ui::QtNameFilters(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageBoxes, TheSecondButtonIsTheDefaultOnlyWhenAskedFor) {
+  zudazad::testing::EnsureOffscreenApplication();
+  auto plain = ui::MakeMessageBox(nullptr, "?", "Export", ui::MB_YESNO | ui::MB_ICONQUESTION);
+  EXPECT_NE(static_cast<QAbstractButton*>(plain->defaultButton()), plain->button(QMessageBox::No));
+  auto second = ui::MakeMessageBox(
+      nullptr, "?", "Export",
+      ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2 | ui::MB_SYSTEMMODAL);
+  EXPECT_EQ(static_cast<QAbstractButton*>(second->defaultButton()),
+            second->button(QMessageBox::No));
+  EXPECT_EQ(second->icon(), QMessageBox::Question);
+  EXPECT_EQ(second->standardButtons(), QMessageBox::Yes | QMessageBox::No);
 }
 
 }  // namespace

@@ -332,6 +332,49 @@ TEST_F(OlmRegTest, ASavedConfigurationReachesTheRunningProvider) {
   EXPECT_EQ(sent->node_id[0].dwIPPort, 7011u);
 }
 
+struct SentCall {
+  DWORD_PTR objectID;
+  DWORD objectType;
+  DWORD size;
+};
+std::vector<SentCall> g_sent;
+LONG TypeRecordingCallback(DWORD_PTR objectID, DWORD objectType, LPVOID, DWORD size) {
+  g_sent.push_back({objectID, objectType, size});
+  return 0;
+}
+
+TEST_F(OlmRegTest, ASaveReachesTheObjectTheUIWasOpenedFor) {
+  SetText("Vuzize460", "No");
+  const struct {
+    DWORD type;
+    DWORD_PTR id;
+  } cases[] = {{TUISPIDLL_OBJECT_LINEID, 17},
+               {TUISPIDLL_OBJECT_PHONEID, 4},
+               {TUISPIDLL_OBJECT_PROVIDERID, 2},
+               {TUISPIDLL_OBJECT_DIALOGINSTANCE, 0x5000}};
+  for (const auto& c : cases) {
+    g_sent.clear();
+    COLMReg store;
+    store.SetUICallback(TypeRecordingCallback, c.id, c.type);
+    ASSERT_TRUE(store.Save(TRUE));
+    ASSERT_EQ(g_sent.size(), 1u) << c.type;
+    EXPECT_EQ(g_sent[0].objectType, c.type);
+    EXPECT_EQ(g_sent[0].objectID, c.id);
+    EXPECT_EQ(g_sent[0].size, 279772u);
+  }
+}
+
+TEST_F(OlmRegTest, TheUIsStoresDefaultSystemUIToFour) {
+  g_bInUI = true;
+  COLMReg registry;
+  CZevoReg database;
+  g_bInUI = false;
+  EXPECT_EQ(registry.m_settings.SystemUI, 4u);
+  EXPECT_EQ(database.m_settings.SystemUI, 4u);
+  EXPECT_EQ(COLMReg().m_settings.SystemUI, 3u);
+  EXPECT_EQ(CZevoReg().m_settings.SystemUI, 5u);
+}
+
 // A store whose key cannot be created, or whose key vanishes under its writes.
 class FailingKeyStore : public COLMReg {
  public:

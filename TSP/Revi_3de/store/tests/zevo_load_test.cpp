@@ -371,6 +371,20 @@ TEST_F(LoadTest, LinkedNodesBoxNodesAndAnnouncements) {
   EXPECT_EQ(a.iObject, 5);
 }
 
+TEST_F(LoadTest, TheUIsLoadLeavesTheAnnouncementsOut) {
+  AddProviderRow();
+  const int64_t box = AddBox(7, "seven", "10.0.0.7");
+  Exec("INSERT INTO Annoucement(iIndex, sCallNumber, cntBox, iObject, iType, cntExtension) "
+       "VALUES (1, '4455', " + std::to_string(box) + ", 3, 4, 0)");
+  g_bInUI = true;
+  TestStore store;
+  const BOOL loaded = store.Load();
+  g_bInUI = false;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(store.GetNumAnnoucements(), 0);
+  EXPECT_EQ(store.m_boxNodes.size(), 1u);  // the rest of the load is done
+}
+
 TEST_F(LoadTest, AReloadEmptiesTheLookupMapsBeforeFillingThem) {
   AddProviderRow();
   const std::string box = std::to_string(AddBox(3, "three"));

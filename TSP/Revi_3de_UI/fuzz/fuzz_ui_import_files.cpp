@@ -1,0 +1,64 @@
+// The configuration file and the line file as the UI imports them, over any bytes. The first
+// byte chooses the importer (bit 0) and the line file's separator (the rest); the other bytes
+// are the file. A configuration file taken is taken again after it is written back; a line file
+// refused leaves the stations as they were.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TSP/Revi_3de/store/zevo_reg.h"
+#include "TSP/Revi_3de_UI/settings.h"
+
+namespace {
+
+const std::string& PathOf(const char* what) {
+  static const std::string config = "/tmp/fuzz_ui_import_config." + std::to_string(::getpid());
+  static const std::string lines = "/tmp/fuzz_ui_import_lines." + std::to_string(::getpid());
+  return what[0] == 'c' ? config : lines;
+}
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const char kSeparators[] = {' ', '\t', ';', '|', '$', '%'};
+  const uint8_t selector = data[0];
+  revi3de::CZevoReg store;
+  revi3de_ui::CSettings settings(&store);
+  if ((selector & 1) == 0) {
+    const std::string& path = PathOf("config");
+    Write(path, data + 1, size - 1);
+    const int result = settings.ImportConfig(path.c_str());
+    if (result != 1 && result != -2) std::abort();
+    if (result == 1) {
+      if (settings.ExportConfig(path.c_str()) != 1) std::abort();
+      if (settings.ImportConfig(path.c_str()) != 1) std::abort();
+    }
+    std::remove(path.c_str());
+  } else {
+    const std::string& path = PathOf("lines");
+    Write(path, data + 1, size - 1);
+    store.SetStation(-1, "900", "Kept", 0);
+    const int before = store.m_settings.NumStations;
+    int line = 0;
+    const char separator = kSeparators[(selector >> 1) % sizeof kSeparators];
+    const int result = settings.ImportLines(path.c_str(), separator, line);
+    if (result == -2) {
+      if (line < 1 || store.m_settings.NumStations != before) std::abort();
+    } else if (result < 0 || store.m_settings.NumStations > before + 5000) {
+      std::abort();
+    }
+    std::remove(path.c_str());
+  }
+  return 0;
+}
