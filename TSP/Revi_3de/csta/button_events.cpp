@@ -81,6 +81,7 @@ void PhoneMessage(PHONE_STRUCTURE* phone, DWORD message, DWORD_PTR p1, DWORD_PTR
 
 void C3_OnROSE_invoke_ButtonInformation_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_ButtonInformation_Event", message, dwSwitchID);
   const PhysicalDeviceFeatureEvents1* family = PhysicalEventsOf(message);
   const ButtonInformationEvent* e = family != nullptr ? family->get_buttonInformation() : nullptr;
   if (e == nullptr) return;
@@ -107,6 +108,7 @@ void C3_OnROSE_invoke_ButtonInformation_Event(const CSTAMsg& message, DWORD dwSw
 
 void C3_OnROSE_invoke_ButtonPress_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_ButtonPress_Event", message, dwSwitchID);
   const PhysicalDeviceFeatureEvents1* family = PhysicalEventsOf(message);
   const ButtonPressEvent1* e = family != nullptr ? family->get_buttonPress() : nullptr;
   if (e == nullptr) return;
@@ -138,6 +140,7 @@ void C3_OnROSE_invoke_ButtonPress_Event(const CSTAMsg& message, DWORD dwSwitchID
 
 void C3_OnROSE_invoke_MessageWaiting_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_MessageWaiting_Event", message, dwSwitchID);
   const PhysicalDeviceFeatureEvents1* family = PhysicalEventsOf(message);
   const MessageWaitingEvent* e = family != nullptr ? family->get_messageWaiting() : nullptr;
   if (e == nullptr) return;

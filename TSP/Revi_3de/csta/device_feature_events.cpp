@@ -72,6 +72,7 @@ void PhoneState(PHONE_STRUCTURE* phone, DWORD state, DWORD_PTR p2 = 0) {
 
 // LINE_CALLINFO with the treatment state for the call of a voice-unit event.
 void TreatmentChanged(DWORD iLine, LINE_STRUCTURE* line, const ConnectionID* connection) {
+  if (connection == nullptr) return;
   const DWORD k = FindUsedCallSlot(iLine, connection);
   if (k >= MAX_CALLS) return;
   CallInfo(line, k, LINECALLINFOSTATE_TREATMENT);
@@ -115,6 +116,7 @@ bool FormatChargeInfo(std::int64_t hundredths, char* text, std::size_t size) {
 
 void C3_OnROSE_invoke_Charging_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_Charging_Event", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<ChargingEvent>(
@@ -124,7 +126,7 @@ void C3_OnROSE_invoke_Charging_Event(const CSTAMsg& message, DWORD dwSwitchID) {
         return family != nullptr ? family->get_charging() : nullptr;
       },
       &iLine, &line);
-  if (e == nullptr) return;
+  if (e == nullptr || e->connection == nullptr) return;
   const DWORD k = FindUsedCallSlot(iLine, e->connection);
   if (k >= MAX_CALLS) return;
   const NumberUnits* units = e->chargingInfo != nullptr ? e->chargingInfo->numberUnits : nullptr;
@@ -147,6 +149,7 @@ void C3_OnROSE_invoke_Charging_Event(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_Hookswitch_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_Hookswitch_Event", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<HookswitchEvent>(
@@ -172,6 +175,7 @@ void C3_OnROSE_invoke_Hookswitch_Event(const CSTAMsg& message, DWORD dwSwitchID)
 
 void C3_OnROSE_invoke_DoNotDisturb_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_DoNotDisturb_Event", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<DoNotDisturbEvent>(
@@ -188,6 +192,7 @@ void C3_OnROSE_invoke_DoNotDisturb_Event(const CSTAMsg& message, DWORD dwSwitchI
 
 void C3_OnROSE_invoke_Forward_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_Forward_Event", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<ForwardingEvent>(
@@ -223,6 +228,7 @@ void C3_OnROSE_invoke_Forward_Event(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_Play(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_Play", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<PlayEvent>(
@@ -237,6 +243,7 @@ void C3_OnROSE_invoke_Play(const CSTAMsg& message, DWORD dwSwitchID) {
 
 void C3_OnROSE_invoke_Stop(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_Stop", message, dwSwitchID);
   DWORD iLine = MAX_STATIONS;
   LINE_STRUCTURE* line = nullptr;
   const auto* e = DeviceEventOf<StopEvent1>(

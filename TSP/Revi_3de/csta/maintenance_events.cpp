@@ -89,6 +89,7 @@ constexpr DWORD kSnapshotAtOpen = 0x100;
 
 void C3_OnROSE_invoke_BackInService_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   EngineLock lock;
+  TraceEventReached("C3_OnROSE_invoke_BackInService_Event", message, dwSwitchID);
   const DWORD iLine = StationOfEvent(message, dwSwitchID);
   if (iLine >= MAX_STATIONS) return;
   LINE_STRUCTURE* line = provider.apLine[iLine];

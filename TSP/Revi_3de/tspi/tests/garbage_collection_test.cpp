@@ -631,6 +631,7 @@ TEST_F(GarbageTest, AStationOfAnUnknownSwitchIsReportedAndNotSnapshot) {
 // consistent tables.
 TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   dadi32Config.dwAsn1QueueMaxInvokePercentage = 100;
+  Call(0, LINECALLSTATE_CONNECTED);
   std::atomic<bool> stop{false};
   std::thread exports([&] {
     DWORD n = 0;
@@ -640,7 +641,6 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
       C3_DispatchCsta3Message(Result(g_sent.back().ulReqId, 9), 0);
     }
   });
-  Call(0, LINECALLSTATE_CONNECTED);
   for (int run = 0; run < 20; ++run) {
     {
       EngineLock lock;
@@ -654,7 +654,9 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   EngineLock lock;
   for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
     const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[id];
-    if (e.bInUse) EXPECT_EQ(e.operation_value, 74);
+    if (e.bInUse) {
+      EXPECT_EQ(e.operation_value, 74);
+    }
   }
 }
 
