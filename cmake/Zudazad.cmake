@@ -1,7 +1,8 @@
 # Helpers shared by every module.
 #
 #   zudazad_add_test(<name> SOURCES <files...> [LIBS <targets...>])
-#       a GoogleTest executable whose cases are registered with CTest one by one.
+#       a GoogleTest executable whose cases are registered with CTest one by one, each with the
+#       executable's name as its label (ctest -L <name>).
 #   zudazad_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])
 #       a libFuzzer target, built only with ZUDAZAD_FUZZ; its name must start with "fuzz_".
 #       CORPUS names a directory of seed inputs that tools/fuzz hands to the target; with
@@ -31,7 +32,7 @@ function(zudazad_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zudazad_test_support GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${ZUDAZAD_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 function(zudazad_add_fuzzer name)

@@ -386,7 +386,7 @@ TEST_P(FramingsOverTcp, AssociatesExchangesAndCloses) {
   ASSERT_TRUE(peer->SendMessage(kRlrq));
   ASSERT_TRUE(PumpUntil(core, [&] { return core.received.size() == 3; }));
   EXPECT_EQ(core.received[2], kRlrq);
-  // Messages are published after the rule's reply has gone out.
+  // The peer has taken both messages.
   ASSERT_TRUE(PumpUntil(core, [&] { return peer->Messages().size() == 2; }));
   EXPECT_EQ(peer->Messages(), (std::vector<Bytes>{kAarq, invoke}));
   EXPECT_EQ(peer->BadFrames(), 0);

@@ -268,7 +268,9 @@ TEST_F(TcpLink, AHeaderAnnouncingLessThanItselfIsABadFrame) {
 }
 
 // Hands the next block to the link from inside its send confirmation, as the core does with its
-// queue, until the link says it has no worker any more.
+// queue, and tries again until the link says it has no worker any more. Between the tries the
+// link's lock is left free for a while: a thread that takes and leaves a lock without a pause
+// can keep a waiting thread (the close) from it for seconds on a busy machine.
 class SendingOnLinkSink : public RecordingLinkSink {
  public:
   void OnLinkSendDone() override {
@@ -281,6 +283,7 @@ class SendingOnLinkSink : public RecordingLinkSink {
         Add("no worker");
         return;
       }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
   CCstaTcpLink* link = nullptr;

@@ -147,16 +147,20 @@ TEST_F(V24Link, BlocksBothWaysAndTheRefusals) {
   ASSERT_TRUE(sink.WaitFor(1));
   EXPECT_EQ(sink.Take(), Log{"up"});
   EXPECT_EQ(peer.StartBlocks(), 1);
-  // One block at a time.
+  // One block at a time: the next is refused until the peer has acknowledged the last. The
+  // peer holds its acknowledgement back, so that the refusal does not depend on how fast it is.
+  peer.SetAnswerBlocks(false);
   const Bytes message = {0x26, 0x80, 0x04, 0x10, 0xA1, 0x10, 0x02};
   ASSERT_TRUE(link->Send(message.data(), static_cast<DWORD>(message.size())));
   EXPECT_FALSE(link->Send(message.data(), static_cast<DWORD>(message.size())));
   EXPECT_EQ(GetLastError(), 0x80041003u);
-  ASSERT_TRUE(sink.WaitFor(1));
-  EXPECT_EQ(sink.Take(), Log{"sent"});
   auto got = peer.WaitForMessage(kWait);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (Bytes{0x10, 0xA1, 0x10, 0x02}));
+  peer.SetAnswerBlocks(true);
+  ASSERT_TRUE(peer.SendRaw({0x10, '1'}));  // the first data block after the start block
+  ASSERT_TRUE(sink.WaitFor(1));
+  EXPECT_EQ(sink.Take(), Log{"sent"});
   // Blocks from the PBX, one with DLE in it.
   ASSERT_TRUE(peer.SendMessage({0xA1, 0x10, 0x10}));
   ASSERT_TRUE(peer.SendMessage({0xA2}));

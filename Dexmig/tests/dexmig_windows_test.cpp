@@ -255,7 +255,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    // Quoted: the sanitizers part their options at blanks, and the path may hold some.
+    setenv("LSAN_OPTIONS", ("suppressions='" + suppressions + "'").c_str(), 1);
     const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 2);
     std::vector<char*> argv{const_cast<char*>(DEXMIG_PROGRAM)};

@@ -106,12 +106,16 @@ inline constexpr LONG LINEERR_NOMULTIPLEINSTANCE = LineErr(0x56);
 
 // ---- Phone errors ------------------------------------------------------------------------------
 inline constexpr LONG PhoneErr(DWORD code) { return static_cast<LONG>(0x90000000u | code); }
+inline constexpr LONG PHONEERR_INCOMPATIBLEAPIVERSION = PhoneErr(0x03);
 inline constexpr LONG PHONEERR_INVALPARAM = PhoneErr(0x12);
 inline constexpr LONG PHONEERR_INVALPHONEHANDLE = PhoneErr(0x13);
+inline constexpr LONG PHONEERR_NODEVICE = PhoneErr(0x18);
 inline constexpr LONG PHONEERR_NOMEM = PhoneErr(0x1A);
 inline constexpr LONG PHONEERR_OPERATIONFAILED = PhoneErr(0x1C);
 inline constexpr LONG PHONEERR_OPERATIONUNAVAIL = PhoneErr(0x1D);
 inline constexpr LONG PHONEERR_RESOURCEUNAVAIL = PhoneErr(0x1F);
+inline constexpr LONG PHONEERR_REQUESTOVERRUN = PhoneErr(0x20);
+inline constexpr LONG PHONEERR_STRUCTURETOOSMALL = PhoneErr(0x21);
 
 // ---- Call states (LINECALLSTATE_) ------------------------------------------------------------
 inline constexpr DWORD LINECALLSTATE_IDLE = 0x00000001;
@@ -495,6 +499,19 @@ inline constexpr DWORD PHONEBUTTONMODE_FEATURE = 0x04;
 inline constexpr DWORD PHONEBUTTONMODE_KEYPAD = 0x08;
 inline constexpr DWORD PHONEBUTTONMODE_LOCAL = 0x10;
 inline constexpr DWORD PHONEBUTTONMODE_DISPLAY = 0x20;
+
+inline constexpr DWORD PHONELAMPMODE_DUMMY = 0x01;
+inline constexpr DWORD PHONELAMPMODE_OFF = 0x02;
+inline constexpr DWORD PHONELAMPMODE_STEADY = 0x04;
+inline constexpr DWORD PHONELAMPMODE_WINK = 0x08;
+inline constexpr DWORD PHONELAMPMODE_FLASH = 0x10;
+inline constexpr DWORD PHONELAMPMODE_FLUTTER = 0x20;
+inline constexpr DWORD PHONELAMPMODE_BROKENFLUTTER = 0x40;
+inline constexpr DWORD PHONELAMPMODE_UNKNOWN = 0x80;
+
+inline constexpr DWORD PHONEBUTTONFUNCTION_UNKNOWN = 0x00;
+inline constexpr DWORD PHONEBUTTONFUNCTION_VOLUMEUP = 0x13;
+inline constexpr DWORD PHONEBUTTONFUNCTION_VOLUMEDOWN = 0x14;
 
 inline constexpr DWORD PHONEBUTTONSTATE_UP = 0x01;
 inline constexpr DWORD PHONEBUTTONSTATE_DOWN = 0x02;
@@ -912,6 +929,36 @@ struct PHONECAPS {
 };
 using LPPHONECAPS = PHONECAPS*;
 
+struct PHONESTATUS {
+  DWORD dwTotalSize;
+  DWORD dwNeededSize;
+  DWORD dwUsedSize;
+  DWORD dwStatusFlags;
+  DWORD dwNumOwners;
+  DWORD dwNumMonitors;
+  DWORD dwRingMode;
+  DWORD dwRingVolume;
+  DWORD dwHandsetHookSwitchMode;
+  DWORD dwHandsetVolume;
+  DWORD dwHandsetGain;
+  DWORD dwSpeakerHookSwitchMode;
+  DWORD dwSpeakerVolume;
+  DWORD dwSpeakerGain;
+  DWORD dwHeadsetHookSwitchMode;
+  DWORD dwHeadsetVolume;
+  DWORD dwHeadsetGain;
+  DWORD dwDisplaySize;
+  DWORD dwDisplayOffset;
+  DWORD dwLampModesSize;
+  DWORD dwLampModesOffset;
+  DWORD dwOwnerNameSize;
+  DWORD dwOwnerNameOffset;
+  DWORD dwDevSpecificSize;
+  DWORD dwDevSpecificOffset;
+  DWORD dwPhoneFeatures;
+};
+using LPPHONESTATUS = PHONESTATUS*;
+
 // The fixed parts as TAPI 2.2 on 32-bit Windows has them.
 static_assert(sizeof(GUID) == 16 && sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(VARSTRING) == 24);
@@ -932,6 +979,7 @@ static_assert(sizeof(LINECALLSTATUS) == 56);
 static_assert(sizeof(LINECALLINFO) == 324);
 static_assert(sizeof(LINECALLPARAMS) == 176);
 static_assert(sizeof(PHONECAPS) == 196);
+static_assert(sizeof(PHONESTATUS) == 104);
 
 namespace platform::tapi {
 

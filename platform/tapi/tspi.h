@@ -119,6 +119,8 @@ LONG TSPI_lineAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
 LONG TSPI_lineRemoveFromConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall);
 
 // ---- Phones ------------------------------------------------------------------------------------
+LONG TSPI_phoneNegotiateTSPIVersion(DWORD dwDeviceID, DWORD dwLowVersion, DWORD dwHighVersion,
+                                    LPDWORD lpdwTSPIVersion);
 LONG TSPI_phoneOpen(DWORD dwDeviceID, HTAPIPHONE htPhone, LPHDRVPHONE lphdPhone,
                     DWORD dwTSPIVersion, PHONEEVENT lpfnEventProc);
 LONG TSPI_phoneClose(HDRVPHONE hdPhone);
@@ -126,6 +128,11 @@ LONG TSPI_phoneGetDevCaps(DWORD dwDeviceID, DWORD dwTSPIVersion, DWORD dwExtVers
                           LPPHONECAPS lpPhoneCaps);
 LONG TSPI_phoneSetStatusMessages(HDRVPHONE hdPhone, DWORD dwPhoneStates, DWORD dwButtonModes,
                                  DWORD dwButtonStates);
+LONG TSPI_phoneGetStatus(HDRVPHONE hdPhone, LPPHONESTATUS lpPhoneStatus);
+LONG TSPI_phoneGetID(HDRVPHONE hdPhone, LPVARSTRING lpDeviceID, LPCWSTR lpszDeviceClass,
+                     HANDLE hTargetProcess);
+LONG TSPI_phoneGetIcon(DWORD dwDeviceID, LPCWSTR lpszDeviceClass, LPHICON lphIcon);
+LONG TSPI_phoneConfigDialog(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDeviceClass);
 LONG TSPI_phoneGetData(HDRVPHONE hdPhone, DWORD dwDataID, LPVOID lpData, DWORD dwSize);
 LONG TSPI_phoneSetData(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD dwDataID,
                        LPVOID const lpData, DWORD dwSize);
@@ -152,4 +159,8 @@ using LineCloseCallProc = decltype(&TSPI_lineCloseCall);
 using PhoneOpenProc = decltype(&TSPI_phoneOpen);
 using PhoneCloseProc = decltype(&TSPI_phoneClose);
 using PhoneSetStatusMessagesProc = decltype(&TSPI_phoneSetStatusMessages);
+using PhoneNegotiateTSPIVersionProc = decltype(&TSPI_phoneNegotiateTSPIVersion);
+using PhoneGetStatusProc = decltype(&TSPI_phoneGetStatus);
+using PhoneGetIDProc = decltype(&TSPI_phoneGetID);
+using PhoneGetDevCapsProc = decltype(&TSPI_phoneGetDevCaps);
 }  // namespace platform::tapi

@@ -257,6 +257,16 @@ void SimConnection::ReadLoop() {
       break;
     }
     MessageReader::Result result = blocks.Feed(chunk, static_cast<size_t>(n));
+    // What arrived is recorded before anything answers it: a test that waits for the peer's
+    // reaction to an answer then finds the message (or the login frame) it reacted to.
+    {
+      std::lock_guard lock(mutex_);
+      bytes_read_ += static_cast<size_t>(n);
+      bad_frames_ += result.bad_frames;
+      messages_.insert(messages_.end(), result.messages.begin(), result.messages.end());
+      control_.insert(control_.end(), result.control.begin(), result.control.end());
+    }
+    changed_.notify_all();
     for (const Bytes& frame : result.control) {
       if (frame[1] == kPhase2Login) {
         const Bytes answer = FrameMessage(framing_, login_response_, kPhase2Response);
@@ -269,81 +279,84 @@ void SimConnection::ReadLoop() {
     // The answer to a monitoring request or a phone query, or else the reply of a rule, or else
     // the scripted result of the invoke's operation, or else the replies of the responder, or
     // else the full result of a capability query (so that a responder can answer for a device
-    // of its own), and then the follow-ups go out before the message is published, so a script
-    // step that waits for the message runs after them.
-    static const std::vector<Rule> kNoRules;
-    static const std::vector<FollowUp> kNoFollowUps;
-    const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
-    const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
+    // of its own), and then the follow-ups go out before the message counts as answered, so a
+    // script step or a test that waits for the message runs after them.
     for (const Bytes& message : result.messages) {
-      bool answered = false;
-      if (script_ && !script_->unanswered.empty()) {
-        if (const auto invoke = ParseInvoke(message)) {
-          const auto& left = script_->unanswered;
-          answered = std::find(left.begin(), left.end(), invoke->operation) != left.end();
-        }
+      Answer(message);
+      {
+        std::lock_guard lock(mutex_);
+        ++answered_;
       }
-      if (!answered && script_ && script_->answer_monitoring) {
-        if (auto answer = AnswerMonitorService(message, &next_xref_)) {
-          SendMessage(*answer);
-          answered = true;
-        }
-      }
-      if (!answered && script_) {
-        if (const std::optional<Bytes> answer = script_->phones.Answer(message)) {
-          SendMessage(*answer);
-          answered = true;
-        }
-      }
-      for (const Rule& rule : rules) {
-        if (answered) break;
-        if (!rule.pattern.Matches(message)) continue;
-        if (rule.segment_size) {
-          SendSegmented(rule.reply, rule.segment_size);
-        } else {
-          SendMessage(rule.reply);
-        }
-        answered = true;
-      }
-      // An invoke that nothing else answered gets the scripted result of its operation.
-      if (!answered && script_ && !script_->invoke_results.empty()) {
-        if (const auto invoke = ParseInvoke(message)) {
-          for (const InvokeResult& scripted : script_->invoke_results) {
-            if (scripted.operation != invoke->operation) continue;
-            SendMessage(ReturnResult(*invoke, scripted.result));
-            answered = true;
-            break;
-          }
-        }
-      }
-      if (!answered && responder_) {
-        const std::vector<Bytes> replies = responder_(message);
-        for (const Bytes& reply : replies) SendMessage(reply);
-        answered = !replies.empty();
-      }
-      if (!answered) {
-        if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
-      }
-      for (const FollowUp& follow_up : follow_ups) {
-        if (!follow_up.pattern.Matches(message)) continue;
-        for (const Bytes& m : follow_up.messages) SendMessage(m);
-      }
+      changed_.notify_all();
     }
-    {
-      std::lock_guard lock(mutex_);
-      bytes_read_ += static_cast<size_t>(n);
-      bad_frames_ += result.bad_frames;
-      for (Bytes& message : result.messages) messages_.push_back(std::move(message));
-      for (Bytes& frame : result.control) control_.push_back(std::move(frame));
-    }
-    changed_.notify_all();
   }
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
     ending_ = true;
+    answered_ = messages_.size();  // nothing more will be answered
   }
   changed_.notify_all();
+}
+
+void SimConnection::Answer(const Bytes& message) {
+  static const std::vector<Rule> kNoRules;
+  static const std::vector<FollowUp> kNoFollowUps;
+  const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
+  const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
+  bool answered = false;
+  // The switch that lets a request time out: nothing answers these operations.
+  if (script_ && !script_->unanswered.empty()) {
+    if (const auto invoke = ParseInvoke(message)) {
+      const auto& left = script_->unanswered;
+      answered = std::find(left.begin(), left.end(), invoke->operation) != left.end();
+    }
+  }
+  if (!answered && script_ && script_->answer_monitoring) {
+    if (auto answer = AnswerMonitorService(message, &next_xref_)) {
+      SendMessage(*answer);
+      answered = true;
+    }
+  }
+  if (!answered && script_) {
+    if (const std::optional<Bytes> answer = script_->phones.Answer(message)) {
+      SendMessage(*answer);
+      answered = true;
+    }
+  }
+  for (const Rule& rule : rules) {
+    if (answered) break;
+    if (!rule.pattern.Matches(message)) continue;
+    if (rule.segment_size) {
+      SendSegmented(rule.reply, rule.segment_size);
+    } else {
+      SendMessage(rule.reply);
+    }
+    answered = true;
+  }
+  // An invoke that nothing else answered gets the scripted result of its operation.
+  if (!answered && script_ && !script_->invoke_results.empty()) {
+    if (const auto invoke = ParseInvoke(message)) {
+      for (const InvokeResult& scripted : script_->invoke_results) {
+        if (scripted.operation != invoke->operation) continue;
+        SendMessage(ReturnResult(*invoke, scripted.result));
+        answered = true;
+        break;
+      }
+    }
+  }
+  if (!answered && responder_) {
+    const std::vector<Bytes> replies = responder_(message);
+    for (const Bytes& reply : replies) SendMessage(reply);
+    answered = !replies.empty();
+  }
+  if (!answered) {
+    if (const std::optional<Bytes> reply = CapabilityReplyTo(message)) SendMessage(*reply);
+  }
+  for (const FollowUp& follow_up : follow_ups) {
+    if (!follow_up.pattern.Matches(message)) continue;
+    for (const Bytes& m : follow_up.messages) SendMessage(m);
+  }
 }
 
 void SimConnection::RunScript() {
@@ -363,7 +376,7 @@ void SimConnection::RunScript() {
         {
           std::unique_lock lock(mutex_);
           changed_.wait(lock,
-                        [&] { return script_cursor_ < messages_.size() || closed_ || ending_; });
+                        [&] { return script_cursor_ < answered_ || closed_ || ending_; });
           if (script_cursor_ >= messages_.size()) {
             lock.unlock();
             fail(step, "connection ended while expecting a message");
@@ -419,7 +432,7 @@ void SimConnection::RunScript() {
 
 std::optional<Bytes> SimConnection::WaitForMessage(Millis timeout) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, timeout, [&] { return test_cursor_ < messages_.size(); })) {
+  if (!changed_.wait_for(lock, timeout, [&] { return test_cursor_ < answered_; })) {
     return std::nullopt;
   }
   return messages_[test_cursor_++];

@@ -57,13 +57,15 @@ class SimConnection {
   void Reset();  // RST
   void Close();  // FIN
 
-  // The next received message not yet taken by a test, in arrival order.
+  // The next received message not yet taken by a test, in arrival order, once everything the
+  // simulator answers it with has gone out.
   std::optional<Bytes> WaitForMessage(Millis timeout);
   // True once the peer has closed (or the connection was reset or closed here).
   bool WaitForClosed(Millis timeout);
   bool IsClosed() const;
-  std::vector<Bytes> Messages() const;  // every message received so far
-  // Phase 2 login and logoff frames received so far, header included.
+  // Every message received so far, recorded as it arrives (before it is answered).
+  std::vector<Bytes> Messages() const;
+  // Phase 2 login and logoff frames received so far, header included, recorded as they arrive.
   std::vector<Bytes> ControlFrames() const;
   size_t BytesRead() const;
   int BadFrames() const;
@@ -79,6 +81,7 @@ class SimConnection {
   void Start();
   void ReadLoop();
   void RunScript();
+  void Answer(const Bytes& message);  // on the reading thread
   void Wake();
   bool WriteAll(const uint8_t* data, size_t length);
   void Shutdown(bool reset);
@@ -98,6 +101,7 @@ class SimConnection {
   Bytes login_response_;
   std::vector<Bytes> messages_;
   std::vector<Bytes> control_;
+  size_t answered_ = 0;  // of messages_, those whose answers have all gone out
   size_t test_cursor_ = 0;
   size_t script_cursor_ = 0;
   size_t bytes_read_ = 0;

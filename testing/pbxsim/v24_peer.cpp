@@ -220,42 +220,49 @@ void V24Peer::OnByte(uint8_t b) {
         }
         return;
       }
-      {
-        std::lock_guard lock(mutex_);
-        last_ack_ = {DLE, static_cast<uint8_t>(rx_toggle_ ? '1' : '0')};
-        rx_toggle_ ^= 1;
-        if (answer_blocks_) Write(last_ack_);
-      }
       OnBlock(rx_data_);
       return;
   }
 }
 
+// The block's messages and frames are recorded before the acknowledgement and the answers go
+// out, so that a test that waits for the link's reaction to either finds what it reacted to.
 void V24Peer::OnBlock(const Bytes& data) {
   MessageReader::Result result = reader_.Feed(data.data(), data.size());
+  {
+    std::lock_guard lock(mutex_);
+    messages_.insert(messages_.end(), result.messages.begin(), result.messages.end());
+    control_.insert(control_.end(), result.control.begin(), result.control.end());
+    bad_blocks_ += result.bad_frames;
+    last_ack_ = {DLE, static_cast<uint8_t>(rx_toggle_ ? '1' : '0')};
+    rx_toggle_ ^= 1;
+    if (answer_blocks_) Write(last_ack_);
+  }
+  changed_.notify_all();
   for (const Bytes& frame : result.control) {
     if (frame[1] == kPhase2Login) {
       SendMessage(PbxSimulator::DefaultLoginResponse(), kPhase2Response);
     }
   }
-  if (script_) {
-    for (const Bytes& message : result.messages) {
+  for (const Bytes& message : result.messages) {
+    if (script_) {
       for (const Rule& rule : script_->rules) {
         if (!rule.pattern.Matches(message)) continue;
         SendMessage(rule.reply);
         break;
       }
     }
+    {
+      std::lock_guard lock(mutex_);
+      ++answered_;
+    }
+    changed_.notify_all();
   }
-  std::lock_guard lock(mutex_);
-  for (Bytes& m : result.messages) messages_.push_back(std::move(m));
-  for (Bytes& f : result.control) control_.push_back(std::move(f));
-  bad_blocks_ += result.bad_frames;
 }
 
 std::optional<Bytes> V24Peer::WaitForMessage(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, timeout, [&] { return messages_.size() > cursor_; })) {
+  if (!changed_.wait_for(lock, timeout, [&] { return answered_ > cursor_; })) {
     return std::nullopt;
   }
   return messages_[cursor_++];

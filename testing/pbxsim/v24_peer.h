@@ -43,8 +43,10 @@ class V24Peer {
   // Closes the master side: the terminal side sees a hang-up.
   void HangUp();
 
+  // The next received message not yet taken, once its acknowledgement and answer have gone out.
   std::optional<Bytes> WaitForMessage(std::chrono::milliseconds timeout);
-  std::vector<Bytes> ControlFrames() const;  // Phase 2 login and logoff frames
+  // Phase 2 login and logoff frames, recorded as they arrive (before they are answered).
+  std::vector<Bytes> ControlFrames() const;
   int StartBlocks() const;                   // empty blocks received
   int BadBlocks() const;                     // blocks with a wrong sum
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -83,6 +85,7 @@ class V24Peer {
   std::chrono::steady_clock::time_point sent_at_;
   Bytes in_flight_;
   std::vector<Bytes> messages_;
+  size_t answered_ = 0;  // of messages_, those whose acknowledgement and answer have gone out
   size_t cursor_ = 0;
   std::vector<Bytes> control_;
   int start_blocks_ = 0;

@@ -1,7 +1,9 @@
 #include "testing/tapihost/tapi_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -285,6 +287,57 @@ TapiHost::OpenedPhone TapiHost::OpenPhone(DWORD device_id, DWORD tspi_version) {
 LONG TapiHost::ClosePhone(HDRVPHONE hd_phone) {
   auto proc = Export<platform::tapi::PhoneCloseProc>("TSPI_phoneClose");
   return proc == nullptr ? PHONEERR_OPERATIONUNAVAIL : proc(hd_phone);
+}
+
+LONG TapiHost::NegotiatePhoneTSPIVersion(DWORD device_id, DWORD low, DWORD high,
+                                         DWORD* version) {
+  auto proc =
+      Export<platform::tapi::PhoneNegotiateTSPIVersionProc>("TSPI_phoneNegotiateTSPIVersion");
+  return proc == nullptr ? PHONEERR_OPERATIONUNAVAIL : proc(device_id, low, high, version);
+}
+
+LONG TapiHost::SetPhoneStatusMessages(HDRVPHONE hd_phone, DWORD phone_states,
+                                      DWORD button_modes, DWORD button_states) {
+  auto proc = Export<platform::tapi::PhoneSetStatusMessagesProc>("TSPI_phoneSetStatusMessages");
+  return proc == nullptr ? PHONEERR_OPERATIONUNAVAIL
+                         : proc(hd_phone, phone_states, button_modes, button_states);
+}
+
+namespace {
+TapiHost::Filled Buffer(DWORD total) {
+  TapiHost::Filled filled;
+  filled.bytes.assign(std::max<DWORD>(total, sizeof(DWORD)), 0);
+  std::memcpy(filled.bytes.data(), &total, sizeof total);
+  return filled;
+}
+}  // namespace
+
+TapiHost::Filled TapiHost::GetPhoneStatus(HDRVPHONE hd_phone, DWORD total) {
+  Filled filled = Buffer(total);
+  auto proc = Export<platform::tapi::PhoneGetStatusProc>("TSPI_phoneGetStatus");
+  filled.result = proc == nullptr
+                      ? PHONEERR_OPERATIONUNAVAIL
+                      : proc(hd_phone, reinterpret_cast<LPPHONESTATUS>(filled.bytes.data()));
+  return filled;
+}
+
+TapiHost::Filled TapiHost::GetPhoneID(HDRVPHONE hd_phone, const std::u16string& device_class,
+                                      DWORD total) {
+  Filled filled = Buffer(total);
+  auto proc = Export<platform::tapi::PhoneGetIDProc>("TSPI_phoneGetID");
+  filled.result = proc == nullptr ? PHONEERR_OPERATIONUNAVAIL
+                                  : proc(hd_phone, reinterpret_cast<LPVARSTRING>(filled.bytes.data()),
+                                         device_class.c_str(), nullptr);
+  return filled;
+}
+
+TapiHost::Filled TapiHost::GetPhoneDevCaps(DWORD device_id, DWORD total, DWORD tspi_version) {
+  Filled filled = Buffer(total);
+  auto proc = Export<platform::tapi::PhoneGetDevCapsProc>("TSPI_phoneGetDevCaps");
+  filled.result = proc == nullptr ? PHONEERR_OPERATIONUNAVAIL
+                                  : proc(device_id, tspi_version, 0,
+                                         reinterpret_cast<LPPHONECAPS>(filled.bytes.data()));
+  return filled;
 }
 
 void TapiHost::AcceptNewCalls(bool accept) {

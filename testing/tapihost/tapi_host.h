@@ -109,6 +109,25 @@ class TapiHost {
   };
   OpenedPhone OpenPhone(DWORD device_id, DWORD tspi_version = TAPI_VERSION2_2);
   LONG ClosePhone(HDRVPHONE hd_phone);
+  // TSPI_phoneNegotiateTSPIVersion and TSPI_phoneSetStatusMessages.
+  LONG NegotiatePhoneTSPIVersion(DWORD device_id, DWORD low, DWORD high, DWORD* version);
+  LONG SetPhoneStatusMessages(HDRVPHONE hd_phone, DWORD phone_states, DWORD button_modes,
+                              DWORD button_states);
+  // A variable-size structure the provider filled: the export's result and the buffer of
+  // `total` bytes that it was given (dwTotalSize set, the rest zero beforehand).
+  struct Filled {
+    LONG result = 0;
+    std::vector<unsigned char> bytes;
+    template <typename T>
+    const T& As() const {
+      return *reinterpret_cast<const T*>(bytes.data());
+    }
+  };
+  // TSPI_phoneGetStatus, TSPI_phoneGetID and TSPI_phoneGetDevCaps into a buffer of `total`
+  // bytes.
+  Filled GetPhoneStatus(HDRVPHONE hd_phone, DWORD total);
+  Filled GetPhoneID(HDRVPHONE hd_phone, const std::u16string& device_class, DWORD total);
+  Filled GetPhoneDevCaps(DWORD device_id, DWORD total, DWORD tspi_version = TAPI_VERSION2_2);
 
   // Whether the host accepts a LINE_NEWCALL: it then writes a fresh TAPI call handle where the
   // provider's dwParam2 points; otherwise it leaves it untouched, as TAPI does when it refuses.

@@ -44,8 +44,10 @@ void ResumePhoneWhenQueriesDone(DWORD iPhone);
 
 // Suspends the phone of station iPhone and sends one of its initial queries to switch
 // dwSwitchID, recorded for the phone. The builder takes the station number and the switch.
+// Without `suspend` the phone is not suspended towards TAPI, but its initial queries count as
+// not completed until the resume rule finds none outstanding (its button presses wait so long).
 void SendPhoneQuery(DWORD (*builder)(LPCSTR, DWORD), int32_t operation, DWORD iPhone,
-                    DWORD dwSwitchID);
+                    DWORD dwSwitchID, bool suspend = true);
 
 // The initial queries the phone's status messages ask for, in their order: hookswitch, speaker
 // mute, microphone mute, speaker volume, buttons. Ends with the resume rule, so a phone whose

@@ -121,11 +121,15 @@ void ResumePhoneWhenQueriesDone(DWORD iPhone) {
 }
 
 void SendPhoneQuery(DWORD (*builder)(LPCSTR, DWORD), int32_t operation, DWORD iPhone,
-                    DWORD dwSwitchID) {
+                    DWORD dwSwitchID, bool suspend) {
   EngineLock lock;
   PHONE_STRUCTURE* phone = provider.apPhone[iPhone];
   if (phone == nullptr) return;
-  SuspendPhone(phone);
+  if (suspend) {
+    SuspendPhone(phone);
+  } else {
+    phone->bInitialPhoneQueryCompleted = FALSE;
+  }
   const DWORD invokeID = builder(dadi32Config.szStationID[iPhone], dwSwitchID);
   RecordInvokeIDtable(invokeID, dwSwitchID, operation, 0, iPhone, 0, 1);
 }
@@ -367,7 +371,8 @@ void C3_OnROSE_result_getButtonInformation(const CSTAMsg& message, DWORD dwSwitc
       return;
     }
   }
-  SuspendPhone(phone);
+  // The chain goes on in the state its first query left the phone in: suspended where the
+  // queries suspend it, not suspended where they do not.
   const BYTE octet = static_cast<BYTE>(next);
   AsnOcts button;
   button.Set(&octet, 1);

@@ -184,10 +184,10 @@ void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD /*iPhone*/) {
     button.dwButtonMode = PHONEBUTTONMODE_DUMMY;
     button.byButtonState[0] = button.byButtonState[1] = 0;
   }
-  phone->dwPhoneExportWord = 0;
-  phone->bStationChanged = 0;
+  phone->bDisplayInUse = 0;
+  phone->bRemoved = 0;
   phone->bInitialPhoneQueryCompleted = 0;
-  phone->dwInitialQueryTickCount = 0;
+  phone->dwQueryTimeOutTick = 0;
 }
 
 void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {

@@ -296,7 +296,7 @@ void SwitchDevicesLost(DWORD n) {
     if (!OfSwitch(i, n)) continue;
     if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
       phone->dwStatusFlags = 0;
-      phone->dwPhoneExportWord = 0;
+      phone->bDisplayInUse = 0;
       PhoneEvent(phone, PHONE_STATE, PHONESTATE_DISCONNECTED);
       FailPendingRequests(i, true);
       if (!mode2) PhoneEvent(phone, PHONE_CLOSE, 0);

@@ -147,10 +147,10 @@ struct PHONE_STRUCTURE {
   BYTE PhoneData[PHONE_DATA_SIZE];
   DWORD dwStatusFlags;
   PHONE_BUTTON_RECORD Buttons[MAX_PHONE_BUTTONS];
-  DWORD dwPhoneExportWord;
-  DWORD bStationChanged;
+  DWORD bDisplayInUse;  // an application's text is on the display
+  DWORD bRemoved;       // the station left the configuration while the phone was open
   DWORD bInitialPhoneQueryCompleted;  // none of the phone's initial queries is outstanding
-  DWORD dwInitialQueryTickCount;  // 0 = no initial query timed out
+  DWORD dwQueryTimeOutTick;  // when one of them timed out; 0 = none did
 };
 
 // The extended-services line and phone of one switch.

@@ -77,7 +77,7 @@ bool RemovalPending(DWORD i) {
   const LINE_STRUCTURE* line = provider.apLine[i];
   const PHONE_STRUCTURE* phone = provider.apPhone[i];
   return (line != nullptr && line->bStationChanged != 0) ||
-         (phone != nullptr && phone->bStationChanged != 0);
+         (phone != nullptr && phone->bRemoved != 0);
 }
 
 bool IsDeviceID(DWORD id) {
@@ -127,7 +127,7 @@ void Remove(const Station& s, const CreateProcs& procs) {
   {
     EngineLock lock;
     if (PHONE_STRUCTURE* phone = provider.apPhone[s.index]) {
-      phone->bStationChanged = 1;
+      phone->bRemoved = 1;
       if (phone->lpfnPhoneEventProc != nullptr) {
         phone->lpfnPhoneEventProc(phone->htPhone, PHONE_STATE, PHONESTATE_REMOVED, 0, 0);
       }

@@ -65,6 +65,12 @@ class DefaultStartupServices : public StartupServices {
   std::string FindVirtualGroupMember(const char* number) override {
     return g_configClient.FindVirtualGroupMember(number).c_str();
   }
+  bool GetDevSpecificStruct(int nStn, _CAPS_DEVSPECIFIC* record) override {
+    return g_configClient.GetDevSpecificStruct(nStn, record) != FALSE;
+  }
+  bool GetDevSpecificStruct(const char* number, _CAPS_DEVSPECIFIC* record) override {
+    return g_configClient.GetDevSpecificStruct(number, record) != FALSE;
+  }
   bool ZaraBoxLoad() override { return false; }
   void CreateFreeNeutralLineAndPhone() override { LineFactory_Create_Free_Neutral_Line_And_Phone(); }
   DWORD GetDerurIDForCallNumber(const char* number) override {

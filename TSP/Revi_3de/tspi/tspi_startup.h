@@ -17,6 +17,8 @@ inline constexpr DWORD TSPI_VERSION_HIGH = 0x00020002;
 inline constexpr DWORD SWITCHES = 64;
 inline constexpr const WCHAR kUIDLLName[] = u"Vad3orIR.dll";
 
+struct _CAPS_DEVSPECIFIC;
+
 class StartupServices {
  public:
   virtual ~StartupServices() = default;
@@ -36,6 +38,12 @@ class StartupServices {
   virtual bool IsOneLineMode() = 0;
   // The station number that stands for the group `number` (a member of it).
   virtual std::string FindVirtualGroupMember(const char* number) { return number; }
+  // A station's device-specific capability record from the store, by its store index or by
+  // its station number; false when the store has none.
+  virtual bool GetDevSpecificStruct(int /*nStn*/, _CAPS_DEVSPECIFIC* /*record*/) { return false; }
+  virtual bool GetDevSpecificStruct(const char* /*number*/, _CAPS_DEVSPECIFIC* /*record*/) {
+    return false;
+  }
 
   // The outside extension library and its look-ups (each a switch index or -1).
   virtual bool ZaraBoxLoad() = 0;

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "testing/pbxsim/capability_results.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/v24_peer.h"
 
 namespace pbxsim {
 namespace {
@@ -253,6 +256,104 @@ TEST(PbxSimServer, RulesAnswerEveryMatchingMessage) {
   client.Write(SingleBlock(Hex("A1 01")));
   const std::vector<Bytes> got = client.ReadMessages(3);
   EXPECT_EQ(got, (std::vector<Bytes>{Hex("A2 01"), Hex("FF"), Hex("A2 01")}));
+}
+
+// What arrives is on the record before anything answers it, so that whoever reacts to an answer
+// finds the message it answers; a test or a script step that waits for the message goes on only
+// once its answers have gone out.
+TEST(PbxSimServer, AMessageIsRecordedBeforeItsAnswerAndTakenAfterIt) {
+  std::promise<void> answering;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<size_t> recorded_while_answering{0};
+  PbxSimulator sim(*Script::Parse("expect A1\nsend A3 01"));
+  sim.SetResponder([&, released](const Bytes&) -> std::vector<Bytes> {
+    auto connection = sim.WaitForConnection(0, Millis(5000));
+    recorded_while_answering = connection ? connection->Messages().size() : 0;
+    answering.set_value();
+    released.wait();
+    return {Hex("A2 01")};
+  });
+  ASSERT_TRUE(sim.Start());
+  // The responder is let go however the test ends, before the simulator stops.
+  struct Releaser {
+    std::promise<void>& p;
+    void Now() {
+      try {
+        p.set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+    ~Releaser() { Now(); }
+  } releaser{release};
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 00")));
+  ASSERT_EQ(answering.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(recorded_while_answering, 1u) << "the message was answered before it was recorded";
+  EXPECT_EQ(connection->Messages(), std::vector<Bytes>{Hex("A1 00")});
+  EXPECT_EQ(connection->BytesRead(), 5u);
+  EXPECT_FALSE(connection->WaitForMessage(Millis(0))) << "taken before it was answered";
+  EXPECT_FALSE(connection->WaitForScriptEnd(Millis(100))) << "the step after the expect ran early";
+  releaser.Now();
+  EXPECT_EQ(client.ReadMessages(2), (std::vector<Bytes>{Hex("A2 01"), Hex("A3 01")}));
+  EXPECT_EQ(connection->WaitForMessage(Millis(5000)), Hex("A1 00"));
+  EXPECT_TRUE(connection->WaitForScriptEnd(Millis(5000))) << connection->ScriptError();
+}
+
+// The login frame of a Phase 2 peer is on the record by the time its answer reaches the peer.
+TEST(PbxSimServer, APhase2LoginIsRecordedBeforeItIsAnswered) {
+  PbxSimulator sim;
+  sim.SetFraming(Framing::kPhase2);
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  ASSERT_TRUE(client.connected());
+  const Bytes login = FrameMessage(Framing::kPhase2, Hex("11 02 6F 70 00"), kPhase2Login);
+  client.Write(login);
+  MessageReader reader(Framing::kPhase2);
+  std::vector<Bytes> answers;
+  uint8_t chunk[256];
+  while (answers.empty()) {
+    const ssize_t got = ::recv(client.fd(), chunk, sizeof chunk, 0);
+    ASSERT_GT(got, 0) << "no answer to the login";
+    answers = reader.Feed(chunk, static_cast<size_t>(got)).control;
+  }
+  EXPECT_EQ(answers[0], FrameMessage(Framing::kPhase2, PbxSimulator::DefaultLoginResponse(),
+                                     kPhase2Response));
+  auto connection = sim.WaitForConnection(0, Millis(5000));
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(connection->ControlFrames(), std::vector<Bytes>{login});
+}
+
+// Over a serial line too: the login block is on the record before its acknowledgement and its
+// answer go out.
+TEST(PbxSimV24, APhase2LoginIsRecordedBeforeItIsAcknowledgedAndAnswered) {
+  V24Peer peer(Framing::kPhase2);
+  std::string error;
+  ASSERT_TRUE(peer.Start(&error)) << error;
+  const int line = ::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(line, 0);
+  const Bytes login = FrameMessage(Framing::kPhase2, Hex("11 02 6F 70 00"), kPhase2Login);
+  const Bytes block = V24Peer::Block(login);
+  ASSERT_EQ(::write(line, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+  // The first block is acknowledged DLE '0'; the login response follows in a block of its own.
+  Bytes expected = {0x10, '0'};
+  const Bytes answer = V24Peer::Block(
+      FrameMessage(Framing::kPhase2, PbxSimulator::DefaultLoginResponse(), kPhase2Response));
+  expected.insert(expected.end(), answer.begin(), answer.end());
+  Bytes got;
+  while (got.size() < expected.size()) {
+    pollfd p{line, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no answer to the login";
+    uint8_t chunk[256];
+    const ssize_t n = ::read(line, chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    got.insert(got.end(), chunk, chunk + n);
+  }
+  EXPECT_EQ(ToHex(got), ToHex(expected));
+  EXPECT_EQ(peer.ControlFrames(), std::vector<Bytes>{login});
+  ::close(line);
 }
 
 // What the simulator sends is reported as whole messages, in the order they go out, whether a

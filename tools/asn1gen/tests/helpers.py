@@ -8,10 +8,11 @@ from asn1gen.model import Universe
 
 
 class ModuleDir:
-    """A temporary source tree holding module files; closes with the test."""
+    """A temporary source tree holding module files; closes with the test. Its path holds a
+    space, as a checkout's or a temporary folder's may."""
 
     def __init__(self, test):
-        self._tmp = tempfile.TemporaryDirectory()
+        self._tmp = tempfile.TemporaryDirectory(prefix="asn1gen test ")
         test.addCleanup(self._tmp.cleanup)
         self.root = self._tmp.name
         self.dir = os.path.join(self.root, "mods")

@@ -3,6 +3,7 @@
 import contextlib
 import io
 import os
+import re
 import unittest
 
 from asn1gen.cli import main
@@ -22,6 +23,15 @@ USER = module("""
     Made ::= OCTET STRING
     D ::= SEQUENCE { made Made, other Made OPTIONAL }
 """, name="User-module", header="--# split 2\nIMPORTS Code, Item FROM Base-module;\n")
+
+
+def read_depfile(text):
+    """The target and the prerequisites of a one-rule depfile, read as make and ninja read it:
+    words part at blanks that no backslash escapes."""
+    words = [w.replace("\\ ", " ") for w in re.split(r"(?<!\\)\s+", text.strip())]
+    if not words or not words[0].endswith(":"):
+        raise ValueError(f"not a rule: {text!r}")
+    return words[0][:-1], words[1:]
 
 
 class CommandLine(unittest.TestCase):
@@ -57,10 +67,9 @@ class CommandLine(unittest.TestCase):
         for cls in ("A", "B", "C", "D"):
             self.assertEqual(sources.count(f"AsnLen {cls}::BEncContent"), 1, cls)
         self.assertIn('#include "mods/user_module.h"', sources)
-        dep = self.read("m.d")
-        self.assertTrue(dep.startswith(os.path.join(self.out, "user_module.h") + ":"))
-        self.assertIn(self.user, dep)
-        self.assertIn(self.base, dep)
+        target, deps = read_depfile(self.read("m.d"))
+        self.assertEqual(target, os.path.join(self.out, "user_module.h"))
+        self.assertEqual(sorted(deps), sorted([self.user, self.base]))
 
     def test_unchanged_output_is_not_rewritten(self):
         self.run_main(self.user)

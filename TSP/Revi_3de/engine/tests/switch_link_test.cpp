@@ -195,10 +195,13 @@ class SwitchLinkTest : public ::testing::Test {
     }
     if (started_) {
       // A thread may be waiting on the clock (the pause before a link is closed): the clock
-      // keeps moving while the threads are released.
+      // moves while the threads are released, but by less than the release's own time-outs
+      // (3 s for the engine's threads, 5 s for a link's worker). Those end by the threads
+      // ending: a clock that ran past them would leave threads running after the test, on a
+      // busy machine even into the process's exit.
       std::atomic<bool> released{false};
       std::thread mover([&] {
-        while (!released) {
+        for (int moved = 0; !released && moved < 2000; moved += 100) {
           std::this_thread::sleep_for(2ms);
           clock.Advance(100);
         }
@@ -261,6 +264,7 @@ class SwitchLinkTest : public ::testing::Test {
     ASSERT_TRUE(CreateDispatchThread());
     WaitStarted(Threads().dispatch);
     started_ = true;
+    ahead_ = 0;  // the timer thread's first tick is a second after its start
     ASSERT_TRUE(SetThreadTimer(TIMERMSG_ESTABLISH, 0));
   }
 
@@ -270,24 +274,28 @@ class SwitchLinkTest : public ::testing::Test {
         << "the thread ended without starting";
   }
 
-  // Lets the clock move on by one second and waits until the timer thread has ticked. An expiry
-  // that waits on the clock itself (the pause before a link is closed) is given time in steps
-  // of 100 ms.
+  // Moves the clock to the timer thread's next tick and waits until the thread has done it:
+  // each call is exactly one tick however slowly the threads run. An expiry that waits on the
+  // clock itself (the pause before a link is closed) is given time in steps of 100 ms; what
+  // those steps (and WaitFor's) took of the second is not given again, so that the clock stays
+  // on the thread's schedule of whole seconds.
   void Tick(int seconds = 1) {
     for (int i = 0; i < seconds; ++i) {
       const DWORD target = Threads().dwTimerTicks + 1;
-      clock.Advance(1000);
+      clock.Advance(ahead_ < 1000 ? 1000 - ahead_ : 0);
+      ahead_ = 0;
       const auto deadline = std::chrono::steady_clock::now() + kWait;
       int idle = 0;
       while (Threads().dwTimerTicks < target) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the timer thread is stuck";
         std::this_thread::sleep_for(1ms);
-        if (++idle % 20 == 0) clock.Advance(100);
+        if (++idle % 20 == 0) Step(100);
       }
     }
   }
 
-  // Waits, giving the clock small steps meanwhile, until the condition holds.
+  // Waits until the condition holds, giving the clock small steps meanwhile for the waits of
+  // the threads; a step that would reach the timer thread's next tick is that tick, made whole.
   template <class Pred>
   bool WaitFor(Pred pred) {
     const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -295,9 +303,20 @@ class SwitchLinkTest : public ::testing::Test {
     while (!pred()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(1ms);
-      if (++idle % 20 == 0) clock.Advance(50);
+      if (++idle % 20 != 0) continue;
+      if (!started_ || ahead_ + 50 < 1000) {
+        Step(50);
+      } else {
+        Tick();
+      }
     }
     return true;
+  }
+
+  // Moves the clock on within the current second of the timer thread's schedule.
+  void Step(DWORD ms) {
+    clock.Advance(ms);
+    if (started_) ahead_ += ms;
   }
 
   bool Up(DWORD sw) { return SwitchLinks().abSwitchConnected[sw] != 0; }
@@ -335,6 +354,7 @@ class SwitchLinkTest : public ::testing::Test {
   Association association;
   pbxsim::PbxSimulator sim;
   bool started_ = false;
+  DWORD ahead_ = 0;  // clock moved since the timer thread's last tick was due
 
  public:
   void StartSim() { ASSERT_TRUE(sim.Start()); }
@@ -553,7 +573,7 @@ TEST_F(SwitchLinkTcpTest, MessagesKeepTheLinkAliveSilenceLosesItAndTheTimerBring
   auto peer = BringUp();
   ASSERT_TRUE(peer);
   // Any message of the switch restarts the 25 s of supervision: 30 s after the link came up it
-  // still stands. (The steps leave the timer thread room to lag on a loaded machine.)
+  // still stands.
   Tick(15);
   ASSERT_TRUE(peer->SendMessage(SystemStatus(9)));
   EXPECT_EQ(peer->WaitForMessage(kWait), SystemStatusResult(9));
