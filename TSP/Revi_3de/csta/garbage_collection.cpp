@@ -232,7 +232,7 @@ void PhoneEntryTimedOut(DWORD id, const INVOKEIDTABLE_ENTRY& entry) {
     if (initialQuery || entry.operation_value == kOpChangeMonitorFilter) {
       // Step 5 of a later run sends the phone's queries again.
       const DWORD now = GetTickCount();
-      phone->dwInitialQueryTickCount = now == 0 ? 1 : now;
+      phone->dwQueryTimeOutTick = now == 0 ? 1 : now;
     } else if ((entry.operation_value == kOpFastData || entry.operation_value == kOpSetDisplay) &&
                entry.dwRequestedFeature == REQUESTED_FEATURE_FASTDATA_PHONE) {
       std::memset(phone->szDisplay, ' ', kBlankedDisplayChars);
@@ -462,9 +462,9 @@ void RetryPhoneQueries() {
   for (DWORD iPhone = 0; iPhone < stations; ++iPhone) {
     RunLock lock;
     PHONE_STRUCTURE* phone = provider.apPhone[iPhone];
-    if (phone == nullptr || phone->dwInitialQueryTickCount == 0) continue;
+    if (phone == nullptr || phone->dwQueryTimeOutTick == 0) continue;
     const DWORD wait = dadi32Config.dwInitialPhoneQueryTimeoutTickcountMulti * TimeOutMs();
-    if (GetTickCount() - phone->dwInitialQueryTickCount < wait) continue;
+    if (GetTickCount() - phone->dwQueryTimeOutTick < wait) continue;
     const DWORD sw = SwitchOfStation(iPhone);
     if (!SwitchKnown(iPhone)) {
       ReportSwitchIndexOutOfRange("in GarbageCollection", iPhone, sw);
@@ -480,7 +480,7 @@ void RetryPhoneQueries() {
       Event(EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFullForQueries, text, sizeof sw, &sw);
       continue;
     }
-    phone->dwInitialQueryTickCount = 0;
+    phone->dwQueryTimeOutTick = 0;
     LINE_STRUCTURE* line = provider.apLine[iPhone];
     if (line == nullptr || !KeepsLineOpen() || !LinkUp(sw)) continue;
     CSTA3V6::AsnOcts crossRef;

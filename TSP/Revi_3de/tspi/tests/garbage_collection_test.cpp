@@ -307,7 +307,7 @@ TEST_F(GarbageTest, APhoneRequestTimeOutFailsItAndBlanksTheDisplayItWasWriting) 
   EXPECT_EQ(std::string(phone_->szDisplay, 25), std::string(24, ' ') + "x");
   ASSERT_EQ(g_completions.size(), 2u);
   for (const Completion& c : g_completions) EXPECT_EQ(c.result, PHONEERR_OPERATIONFAILED);
-  EXPECT_EQ(phone_->dwInitialQueryTickCount, 0u);
+  EXPECT_EQ(phone_->dwQueryTimeOutTick, 0u);
 }
 
 // A phone's initial query that timed out: the phone resumes at once, and after the configured
@@ -323,7 +323,7 @@ TEST_F(GarbageTest, ATimedOutPhoneQueryResumesThePhoneAndIsRetriedLater) {
   g_messages.clear();
   Later(kTimeOutMs + 1);
   Run();
-  EXPECT_NE(phone_->dwInitialQueryTickCount, 0u);
+  EXPECT_NE(phone_->dwQueryTimeOutTick, 0u);
   EXPECT_EQ(Count(PHONE_STATE, PHONESTATE_RESUME), 1);
   EXPECT_TRUE(phone_->bInitialPhoneQueryCompleted);
   EXPECT_TRUE(g_sent.empty());
@@ -337,11 +337,11 @@ TEST_F(GarbageTest, ATimedOutPhoneQueryResumesThePhoneAndIsRetriedLater) {
   platform::EventLogCapture log;
   Run();
   EXPECT_EQ(EventIds(log), (std::vector<DWORD>{2018}));
-  EXPECT_NE(phone_->dwInitialQueryTickCount, 0u);
+  EXPECT_NE(phone_->dwQueryTimeOutTick, 0u);
   EXPECT_TRUE(g_sent.empty());
   QueueAt(0);
   Run();
-  EXPECT_EQ(phone_->dwInitialQueryTickCount, 0u);
+  EXPECT_EQ(phone_->dwQueryTimeOutTick, 0u);
   EXPECT_EQ(SentOperations(), (std::vector<int32_t>{72, 272}));
   EXPECT_EQ(Count(PHONE_STATE, PHONESTATE_SUSPEND), 1);
   EXPECT_FALSE(phone_->bInitialPhoneQueryCompleted);
