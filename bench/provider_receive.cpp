@@ -1,13 +1,24 @@
 // The provider's receive path per event report: from the link's receive event to the TAPI
 // callback, with 10, 1000 and 5000 lines open. The lines are opened through TSPI_lineOpen
 // against the simulated PBX over TCP (link server, association, one monitor per line); each
-// iteration hands one encoded out-of-service report of one of the open lines to the switch
-// connector's receive event, which decodes it, finds the line by the monitor's cross-reference
-// ID and reports LINEDEVSTATE_OUTOFSERVICE and DISCONNECTED to TAPI. The cost per event should
-// not grow with the number of lines.
+// iteration hands one encoded event report of one of the open lines to the switch connector's
+// receive event, which decodes it and finds the line by the monitor's cross-reference ID:
+//   - an out-of-service report, which the line reports as LINEDEVSTATE_OUTOFSERVICE and
+//     DISCONNECTED;
+//   - the call-event road: each line has one call, and its held and retrieved reports take
+//     turns, each a LINE_CALLSTATE of the call (ONHOLD, then CONNECTED);
+//   - a held report of a call the line does not have, which its handler finds nothing for.
+// The cost per event should not grow with the number of lines: at 5000 lines the call-event
+// road should cost at most 1.5 times what it costs at 10, and less than 20 microseconds.
+//
+// Each step also reports the resident memory that an open line without calls costs: the growth
+// of the process's resident anonymous memory while the step's lines opened, were monitored and
+// had their first queries answered, per line (the first line, which starts the engine's threads
+// and the link, is not counted). It should be at most 32 KB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +26,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -34,6 +49,7 @@
 #include "platform/modules.h"
 #include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
+#include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
@@ -44,9 +60,35 @@ namespace {
 using pbxsim::Bytes;
 
 std::atomic<long> g_callbacks{0};
+std::atomic<long> g_callStates{0};
 std::atomic<long> g_monitorStartsSeen{0};
-void CountLineEvent(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+std::atomic<bool> g_takeNewCalls{false};
+std::uintptr_t g_nextCall = 0x100000;
+// TAPI's event procedure: counts the messages; takes a new call only while the lines are given
+// their calls, and refuses it otherwise.
+void CountLineEvent(HTAPILINE, HTAPICALL, DWORD msg, DWORD_PTR, DWORD_PTR p2, DWORD_PTR) {
   g_callbacks.fetch_add(1, std::memory_order_relaxed);
+  if (msg == LINE_CALLSTATE) g_callStates.fetch_add(1, std::memory_order_relaxed);
+  if (msg == LINE_NEWCALL && g_takeNewCalls.load()) {
+    *reinterpret_cast<HTAPICALL*>(p2) = reinterpret_cast<HTAPICALL>(g_nextCall++);
+  }
+}
+
+// The process's resident anonymous memory (its heap and mappings, not the pages of its code
+// and libraries that running a path for the first time brings in), in octets.
+double ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "RssAnon:") {
+      double kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+    std::string rest;
+    std::getline(status, rest);
+  }
+  return 0;
 }
 
 Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
@@ -94,6 +136,19 @@ Bytes HeldReport(const OCTETS& crossRef) {
   return octets;
 }
 
+// A report of the call of line i, as the simulated PBX sends it: the call's ID is the line's
+// index, the station's own connection is the one that changed.
+Bytes CallReport(const char* kind, DWORD i, const OCTETS& crossRef) {
+  pbxsim::CallEvent event;
+  event.kind = kind;
+  event.call = {0x20, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+  event.device = dadi32Config.szStationID[i];
+  event.calling = "900";
+  event.called = event.device;
+  event.xref.assign(crossRef.data, crossRef.data + crossRef.length);
+  return pbxsim::EventReportInvoke(event);
+}
+
 // The provider's engine with its lines against one simulated PBX, for the whole process.
 class Provider {
  public:
@@ -103,11 +158,18 @@ class Provider {
   }
   // Opens lines until `count` are open and monitored; false when that fails.
   bool OpenLines(DWORD count) {
+    if (opened_ >= count) return true;
+    // The first line starts the engine's threads and the link; the lines after it are what an
+    // open line costs.
+    if (opened_ == 0 && !OpenLinesUpTo(1)) return false;
+    const DWORD before = opened_;
+    const double residentBefore = ResidentBytes();
     // In steps of a few hundred, each monitored before the next, as a telephony service opens
     // its lines one application after the other.
     while (opened_ < count) {
       if (!OpenLinesUpTo(std::min<DWORD>(count, opened_ + 250))) return false;
     }
+    residentPerLine_ = (ResidentBytes() - residentBefore) / (opened_ - before);
     EngineLock lock;
     reports_.clear();
     held_.clear();
@@ -119,6 +181,30 @@ class Provider {
   }
   const std::vector<Bytes>& Reports() const { return reports_; }
   const std::vector<Bytes>& HeldReports() const { return held_; }
+  // Resident octets per line of the lines the last step opened.
+  double ResidentPerLine() const { return residentPerLine_; }
+
+  // Gives every open line its one call (a delivered report, then established), and the held
+  // and retrieved reports of each; false when a call did not come to be.
+  bool GiveEveryLineACall(CKv3_ASN1Connector& connector) {
+    while (withCall_ < opened_) {
+      const DWORD i = withCall_;
+      const OCTETS& crossRef = provider.apLine[i]->CrossRefID;
+      g_takeNewCalls = true;
+      for (const char* kind : {"delivered", "established"}) {
+        Bytes report = CallReport(kind, i, crossRef);
+        connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+      }
+      g_takeNewCalls = false;
+      EngineLock lock;
+      if (provider.apLine[i]->dwCallState[0] != LINECALLSTATE_CONNECTED) return false;
+      callReports_.push_back({CallReport("held", i, crossRef), CallReport("retrieved", i, crossRef)});
+      ++withCall_;
+    }
+    return true;
+  }
+  // Per line with a call: its held and its retrieved report.
+  std::vector<std::array<Bytes, 2>>& CallReports() { return callReports_; }
 
  private:
   bool OpenLinesUpTo(DWORD count) {
@@ -134,9 +220,10 @@ class Provider {
       }
       ++opened_;
     }
-    // Every monitor started: the results arrive on the dispatch thread. Only the lines not
-    // yet seen monitored are looked at, and seldom: a line record is large, and a scan of
-    // thousands of them under the engine lock would hold up the dispatch thread.
+    // Every monitor started, and its first queries answered: the answers arrive on the dispatch
+    // thread. Only the lines not yet seen monitored are looked at, and seldom: a line record is
+    // large, and a scan of thousands of them under the engine lock would hold up the dispatch
+    // thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
       {
@@ -146,7 +233,7 @@ class Provider {
         }
       }
       const DWORD monitored = monitored_;
-      if (monitored == opened_) break;
+      if (monitored == opened_ && LineQueriesAnswered()) break;
       if (std::chrono::steady_clock::now() > deadline) {
         std::fprintf(stderr,
                      "provider_receive: %lu of %lu lines monitored, %ld monitor starts reached "
@@ -156,6 +243,17 @@ class Provider {
         return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Every request of a line (its monitor start and its first queries) has its answer, so the
+  // lines' memory is measured with their traffic done.
+  static bool LineQueriesAnswered() {
+    EngineLock lock;
+    for (DWORD id = 1; id <= INVOKEID_MAX; ++id) {
+      const INVOKEIDTABLE_ENTRY& entry = provider.InvokeIDtable[id];
+      if (entry.bInUse != 0 && entry.bPhone == 0 && entry.dwLinePhone < MAX_STATIONS) return false;
     }
     return true;
   }
@@ -195,6 +293,8 @@ class Provider {
     sim_->Start();
 
     SetTraceSwitch(false);
+    // No configuration store runs here: the stations' flags, which call events read, are 0.
+    pfnStoreStationFlag = [](DWORD) -> DWORD { return 0; };
     ZEVO_CFG_t& c = dadi32Config;
     c.dwSystem = 2;
     c.dwPort = 9;
@@ -232,8 +332,11 @@ class Provider {
   pbxsim::PbxSimulator* sim_ = nullptr;
   DWORD opened_ = 0;
   DWORD monitored_ = 0;  // lines 0 .. monitored_ - 1 have their monitor
+  DWORD withCall_ = 0;    // lines 0 .. withCall_ - 1 have their call
+  double residentPerLine_ = 0;
   std::vector<Bytes> reports_;
   std::vector<Bytes> held_;
+  std::vector<std::array<Bytes, 2>> callReports_;
 };
 
 void BM_EventReportToTapiCallback(benchmark::State& state) {
@@ -258,6 +361,41 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
     state.SkipWithError("an event report did not reach its TAPI callback");
   }
   state.counters["lines"] = static_cast<double>(state.range(0));
+  state.counters["resident_KB_per_line"] = p.ResidentPerLine() / 1024;
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The call-event road: a held or retrieved report of a line's call, through its handler to the
+// call's LINE_CALLSTATE.
+void BM_CallEventToTapiCallback(benchmark::State& state) {
+  Provider& p = Provider::Get();
+  CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[0];
+  if (!p.OpenLines(static_cast<DWORD>(state.range(0))) || !p.GiveEveryLineACall(connector)) {
+    state.SkipWithError("the lines and their calls did not come to be against the simulated PBX");
+    return;
+  }
+  auto& reports = p.CallReports();
+  // Every line in turn; each line's held report, then at its next turn its retrieved one.
+  const std::size_t lines = reports.size();
+  std::vector<std::uint8_t> next(lines, 0);
+  std::size_t line = 0;
+  const long before = g_callStates.load();
+  for (auto _ : state) {
+    Bytes& report = reports[line][next[line]];
+    connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+    next[line] ^= 1;
+    if (++line == lines) line = 0;
+  }
+  // Leave every call connected for the next step.
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (next[i] == 0) continue;
+    Bytes& report = reports[i][1];
+    connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+  }
+  if (g_callStates.load() - before < static_cast<long>(state.iterations())) {
+    state.SkipWithError("a call event did not reach its TAPI callback");
+  }
+  state.counters["lines"] = static_cast<double>(state.range(0));
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -280,13 +418,16 @@ void BM_EventReportToHandler(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(state.range(0));
   state.SetItemsProcessed(state.iterations());
 }
-// Both at each number of open lines before more lines are opened.
-BENCHMARK(BM_EventReportToHandler)->Arg(10)->Unit(benchmark::kMicrosecond);
+// All at each number of open lines before more lines are opened.
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EventReportToHandler)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToHandler)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EventReportToHandler)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToHandler)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventReportToHandler)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace revi3de

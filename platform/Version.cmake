@@ -1,14 +1,21 @@
 # zudazad_version_record(<target> VERSION <a.b.c.d> [PRODUCT_VERSION <a.b.c.d>]
-#                        [STRINGS <name> <text> ...])
+#                        [TRANSLATION <language><code page>] [STRINGS <name> <text> ...])
 #
 # Embeds the version record of a deliverable in its binary (section ".zudazad_version"), where
 # GetFileVersionInfo (platform/version.h) reads it. FileVersion and ProductVersion are also
 # given as texts; STRINGS adds further texts such as FileDescription or ProductName. The
-# language and code page of the texts are 0409 (US English) and 04B0 (Unicode).
+# language and code page of the texts are TRANSLATION, eight hexadecimal digits, by default
+# 040904B0 (US English, Unicode).
 function(zudazad_version_record target)
-  cmake_parse_arguments(ARG "" "VERSION;PRODUCT_VERSION" "STRINGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "VERSION;PRODUCT_VERSION;TRANSLATION" "STRINGS" ${ARGN})
   if(NOT ARG_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
     message(FATAL_ERROR "zudazad_version_record(${target}): VERSION must be a.b.c.d")
+  endif()
+  if(NOT ARG_TRANSLATION)
+    set(ARG_TRANSLATION 040904B0)
+  endif()
+  if(NOT ARG_TRANSLATION MATCHES "^[0-9A-Fa-f]+$" OR NOT ARG_TRANSLATION MATCHES "^........$")
+    message(FATAL_ERROR "zudazad_version_record(${target}): TRANSLATION must be eight hex digits")
   endif()
   if(NOT ARG_PRODUCT_VERSION)
     set(ARG_PRODUCT_VERSION ${ARG_VERSION})
@@ -24,7 +31,7 @@ function(zudazad_version_record target)
     "#FileVersion=${ARG_VERSION}"
     "#ProductVersion=${ARG_PRODUCT_VERSION}"
     "#FileType=${file_type}"
-    "#Translation=040904B0"
+    "#Translation=${ARG_TRANSLATION}"
     "FileVersion=${ARG_VERSION}"
     "ProductVersion=${ARG_PRODUCT_VERSION}")
   list(LENGTH ARG_STRINGS count)

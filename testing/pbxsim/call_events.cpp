@@ -97,7 +97,36 @@ std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* erro
     const std::string_view key = word.substr(0, eq), value = word.substr(eq + 1);
     std::string digits;
     int64_t n = 0;
-    if (key == "call" || key == "secondary" || key == "xref") {
+    if (key == "parties") {
+      event.parties.clear();
+      std::string_view rest = value;
+      while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const size_t colon = item.find(':');
+        CallEvent::Party party;
+        std::string number;
+        if (!ParseDigits(item.substr(0, colon), &number) || number.empty() ||
+            number.size() > 64) {
+          return fail("bad party device");
+        }
+        party.device = number;
+        party.endpoint = number;
+        if (colon != std::string_view::npos) {
+          const std::string_view endpoint = item.substr(colon + 1);
+          if (endpoint == "-") {
+            party.endpoint.reset();
+          } else if (!ParseDigits(endpoint, &number) || number.empty() || number.size() > 64) {
+            return fail("bad party endpoint");
+          } else {
+            party.endpoint = number;
+          }
+        }
+        if (event.parties.size() >= 16) return fail("too many parties");
+        event.parties.push_back(std::move(party));
+      }
+    } else if (key == "call" || key == "secondary" || key == "xref" || key == "newcall") {
       std::string why;
       auto bytes = ParseHex(value, &why);
       if (!bytes || bytes->empty() || bytes->size() > 64) {
@@ -106,6 +135,7 @@ std::optional<CallEvent> ParseCallEvent(std::string_view text, std::string* erro
       if (key == "call") event.call = *bytes;
       if (key == "secondary") event.secondary = *bytes;
       if (key == "xref") event.xref = *bytes;
+      if (key == "newcall") event.newcall = *bytes;
     } else if (key == "device" || key == "calling" || key == "called" || key == "to") {
       if (!ParseDigits(value, &digits) || digits.size() > 64) {
         return fail("bad dialling number for " + std::string(key));
@@ -166,6 +196,18 @@ Bytes EventReportInvoke(const CallEvent& event, int32_t invoke_id) {
     Append(p, kRedirectionNotKnown);
     return p;
   }();
+  // The parties after a transfer or conference: each its new connection and its endpoint.
+  const Bytes list = [&] {
+    Bytes l;
+    const Bytes& newCall = event.newcall ? *event.newcall : event.call;
+    for (const CallEvent::Party& party : event.parties) {
+      const Bytes connection = Tlv(0xA0, {Connection(newCall, party.device)});
+      const Bytes endpoint =
+          Tlv(0xA2, {party.endpoint ? Device(*party.endpoint) : Bytes{0x05, 0x00}});
+      Append(l, Tlv(0x30, {connection, endpoint}));
+    }
+    return l;
+  }();
   const Bytes state = event.state ? Tlv(0x4E, {IntegerContent(*event.state)}) : Bytes();
   const Bytes cause = Tlv(0x0A, {IntegerContent(event.cause.value_or(kind->default_cause))});
 
@@ -197,13 +239,13 @@ Bytes EventReportInvoke(const CallEvent& event, int32_t invoke_id) {
     if (event.secondary) Append(content, Tlv(0xA0, {Tlv(0x80, {*event.secondary})}));
     Append(content, subject);
     Append(content, Role(0x63, other));
-    Append(content, Tlv(0xA1, {}));  // no resulting connections listed
+    Append(content, Tlv(0xA1, {list}));
   } else if (k == "conferenced") {
     Append(content, conn);
     if (event.secondary) Append(content, Tlv(0x6B, {Tlv(0x80, {*event.secondary})}));
     Append(content, subject);
     Append(content, Role(0x63, other));
-    Append(content, Tlv(0x30, {}));  // no resulting connections listed
+    Append(content, Tlv(0x30, {list}));
   }
   Append(content, state);
   Append(content, cause);

@@ -18,6 +18,10 @@
 //              (transferred), added party (conferenced) (default: called)
 //   secondary  the call ID of the second old call (transferred, conferenced), left out when
 //              not given
+//   parties    the parties of the call after a transfer or conference, as the event's list:
+//              device:endpoint pairs separated by commas (an endpoint "-" is not known, a
+//              device alone is its own endpoint), each with a new connection at the device
+//   newcall    the call ID octets of those new connections in hex (default: call)
 //   state      the local connection state 0..6, left out when not given
 //   cause      the event cause (default: the usual cause of the kind)
 //   xref       the monitor cross reference ID in hex (default 00 00 00 01)
@@ -45,6 +49,12 @@ struct CallEvent {
   std::string device = "100";
   std::optional<std::string> calling, called, to;
   std::optional<Bytes> secondary;
+  struct Party {
+    std::string device;
+    std::optional<std::string> endpoint;  // nothing: not known
+  };
+  std::vector<Party> parties;
+  std::optional<Bytes> newcall;
   std::optional<int> state;
   std::optional<int> cause;
   Bytes xref = {0x00, 0x00, 0x00, 0x01};

@@ -8,6 +8,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/store/config_store.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -88,21 +89,12 @@ const CSTA3V6::CallControlEvents1* CallControlEventOf(const CSTA3V6::CSTAMsg& me
 }
 
 DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitchID) {
-  const DWORD count =
-      dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations : MAX_STATIONS;
-  for (DWORD iLine = 0; iLine < count; ++iLine) {
-    const LINE_STRUCTURE* line = provider.apLine[iLine];
-    if (line == nullptr) continue;
-    const DWORD sw = provider.adwSwitchID[iLine];
-    if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) continue;
-    if (line->CrossRefID.length != crossRef.length) continue;
-    if (crossRef.length != 0 &&
-        std::memcmp(line->CrossRefID.data, crossRef.data, crossRef.length) != 0) {
-      continue;
-    }
-    return iLine;
-  }
-  return MAX_STATIONS;
+  // The map checks that the line it finds still holds this monitor's ID.
+  const DWORD iLine = FindLineByCrossRefID(dwSwitchID, crossRef.data, crossRef.length);
+  if (iLine >= MAX_STATIONS || iLine >= dadi32Config.dwNumStations) return MAX_STATIONS;
+  const DWORD sw = provider.adwSwitchID[iLine];
+  if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) return MAX_STATIONS;
+  return iLine;
 }
 
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
@@ -131,12 +123,15 @@ void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
 
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, bool skipConfMembers) {
   LINE_STRUCTURE* line = provider.apLine[iLine];
+  // The connection's call ID is taken once; each slot's is compared with it in place.
+  const CSTA3V6::AsnOcts* wanted = C3_get_Connection_Call(connection);
+  if (wanted == nullptr) return MAX_CALLS;
   for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
     const DWORD state = line->dwCallState[iCall];
     if (state == CALLSTATE_FREE || state == LINECALLSTATE_IDLE) continue;
-    CSTA3V6::AsnOcts callID;
-    callID.Set(line->localCallID[iCall].data, line->localCallID[iCall].length);
-    if (!C3_compare_Connection_Call(&callID, connection)) continue;
+    const OCTETS& callID = line->localCallID[iCall];
+    if (callID.length != wanted->length) continue;
+    if (callID.length != 0 && std::memcmp(callID.data, wanted->data, callID.length) != 0) continue;
     if (skipConfMembers) {
       bool member = false;
       for (int index : line->aConfMemberCall) {
@@ -149,7 +144,23 @@ DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, boo
   return MAX_CALLS;
 }
 
+bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+  const CSTA3V6::AsnOcts* callID = C3_get_Connection_Call(connection);
+  if (callID == nullptr || callID->length <= CALLID_SIZE) return true;
+  char text[kFormatMaxChars + 1];
+  const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + handler +
+                             ", DeviceID = \"%s\", callID of %lu octets refused (room for "
+                             "%lu)\n\n";
+  wsprintf_PS(text, format.c_str(), StationNumber(iLine), static_cast<DWORD>(callID->length),
+              CALLID_SIZE);
+  DebugTrace(text);
+  return false;
+}
+
 DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+  // A call whose ID a slot cannot keep could never be found again: each of its events would
+  // take a slot of its own, and no request could name it.
+  if (!CallIDFitsSlot(handler, iLine, connection)) return MAX_CALLS;
   LINE_STRUCTURE* line = provider.apLine[iLine];
   for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
     if (!IsSlotFree(line, iCall)) continue;
@@ -170,6 +181,7 @@ DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* con
 }
 
 void TraceHandler(LPCSTR level, LPCSTR handler, LPCSTR text) {
+  if (!TraceSwitch()) return;
   DebugTrace((std::string("Revi_3de: ") + level + ", " + handler + ", " + text + "\n").c_str());
 }
 
@@ -369,9 +381,15 @@ void SetOrigin(LINE_STRUCTURE* line, DWORD iCall, DWORD origin, bool message) {
 }
 
 void DumpCallSlot(DWORD iLine, DWORD iCall) {
-  char text[DUMP_BUFFER_SIZE] = "";
-  Dump_call_slot_entry(text, iLine, iCall);
-  DebugTrace(text);
+  if (TraceSwitch()) {
+    char text[DUMP_BUFFER_SIZE] = "";
+    Dump_call_slot_entry(text, iLine, iCall);
+    DebugTrace(text);
+  } else if (const DWORD sw = SwitchOfStation(iLine); sw >= NumberOfSwitches()) {
+    // With the trace off the dump's text is not made (it reads a dozen pages of the line's
+    // record for every event), but what it reports besides its text still is.
+    ReportSwitchIndexOutOfRange("in Dump_call_slot_entry", iLine, sw);
+  }
   ReleaseUnusedCallSlot(provider.apLine[iLine], iCall);
 }
 

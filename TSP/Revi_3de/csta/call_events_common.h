@@ -60,8 +60,9 @@ bool IsTrunkOfTransport(LPCSTR number, DWORD transport);
 const CSTA3V6::CallControlEvents1* CallControlEventOf(const CSTA3V6::CSTAMsg& message,
                                                       const CSTA3V6::MonitorCrossRefID** crossRef);
 
-// C1: the station whose open line has the event's monitor and whose switch is dwSwitchID (or
-// unknown); MAX_STATIONS when none.
+// C1: the station whose open line holds the event's monitor on switch dwSwitchID, found through
+// the cross-reference map (as the other event reports find theirs), and whose switch is
+// dwSwitchID (or unknown); MAX_STATIONS when none.
 DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitchID);
 
 // The station and line of an event, by its monitor.
@@ -97,9 +98,12 @@ DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* con
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection,
                        bool skipConfMembers = false);
 // The lowest free slot with the connection's call ID written; reports the shortage and gives
-// MAX_CALLS when none is free.
+// MAX_CALLS when none is free. A call ID longer than a slot keeps is refused (traced under the
+// handler's name) and takes no slot: MAX_CALLS.
 DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD dwSwitchID);
+// False, with the refusal traced, when the connection's call ID is longer than a slot keeps.
+bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);
 
 // An index of the line (ActiveCall, ConsultCall, ConfCall, a conference member) that names a
 // slot: not -1 and below MAX_CALLS.

@@ -83,8 +83,11 @@ BOOL Zuvovo_UnLoad() {
 }
 
 void TraceCstaMessage(BYTE received, const CSTA3V6::CSTAMsg& message) {
-  std::ostringstream out;
   const ZuvovoProc entry = DllModeEntry();
+  // Without the trace library and with the trace off nothing is written: the message's text
+  // is not made at all (it costs more than handling most messages).
+  if (entry == nullptr && !g_trace.load()) return;
+  std::ostringstream out;
   if (entry == nullptr) out << (received != 0 ? kBannerReceived : kBannerSent);
   if (entry == nullptr || entry(&message, &out) == 0) message.PrintText(out, false, 4);
   if (entry != nullptr) {

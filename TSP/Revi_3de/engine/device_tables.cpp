@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+
+#include <sys/mman.h>
 
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
@@ -63,40 +67,78 @@ BOOL (*pfnIsOneLineMode)() = NotOneLineMode;
 
 BOOL IsOneLineMode() { return pfnIsOneLineMode != nullptr ? pfnIsOneLineMode() : FALSE; }
 
-LPVOID AllocZeroed(SIZE_T bytes) { return std::calloc(1, bytes); }
-void LocalFree(LPVOID block) { std::free(block); }
+namespace {
+
+// Blocks of this size and more (the line records) are mapped from the system, not taken from
+// the heap: their pages are zero and become resident only when first written, so an open line
+// costs the memory of the fields it uses. The heap would hand back memory it had before, which
+// calloc then clears whole. Under AddressSanitizer every block comes from its heap, so that a
+// write past the end of a record is found.
+#if defined(__SANITIZE_ADDRESS__)
+#define REVI3DE_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REVI3DE_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+constexpr SIZE_T kMappedBlockBytes = 64 * 1024;
+
+struct MappedBlocks {
+  std::mutex mutex;
+  std::unordered_map<void*, SIZE_T> sizes;
+};
+MappedBlocks& Mapped() {
+  static auto* blocks = new MappedBlocks;  // lives as long as any record
+  return *blocks;
+}
+
+}  // namespace
+
+LPVOID AllocZeroed(SIZE_T bytes) {
+#ifndef REVI3DE_BLOCKS_FROM_HEAP
+  if (bytes >= kMappedBlockBytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    MappedBlocks& mapped = Mapped();
+    std::lock_guard lock(mapped.mutex);
+    mapped.sizes.emplace(block, bytes);
+    return block;
+  }
+#endif
+  return std::calloc(1, bytes);
+}
+
+void LocalFree(LPVOID block) {
+  if (block == nullptr) return;
+  {
+    MappedBlocks& mapped = Mapped();
+    std::lock_guard lock(mapped.mutex);
+    auto it = mapped.sizes.find(block);
+    if (it != mapped.sizes.end()) {
+      munmap(block, it->second);
+      mapped.sizes.erase(it);
+      return;
+    }
+  }
+  std::free(block);
+}
+
 void FreeMem(LPVOID block) { std::free(block); }
 
 void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
+  // The record is zero-filled (AllocZeroed): only what is not zero at open is written, so the
+  // numbers, texts and buffers of the call slots stay untouched until a call uses them. A
+  // slot's state entry time is written when the slot is taken (its first state, or a request
+  // preparing it), not here.
   const DWORD now = GetTickCount();
-  SYSTEMTIME utc;
-  GetSystemTime(&utc);
   for (DWORD i = 0; i < MAX_CALLS; ++i) {
     line->dwCallState[i] = CALLSTATE_FREE;
     line->dwOrigin[i] = LINECALLORIGIN_UNKNOWN;
-    line->htCall[i] = nullptr;
     line->dwNewCallTickCount[i] = now;
-    line->dwReason[i] = 0;
-    line->CDPN[i][0] = line->CGPN[i][0] = line->ConnPN[i][0] = '\0';
-    line->RDPN[i][0] = line->RGPN[i][0] = '\0';
-    line->szTrunk[i][0] = line->szHXGTrunk[i][0] = '\0';
-    line->szOneStepTransferDestAddress[i][0] = '\0';
-    line->dwOneStepTransferRequestID[i] = 0;
-    line->dwCallStateMode[i] = 0;
-    line->tStateEntryTime[i] = utc;
-    line->dwAppSpecific[i] = 0;
-    line->bAnswerNotPossible[i] = 0;
-    line->bEnteringDistributionOnUCD[i] = 0;
     PointOctets(line->localCallID[i], line->localCallIDBuffer[i]);
     PointOctets(line->globalCallLinkageID[i], line->globalCallLinkageIDBuffer[i]);
     PointOctets(line->ThreadID[i], line->ThreadIDBuffer[i]);
     PointOctets(line->PrivPartnerConnection_CallID[i], line->PrivPartnerConnection_CallIDBuffer[i]);
-    line->szPrivPartnerConnection_DeviceID[i][0] = '\0';
-    line->szPrivPartnerDevice_DeviceID[i][0] = '\0';
-    line->szFirstDestinationCallNumber[i][0] = '\0';
-    line->szChargeInfo[i][0] = '\0';
-    line->dwCallTreatment[i] = 0;
-    for (auto& member : line->aszMULAPconnectionList[i]) member[0] = '\0';
   }
   line->ActiveCall = 0;
   line->ConsultCall = -1;

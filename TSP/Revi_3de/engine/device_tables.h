@@ -7,15 +7,17 @@
 
 namespace revi3de {
 
-// A zero-filled block from the process heap, released with LocalFree; NULL when the heap is
-// exhausted.
+// A zero-filled block, released with LocalFree; NULL when memory is exhausted. A large block
+// (a line record) is mapped from the system, so its pages cost memory only once written.
 LPVOID AllocZeroed(SIZE_T bytes);
 void LocalFree(LPVOID block);
 // Releases a block of the general heap (malloc's counterpart).
 void FreeMem(LPVOID block);
 
-// Sets every field of a fresh line record to its value at open and creates its empty connection
-// list. The caller stores htLine and lpfnEventProc afterwards.
+// Sets every field of a fresh line record (zero-filled, as AllocZeroed gives it) to its value
+// at open and creates its empty connection list. The call slots' numbers, texts and buffers are
+// zero at open and are not written, so they take no memory until a call uses them. The caller
+// stores htLine and lpfnEventProc afterwards.
 void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine);
 // Drains and deletes the connection list and releases the record.
 void FreeLineStructure(LINE_STRUCTURE* line);

@@ -6,6 +6,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/engine_threads.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
 #include "TSP/Revi_3de/engine/link_seam.h"
@@ -308,11 +309,14 @@ void SwitchDevicesLost(DWORD n) {
       }
       LineEvent(line, LINE_LINEDEVSTATE, LINEDEVSTATE_DISCONNECTED);
       FailPendingRequests(i, false);
-      if (mode2) {
-        line->CrossRefID.length = 0;  // monitored again when the link is back
-      } else {
-        LineEvent(line, LINE_CLOSE, 0);
-      }
+      // The monitor ended with the association. Its ID may belong to another device once the
+      // link is back, so the line forgets it in every mode: a line that is closed before its
+      // new monitor starts stops none. In mode 2 the line stays open and is monitored again
+      // when the link is back.
+      line->CrossRefID.length = 0;
+      std::memset(line->CrossRefIDBuffer, 0, sizeof line->CrossRefIDBuffer);
+      ForgetLineCrossRef(i);
+      if (!mode2) LineEvent(line, LINE_CLOSE, 0);
     }
   }
   if (EngineOps().monitorClear) {

@@ -3,10 +3,13 @@
 // establish mode, in that order, answers a refusal at once, and otherwise sends one CSTA invoke
 // and records it in the invoke table; its answer completes the request later. The call states
 // are moved only by the switch's results and events, never here.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TSP/Revi_3de/csta/dial_helpers.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
@@ -39,6 +42,8 @@ constexpr DWORD kDialPumpMs = 250;
 constexpr std::size_t kAddressBuffer = 80;
 constexpr DWORD kCallParamFlagsAllowed = 0x0000000E;
 constexpr DWORD kCountryCodeDeflectFlag = 0x80000000;
+constexpr DWORD kTransferParamFlagsAllowed = 0x0000008E;
+constexpr DWORD kMaxConferenceParties = 5;
 
 bool MultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
 bool SpeaksPhase3() { return dadi32Config.dwSystem != 1 && dadi32Config.dwSystem != 4; }
@@ -69,11 +74,35 @@ class Frame {
     lock_.emplace();
     DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
   }
-  ~Frame() { lock_.reset(); }
+  // A request that does not reach Done is refused: what it wrote into the line goes back, so
+  // the line is left as the export found it, under the lock still held.
+  ~Frame() {
+    if (!accepted_) {
+      for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+    }
+    lock_.reset();
+  }
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
   LPCSTR name() const { return name_; }
+
+  // Keeps the value a field has now, to be put back when the request is refused.
+  template <typename T>
+  void Keep(T* field) {
+    undo_.push_back([field, old = *field]() { *field = old; });
+  }
+  // Keeps the bytes of a buffer.
+  void KeepBytes(void* buffer, std::size_t size) {
+    auto* bytes = static_cast<BYTE*>(buffer);
+    std::vector<BYTE> old(bytes, bytes + size);
+    undo_.push_back([bytes, old]() { std::memcpy(bytes, old.data(), old.size()); });
+  }
+  // Keeps the octets of a call-ID buffer and its length.
+  void KeepCallID(OCTETS* id) {
+    Keep(&id->length);
+    KeepBytes(id->data, CALLID_SIZE);
+  }
 
   LONG Refuse(LONG code, DWORD traceNumber) {
     char text[kFormatMaxChars + 1];
@@ -87,6 +116,7 @@ class Frame {
     return Refuse(code, traceNumber);
   }
   LONG Done(LONG result) {
+    accepted_ = true;
     Trace(std::string("Revi_3de: < ") + name_ + "\n");
     return result;
   }
@@ -154,6 +184,8 @@ class Frame {
  private:
   LPCSTR name_;
   std::optional<EngineLock> lock_;
+  std::vector<std::function<void()>> undo_;
+  bool accepted_ = false;
 };
 
 // The call ID of a slot as the builders take it.
@@ -209,12 +241,18 @@ bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWOR
   return false;
 }
 
-void PrepareSlot(LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall, LPHDRVCALL lphdCall,
-                 DWORD origin) {
+// Gives slot k the application's call; a refused request takes it back, so that a free slot
+// never holds a handle TAPI has already given up.
+void PrepareSlot(Frame& frame, LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall,
+                 LPHDRVCALL lphdCall, std::optional<DWORD> origin) {
+  frame.Keep(&line->htCall[k]);
+  frame.Keep(&line->dwNewCallTickCount[k]);
+  frame.Keep(&line->dwOrigin[k]);
   line->htCall[k] = htCall;
+  GetSystemTime(&line->tStateEntryTime[k]);  // the slot is taken now
   if (lphdCall != nullptr) *lphdCall = CallHandleOf(line, k);
   line->dwNewCallTickCount[k] = GetTickCount();
-  line->dwOrigin[k] = origin;
+  if (origin) line->dwOrigin[k] = *origin;
 }
 
 bool IsOpenExtServicesLine(HDRVLINE hdLine) {
@@ -256,7 +294,8 @@ bool LineStillOpen(HDRVLINE hdLine, DWORD iLine) {
 // The device text and call ID of a redirect, and its switch (the partner node's when the call
 // has a partner connection there).
 LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, DWORD ownSwitch,
-                 DWORD* dwSwitchID, std::string* device, CSTA3V6::AsnOcts* callID) {
+                 DWORD* dwSwitchID, std::string* device, CSTA3V6::AsnOcts* callID,
+                 bool* partnerLinkDown = nullptr) {
   const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[iCall];
   const char* partnerDevice = line->szPrivPartnerConnection_DeviceID[iCall];
   if (partnerCall.length > 0 && partnerDevice[0] != '\0') {
@@ -283,6 +322,7 @@ LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, D
       DebugTrace(text);
       ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_CSTA,
                      kEventPartnerLinkDown, "", sizeof partner, &partner);
+      if (partnerLinkDown != nullptr) *partnerLinkDown = true;
       return LINEERR_OPERATIONFAILED;
     }
     *dwSwitchID = partner;
@@ -296,6 +336,60 @@ LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, D
   callID->Set(line->localCallID[iCall].data, line->localCallID[iCall].length);
   return 0;
 }
+
+// The checks of an export's call parameters: bearer and media mode, the flags outside mask;
+// then the dial parameters into the line.
+LONG CheckCallParams(Frame& frame, const LINECALLPARAMS* params, DWORD mask,
+                     LINE_STRUCTURE* line) {
+  if (params->dwBearerMode != LINEBEARERMODE_VOICE) {
+    return frame.Refuse(LINEERR_INVALBEARERMODE, 61);
+  }
+  if (params->dwMediaMode != LINEMEDIAMODE_INTERACTIVEVOICE) {
+    return frame.Refuse(LINEERR_INVALMEDIAMODE, 62);
+  }
+  if ((params->dwCallParamFlags & ~mask) != 0) return frame.Refuse(LINEERR_INVALCALLPARAMS, 63);
+  AdjustDialParams(&params->DialParams, &line->DialParams);
+  return 0;
+}
+
+// The target address of the call parameters as ANSI text, read only when it lies inside the
+// structure the application passed; nothing when it does not or is not given.
+std::optional<std::string> TargetAddress(const LINECALLPARAMS* params) {
+  const DWORD size = params->dwTargetAddressSize;
+  const DWORD offset = params->dwTargetAddressOffset;
+  if (size == 0 || offset == 0) return std::nullopt;
+  if (offset > params->dwTotalSize || size > params->dwTotalSize - offset) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const BYTE*>(params) + offset;
+  std::u16string text;
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    char16_t c = 0;
+    std::memcpy(&c, bytes + i, sizeof c);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return platform::WideToAnsi(text);
+}
+
+// The lowest free slot above `after`, or MAX_CALLS.
+DWORD NextFreeSlot(const LINE_STRUCTURE* line, DWORD after) {
+  for (DWORD k = after + 1; k < MAX_CALLS; ++k) {
+    if (line->dwCallState[k] == CALLSTATE_FREE) return k;
+  }
+  return MAX_CALLS;
+}
+
+// Steps 2 and 3 of the set-up exports: slot j CONNECTED and confirmed.
+LONG CheckConfirmed(Frame& frame, const LINE_STRUCTURE* line, DWORD iLine, DWORD j) {
+  if (line->dwCallState[j] != LINECALLSTATE_CONNECTED) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 3, iLine, j);
+  }
+  if (line->dwCallStateMode[j] != LINECONNECTEDMODE_CONFIRMED) {
+    return frame.RefuseState(LINEERR_OPERATIONUNAVAIL, 4, iLine, j);
+  }
+  return 0;
+}
+
+bool Is(int slot, DWORD k) { return slot == static_cast<int>(k); }
 
 }  // namespace
 
@@ -354,7 +448,7 @@ LONG TSPI_lineMakeCall(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, HTAPICALL htC
     }
     AdjustDialParams(&lpCallParams->DialParams, &line->DialParams);
   }
-  PrepareSlot(line, k, htCall, lphdCall, LINECALLORIGIN_OUTBOUND);
+  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_OUTBOUND);
   char digits[kAddressBuffer] = "";
   if (lpszDestAddress != nullptr) {
     CopyDialDigits(digits, address.c_str());
@@ -538,7 +632,7 @@ LONG TSPI_linePickup(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD /*dwAddre
                    LINECALLSTATE_DISCONNECTED})) {
     return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 4);
   }
-  PrepareSlot(line, k, htCall, lphdCall, LINECALLORIGIN_INBOUND);
+  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_INBOUND);
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
   if (SpeaksPhase3()) {
@@ -622,6 +716,297 @@ LONG TSPI_lineGenerateDigits(HDRVCALL hdCall, DWORD dwEndToEndID, DWORD dwDigitM
            232, dwEndToEndID, iLine);
   }
   return frame.Done(0);
+}
+
+LONG TSPI_lineSetupTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HTAPICALL htConsultCall,
+                            LPHDRVCALL lphdConsultCall, LPLINECALLPARAMS const lpCallParams) {
+  Frame frame("TSPI_lineSetupTransfer");
+  DWORD iLine = 0;
+  DWORD j = 0;
+  if (!frame.FindCall(hdCall, &iLine, &j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (LONG r = CheckConfirmed(frame, line, iLine, j)) return r;
+  if (!Is(line->ActiveCall, j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 15);
+  const DWORD x = LowestFreeSlot(line);
+  if (x == MAX_CALLS) {
+    ReportMaxCalls(frame, iLine, line);
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
+  }
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  if (lpCallParams != nullptr) {
+    if (LONG r = CheckCallParams(frame, lpCallParams, kTransferParamFlagsAllowed, line)) return r;
+    if ((lpCallParams->dwCallParamFlags & LINECALLPARAMFLAGS_ONESTEPTRANSFER) != 0) {
+      frame.KeepBytes(line->szOneStepTransferDestAddress[j],
+                      sizeof line->szOneStepTransferDestAddress[j]);
+      frame.Keep(&line->dwOneStepTransferRequestID[j]);
+      frame.Keep(&line->bPartialDial);
+      line->szOneStepTransferDestAddress[j][0] = '\0';
+      line->dwOneStepTransferRequestID[j] = 0;
+      const std::optional<std::string> target = TargetAddress(lpCallParams);
+      if (!target) return frame.Refuse(LINEERR_INVALCALLPARAMS, 53);
+      if (CheckDialableAddress(target->c_str()) != 0) {
+        return frame.Refuse(LINEERR_INVALCALLPARAMS, 54);
+      }
+      std::memcpy(line->szOneStepTransferDestAddress[j], target->c_str(), target->size() + 1);
+      line->dwOneStepTransferRequestID[j] = dwRequestID;
+      line->bPartialDial = target->back() == ';' ? 1 : 0;
+    }
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, j);
+    const DWORD feature = line->dwOneStepTransferRequestID[j] != 0 ? 0x8000 : 0x20;
+    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
+           dwRequestID, iLine, feature);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
+                               HDRVCALL hdConsultCall, HTAPICALL htConfCall,
+                               LPHDRVCALL lphdConfCall, DWORD dwTransferMode) {
+  Frame frame("TSPI_lineCompleteTransfer");
+  DWORD iLine = 0;
+  DWORD j = 0;
+  if (!frame.FindCall(hdCall, &iLine, &j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  DWORD consultLine = 0;
+  DWORD k = 0;
+  if (!FindCallSlot(hdConsultCall, &consultLine, &k) || consultLine != iLine) {
+    return frame.Refuse(LINEERR_INVALCALLHANDLE, 13);
+  }
+  if (line->dwCallState[j] != LINECALLSTATE_ONHOLDPENDTRANSFER) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 3, iLine, j);
+  }
+  if (!StateIn(line->dwCallState[k],
+               {LINECALLSTATE_CONNECTED, LINECALLSTATE_PROCEEDING, LINECALLSTATE_RINGBACK,
+                LINECALLSTATE_BUSY, LINECALLSTATE_SPECIALINFO})) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 4, iLine, k);
+  }
+  if (!Is(line->ActiveCall, k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 21);
+  if (!Is(line->ConsultCall, j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 22);
+  const bool transfer = dwTransferMode == LINETRANSFERMODE_TRANSFER;
+  DWORD c = MAX_CALLS;
+  if (!transfer) {
+    if (dwTransferMode == LINETRANSFERMODE_CONFERENCE) c = LowestFreeSlot(line);
+    if (c == MAX_CALLS) {
+      ReportMaxCalls(frame, iLine, line);
+      return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
+    }
+    for (DWORD other = 0; other < MAX_CALLS; ++other) {
+      if (other != c && other != j && other != k &&
+          StateIn(line->dwCallState[other],
+                  {LINECALLSTATE_CONNECTED, LINECALLSTATE_BUSY, LINECALLSTATE_SPECIALINFO,
+                   LINECALLSTATE_PROCEEDING, LINECALLSTATE_DISCONNECTED,
+                   LINECALLSTATE_ONHOLDPENDTRANSFER, LINECALLSTATE_ONHOLDPENDCONF,
+                   LINECALLSTATE_CONFERENCED, LINECALLSTATE_DIALING, LINECALLSTATE_DIALTONE})) {
+        return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 5);
+      }
+    }
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (!transfer) PrepareSlot(frame, line, c, htConfCall, lphdConfCall, std::nullopt);
+  if (SpeaksPhase3()) {
+    SlotCallID held(line, j);
+    SlotCallID active(line, k);
+    if (transfer) {
+      Record(C3_Send_CSTA_Transfer_call(StationText(iLine), &held.octets, StationText(iLine),
+                                        &active.octets, sw),
+             sw, 16, dwRequestID, iLine);
+    } else {
+      Record(C3_Send_CSTA_Conference_call(StationText(iLine), &held.octets, StationText(iLine),
+                                          &active.octets, sw),
+             sw, 6, dwRequestID, iLine);
+    }
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineBlindTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCWSTR lpszDestAddress,
+                            DWORD dwCountryCode) {
+  Frame frame("TSPI_lineBlindTransfer");
+  DWORD iLine = 0;
+  DWORD j = 0;
+  if (!frame.FindCall(hdCall, &iLine, &j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (!Is(line->ActiveCall, j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 15);
+  if (LONG r = CheckConfirmed(frame, line, iLine, j)) return r;
+  const std::string address = AnsiAddress(lpszDestAddress);
+  if (CheckDialableAddress(address.c_str()) != 0) return frame.Refuse(LINEERR_INVALADDRESS, 8);
+  char digits[kAddressBuffer] = "";
+  CopyDialDigits(digits, address.c_str());
+  const BYTE flag = dwCountryCode == kCountryCodeDeflectFlag ? 1 : 0;
+  if (MultiNode()) {
+    DWORD own = 0;
+    if (LONG r = frame.Switch(iLine, &own)) return r;
+    if (LONG r = frame.Establish(own, line)) return r;
+    DWORD sw = 0;
+    std::string device;
+    CSTA3V6::AsnOcts callID;
+    bool partnerLinkDown = false;
+    if (LONG r = PartnerRule(frame, iLine, line, j, own, &sw, &device, &callID,
+                             &partnerLinkDown)) {
+      if (partnerLinkDown) DebugTrace("Revi_3de: ERROR, TSPI_lineBlindTransfer, 201\n");
+      return r;
+    }
+    if (SpeaksPhase3()) {
+      Record(C3_Send_CSTA_Single_step_transfer(device.c_str(), &callID, digits, sw, flag), sw, 50,
+             dwRequestID, iLine);
+    }
+    return frame.Done(static_cast<LONG>(dwRequestID));
+  }
+  if (LONG r = frame.Queue(0)) return r;
+  if (LONG r = frame.Establish(0, line)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, j);
+    Record(C3_Send_CSTA_Single_step_transfer(StationText(iLine), &callID.octets, digits, 0, flag),
+           0, 50, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineSetupConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HDRVLINE hdLine,
+                              HTAPICALL htConfCall, LPHDRVCALL lphdConfCall,
+                              HTAPICALL htConsultCall, LPHDRVCALL lphdConsultCall,
+                              DWORD dwNumParties, LPLINECALLPARAMS const lpCallParams) {
+  Frame frame("TSPI_lineSetupConference");
+  // A conference is only set up from an existing call.
+  if (hdCall == nullptr || hdLine != nullptr) return frame.Refuse(LINEERR_INVALCALLHANDLE, 0);
+  DWORD iLine = 0;
+  DWORD j = 0;
+  if (!frame.FindCall(hdCall, &iLine, &j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (dwNumParties > kMaxConferenceParties) return frame.Refuse(LINEERR_CONFERENCEFULL, 0);
+  if (LONG r = CheckConfirmed(frame, line, iLine, j)) return r;
+  if (!Is(line->ActiveCall, j)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 15);
+  if (line->ConfCall != -1) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 18);
+  if (line->ConsultCall != -1) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 19);
+  const DWORD c = LowestFreeSlot(line);
+  const DWORD x = c == MAX_CALLS ? MAX_CALLS : NextFreeSlot(line, c);
+  if (x == MAX_CALLS) {
+    ReportMaxCalls(frame, iLine, line);
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
+  }
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  frame.Keep(&line->ConfCall);
+  line->ConfCall = static_cast<int>(c);
+  PrepareSlot(frame, line, c, htConfCall, lphdConfCall, std::nullopt);
+  frame.KeepCallID(&line->localCallID[c]);
+  line->localCallID[c].length = std::min<DWORD>(line->localCallID[j].length, CALLID_SIZE);
+  std::memcpy(line->localCallID[c].data, line->localCallID[j].data, line->localCallID[c].length);
+  frame.Keep(&line->aConfMemberCall[0]);
+  line->aConfMemberCall[0] = static_cast<int>(j);
+  if (lpCallParams != nullptr) {
+    if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, j);
+    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
+           dwRequestID, iLine, 0x40);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_linePrepareAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
+                                     HTAPICALL htConsultCall, LPHDRVCALL lphdConsultCall,
+                                     LPLINECALLPARAMS const lpCallParams) {
+  Frame frame("TSPI_linePrepareAddToConference");
+  DWORD iLine = 0;
+  DWORD f = 0;
+  if (!frame.FindCall(hdConfCall, &iLine, &f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (LONG r = CheckConfirmed(frame, line, iLine, f)) return r;
+  if (!Is(line->ActiveCall, f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 15);
+  if (!Is(line->ConfCall, f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 18);
+  if (line->ConsultCall != -1) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 19);
+  const DWORD x = LowestFreeSlot(line);
+  if (x == MAX_CALLS) {
+    ReportMaxCalls(frame, iLine, line);
+    return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
+  }
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  if (lpCallParams != nullptr) {
+    if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, f);
+    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
+           dwRequestID, iLine, 0x80);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
+                              HDRVCALL hdConsultCall) {
+  Frame frame("TSPI_lineAddToConference");
+  DWORD iLine = 0;
+  DWORD f = 0;
+  if (!frame.FindCall(hdConfCall, &iLine, &f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  DWORD consultLine = 0;
+  DWORD k = 0;
+  if (!FindCallSlot(hdConsultCall, &consultLine, &k) || consultLine != iLine) {
+    return frame.Refuse(LINEERR_INVALCALLHANDLE, 13);
+  }
+  if (line->dwCallState[f] != LINECALLSTATE_ONHOLDPENDCONF) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 3, iLine, f);
+  }
+  if (line->dwCallState[k] != LINECALLSTATE_CONNECTED) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 4, iLine, k);
+  }
+  if (!Is(line->ActiveCall, k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 21);
+  if (!Is(line->ConfCall, f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 22);
+  if (!Is(line->ConsultCall, f)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 23);
+  for (DWORD other = 0; other < MAX_CALLS; ++other) {
+    if (other != f && other != k &&
+        StateIn(line->dwCallState[other],
+                {LINECALLSTATE_DIALTONE, LINECALLSTATE_DIALING, LINECALLSTATE_BUSY,
+                 LINECALLSTATE_SPECIALINFO, LINECALLSTATE_CONNECTED, LINECALLSTATE_PROCEEDING,
+                 LINECALLSTATE_ONHOLDPENDCONF, LINECALLSTATE_ONHOLDPENDTRANSFER,
+                 LINECALLSTATE_DISCONNECTED})) {
+      return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 5);
+    }
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID held(line, f);
+    SlotCallID active(line, k);
+    Record(C3_Send_CSTA_Conference_call(StationText(iLine), &held.octets, StationText(iLine),
+                                        &active.octets, sw),
+           sw, 6, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+LONG TSPI_lineRemoveFromConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall) {
+  Frame frame("TSPI_lineRemoveFromConference");
+  DWORD iLine = 0;
+  DWORD m = 0;
+  if (!frame.FindCall(hdCall, &iLine, &m)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (line->dwCallState[m] != LINECALLSTATE_CONFERENCED) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 3, iLine, m);
+  }
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    // The member's own connection is cleared, named by the gateway trunk, the trunk or the
+    // connected number in that order.
+    LPCSTR device = line->szHXGTrunk[m][0] != '\0' ? line->szHXGTrunk[m]
+                    : line->szTrunk[m][0] != '\0'  ? line->szTrunk[m]
+                                                   : line->ConnPN[m];
+    if (device[0] == '\0') return frame.Refuse(LINEERR_INVALCALLHANDLE, 41);
+    SlotCallID callID(line, m);
+    Record(C3_Send_CSTA_Clear_connection(device, &callID.octets, sw), sw, 5, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
 }
 
 }  // extern "C"

@@ -119,5 +119,33 @@ TEST(PbxSimCallEvents, ScriptsPlayEventsAsStepsAndAfterAnAnswer) {
   EXPECT_NE(fourth.text.find("callControlEvents.established"), std::string::npos);
 }
 
+TEST(PbxSimCallEvents, TransferredAndConferencedListTheirParties) {
+  const Played transferred = Play(EventReportInvoke(
+      *ParseCallEvent("transferred call=01 secondary=02 device=100 to=300 newcall=0905"
+                      " parties=200,300:-"),
+      1));
+  ASSERT_TRUE(transferred.ok) << transferred.text;
+  EXPECT_NE(transferred.text.find("transferredConnections"), std::string::npos)
+      << transferred.text;
+  EXPECT_NE(transferred.text.find("callID = '09 05'H"), std::string::npos)
+      << transferred.text;
+  EXPECT_NE(transferred.text.find("\"200\""), std::string::npos) << transferred.text;
+  EXPECT_NE(transferred.text.find("endpoint.notKnown"), std::string::npos) << transferred.text;
+
+  std::string six = "conferenced call=01 secondary=02 to=600 parties=100";
+  for (const char* party : {",200", ",300", ",400", ",500", ",600"}) six += party;
+  auto event = ParseCallEvent(six);
+  ASSERT_TRUE(event);
+  const Bytes invoke = EventReportInvoke(*event, 1);
+  const Played conferenced = Play(invoke);
+  ASSERT_TRUE(conferenced.ok) << conferenced.text;
+  EXPECT_EQ(conferenced.reencoded, invoke);
+  EXPECT_NE(conferenced.text.find("\"600\""), std::string::npos) << conferenced.text;
+
+  std::string error;
+  EXPECT_FALSE(ParseCallEvent("transferred parties=200:x", &error));
+  EXPECT_FALSE(ParseCallEvent("transferred parties=,200", &error));
+}
+
 }  // namespace
 }  // namespace pbxsim

@@ -11,6 +11,7 @@
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -30,6 +31,7 @@
 #include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "platform/debug_output.h"
 
 namespace revi3de {
 namespace {
@@ -69,11 +71,16 @@ void FillDevice(DeviceID& d, const char* number) {
   d.deviceIdentifier->set_dialingNumber().Assign(number);
 }
 
+// The length of the call IDs that Conn builds: the call's number in the last octet, zeros
+// before it.
+std::size_t g_callIDLength = 2;
+
 ConnectionID* Conn(unsigned char call, const char* number) {
   auto* c = new ConnectionID;
   ConnectionIDSeq& both = c->set_both();
-  const unsigned char id[2] = {0x00, call};
-  both.callID.Assign(id, 2);
+  std::vector<unsigned char> id(g_callIDLength, 0x00);
+  id.back() = call;
+  both.callID.Assign(id.data(), id.size());
   auto* device = new DeviceID;
   FillDevice(*device, number);
   both.deviceID = new LocalDeviceID;
@@ -215,6 +222,9 @@ class CallEvents : public ::testing::Test {
     line->CrossRefID.length = 4;
     provider.apLine[0] = line;
     provider.apLine[1] = nullptr;
+    ResetCrossRefMap();
+    RememberLineCrossRef(0, 0);  // as the monitor start's result on switch 0 does
+    g_callIDLength = 2;
     g_messages.clear();
     g_refuseNewCalls = false;
     std::memset(g_storeFlags, 0, sizeof g_storeFlags);
@@ -314,19 +324,22 @@ TEST_F(CallEvents, AnEventReachesOnlyTheOpenLineOfItsMonitorAndSwitch) {
     const char* name;
     const unsigned char* crossRef;
     DWORD stationSwitch;
+    DWORD monitorSwitch;  // the switch whose monitor start result gave the line its ID
     DWORD eventSwitch;
     bool reaches;
   };
   const Case cases[] = {
-      {"own monitor, switch unknown", kCrossRef, SWITCHID_UNKNOWN, 5, true},
-      {"own monitor, own switch", kCrossRef, 2, 2, true},
-      {"own monitor, other switch", kCrossRef, 2, 3, false},
-      {"another monitor", other, SWITCHID_UNKNOWN, 0, false},
+      {"own monitor, switch unknown", kCrossRef, SWITCHID_UNKNOWN, 5, 5, true},
+      {"own monitor, own switch", kCrossRef, 2, 2, 2, true},
+      {"own monitor, other switch", kCrossRef, 2, 2, 3, false},
+      {"the same ID of another switch's monitor", kCrossRef, SWITCHID_UNKNOWN, 2, 3, false},
+      {"another monitor", other, SWITCHID_UNKNOWN, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_messages.clear();
     provider.adwSwitchID[0] = c.stationSwitch;
+    RememberLineCrossRef(0, c.monitorSwitch);
     const CSTAMsg msg = Report(
         [](CallControlEvents1& ev) {
           DeliveredEvent& e = ev.set_delivered();
@@ -341,11 +354,68 @@ TEST_F(CallEvents, AnEventReachesOnlyTheOpenLineOfItsMonitorAndSwitch) {
   // A closed line takes no event, even with the monitor of the event.
   g_messages.clear();
   provider.adwSwitchID[0] = SWITCHID_UNKNOWN;
+  RememberLineCrossRef(0, 0);
   provider.apLine[0] = nullptr;
   Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "100", "300", "100"));
   provider.apLine[0] = line;
   EXPECT_TRUE(g_messages.empty());
   EXPECT_EQ(line->dwCallState[0], CALLSTATE_FREE);
+  // Nor does a line whose monitor ended (its ID emptied) or that took another ID since.
+  for (DWORD length : {0u, 3u}) {
+    SCOPED_TRACE(length);
+    RememberLineCrossRef(0, 0);
+    line->CrossRefID.length = length;
+    Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "100", "300", "100"));
+    EXPECT_TRUE(g_messages.empty());
+    line->CrossRefID.length = 4;
+  }
+}
+
+TEST_F(CallEvents, AnEventWhoseCallIDDoesNotFitItsSlotTakesNoSlotAndIsTraced) {
+  // A call ID of nine octets, one more than a slot keeps: the call's first event and every one
+  // after it are refused, so the call never takes a slot, however many events it has.
+  g_callIDLength = 9;
+  struct Case {
+    const char* handler;
+    void (*deliver)(const CSTAMsg&, DWORD);
+    CSTAMsg (*make)();
+  };
+  const Case cases[] = {
+      {"C3_OnROSE_invoke_Delivered_Event", C3_OnROSE_invoke_Delivered_Event,
+       [] { return Delivered(1, "100", "300", "100"); }},
+      {"C3_OnROSE_invoke_Established_Event", C3_OnROSE_invoke_Established_Event,
+       [] { return Established(1, "100", "100", "300", "100"); }},
+      {"C3_OnROSE_invoke_Held_Event", C3_OnROSE_invoke_Held_Event,
+       [] { return Held(1, "100", 22); }},
+      {"C3_OnROSE_invoke_Retrieved_Event", C3_OnROSE_invoke_Retrieved_Event,
+       [] { return Retrieved(1, "100", 22); }},
+      {"C3_OnROSE_invoke_Failed_Event", C3_OnROSE_invoke_Failed_Event,
+       [] { return Failed(1, "100", 13); }},
+      {"C3_OnROSE_invoke_Originated_Event", C3_OnROSE_invoke_Originated_Event,
+       [] { return Originated(1, "100", "300"); }},
+      {"C3_OnROSE_invoke_ServiceInitiated_Event", C3_OnROSE_invoke_ServiceInitiated_Event,
+       [] { return ServiceInitiated(1, "100"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    platform::DebugOutputCapture debug;
+    Deliver(c.deliver, c.make());
+    const std::string refusal = std::string("Revi_3de.TSP: ERROR, ") + c.handler +
+                                ", DeviceID = \"100\", callID of 9 octets refused (room for 8)";
+    EXPECT_NE(debug.Joined().find(refusal), std::string::npos) << debug.Joined();
+  }
+  // Its clearing finds no slot either.
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(1, "100", "100"));
+  EXPECT_TRUE(g_messages.empty());
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    ASSERT_EQ(line->dwCallState[k], CALLSTATE_FREE) << k;
+    ASSERT_EQ(line->localCallID[k].length, 0u) << k;
+  }
+  // A call ID of eight octets still fits.
+  g_callIDLength = 8;
+  Deliver(C3_OnROSE_invoke_Delivered_Event, Delivered(1, "100", "300", "100"));
+  EXPECT_EQ(Count(LINE_NEWCALL), 1);
+  EXPECT_EQ(line->localCallID[0].length, 8u);
 }
 
 TEST_F(CallEvents, AbsentMembersNeverClearAStoredNumber) {

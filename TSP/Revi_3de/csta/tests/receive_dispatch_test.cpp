@@ -344,10 +344,6 @@ TEST_F(ReceiveDispatchTest, EventReportsReachTheirHandlerByGroupAndType) {
     void (*choose)(EventSpecificInfo&);
   };
   const Case cases[] = {
-      {"C3_OnROSE_invoke_Conferenced_Event",
-       [](EventSpecificInfo& e) { e.set_callControlEvents().set_conferenced(); }},
-      {"C3_OnROSE_invoke_Transferred_Event",
-       [](EventSpecificInfo& e) { e.set_callControlEvents().set_transferred(); }},
       {nullptr, [](EventSpecificInfo& e) { e.set_callControlEvents().set_offered(); }},
       {"C3_OnROSE_invoke_Charging_Event",
        [](EventSpecificInfo& e) { e.set_callAssociatedEvents().set_charging(); }},

@@ -96,6 +96,12 @@ TEST_F(DeviceTablesTest, ALineOpensWithItsDocumentedValues) {
   EXPECT_EQ(line_->CrossRefID.length, 0u);
   ASSERT_NE(line_->CONNECTION_CLIST, nullptr);
   EXPECT_TRUE(line_->CONNECTION_CLIST->empty());
+  // A slot's state entry time comes with its first state: the slot's memory is not written
+  // before a call uses it.
+  EXPECT_EQ(line_->tStateEntryTime[0].wYear, 0);
+  const auto call = reinterpret_cast<HTAPICALL>(0x99);
+  line_->htCall[0] = call;
+  SetCallState(line_, LINECALLSTATE_DIALTONE, 0, call);
   EXPECT_NE(line_->tStateEntryTime[0].wYear, 0);
 }
 

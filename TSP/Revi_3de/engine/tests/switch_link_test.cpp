@@ -966,7 +966,8 @@ TEST_F(SwitchLinkTest, ALostSwitchFailsItsRequestsAndClosesItsLinesOnlyOutsideMo
     for (DWORD id : {10u, 11u, 12u}) EXPECT_EQ(provider.InvokeIDtable[id].bInUse, 0u) << id;
     EXPECT_EQ(provider.InvokeIDtable[13].bInUse, 1u);
     EXPECT_EQ(line->bInService, 0u);
-    EXPECT_EQ(line->CrossRefID.length, c.mode == 2 ? 0u : 2u);
+    // The monitor ended with the association in every mode: a line closed later stops none.
+    EXPECT_EQ(line->CrossRefID.length, 0u);
     EXPECT_EQ(provider.apPhone[0]->dwStatusFlags, 0u);
     EXPECT_EQ(SwitchLinks().abSwitchLinkLost[0], 1u);
     EXPECT_FALSE(Up(0));

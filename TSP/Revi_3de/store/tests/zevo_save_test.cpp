@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "TSP/Revi_3de/store/tests/store_db_fixture.h"
 #include "config/tests/rodo_config_fixture.h"
 #include "platform/event_log.h"
+#include "platform/state_root.h"
 
 namespace revi3de::testing {
 namespace {
@@ -81,6 +83,20 @@ TEST_F(SaveTest, TheProviderRowTakesEverySetting) {
   EXPECT_EQ(s.Port, 9u);
   EXPECT_NE(store_.m_pDatabase, nullptr);  // left open when not asked to close
   EXPECT_EQ(Value("SELECT byLink FROM TSP"), "9");
+}
+
+TEST_F(SaveTest, TheProviderRowStoresTheVersionOfTheInstalledModule) {
+  // Without the module there is no version to store.
+  ASSERT_TRUE(store_.Save(TRUE));
+  EXPECT_EQ(Value("SELECT COALESCE(sVersion, '') FROM TSP"), "");
+  // The built module, installed where the telephony service loads it from, carries its own.
+  const auto installed = std::filesystem::path(platform::PluginDirectory()) / "Revi_3de.tsp";
+  std::filesystem::copy_file(REVI3DE_MODULE_FILE, installed,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(CZevoReg::GetFileVersionString("Revi_3de.tsp"), REVI3DE_VERSION_TEXT);
+  ASSERT_TRUE(store_.Save(TRUE));
+  EXPECT_EQ(Value("SELECT sVersion FROM TSP"), REVI3DE_VERSION_TEXT);
+  std::filesystem::remove(installed);
 }
 
 TEST_F(SaveTest, ANewExtensionStationCreatesItsExtensionRowAndLink) {

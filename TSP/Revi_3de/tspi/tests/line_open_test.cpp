@@ -145,6 +145,34 @@ TEST_F(LineCloseTest, AMonitoredLineStopsItsMonitorWhenTheLinkIsUp) {
   EXPECT_EQ(MAX_STATIONS, FindLineByCrossRefID(0, &id, 1));
 }
 
+TEST_F(LineCloseTest, ALineClosedBetweenReconnectionAndItsNewMonitorStartSendsNoMonitorStop) {
+  // In mode 2 the line stays open over the outage; in the other modes TAPI is told to close
+  // it and may do so only after the link is back. Either way the monitor's ID is of the
+  // association that ended, and the switch may have given it to another device since.
+  for (DWORD mode : {2u, 3u}) {
+    SCOPED_TRACE(mode);
+    dadi32Config.dwEstablishCSTAMode = mode;
+    if (line_ == nullptr) {
+      line_ = static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof(LINE_STRUCTURE)));
+      InitLineStructure(line_, kStation);
+      line_->lpfnEventProc = &RecordLine;
+      provider.apLine[kStation] = line_;
+    }
+    line_->CrossRefIDBuffer[0] = 0x2A;
+    line_->CrossRefID.length = 1;
+    RememberLineCrossRef(kStation, 0);
+    g_sentIds.clear();
+    SwitchLinks().abSwitchConnected[0] = 0;
+    SwitchDevicesLost(0);
+    SwitchLinks().abSwitchConnected[0] = 1;  // back, the line's monitor not yet started again
+    const BYTE id = 0x2A;
+    EXPECT_EQ(MAX_STATIONS, FindLineByCrossRefID(0, &id, 1));
+    ASSERT_EQ(0, TSPI_lineClose(Handle()));
+    line_ = nullptr;
+    EXPECT_TRUE(g_sentIds.empty());
+  }
+}
+
 TEST_F(LineCloseTest, ARemovedStationIsClearedWhenItsPhoneIsClosed) {
   line_->bStationChanged = 1;
   ASSERT_EQ(0, TSPI_lineClose(Handle()));

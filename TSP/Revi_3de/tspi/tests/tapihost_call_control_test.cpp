@@ -67,4 +67,44 @@ TEST_F(CallControlThroughHost, EveryExportIsReachedAndRefusesAnUnknownHandle) {
   }
 }
 
+TEST_F(CallControlThroughHost, TransferAndConferenceExportsAreReachedAndRefuseAnUnknownHandle) {
+  const HDRVCALL noCall = reinterpret_cast<HDRVCALL>(0x4711);
+  const HDRVLINE noLine = reinterpret_cast<HDRVLINE>(0x4712);
+  HDRVCALL out = nullptr;
+  HDRVCALL out2 = nullptr;
+  auto setupTransfer = host_->Export<decltype(&TSPI_lineSetupTransfer)>("TSPI_lineSetupTransfer");
+  ASSERT_NE(setupTransfer, nullptr);
+  auto complete =
+      host_->Export<decltype(&TSPI_lineCompleteTransfer)>("TSPI_lineCompleteTransfer");
+  ASSERT_NE(complete, nullptr);
+  auto blind = host_->Export<decltype(&TSPI_lineBlindTransfer)>("TSPI_lineBlindTransfer");
+  ASSERT_NE(blind, nullptr);
+  auto setupConf =
+      host_->Export<decltype(&TSPI_lineSetupConference)>("TSPI_lineSetupConference");
+  ASSERT_NE(setupConf, nullptr);
+  auto prepare = host_->Export<decltype(&TSPI_linePrepareAddToConference)>(
+      "TSPI_linePrepareAddToConference");
+  ASSERT_NE(prepare, nullptr);
+  auto add = host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
+  ASSERT_NE(add, nullptr);
+  auto remove =
+      host_->Export<decltype(&TSPI_lineRemoveFromConference)>("TSPI_lineRemoveFromConference");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(setupTransfer(1, noCall, nullptr, &out, nullptr), LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(complete(2, noCall, noCall, nullptr, &out, LINETRANSFERMODE_TRANSFER),
+            LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(blind(3, noCall, u"12", 0), LINEERR_INVALCALLHANDLE);
+  // A conference is set up only from a call, never from a line.
+  EXPECT_EQ(setupConf(4, nullptr, noLine, nullptr, &out, nullptr, &out2, 3, nullptr),
+            LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(setupConf(5, noCall, nullptr, nullptr, &out, nullptr, &out2, 3, nullptr),
+            LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(prepare(6, noCall, nullptr, &out, nullptr), LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(add(7, noCall, noCall), LINEERR_INVALCALLHANDLE);
+  EXPECT_EQ(remove(8, noCall), LINEERR_INVALCALLHANDLE);
+  for (const TapiEvent& e : host_->Events()) {
+    EXPECT_NE(e.kind, TapiEvent::Kind::kCompletion) << e.ToString();
+  }
+}
+
 }  // namespace

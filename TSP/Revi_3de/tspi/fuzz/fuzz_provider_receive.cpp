@@ -1,0 +1,531 @@
+// The provider's receive path under arbitrary messages from a switch. Before each input a few
+// lines and phones are open, with calls in their slots, a conference and a consultation, and
+// requests of every answered operation wait in the invoke table (receive_fuzz_plan.h). Each
+// message goes to the link's receive event as the link server delivers it: decoded, routed and
+// handled, or rejected. After each message every record must still hold together (slot indexes
+// within the slot table, octets within their buffers, texts terminated within their fields,
+// call handles the ones TAPI gave), and every TAPI callback must carry a handle TAPI gave: a
+// line or phone it opened, a call it was offered, a request it made and that is still open.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TSP/Revi_3de/engine/crossref_map.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
+#include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/tspi/fuzz/receive_fuzz_plan.h"
+#include "TSP/Revi_3de/engine/invoke_builders.h"
+#include "TSP/Revi_3de/engine/invoke_table.h"
+#include "TSP/Revi_3de/tspi/line_open.h"
+#include "TSP/Revi_3de/engine/provider_record.h"
+#include "TSP/Revi_3de/engine/switch_connector.h"
+#include "TSP/Revi_3de/csta/call_events_common.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/tspi/tspi_startup.h"
+#include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/event_log.h"
+#include "platform/state_root.h"
+#include "platform/tapi/tspi.h"
+#include "platform/threads.h"
+
+// The harness's own bookkeeping and checks are left out of the coverage that guides the
+// fuzzer, which is the provider's.
+#if defined(__has_attribute)
+#if __has_attribute(no_sanitize_coverage)
+#define HARNESS __attribute__((no_sanitize_coverage))
+#endif
+#endif
+#ifndef HARNESS
+#define HARNESS
+#endif
+
+namespace {
+
+using namespace revi3de;
+using namespace revi3de::receive_fuzz;
+
+[[noreturn]] void Finding(const char* what) {
+  std::fprintf(stderr, "finding: %s\n", what);
+  std::abort();
+}
+void Expect(bool ok, const char* what) {
+  if (!ok) Finding(what);
+}
+
+// Every reading is an hour after the last, so each wait with a time-out that a handler starts
+// (the pause before a lost link is closed) ends at once.
+class LeapingClock : public platform::Clock {
+ public:
+  std::uint64_t NowMs() override { return now_ += 3600u * 1000u; }
+
+ private:
+  std::uint64_t now_ = 0;
+};
+
+// Start-up services without the rest of the system: nothing to load, no pause.
+class QuietServices : public StartupServices {
+ public:
+  bool GetConfigInstance() override { return true; }
+  bool InitConfigStructure() override { return true; }
+  bool AttachNotifyClient() override { return true; }
+  void RemoveConfigInstance() override {}
+  bool IsOneLineMode() override { return false; }
+  bool ZaraBoxLoad() override { return false; }
+  BOOL ZuvovoLoad() override { return FALSE; }
+  void ZuvovoUnLoad() override {}
+  bool CreateSwitchConnectedEvent(DWORD) override { return true; }
+  void ResetSwitchConnectedEvent(DWORD) override {}
+  void CloseSwitchConnectedEvent(DWORD) override {}
+  DWORD GetDerurIDForCallNumber(const char*) override { return 0xFFFFFFFF; }
+  void PumpMessagesFor(DWORD) override {}
+};
+
+// What TAPI handed to the provider, and what it was told to close.
+struct Host {
+  std::map<HTAPILINE, void*> lines;  // htLine -> the line record (station or extended services)
+  std::map<HTAPICALL, HTAPILINE> calls;
+  std::set<HTAPIPHONE> phones;
+  std::vector<bool> requests = std::vector<bool>(4 * kRequestBase, false);  // open requests
+  std::vector<HTAPILINE> linesToClose;
+  std::vector<HTAPIPHONE> phonesToClose;
+  std::uintptr_t nextCall = 0x700000;
+  bool refuseNewCalls = false;
+};
+Host g_host;
+
+HTAPILINE LineHandle(DWORD i) { return reinterpret_cast<HTAPILINE>(std::uintptr_t{0x1000 + i}); }
+HTAPIPHONE PhoneHandle(DWORD i) {
+  return reinterpret_cast<HTAPIPHONE>(std::uintptr_t{0x2000 + i});
+}
+const HTAPILINE kExtLine = reinterpret_cast<HTAPILINE>(std::uintptr_t{0x3000});
+const HTAPIPHONE kExtPhone = reinterpret_cast<HTAPIPHONE>(std::uintptr_t{0x3001});
+
+bool IsCallState(DWORD state) {
+  return state != 0 && state <= LINECALLSTATE_UNKNOWN && (state & (state - 1)) == 0;
+}
+
+void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
+                        DWORD_PTR) {
+  auto line = g_host.lines.find(htLine);
+  Expect(line != g_host.lines.end(), "a line message names a line TAPI opened and has not closed");
+  if (htCall != nullptr) {
+    auto call = g_host.calls.find(htCall);
+    Expect(call != g_host.calls.end() && call->second == htLine,
+           "a call message names a call TAPI was offered on that line");
+  }
+  switch (msg) {
+    case LINE_NEWCALL: {
+      Expect(htCall == nullptr && p1 == p2, "LINE_NEWCALL carries the slot's handle twice");
+      const auto* record = static_cast<LINE_STRUCTURE*>(line->second);
+      const auto first = reinterpret_cast<std::uintptr_t>(&record->htCall[0]);
+      const auto end = reinterpret_cast<std::uintptr_t>(&record->htCall[MAX_CALLS]);
+      Expect(p1 >= first && p1 < end && (p1 - first) % sizeof(HTAPICALL) == 0,
+             "LINE_NEWCALL hands the address of one of the line's call slots");
+      auto* handle = reinterpret_cast<HTAPICALL*>(p2);
+      Expect(*handle == nullptr, "a new call's slot has no TAPI handle yet");
+      if (g_host.refuseNewCalls) return;
+      const auto call = reinterpret_cast<HTAPICALL>(g_host.nextCall++);
+      g_host.calls[call] = htLine;
+      *handle = call;
+      return;
+    }
+    case LINE_CALLSTATE:
+      Expect(htCall != nullptr, "a call state names its call");
+      Expect(IsCallState(static_cast<DWORD>(p1)), "a call state is one LINECALLSTATE_ value");
+      return;
+    case LINE_CALLINFO:
+      Expect(htCall != nullptr, "call information names its call");
+      return;
+    case LINE_CLOSE:
+      g_host.linesToClose.push_back(htLine);
+      return;
+    default:
+      return;
+  }
+}
+
+void CALLBACK PhoneEvent(HTAPIPHONE htPhone, DWORD msg, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  Expect(g_host.phones.count(htPhone) == 1,
+         "a phone message names a phone TAPI opened and has not closed");
+  if (msg == PHONE_CLOSE) g_host.phonesToClose.push_back(htPhone);
+}
+
+void CALLBACK Completion(DRV_REQUESTID request, LONG) {
+  Expect(request < g_host.requests.size() && g_host.requests[request],
+         "a completion names a request TAPI made, and completes it once");
+  g_host.requests[request] = false;
+}
+
+bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
+
+// Texts end within their fields (most are empty: their first octet tells).
+bool Terminated(const char* text, std::size_t size) {
+  return text[0] == '\0' || std::memchr(text, '\0', size) != nullptr;
+}
+template <std::size_t N>
+void ExpectTerminated(const char (&text)[N], const char* what) {
+  Expect(Terminated(text, N), what);
+}
+
+void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
+  Expect(o.data == buffer && o.length <= size, what);
+}
+
+bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
+
+HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
+  Expect(line.htLine == htLine, "the line keeps TAPI's handle");
+  Expect(IsSlotIndexOrNone(line.ActiveCall), "ActiveCall names a slot or none");
+  Expect(IsSlotIndexOrNone(line.ConsultCall), "ConsultCall names a slot or none");
+  Expect(IsSlotIndexOrNone(line.ConfCall), "ConfCall names a slot or none");
+  for (int member : line.aConfMemberCall) {
+    Expect(IsSlotIndexOrNone(member), "a conference member names a slot or none");
+  }
+  ExpectOctets(line.CrossRefID, line.CrossRefIDBuffer, CROSSREFID_SIZE,
+               "the cross-reference ID lies within its buffer");
+  ExpectTerminated(line.szForwardDestination, "the forwarding destination ends in its field");
+  for (const auto& member : line.aszMULAPgroupMembers) {
+    ExpectTerminated(member, "a MULAP group member ends in its field");
+  }
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    const DWORD state = line.dwCallState[k];
+    Expect(state == CALLSTATE_FREE || IsCallState(state), "a slot's state is free or a call state");
+    if (line.htCall[k] != nullptr) {
+      auto call = g_host.calls.find(line.htCall[k]);
+      Expect(call != g_host.calls.end() && call->second == htLine,
+             "a slot holds a call handle TAPI gave for this line");
+    }
+    ExpectOctets(line.localCallID[k], line.localCallIDBuffer[k], CALLID_SIZE,
+                 "a call ID lies within its buffer");
+    ExpectOctets(line.globalCallLinkageID[k], line.globalCallLinkageIDBuffer[k],
+                 CALLLINKAGEID_SIZE, "a call linkage ID lies within its buffer");
+    ExpectOctets(line.ThreadID[k], line.ThreadIDBuffer[k], THREADID_SIZE,
+                 "a thread ID lies within its buffer");
+    ExpectOctets(line.PrivPartnerConnection_CallID[k], line.PrivPartnerConnection_CallIDBuffer[k],
+                 CALLID_SIZE, "a partner call ID lies within its buffer");
+    for (const char* text :
+         {line.CDPN[k], line.CGPN[k], line.ConnPN[k], line.RDPN[k], line.RGPN[k],
+          line.szTrunk[k], line.szHXGTrunk[k], line.szOneStepTransferDestAddress[k],
+          line.szPrivPartnerConnection_DeviceID[k], line.szPrivPartnerDevice_DeviceID[k],
+          line.szFirstDestinationCallNumber[k]}) {
+      Expect(Terminated(text, 80), "a number of a slot ends in its field");
+    }
+    ExpectTerminated(line.szChargeInfo[k], "the charge information ends in its field");
+    for (const auto& entry : line.aszMULAPconnectionList[k]) {
+      ExpectTerminated(entry, "a MULAP appearance ends in its field");
+    }
+  }
+}
+
+HARNESS void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
+  Expect(phone.htPhone == htPhone, "the phone keeps TAPI's handle");
+  for (const PHONE_BUTTON_RECORD& button : phone.Buttons) {
+    ExpectTerminated(button.szButtonText, "a button text ends in its field");
+  }
+}
+
+// The records in the tables are the ones the host opened, and each holds together.
+HARNESS void CheckRecords() {
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    if (LINE_STRUCTURE* line = provider.apLine[i]) {
+      const HTAPILINE handle = LineHandle(i);
+      auto open = g_host.lines.find(handle);
+      Expect(i < kLines && open != g_host.lines.end() && open->second == line,
+             "an open line is one TAPI opened");
+      CheckLine(*line, handle);
+    }
+    if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
+      Expect(i < kStations && g_host.phones.count(PhoneHandle(i)) == 1,
+             "an open phone is one TAPI opened");
+      CheckPhone(*phone, PhoneHandle(i));
+    }
+  }
+  for (DWORD n = 0; n < MAX_SWITCHES; ++n) {
+    if (EXT_SERVICES_LINE* ext = provider.apExtServicesLine[n]) {
+      Expect(n == 0 && ext->htLine == kExtLine && g_host.lines.count(kExtLine) == 1,
+             "an open extended-services line is one TAPI opened");
+    }
+    if (EXT_SERVICES_PHONE* ext = provider.apExtServicesPhone[n]) {
+      Expect(n == 0 && ext->htPhone == kExtPhone && g_host.phones.count(kExtPhone) == 1,
+             "an open extended-services phone is one TAPI opened");
+    }
+  }
+}
+
+// Closes what the provider told TAPI to close, as TAPI would: the line through its export
+// (which stops the monitor), the phone by releasing its record.
+HARNESS void CloseWhatWasClosed() {
+  while (!g_host.linesToClose.empty()) {
+    const HTAPILINE htLine = g_host.linesToClose.back();
+    g_host.linesToClose.pop_back();
+    auto open = g_host.lines.find(htLine);
+    if (open == g_host.lines.end()) continue;
+    void* record = open->second;
+    Expect(TSPI_lineClose(reinterpret_cast<HDRVLINE>(record)) == 0, "a line TAPI opened closes");
+    g_host.lines.erase(open);
+    for (auto call = g_host.calls.begin(); call != g_host.calls.end();) {
+      call = call->second == htLine ? g_host.calls.erase(call) : std::next(call);
+    }
+  }
+  while (!g_host.phonesToClose.empty()) {
+    const HTAPIPHONE htPhone = g_host.phonesToClose.back();
+    g_host.phonesToClose.pop_back();
+    if (g_host.phones.erase(htPhone) == 0) continue;
+    EngineLock lock;
+    if (htPhone == kExtPhone) {
+      LocalFree(provider.apExtServicesPhone[0]);
+      provider.apExtServicesPhone[0] = nullptr;
+      continue;
+    }
+    const DWORD i = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(htPhone) - 0x2000);
+    LocalFree(provider.apPhone[i]);
+    provider.apPhone[i] = nullptr;
+  }
+}
+
+HARNESS void CloseEverything() {
+  EngineLock lock;
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    if (LINE_STRUCTURE* line = provider.apLine[i]) {
+      provider.apLine[i] = nullptr;
+      ForgetLineCrossRef(i);
+      FreeLineStructure(line);
+    }
+    if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
+      provider.apPhone[i] = nullptr;
+      LocalFree(phone);
+    }
+  }
+  LocalFree(provider.apExtServicesLine[0]);
+  provider.apExtServicesLine[0] = nullptr;
+  LocalFree(provider.apExtServicesPhone[0]);
+  provider.apExtServicesPhone[0] = nullptr;
+  g_host = Host{};
+}
+
+HARNESS HTAPICALL GiveCall(HTAPILINE htLine) {
+  const auto call = reinterpret_cast<HTAPICALL>(g_host.nextCall++);
+  g_host.calls[call] = htLine;
+  return call;
+}
+
+HARNESS void PlaceCall(LINE_STRUCTURE* line, HTAPILINE htLine, DWORD k, DWORD state, BYTE first,
+               BYTE second, DWORD mode = 0) {
+  line->htCall[k] = GiveCall(htLine);
+  line->dwCallState[k] = state;
+  line->dwCallStateMode[k] = mode;
+  line->localCallIDBuffer[k][0] = first;
+  line->localCallIDBuffer[k][1] = second;
+  line->localCallID[k].length = first == 0 && second == 0 ? 0 : 2;
+  std::strcpy(line->CGPN[k], "900");
+  std::strcpy(line->CDPN[k], "901");
+  line->dwOrigin[k] = LINECALLORIGIN_INTERNAL;
+}
+
+HARNESS void OpenLine(DWORD i) {
+  auto* line = static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof(LINE_STRUCTURE)));
+  InitLineStructure(line, i);
+  const HTAPILINE htLine = LineHandle(i);
+  line->htLine = htLine;
+  line->lpfnEventProc = &LineEvent;
+  std::memcpy(line->CrossRefIDBuffer, kCrossRefs[i].octets, kCrossRefs[i].length);
+  line->CrossRefID.length = kCrossRefs[i].length;
+  line->bInService = 1;
+  line->bInitialQueryDone = 1;
+  provider.apLine[i] = line;
+  g_host.lines[htLine] = line;
+  RememberLineCrossRef(i, SwitchOfStation(i));
+  switch (i) {
+    case 0:
+      PlaceCall(line, htLine, 0, LINECALLSTATE_CONNECTED, 0, 0x01);
+      PlaceCall(line, htLine, 1, LINECALLSTATE_ONHOLDPENDTRANSFER, 0, 0x02);
+      PlaceCall(line, htLine, 2, LINECALLSTATE_DIALING, 0, 0x03);
+      line->htCall[3] = GiveCall(htLine);  // prepared by a request, no state yet
+      PlaceCall(line, htLine, 4, LINECALLSTATE_OFFERING, 0, 0x04, LINEOFFERINGMODE_ACTIVE);
+      std::strcpy(line->szOneStepTransferDestAddress[4], "777");
+      line->dwOneStepTransferRequestID[4] = 3 * kRequestBase;
+      g_host.requests[3 * kRequestBase] = true;
+      line->ActiveCall = 0;
+      line->ConsultCall = 2;
+      break;
+    case 1:
+      PlaceCall(line, htLine, 0, LINECALLSTATE_CONNECTED, 0, 0x05);
+      PlaceCall(line, htLine, 1, LINECALLSTATE_CONFERENCED, 0, 0x06);
+      PlaceCall(line, htLine, 2, LINECALLSTATE_CONFERENCED, 0, 0x07);
+      PlaceCall(line, htLine, 3, LINECALLSTATE_ONHOLDPENDCONF, 0, 0x08);
+      line->ActiveCall = 0;
+      line->ConfCall = 0;
+      line->aConfMemberCall[0] = 1;
+      line->aConfMemberCall[1] = 2;
+      break;
+    case 2:
+      line->bMULAP = 1;
+      std::strcpy(line->aszMULAPgroupMembers[0], "301");
+      std::strcpy(line->aszMULAPgroupMembers[1], "302");
+      PlaceCall(line, htLine, 0, LINECALLSTATE_OFFERING, 0, 0x01, LINEOFFERINGMODE_ACTIVE);
+      std::strcpy(line->aszMULAPconnectionList[0][0], "55");
+      PlaceCall(line, htLine, MAX_CALLS - 1, LINECALLSTATE_ONHOLD, 0, 0x97);
+      line->ActiveCall = static_cast<int>(MAX_CALLS - 1);
+      break;
+    default:
+      for (DWORD k = 0; k < MAX_CALLS; ++k) {
+        PlaceCall(line, htLine, k, LINECALLSTATE_CONNECTED, kFullLineCallPrefix,
+                  static_cast<BYTE>(k));
+      }
+      line->ActiveCall = 0;
+      break;
+  }
+}
+
+HARNESS void OpenPhone(DWORD i) {
+  auto* phone = static_cast<PHONE_STRUCTURE*>(AllocZeroed(sizeof(PHONE_STRUCTURE)));
+  InitPhoneStructure(phone, i);
+  phone->htPhone = PhoneHandle(i);
+  phone->lpfnPhoneEventProc = &PhoneEvent;
+  phone->dwStatusFlags = PHONESTATUSFLAGS_CONNECTED;
+  provider.apPhone[i] = phone;
+  g_host.phones.insert(phone->htPhone);
+}
+
+HARNESS void OpenExtServices() {
+  auto* line = static_cast<EXT_SERVICES_LINE*>(AllocZeroed(sizeof(EXT_SERVICES_LINE)));
+  line->htLine = kExtLine;
+  line->lpfnEventProc = &LineEvent;
+  provider.apExtServicesLine[0] = line;
+  g_host.lines[kExtLine] = line;
+  auto* phone = static_cast<EXT_SERVICES_PHONE*>(AllocZeroed(sizeof(EXT_SERVICES_PHONE)));
+  phone->htPhone = kExtPhone;
+  phone->lpfnPhoneEventProc = &PhoneEvent;
+  provider.apExtServicesPhone[0] = phone;
+  g_host.phones.insert(kExtPhone);
+}
+
+// The requests that wait for their answers.
+HARNESS void RecordPendingRequests() {
+  for (std::size_t op = 0; op < kAnsweredOperationCount; ++op) {
+    for (std::size_t f = 0; f < kFeatureCount; ++f) {
+      for (bool phone : {false, true}) {
+        const DWORD id = PendingInvokeID(op, f, phone);
+        const DWORD station = PendingStation(op, f);
+        const DWORD request = id + kRequestBase;
+        RecordInvokeIDtable(id, SwitchOfStation(station), kAnsweredOperations[op], request,
+                            station, kFeatures[f], phone ? 1 : 0);
+        g_host.requests[request] = true;
+      }
+    }
+  }
+  SetInvokeIDCounter(kFirstOwnInvokeID);
+}
+
+HARNESS void Configure(std::uint8_t variant) {
+  ZEVO_CFG_t& c = dadi32Config;
+  const bool multiNode = (variant & kVariantMultiNode) != 0;
+  c.dwSystem = multiNode ? 3 : 2;
+  c.dwNumNodes = multiNode ? 2 : 0;
+  c.dwNumStations = kStations;
+  c.dwEstablishCSTAMode = (variant & kVariantEstablishMode2) != 0 ? 2 : 3;
+  c.dwCheckInterval = 0;
+  c.dwCheckTimeOut = 0;
+  c.dwGarbage = 0;
+  c.dwMaxInvokeTimeOut = 120;
+  c.dwTransmissionInterval = 50;
+  c.dwAsn1QueueMaxInvokePercentage = 90;
+  c.dwAsn1QueueMaxEstablishPercentage = 50;
+  for (DWORD i = 0; i < kStations; ++i) {
+    std::strcpy(c.szStationID[i], kStationNumbers[i]);
+    provider.adwDeviceIDLine[i] = i;
+    provider.adwDeviceIDPhone[i] = i;
+    provider.adwSwitchID[i] = multiNode && i == 3 ? 1 : 0;
+    provider.adwStationFlags[i] = 0;
+    provider.anStn[i] = i;
+  }
+  g_host.refuseNewCalls = (variant & kVariantRefuseNewCalls) != 0;
+}
+
+HARNESS void SetUpProvider(std::uint8_t variant) {
+  EngineLock lock;
+  CloseEverything();
+  ResetWholeInvokeIDtable();
+  ResetCrossRefMap();
+  ResetSwitchLinkState();
+  Configure(variant);
+  SwitchLinks().abSwitchConnected[0] = 1;
+  SwitchLinks().abSwitchConnected[1] = (variant & kVariantMultiNode) != 0 ? 1 : 0;
+  for (DWORD i = 0; i < kLines; ++i) OpenLine(i);
+  for (DWORD i = 0; i < kStations; ++i) {
+    if (kPhoneOpen[i]) OpenPhone(i);
+  }
+  OpenExtServices();
+  RecordPendingRequests();
+}
+
+struct Process {
+  Process() {
+    char root[] = "/tmp/fuzz-provider-receive-XXXXXX";
+    if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    platform::SetClock(&clock);
+    SetTraceSwitch(false);
+    SetStartupServices(&services);
+    SetCstaInvokeSender(&AcceptSend);
+    SetAsyncCompletionProc(&Completion);
+    InstallLinkEngineOps();
+    // The store's flags of the stations: station 0 keeps its caller and answers its group's
+    // calls itself.
+    pfnStoreStationFlag = [](DWORD nStn) -> DWORD {
+      return nStn == 0 ? FLAG_KEEP_CALLER | FLAG_ACD_AUTO : 0;
+    };
+    SwitchLinkState& links = SwitchLinks();
+    for (DWORD n = 0; n < MAX_SWITCHES; ++n) {
+      links.apSwitchConnector[n] = links.aSwitchConnector[n].ReturnThis();
+      links.ahSwitchConnected[n] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      provider.adwDeviceIDExtServicesLine[n] = DEVICEID_NONE;
+      provider.adwDeviceIDExtServicesPhone[n] = DEVICEID_NONE;
+    }
+    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+      provider.adwDeviceIDLine[i] = DEVICEID_NONE;
+      provider.adwDeviceIDPhone[i] = DEVICEID_NONE;
+      provider.adwSwitchID[i] = SWITCHID_UNKNOWN;
+      provider.anStn[i] = MAX_STATIONS;
+    }
+  }
+  LeapingClock clock;
+  QuietServices services;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Process* process = new Process;  // lives as long as the engine's globals
+  (void)process;
+  if (size == 0) return 0;
+  // The event records of one input are kept in memory only while it runs, and its log file
+  // goes with it.
+  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+  platform::EventLogCapture records;
+  platform::DebugOutputCapture output;
+  const std::uint8_t variant = data[0];
+  SetUpProvider(variant);
+  const DWORD sw = (variant & kVariantSecondSwitch) != 0 ? 1 : 0;
+  CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[sw];
+  std::size_t at = 1;
+  while (at + 2 <= size) {
+    std::size_t length = (std::size_t{data[at]} << 8) | data[at + 1];
+    at += 2;
+    if (length > size - at) length = size - at;
+    // An exactly sized copy, so a read past the message shows.
+    std::vector<BYTE> message(data + at, data + at + length);
+    at += length;
+    connector.OnReceive(S_OK, message.data(), static_cast<LONG>(message.size()));
+    CheckRecords();
+    CloseWhatWasClosed();
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// What the receive-path fuzz target sets up before each input, shared with the program that
+// writes its seeds: the stations and their monitors, the calls in their slots, and the invoke
+// table entries that wait for answers. An input is one set-up octet followed by messages, each
+// two length octets (high first) and that many octets, handed to the link's receive event of
+// switch 0 (or 1, see kVariantSecondSwitch).
+#include <cstddef>
+#include <cstdint>
+
+namespace revi3de::receive_fuzz {
+
+// The set-up octet.
+inline constexpr std::uint8_t kVariantEstablishMode2 = 0x01;  // else establish mode 3
+inline constexpr std::uint8_t kVariantRefuseNewCalls = 0x02;  // TAPI refuses every new call
+inline constexpr std::uint8_t kVariantMultiNode = 0x04;       // System 3 with two nodes
+inline constexpr std::uint8_t kVariantSecondSwitch = 0x08;    // messages come from switch 1
+
+// Stations 0..3 have open lines (3 on switch 1 in the multi-node variant), 4 has none; 0, 1 and
+// 4 have open phones.
+inline constexpr std::uint32_t kStations = 5;
+inline constexpr std::uint32_t kLines = 4;
+inline constexpr const char* kStationNumbers[kStations] = {"100", "200", "300", "400", "500"};
+inline constexpr bool kPhoneOpen[kStations] = {true, true, false, false, true};
+
+// The monitor cross-reference ID of each line.
+struct CrossRef {
+  std::uint8_t length;
+  std::uint8_t octets[4];
+};
+inline constexpr CrossRef kCrossRefs[kLines] = {
+    {4, {0, 0, 0, 1}}, {4, {0, 0, 0, 2}}, {2, {0, 3}}, {1, {4}}};
+
+// The calls in the slots (call IDs of one or two octets, first octet 0 for one of two):
+//   line 0: slot 0 connected call 01 (active), slot 1 on hold pending transfer call 02, slot 2
+//           dialling call 03 (the consultation call), slot 3 prepared for a request (TAPI's
+//           handle, no state yet), slot 4 offered call 04 waiting for a one-step transfer.
+//   line 1: a conference: slot 0 connected call 05 (the conference call), slots 1 and 2
+//           conferenced calls 06 and 07, slot 3 on hold pending conference call 08.
+//   line 2: a MULAP group line: slot 0 offered call 01 with one appearance, slot 151 on hold
+//           call 97 (active).
+//   line 3: every slot connected, call IDs 10 00 .. 10 97: no slot is free.
+inline constexpr std::uint8_t kFullLineCallPrefix = 0x10;
+
+// The operations whose answers reach a result handler, in the order of the receive routeing.
+inline constexpr std::int32_t kAnsweredOperations[] = {
+    1,   2,   5,   6,   7,   9,   10,  13,  14,  16,  50,  51,  71,  72,  73,  74,  201,
+    202, 203, 218, 220, 221, 232, 260, 262, 264, 267, 269, 271, 272, 274, 276, 277, 279,
+    281, 282, 308, 309, 316, 317, 502, 508, 18,  215};
+inline constexpr std::size_t kAnsweredOperationCount =
+    sizeof kAnsweredOperations / sizeof kAnsweredOperations[0];
+
+// The requested-feature words of the pending entries.
+inline constexpr std::uint32_t kFeatures[] = {0,     2,      4,      6,      8,       0x40,   0x100,
+                                              0x800, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000,
+                                              0x40000};
+inline constexpr std::size_t kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
+
+// Each operation has 32 pending entries: for feature f (index) and kind k (0 line, 1 phone)
+// the entry of invoke ID 1 + 32 * operation index + 2 * f + k, for station
+// (operation index + f) % kStations. Its TAPI request ID is the invoke ID + kRequestBase.
+inline constexpr std::uint32_t kEntriesPerOperation = 32;
+inline constexpr std::uint32_t kRequestBase = 0x10000;
+inline constexpr std::uint32_t PendingInvokeID(std::size_t operation, std::size_t feature,
+                                               bool phone) {
+  return static_cast<std::uint32_t>(1 + kEntriesPerOperation * operation + 2 * feature +
+                                    (phone ? 1 : 0));
+}
+inline constexpr std::uint32_t PendingStation(std::size_t operation, std::size_t feature) {
+  return static_cast<std::uint32_t>((operation + feature) % kStations);
+}
+// Invokes that the handlers send themselves draw their IDs from here on.
+inline constexpr std::uint32_t kFirstOwnInvokeID =
+    1 + kEntriesPerOperation * kAnsweredOperationCount;
+
+}  // namespace revi3de::receive_fuzz
