@@ -36,6 +36,7 @@
 #include "testing/support/wire_line.h"
 #include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
+#include "testing/tapihost/tapi_structures.h"
 
 namespace {
 
@@ -179,6 +180,34 @@ int main(int argc, char** argv) {
   const auto open_returned = std::chrono::steady_clock::now();
   print("TSPI_lineOpen", line.result);
 
+  // The line's capabilities as an application reads them: a summary on the terminal, every
+  // field in the log.
+  using zudazad::testing::FieldValue;
+  using zudazad::testing::QueryStructure;
+  const auto devCaps = host->Export<decltype(&TSPI_lineGetDevCaps)>("TSPI_lineGetDevCaps");
+  const auto addressCaps =
+      host->Export<decltype(&TSPI_lineGetAddressCaps)>("TSPI_lineGetAddressCaps");
+  if (devCaps != nullptr && addressCaps != nullptr) {
+    const auto caps = QueryStructure(sizeof(LINEDEVCAPS), [&](void* s) {
+      return devCaps(kLineBase, TAPI_VERSION2_2, 0, static_cast<LPLINEDEVCAPS>(s));
+    });
+    print("TSPI_lineGetDevCaps", caps.result);
+    const auto address = QueryStructure(sizeof(LINEADDRESSCAPS), [&](void* s) {
+      return addressCaps(kLineBase, 0, TAPI_VERSION2_2, 0, static_cast<LPLINEADDRESSCAPS>(s));
+    });
+    print("TSPI_lineGetAddressCaps", address.result);
+    if (caps.result == 0 && address.result == 0) {
+      const auto d = zudazad::testing::DevCapsFields(caps.bytes);
+      const auto a = zudazad::testing::AddressCapsFields(address.bytes);
+      log.Step("line capabilities: name " + FieldValue(d, "LineName") + ", address " +
+               FieldValue(a, "Address") + ", permanent ID " + FieldValue(d, "dwPermanentLineID") +
+               ", classes " + FieldValue(d, "DeviceClasses") + ", " +
+               FieldValue(a, "dwNumCallTreatments") + " call treatments (the log has every field)");
+      log.Detail("LINEDEVCAPS\n" + zudazad::testing::FieldLines(d) + "LINEADDRESSCAPS\n" +
+                 zudazad::testing::FieldLines(a));
+    }
+  }
+
   const auto makeCall = host->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
   const auto lineDrop = host->Export<decltype(&TSPI_lineDrop)>("TSPI_lineDrop");
   const auto call = reinterpret_cast<HTAPICALL>(0xCA11);
@@ -205,12 +234,28 @@ int main(int argc, char** argv) {
         // The open waits for the link to the PBX; the makeCall then waits for the snapshot.
         using std::chrono::milliseconds;
         const auto total = std::chrono::duration_cast<milliseconds>(*make_call_seen - opened);
-        const auto after = std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
+        const auto after =
+            std::chrono::duration_cast<milliseconds>(*make_call_seen - open_returned);
         log.Step("lineOpen to makeCall on the wire: " + std::to_string(total.count()) + " ms (" +
                  std::to_string(after.count()) + " ms after lineOpen returned)");
       }
     }
     ok = completed && completed->result == 0 && state(LINECALLSTATE_CONNECTED);
+    const auto callInfo = host->Export<decltype(&TSPI_lineGetCallInfo)>("TSPI_lineGetCallInfo");
+    if (ok && callInfo != nullptr) {
+      // The connected call's information: a summary on the terminal, every field in the log.
+      const auto info = QueryStructure(sizeof(LINECALLINFO), [&](void* s) {
+        return callInfo(hdCall, static_cast<LPLINECALLINFO>(s));
+      });
+      print("TSPI_lineGetCallInfo", info.result);
+      if (info.result == 0) {
+        const auto in = zudazad::testing::CallInfoFields(info.bytes);
+        log.Step("call information: called " + FieldValue(in, "CalledID") + ", displayed " +
+                 FieldValue(in, "DisplayableAddress") + ", call ID " + FieldValue(in, "dwCallID") +
+                 ", origin " + FieldValue(in, "dwOrigin") + " (the log has every field)");
+        log.Detail("LINECALLINFO\n" + zudazad::testing::FieldLines(in));
+      }
+    }
     if (ok) {
       const DRV_REQUESTID dropped = host->NextRequestID();
       log.Step("the call is connected; dropping it (request " + std::to_string(dropped) + ")");

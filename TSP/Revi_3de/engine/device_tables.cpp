@@ -352,13 +352,66 @@ GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall) {
   return nullptr;
 }
 
+namespace {
+
+// Where the open lines' records lie, so that a line or call handle is found without walking the
+// station table. The address space is cut into chunks smaller than half a line record: the start
+// of a record and each end of its call-handle array lie in chunks no other open record reaches,
+// so a chunk names at most one open line. An entry is made when a handle is first found by the
+// walk and is checked against the station table on every use; a line closed or reopened
+// elsewhere since is never answered from it.
+constexpr unsigned kChunkShift = 16;
+static_assert(sizeof(LINE_STRUCTURE) >
+                  2 * (std::size_t{1} << kChunkShift) + sizeof(HTAPICALL) * MAX_CALLS,
+              "a chunk must not reach two line records");
+
+std::unordered_map<std::uintptr_t, DWORD>& LineChunks() {
+  static std::unordered_map<std::uintptr_t, DWORD> chunks;
+  return chunks;
+}
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// Whether `address` is the record of open line i (exact) or lies in its call-handle array.
+bool Holds(DWORD i, std::uintptr_t address, bool exact) {
+  const LINE_STRUCTURE* line = provider.apLine[i];
+  if (line == nullptr) return false;
+  if (exact) return Address(line) == address;
+  const std::uintptr_t first = Address(&line->htCall[0]);
+  return address >= first && address < Address(&line->htCall[MAX_CALLS]);
+}
+
+void Remember(DWORD i) {
+  auto& chunks = LineChunks();
+  if (chunks.size() > 4 * MAX_STATIONS) chunks.clear();  // entries of long-closed lines
+  const LINE_STRUCTURE* line = provider.apLine[i];
+  for (std::uintptr_t a :
+       {Address(line), Address(&line->htCall[0]), Address(&line->htCall[MAX_CALLS]) - 1}) {
+    chunks[a >> kChunkShift] = i;
+  }
+}
+
+// The station index of the open line the address belongs to, or MAX_STATIONS.
+DWORD FindOpenLine(std::uintptr_t address, bool exact) {
+  auto& chunks = LineChunks();
+  if (const auto it = chunks.find(address >> kChunkShift); it != chunks.end()) {
+    if (it->second < MAX_STATIONS && Holds(it->second, address, exact)) return it->second;
+  }
+  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
+    if (Holds(i, address, exact)) {
+      Remember(i);
+      return i;
+    }
+  }
+  return MAX_STATIONS;
+}
+
+}  // namespace
+
 DWORD FindLineIndex(const void* hdLine) {
   if (hdLine == nullptr) return MAX_STATIONS;
   EngineLock lock;
-  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-    if (provider.apLine[i] == hdLine) return i;
-  }
-  return MAX_STATIONS;
+  return FindOpenLine(Address(hdLine), true);
 }
 
 DWORD FindPhoneIndex(const void* hdPhone) {
@@ -373,19 +426,14 @@ DWORD FindPhoneIndex(const void* hdPhone) {
 bool FindCallSlot(const void* hdCall, DWORD* iLine, DWORD* iCall) {
   if (hdCall == nullptr) return false;
   EngineLock lock;
-  const auto address = reinterpret_cast<std::uintptr_t>(hdCall);
-  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-    LINE_STRUCTURE* line = provider.apLine[i];
-    if (line == nullptr) continue;
-    const auto first = reinterpret_cast<std::uintptr_t>(&line->htCall[0]);
-    const auto end = reinterpret_cast<std::uintptr_t>(&line->htCall[MAX_CALLS]);
-    if (address < first || address >= end) continue;
-    if ((address - first) % sizeof(HTAPICALL) != 0) return false;  // inside an element
-    *iLine = i;
-    *iCall = static_cast<DWORD>((address - first) / sizeof(HTAPICALL));
-    return true;
-  }
-  return false;
+  const std::uintptr_t address = Address(hdCall);
+  const DWORD i = FindOpenLine(address, false);
+  if (i == MAX_STATIONS) return false;
+  const std::uintptr_t first = Address(&provider.apLine[i]->htCall[0]);
+  if ((address - first) % sizeof(HTAPICALL) != 0) return false;  // inside an element
+  *iLine = i;
+  *iCall = static_cast<DWORD>((address - first) / sizeof(HTAPICALL));
+  return true;
 }
 
 DWORD callID2dw(const BYTE* octets, DWORD length) {

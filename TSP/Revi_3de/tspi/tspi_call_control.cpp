@@ -4,6 +4,7 @@
 // and records it in the invoke table; its answer completes the request later. The call states
 // are moved only by the switch's results and events, never here.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -19,9 +20,11 @@
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
 #include "TSP/Revi_3de/engine/invoke_table.h"
+#include "TSP/Revi_3de/engine/request_completion.h"
 #include "TSP/Revi_3de/engine/send_path.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/line_info.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "csta/runtime/asn_prim.h"
 #include "platform/clock.h"
@@ -1005,6 +1008,185 @@ LONG TSPI_lineRemoveFromConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall) {
     if (device[0] == '\0') return frame.Refuse(LINEERR_INVALCALLHANDLE, 41);
     SlotCallID callID(line, m);
     Record(C3_Send_CSTA_Clear_connection(device, &callID.octets, sw), sw, 5, dwRequestID, iLine);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+}  // extern "C"
+
+namespace revi3de {
+
+RcaRange ConfiguredRcaRange() {
+  RcaRange range;
+  const char* low = dadi32Config.szMOHRCALow;
+  const char* high = dadi32Config.szMOHRCAHigh;
+  range.both = low[0] != '\0' && high[0] != '\0';
+  range.low = std::strtoll(std::string(low, strnlen(low, sizeof dadi32Config.szMOHRCALow)).c_str(),
+                           nullptr, 10);
+  const std::int64_t top = std::strtoll(
+      std::string(high, strnlen(high, sizeof dadi32Config.szMOHRCAHigh)).c_str(), nullptr, 10);
+  const std::int64_t n = top - range.low + 1;
+  range.count = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  return range;
+}
+
+}  // namespace revi3de
+
+namespace {
+
+// The message text of an accepted treatment (none for music); false when the treatment is not
+// one the station offers. An announcement asked for by the number of its record plays only
+// when that record exists.
+bool TreatmentMessage(DWORD iLine, DWORD dwTreatment, std::optional<std::string>* text) {
+  text->reset();
+  if (dwTreatment == LINECALLTREATMENT_MUSIC) return true;
+  if (dwTreatment < kTreatmentAnnouncementBase) return false;
+  const std::uint64_t x = dwTreatment - kTreatmentAnnouncementBase;
+  const RcaRange range = ConfiguredRcaRange();
+  const bool byIndex = dadi32Config.dwRCAByIndex != 0;
+  if (!MultiNode()) {
+    const std::uint64_t n = (byIndex && !range.both) ? kRcaByIndexCount : range.count;
+    if (x >= n) return false;
+  } else if (range.both && x >= range.count) {
+    return false;
+  }
+  // Without a range (and, outside the multi-node systems, without numbering by index) the
+  // message is the number of the announcement record of that index at the station's node; an
+  // index without a record is no treatment.
+  if (range.both || (byIndex && !MultiNode())) {
+    *text =
+        byIndex ? std::to_string(x + 1) : std::to_string(range.low + static_cast<std::int64_t>(x));
+    return true;
+  }
+  const DWORD sw = SwitchOfStation(iLine);
+  if (sw >= MAX_SWITCHES) return false;
+  StartupServices& services = GetStartupServices();
+  const int records = services.GetNumAnnoucements();
+  for (int a = 0; a < records; ++a) {
+    ANNOUCEMENT record{};
+    if (!services.GetAnnoucement(a, &record)) continue;
+    if (record.nVNodeID != dadi32Config.node_id[sw].nVNodeID || record.iIndex < 0 ||
+        static_cast<std::uint64_t>(record.iIndex) != x || record.szCallNumber[0] == '\0') {
+      continue;
+    }
+    *text = byIndex ? std::to_string(x + 1) : std::string(record.szCallNumber);
+    return true;
+  }
+  return false;
+}
+
+// The device an offered call is reached at: its trunk, its gateway trunk, else its caller.
+LPCSTR OfferingDevice(const LINE_STRUCTURE* line, DWORD k) {
+  if (line->szTrunk[k][0] != '\0') return line->szTrunk[k];
+  if (line->szHXGTrunk[k][0] != '\0') return line->szHXGTrunk[k];
+  return line->CGPN[k];
+}
+
+}  // namespace
+
+extern "C" {
+
+LONG TSPI_lineSetCallTreatment(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, DWORD dwTreatment) {
+  Frame frame("TSPI_lineSetCallTreatment");
+  DWORD iLine = 0;
+  DWORD k = 0;
+  if (!frame.FindCall(hdCall, &iLine, &k)) return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
+  LINE_STRUCTURE* line = provider.apLine[iLine];
+  const bool offering = line->dwCallState[k] == LINECALLSTATE_OFFERING;
+  if (dwTreatment == LINECALLTREATMENT_SILENCE || dwTreatment == LINECALLTREATMENT_RINGBACK ||
+      dwTreatment == LINECALLTREATMENT_BUSY) {
+    return frame.Refuse(LINEERR_INVALPARAM, 0);
+  }
+  DWORD own = 0;
+  if (LONG r = frame.Switch(iLine, &own)) return r;
+  if (dadi32Config.dwEstablishCSTAMode == kEstablishModeLineDevState &&
+      (SwitchLinks().abSwitchConnected[own] == 0 || line->bInService == 0)) {
+    return LINEERR_RESOURCEUNAVAIL;
+  }
+  std::optional<std::string> message;
+  if (!TreatmentMessage(iLine, dwTreatment, &message)) return frame.Refuse(LINEERR_INVALPARAM, 1);
+  line->dwCallTreatment[k] = dwTreatment;
+  const LPCSTR text = message ? message->c_str() : nullptr;
+  const bool music = dwTreatment == LINECALLTREATMENT_MUSIC;
+  if (MultiNode() && offering && (music || dadi32Config.dwRCAByIndex != 0)) {
+    StartupServices& services = GetStartupServices();
+    const char* partnerDevice = line->szPrivPartnerDevice_DeviceID[k];
+    const char* calling = line->CGPN[k];
+    const bool fromPartner = partnerDevice[0] != '\0';
+    const char* d =
+        fromPartner ? partnerDevice
+        : (calling[0] != '\0' && services.GetDerurIDForCallNumber(calling) != 0xFFFFFFFF) ? calling
+                                                                                          : nullptr;
+    const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[k];
+    const char* partnerConnection = line->szPrivPartnerConnection_DeviceID[k];
+    if (d != nullptr && partnerCall.length > 0 && partnerConnection[0] != '\0') {
+      const DWORD s = services.GetDerurIDForCallNumber(d);
+      char buffer[kFormatMaxChars + 1];
+      if (s == 0xFFFFFFFF || s >= MAX_SWITCHES) {
+        wsprintf_PS(buffer,
+                    "\n\nRevi_3de.TSP: ERROR, TSPI_lineSetCallTreatment, dwPartnerDeviceSwitchID "
+                    "not found for DeviceID = \"%s\", dwPartnerDeviceSwitchID = %08lxH (%ld) \n\n",
+                    d, s, s);
+        DebugTrace(buffer);
+        wsprintf_PS(buffer, "in TSPI_lineSetCallTreatment for DeviceID = \"%s\"", d);
+        ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_ASN1, 1006, buffer,
+                       sizeof s, &s);
+        return LINEERR_OPERATIONFAILED;
+      }
+      if (LONG r = frame.Queue(s)) return r;
+      if (SwitchLinks().abSwitchConnected[s] == 0) {
+        wsprintf_PS(buffer,
+                    fromPartner ? "\n\nRevi_3de.TSP: TSPI_lineSetCallTreatment, CSTA-Link could "
+                                  "not be established, dwPartnerDeviceSwitchID: %08lxH (%ld) \n\n"
+                                : "\n\nRevi_3de.TSP: TSPI_lineSetCallTreatment, CSTA-Link could "
+                                  "not be established, dwPartnerDeviceSwitchID (callingDevice): "
+                                  "%08lxH (%ld) \n\n",
+                    s, s);
+        DebugTrace(buffer);
+        ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_CSTA,
+                       kEventPartnerLinkDown, "", sizeof s, &s);
+        return LINEERR_OPERATIONFAILED;
+      }
+      if (s != services.GetDerurIDForCallNumber(partnerConnection)) {
+        ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_PRIV_PARTNER_DEVICE, 1035,
+                       fromPartner
+                           ? "dwSwitchID not matching with PrivPartnerConnection dwSwitchID"
+                           : "callingDevice dwSwitchID not matching with PrivPartnerConnection "
+                             "dwSwitchID",
+                       0, nullptr);
+        DebugTrace(fromPartner ? "\n\nRevi_3de.TSP: TSPI_lineSetCallTreatment, ERROR, "
+                                 "PrivPartnerDevice dwSwitchID not matching with "
+                                 "PrivPartnerConnection dwSwitchID\n\n"
+                               : "\n\nRevi_3de.TSP: TSPI_lineSetCallTreatment, ERROR, "
+                                 "callingDevice dwSwitchID not matching with PrivPartnerConnection "
+                                 "dwSwitchID\n\n");
+        return LINEERR_OPERATIONFAILED;
+      }
+      CSTA3V6::AsnOcts callID;
+      callID.Set(partnerCall.data, partnerCall.length);
+      Record(C3_Send_CSTA_Play_message(d, &callID, text, s), s, 502, dwRequestID, iLine);
+    } else {
+      if (LONG r = frame.Queue(own)) return r;
+      SlotCallID callID(line, k);
+      Record(C3_Send_CSTA_Play_message(OfferingDevice(line, k), &callID.octets, text, own), own,
+             502, dwRequestID, iLine);
+    }
+  } else {
+    if (LONG r = frame.Queue(own)) return r;
+    if (SpeaksPhase3()) {
+      SlotCallID callID(line, k);
+      const LPCSTR device = offering ? OfferingDevice(line, k) : StationText(iLine);
+      Record(C3_Send_CSTA_Play_message(device, &callID.octets, text, own), own, 502, dwRequestID,
+             iLine);
+    } else {
+      // Without Phase III nothing is played; the request ends at once.
+      NoteTapiRequestPending(dwRequestID);
+      CompleteTapiRequest(dwRequestID, 0, GetAsyncCompletionProc());
+    }
+  }
+  if (line->lpfnEventProc != nullptr) {
+    line->lpfnEventProc(line->htLine, line->htCall[k], LINE_CALLINFO, LINECALLINFOSTATE_TREATMENT,
+                        0, 0);
   }
   return frame.Done(static_cast<LONG>(dwRequestID));
 }

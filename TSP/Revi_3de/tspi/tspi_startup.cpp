@@ -85,6 +85,19 @@ class DefaultStartupServices : public StartupServices {
     if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
     return SwitchOfVNode(g_configClient.FindGroup(number));
   }
+  DWORD GetDerurIDForACDGrp(const char* number) override {
+    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
+    return SwitchOfVNode(g_configClient.FindACDGroup(number));
+  }
+  DWORD GetDerurIDForTrunk(const char* number, BOOL bTransportSelected,
+                           int nTransportSelect) override {
+    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
+    return SwitchOfVNode(g_configClient.FindTrunk(number, nTransportSelect, bTransportSelected));
+  }
+  int GetNumAnnoucements() override { return g_configClient.GetNumAnnoucements(); }
+  bool GetAnnoucement(int a, ANNOUCEMENT* record) override {
+    return g_configClient.GetAnnoucement(a, record) != FALSE;
+  }
   BOOL ZuvovoLoad() override { return Zuvovo_Load(); }
   void ZuvovoUnLoad() override { Zuvovo_UnLoad(); }
   // The switch links and the engine's threads (startup_links.h).

@@ -12,6 +12,8 @@
 
 namespace revi3de {
 
+struct ANNOUCEMENT;
+
 inline constexpr DWORD TSPI_VERSION_LOW = 0x00020000;
 inline constexpr DWORD TSPI_VERSION_HIGH = 0x00020002;
 inline constexpr DWORD SWITCHES = 64;
@@ -50,6 +52,15 @@ class StartupServices {
   virtual void ZaraBoxUnLoad() {}
   virtual DWORD GetDerurIDForCallNumber(const char* /*number*/) { return 0xFFFFFFFF; }
   virtual DWORD GetDerurIDForGroup(const char* /*number*/) { return 0xFFFFFFFF; }
+  virtual DWORD GetDerurIDForACDGrp(const char* /*number*/) { return 0xFFFFFFFF; }
+  virtual DWORD GetDerurIDForTrunk(const char* /*number*/, BOOL /*bTransportSelected*/,
+                                   int /*nTransportSelect*/) {
+    return 0xFFFFFFFF;
+  }
+
+  // The announcement records of the store, in store order; none without a store.
+  virtual int GetNumAnnoucements() { return 0; }
+  virtual bool GetAnnoucement(int /*a*/, ANNOUCEMENT* /*record*/) { return false; }
 
   // The outside trace library.
   virtual BOOL ZuvovoLoad() = 0;

@@ -10,6 +10,7 @@
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/receive_handlers.h"
 #include "TSP/Revi_3de/csta/transfer_rules.h"
+#include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -175,9 +176,12 @@ class TransferEvents : public ::testing::Test {
     std::memcpy(line->CrossRefIDBuffer, kCrossRef, 4);
     line->CrossRefID.length = 4;
     provider.apLine[0] = line;
+    ResetCrossRefMap();
+    RememberLineCrossRef(0, 0);  // as the monitor start's result on switch 0 does
     g_messages.clear();
   }
   void TearDown() override {
+    ResetCrossRefMap();
     provider.apLine[0] = nullptr;
     FreeLineStructure(line);
     dadi32Config = *saved_;
