@@ -30,6 +30,12 @@ int CSuperGridCtrl::InsertColumn(int column, const CString& heading, int format,
   return column;
 }
 
+void CSuperGridCtrl::DeleteAllColumns() {
+  m_columns.clear();
+  m_order.clear();
+  m_nCurrentColumn = 0;
+}
+
 int CSuperGridCtrl::GetColumnWidth(int i) const {
   return i >= 0 && i < GetColumnCount() ? m_columns[static_cast<size_t>(i)].width : 0;
 }

@@ -103,6 +103,8 @@ class CSuperGridCtrl {
 
   // --- the list control -------------------------------------------------------------------
   int InsertColumn(int column, const CString& heading, int format = LVCFMT_LEFT, int width = 80);
+  // Deletes every column; the rows keep their texts.
+  void DeleteAllColumns();
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   const Column& GetColumn(int i) const { return m_columns[static_cast<size_t>(i)]; }
   int GetColumnWidth(int i) const;

@@ -175,6 +175,42 @@ DWORD SystemctlServiceManager::Start(const std::string& name) {
   return status == 0 ? ERROR_SUCCESS : ERROR_PROCESS_ABORTED;
 }
 
+DWORD SystemctlServiceManager::Stop(const std::string& name) {
+  if (!IsValidServiceName(name)) return ERROR_INVALID_NAME;
+  int status = RunProgram(
+      systemctl_, {"systemctl", "stop", "--no-block", "--", ServiceUnitName(name)}, nullptr);
+  if (status < 0) return RPC_S_SERVER_UNAVAILABLE;
+  return status == 0 ? ERROR_SUCCESS : ERROR_PROCESS_ABORTED;
+}
+
+DWORD SystemctlServiceManager::Dependents(const std::string& name,
+                                          std::vector<std::string>* names) {
+  if (!IsValidServiceName(name)) return ERROR_INVALID_NAME;
+  std::string output;
+  int status = RunProgram(systemctl_,
+                          {"systemctl", "show", "--no-pager", "--property=RequiredBy,BoundBy",
+                           "--", ServiceUnitName(name)},
+                          &output);
+  if (status != 0) return RPC_S_SERVER_UNAVAILABLE;
+  names->clear();
+  for (std::string_view key : {"RequiredBy", "BoundBy"}) {
+    const std::string units = PropertyOf(output, key);
+    std::size_t pos = 0;
+    while (pos < units.size()) {
+      std::size_t end = units.find(' ', pos);
+      if (end == std::string::npos) end = units.size();
+      const std::string unit = units.substr(pos, end - pos);
+      pos = end + 1;
+      // Only services count; targets, sockets and the like are no services here.
+      constexpr std::string_view kSuffix = ".service";
+      if (unit.size() <= kSuffix.size() || !unit.ends_with(kSuffix)) continue;
+      const std::string service = unit.substr(0, unit.size() - kSuffix.size());
+      if (IsValidServiceName(service)) names->push_back(service);
+    }
+  }
+  return ERROR_SUCCESS;
+}
+
 ServiceManager& CurrentServiceManager() {
   if (ServiceManager* installed = g_installed.load()) return *installed;
   static SystemctlServiceManager machine;
@@ -331,5 +367,88 @@ BOOL CloseServiceHandle(SC_HANDLE handle) {
     return FALSE;
   }
   delete handle;
+  return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+  ServiceInfo info;
+  std::string name;
+  if (!QueryOf(service, SERVICE_STOP, &info, &name)) return FALSE;
+  if (control != SERVICE_CONTROL_STOP || status == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (info.current_state == SERVICE_STOPPED) {
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  DWORD error = CurrentServiceManager().Stop(name);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  *status = SERVICE_STATUS{};
+  status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status->dwCurrentState = SERVICE_STOP_PENDING;
+  if (CurrentServiceManager().Query(name, &info) == ERROR_SUCCESS) {
+    status->dwCurrentState = info.current_state;
+  }
+  return TRUE;
+}
+
+BOOL EnumDependentServicesA(SC_HANDLE service, DWORD service_state,
+                            LPENUM_SERVICE_STATUSA services, DWORD buffer_size,
+                            LPDWORD bytes_needed, LPDWORD services_returned) {
+  ServiceInfo info;
+  std::string name;
+  if (!QueryOf(service, SERVICE_ENUMERATE_DEPENDENTS, &info, &name)) return FALSE;
+  if (bytes_needed == nullptr || services_returned == nullptr ||
+      (service_state & SERVICE_STATE_ALL) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<std::string> names;
+  DWORD error = CurrentServiceManager().Dependents(name, &names);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  struct Found {
+    std::string name;
+    DWORD state;
+  };
+  std::vector<Found> found;
+  for (const std::string& dependent : names) {
+    ServiceInfo dependent_info;
+    if (CurrentServiceManager().Query(dependent, &dependent_info) != ERROR_SUCCESS) continue;
+    const bool active = dependent_info.current_state != SERVICE_STOPPED;
+    if ((active && (service_state & SERVICE_ACTIVE)) ||
+        (!active && (service_state & SERVICE_INACTIVE))) {
+      found.push_back({dependent, dependent_info.current_state});
+    }
+  }
+  // The records, then each name twice (service name and display name).
+  std::size_t needed = found.size() * sizeof(ENUM_SERVICE_STATUSA);
+  for (const Found& f : found) needed += 2 * (f.name.size() + 1);
+  *bytes_needed = static_cast<DWORD>(needed);
+  *services_returned = 0;
+  if (services == nullptr || buffer_size < needed) {
+    if (found.empty()) return TRUE;
+    SetLastError(ERROR_MORE_DATA);
+    return FALSE;
+  }
+  char* texts = reinterpret_cast<char*>(services) + found.size() * sizeof(ENUM_SERVICE_STATUSA);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    ENUM_SERVICE_STATUSA& record = services[i];
+    record = ENUM_SERVICE_STATUSA{};
+    for (LPSTR* field : {&record.lpServiceName, &record.lpDisplayName}) {
+      std::memcpy(texts, found[i].name.c_str(), found[i].name.size() + 1);
+      *field = texts;
+      texts += found[i].name.size() + 1;
+    }
+    record.ServiceStatus.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    record.ServiceStatus.dwCurrentState = found[i].state;
+  }
+  *services_returned = static_cast<DWORD>(found.size());
   return TRUE;
 }

@@ -9,6 +9,7 @@
 // refused with ERROR_INVALID_NAME before anything runs.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -21,7 +22,9 @@ inline constexpr DWORD SC_MANAGER_ENUMERATE_SERVICE = 0x0004;
 inline constexpr DWORD SC_MANAGER_ALL_ACCESS = 0xF003F;
 inline constexpr DWORD SERVICE_QUERY_CONFIG = 0x0001;
 inline constexpr DWORD SERVICE_QUERY_STATUS = 0x0004;
+inline constexpr DWORD SERVICE_ENUMERATE_DEPENDENTS = 0x0008;
 inline constexpr DWORD SERVICE_START = 0x0010;
+inline constexpr DWORD SERVICE_STOP = 0x0020;
 inline constexpr DWORD SERVICE_ALL_ACCESS = 0xF01FF;
 
 // dwCurrentState of SERVICE_STATUS.
@@ -44,6 +47,13 @@ inline constexpr DWORD SERVICE_WIN32_OWN_PROCESS = 0x10;
 inline constexpr DWORD SERVICE_ERROR_NORMAL = 1;
 inline constexpr DWORD SERVICE_ACCEPT_STOP = 0x1;
 
+// Controls and the state filter of EnumDependentServicesA.
+inline constexpr DWORD SERVICE_CONTROL_STOP = 0x1;
+inline constexpr DWORD SERVICE_ACTIVE = 0x1;
+inline constexpr DWORD SERVICE_INACTIVE = 0x2;
+inline constexpr DWORD SERVICE_STATE_ALL = 0x3;
+
+inline constexpr DWORD ERROR_SERVICE_NOT_ACTIVE = 1062;
 inline constexpr DWORD ERROR_SERVICE_ALREADY_RUNNING = 1056;
 inline constexpr DWORD ERROR_SERVICE_DISABLED = 1058;
 inline constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
@@ -59,6 +69,14 @@ struct SERVICE_STATUS {
   DWORD dwWaitHint;
 };
 using LPSERVICE_STATUS = SERVICE_STATUS*;
+
+// One dependent service; the names lie in the caller's buffer behind the records.
+struct ENUM_SERVICE_STATUSA {
+  LPSTR lpServiceName;
+  LPSTR lpDisplayName;
+  SERVICE_STATUS ServiceStatus;
+};
+using LPENUM_SERVICE_STATUSA = ENUM_SERVICE_STATUSA*;
 
 // The texts lie in the caller's buffer behind the record, as on Windows.
 struct QUERY_SERVICE_CONFIGA {
@@ -87,12 +105,23 @@ BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWOR
                          LPDWORD bytes_needed);
 // Start arguments are not supported: argc must be 0.
 BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv);
+// SERVICE_CONTROL_STOP only (ERROR_INVALID_PARAMETER for any other control); the status after
+// the request. ERROR_SERVICE_NOT_ACTIVE when the service is not running.
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
+// The services that depend on this one, filtered by state (SERVICE_ACTIVE ...). A buffer too
+// small fails with ERROR_MORE_DATA and *bytes_needed set.
+BOOL EnumDependentServicesA(SC_HANDLE service, DWORD service_state,
+                            LPENUM_SERVICE_STATUSA services, DWORD buffer_size,
+                            LPDWORD bytes_needed, LPDWORD services_returned);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
 inline constexpr auto& OpenSCManager = OpenSCManagerA;
 inline constexpr auto& OpenService = OpenServiceA;
 inline constexpr auto& QueryServiceConfig = QueryServiceConfigA;
 inline constexpr auto& StartService = StartServiceA;
+inline constexpr auto& EnumDependentServices = EnumDependentServicesA;
+using ENUM_SERVICE_STATUS = ENUM_SERVICE_STATUSA;
+using LPENUM_SERVICE_STATUS = LPENUM_SERVICE_STATUSA;
 using QUERY_SERVICE_CONFIG = QUERY_SERVICE_CONFIGA;
 using LPQUERY_SERVICE_CONFIG = LPQUERY_SERVICE_CONFIGA;
 
@@ -115,6 +144,10 @@ class ServiceManager {
   virtual DWORD Query(const std::string& name, ServiceInfo* info) = 0;
   // Asks for the start of a stopped, enabled service; returns once the start is under way.
   virtual DWORD Start(const std::string& name) = 0;
+  // Asks for the stop of a running service; returns once the stop is under way.
+  virtual DWORD Stop(const std::string& name) = 0;
+  // The services that need this one to run, by name.
+  virtual DWORD Dependents(const std::string& name, std::vector<std::string>* names) = 0;
 };
 
 // The service manager of the machine: /usr/bin/systemctl (or /bin/systemctl), or the program
@@ -126,6 +159,8 @@ class SystemctlServiceManager : public ServiceManager {
   DWORD Connect() override;
   DWORD Query(const std::string& name, ServiceInfo* info) override;
   DWORD Start(const std::string& name) override;
+  DWORD Stop(const std::string& name) override;
+  DWORD Dependents(const std::string& name, std::vector<std::string>* names) override;
 
  private:
   std::string systemctl_;

@@ -15,6 +15,11 @@ void RegisterUiStrings() {
         {IDS_VNODE_ID, "V-Node ID", "V-Node IDs"},
         {IDS_RODO_IP_ADDRESS, "Rodo IP-Adresse", "Rodo IP address"},
         {IDS_RODO_IP_PORT, "Rodo IP-Port", "Rodo IP port"},
+        {IDS_CALL_NUMBER, "Rufnummer", "Call Number"},
+        {IDS_ACD, "ACD", "ACD"},
+        {IDS_IP_ADDRESS, "IP-Adresse", "IP address"},
+        {IDS_IP_PORT, "IP-Port", "IP port"},
+        {IDS_NEUTRAL_LINE, "neutrale Line", "neutral line"},
         {IDS_PASSWORDS_DIFFER,
          "Die Kennwörter stimmen nicht überein. Bitte geben Sie das neue Kennwort in beiden "
          "Textfelder ein.",

@@ -1,5 +1,6 @@
 #include "platform/service_manager.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -261,6 +262,104 @@ TEST(SystemctlServiceManager, AMissingProgramIsAnUnreachableManager) {
   platform::ServiceInfo info;
   EXPECT_EQ(manager.Query("ZeziriDezeroz", &info), RPC_S_SERVER_UNAVAILABLE);
   EXPECT_EQ(manager.Start("ZeziriDezeroz"), RPC_S_SERVER_UNAVAILABLE);
+}
+
+TEST(SystemctlServiceManager, StopAndDependentsRunFixedCommands) {
+  FakeSystemctl systemctl;
+  platform::SystemctlServiceManager manager(systemctl.program());
+  systemctl.Answer("", 0);
+  EXPECT_EQ(manager.Stop("ZaroVuduvov"), ERROR_SUCCESS);
+  EXPECT_EQ(systemctl.Args(),
+            (std::vector<std::string>{"stop", "--no-block", "--", "ZaroVuduvov.service"}));
+  systemctl.Answer("", 5);
+  EXPECT_EQ(manager.Stop("ZaroVuduvov"), ERROR_PROCESS_ABORTED);
+  // Only services count, and only names a service may have.
+  systemctl.Answer("RequiredBy=ZaroClient.service multi-user.target bad;name.service\n"
+                   "BoundBy=ZaroLeaf.service\n",
+                   0);
+  std::vector<std::string> names;
+  ASSERT_EQ(manager.Dependents("ZaroVuduvov", &names), ERROR_SUCCESS);
+  EXPECT_EQ(systemctl.Args(),
+            (std::vector<std::string>{"show", "--no-pager", "--property=RequiredBy,BoundBy", "--",
+                                      "ZaroVuduvov.service"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ZaroClient", "ZaroLeaf"}));
+  systemctl.Answer("", 0);
+  EXPECT_EQ(manager.Stop("-x"), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(manager.Dependents("a b", &names), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_TRUE(systemctl.Args().empty());
+}
+
+TEST(ServiceControl, StopNeedsItsRightAndARunningService) {
+  FakeServiceManager fake;
+  platform::ScopedServiceManager scoped(fake);
+  FakeServiceManager::Service running;
+  running.state = SERVICE_RUNNING;
+  fake.Add("ZaroVuduvov", running);
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(manager, nullptr);
+  SC_HANDLE query = OpenServiceA(manager, "ZaroVuduvov", SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status{};
+  EXPECT_FALSE(ControlService(query, SERVICE_CONTROL_STOP, &status));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SC_HANDLE stop = OpenServiceA(manager, "ZaroVuduvov", SERVICE_STOP);
+  EXPECT_FALSE(ControlService(stop, 2, &status));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(ControlService(stop, SERVICE_CONTROL_STOP, &status));
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_FALSE(ControlService(stop, SERVICE_CONTROL_STOP, &status));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
+  for (SC_HANDLE h : {query, stop, manager}) CloseServiceHandle(h);
+}
+
+TEST(ServiceControl, DependentsComeInTheCallersBufferFilteredByState) {
+  FakeServiceManager fake;
+  platform::ScopedServiceManager scoped(fake);
+  FakeServiceManager::Service base;
+  base.state = SERVICE_RUNNING;
+  base.dependents = {"ZaroClient", "ZaroIdle", "ZaroGone"};
+  fake.Add("ZaroVuduvov", base);
+  FakeServiceManager::Service client;
+  client.state = SERVICE_RUNNING;
+  fake.Add("ZaroClient", client);
+  fake.Add("ZaroIdle", {});
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = OpenServiceA(manager, "ZaroVuduvov", SERVICE_ENUMERATE_DEPENDENTS);
+  ASSERT_NE(service, nullptr);
+  struct Case {
+    DWORD filter;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {{SERVICE_ACTIVE, {"ZaroClient"}},
+                        {SERVICE_INACTIVE, {"ZaroIdle"}},
+                        {SERVICE_STATE_ALL, {"ZaroClient", "ZaroIdle"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    DWORD needed = 0, count = 7;
+    ASSERT_FALSE(EnumDependentServicesA(service, c.filter, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(count, 0u);
+    std::vector<std::uint64_t> buffer(needed / 8 + 1);
+    auto* records = reinterpret_cast<LPENUM_SERVICE_STATUSA>(buffer.data());
+    ASSERT_TRUE(EnumDependentServicesA(service, c.filter, records, needed, &needed, &count));
+    std::vector<std::string> names;
+    for (DWORD i = 0; i < count; ++i) {
+      names.push_back(records[i].lpServiceName);
+      EXPECT_STREQ(records[i].lpDisplayName, records[i].lpServiceName);
+      const auto* end = reinterpret_cast<const char*>(buffer.data()) + needed;
+      EXPECT_LT(records[i].lpDisplayName + std::strlen(records[i].lpDisplayName), end);
+    }
+    EXPECT_EQ(names, c.names);
+  }
+  // None at all: success with an empty buffer.
+  fake.Add("ZaroLeaf", {});
+  SC_HANDLE leaf = OpenServiceA(manager, "ZaroLeaf", SERVICE_ENUMERATE_DEPENDENTS);
+  DWORD needed = 1, count = 1;
+  EXPECT_TRUE(EnumDependentServicesA(leaf, SERVICE_ACTIVE, nullptr, 0, &needed, &count));
+  EXPECT_EQ(count, 0u);
+  SC_HANDLE query = OpenServiceA(manager, "ZaroVuduvov", SERVICE_QUERY_STATUS);
+  EXPECT_FALSE(EnumDependentServicesA(query, SERVICE_ACTIVE, nullptr, 0, &needed, &count));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  for (SC_HANDLE h : {leaf, query, service, manager}) CloseServiceHandle(h);
 }
 
 }  // namespace

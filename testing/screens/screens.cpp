@@ -14,6 +14,8 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "RodoUI/dlg_change_pwd.h"
+#include "config/rodo_config.h"
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
@@ -21,6 +23,7 @@
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
 #include "testing/screens/provider_ui_screens.h"
+#include "testing/screens/rodo_ui_screens.h"
 #include "testing/ui/ui_testing.h"
 
 using namespace zudazad::testing;
@@ -96,6 +99,32 @@ void DrawAll(const std::string& dir, const std::string& lang) {
   {
     auto dialog = MakeProgress();
     Save(dialog.get(), dir, "dlg_progress_" + lang);
+  }
+  {
+    // The applet's sheet, each page in turn, and the Nodes tab disabled by a COM link.
+    auto config = MakeLoadedRodoConfig();
+    auto sheet = MakeRodoSheet(config.get());
+    static const char* const kPages[] = {"general", "advanced", "nodes", "firewall", "version"};
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      sheet->SetActivePage(i);
+      DeliverPostedEvents();
+      Save(sheet.get(), dir, std::string("rodo_page_") + kPages[i] + "_" + lang);
+    }
+    sheet->SetActivePage(0);
+    config->iSystem = 6;
+    config->iLineUsage = 3;
+    sheet->General().LoadFromConfig();
+    sheet->General().EnableFields();
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "rodo_page_general_com3_" + lang);
+  }
+  {
+    rodo_ui::CDlgChangePwd dialog;
+    dialog.m_strPassword = "secret";
+    dialog.m_strUser = "AMHOST";
+    dialog.show();
+    DeliverPostedEvents();
+    Save(&dialog, dir, "rodo_dlg_change_pwd_" + lang);
   }
   // The update tool's texts are the same in both languages; its boxes' buttons are not.
   DrawDexmig([&](QWidget* window, const std::string& name) { Save(window, dir, name + "_" + lang); });

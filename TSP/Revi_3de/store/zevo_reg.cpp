@@ -339,6 +339,17 @@ void CZevoReg::SetNotifyTarget(CConfigNotificationClient* target) {
   m_dwNotifyThreadId = 0;
 }
 
+CNodeIDInfo* CZevoReg::GetBoxNodeInfo(int i) {
+  std::lock_guard lock(m_lock);
+  if (i < 0 || i >= static_cast<int>(m_boxNodes.size())) return nullptr;
+  return m_boxNodes[static_cast<size_t>(i)];
+}
+
+int CZevoReg::BoxNodeCount() {
+  std::lock_guard lock(m_lock);
+  return static_cast<int>(m_boxNodes.size());
+}
+
 int CZevoReg::NodeCount() {
   std::lock_guard lock(m_lock);
   return m_nodeCount;

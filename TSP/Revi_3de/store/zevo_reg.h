@@ -183,6 +183,9 @@ class CZevoReg {
   CNodeIDInfo* GetNodeInfo(int i);
   int StationCount();
   int NodeCount();
+  // The node records of a multi-box system (System 3), in store order; null beyond the list.
+  CNodeIDInfo* GetBoxNodeInfo(int i);
+  int BoxNodeCount();
 
   int FindExtension(LPCSTR id);
   int FindGroup(LPCSTR id);

@@ -1,0 +1,37 @@
+#pragma once
+// The applet's string table: messages, captions and list entries in German and English.
+#include <QString>
+
+#include "platform/win_types.h"
+
+namespace rodo_ui {
+
+inline constexpr UINT IDI_APPLET = 1000;
+inline constexpr UINT IDS_WINSOCK_FAILED = 101;
+inline constexpr UINT IDS_APPLET_NAME = 102;
+inline constexpr UINT IDS_APPLET_INFO = 103;
+inline constexpr UINT IDS_SHEET_CAPTION = 104;
+inline constexpr UINT IDS_SAVE_QUESTION = 110;
+inline constexpr UINT IDS_RESTART_QUESTION = 120;
+inline constexpr UINT IDS_RESTART_FAILED = 121;
+inline constexpr UINT IDS_DB_NOT_READ = 182;
+inline constexpr UINT IDS_DB_NOT_WRITABLE = 183;
+inline constexpr UINT IDS_SAVE_FAILED = 184;
+inline constexpr UINT IDS_PLAUSIBILITY = 122;
+inline constexpr UINT IDS_PASSWORDS_DIFFER = 169;
+
+// Entries of the General page's lists.
+inline constexpr UINT IDS_LINK_S0 = 116;
+inline constexpr UINT IDS_LINK_TCPIP = 117;
+inline constexpr UINT IDS_LINK_COM1 = 123;  // to 130, COM 8
+inline constexpr UINT IDS_SYSTEM_MILLE = 135;
+inline constexpr UINT IDS_SYSTEM_CENTO = 143;
+inline constexpr UINT IDS_SYSTEM_VERUDOD = 144;
+inline constexpr UINT IDS_SYSTEM_DOZUDEZ = 145;
+inline constexpr UINT IDS_SYSTEM_MULTI = 166;
+
+void RegisterRodoStrings();
+// The text of a string-table entry in the current language.
+QString RodoString(UINT id);
+
+}  // namespace rodo_ui
