@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -304,7 +305,14 @@ void SimConnection::Answer(const Bytes& message) {
   const std::vector<Rule>& rules = script_ ? script_->rules : kNoRules;
   const std::vector<FollowUp>& follow_ups = script_ ? script_->follow_ups : kNoFollowUps;
   bool answered = false;
-  if (script_ && script_->answer_monitoring) {
+  // The switch that lets a request time out: nothing answers these operations.
+  if (script_ && !script_->unanswered.empty()) {
+    if (const auto invoke = ParseInvoke(message)) {
+      const auto& left = script_->unanswered;
+      answered = std::find(left.begin(), left.end(), invoke->operation) != left.end();
+    }
+  }
+  if (!answered && script_ && script_->answer_monitoring) {
     if (auto answer = AnswerMonitorService(message, &next_xref_)) {
       SendMessage(*answer);
       answered = true;

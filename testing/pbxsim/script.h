@@ -91,6 +91,9 @@ struct Script {
   std::vector<Step> steps;
   PhoneBook phones;
   bool answer_monitoring = false;
+  // Invokes of these operations are received and never answered, by anything (the switch that
+  // lets a request time out).
+  std::vector<int32_t> unanswered;
 
   // Parses script text; on failure returns nothing and says why (with the line number).
   static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);

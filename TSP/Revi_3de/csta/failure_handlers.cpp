@@ -230,17 +230,7 @@ void C3_failure(DWORD invokeID, int32_t issue, DWORD dwSwitchID) {
     case kOperationGenerateDigits: {
       // The entry holds the end-to-end ID of the digits: reported by LINE_GENERATE, never by
       // a completion.
-      const DWORD endToEndID = entry->dwRequestID;
-      const int active = line->ActiveCall;
-      if (endToEndID > 0) {
-        if (active >= 0 && static_cast<DWORD>(active) < MAX_CALLS) {
-          LineMessage(line, LINE_GENERATE, LINEGENERATETERM_CANCEL, endToEndID, GetTickCount(),
-                      line->htCall[active]);
-        } else {
-          DebugTrace("Revi_3de: C3_failure, generateDigits without active call, "
-                     "LINE_GENERATE not sent\n");
-        }
-      }
+      ReportGenerateEnd(line, entry->dwRequestID, LINEGENERATETERM_CANCEL, "C3_failure");
       reset_invokeIDtable(invokeID);
       return;
     }

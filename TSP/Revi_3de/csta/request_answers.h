@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "TSP/Revi_3de/csta/receive_handlers.h"
+#include "TSP/Revi_3de/engine/provider_record.h"
 #include "platform/win_types.h"
 
 namespace revi3de {
@@ -54,6 +55,11 @@ void C3_OnROSE_reject(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 // Fails the pending invoke `invokeID` of switch dwSwitchID; `issue` is the enumerated value of
 // the error or reject, -1 for none. An ID above 0x7FFF is ignored.
 void C3_failure(DWORD invokeID, int32_t issue, DWORD dwSwitchID);
+
+// The end of a generateDigits towards TAPI: LINE_GENERATE with `termination`, the end-to-end ID
+// and the tick count for the line's active call. Nothing is sent for an end-to-end ID of 0, and
+// with no active call only a trace line under `handler` is written.
+void ReportGenerateEnd(LINE_STRUCTURE* line, DWORD endToEndID, DWORD termination, LPCSTR handler);
 
 // The extension library's monitor stop (switch, station number); nullptr while it is not loaded.
 extern int (*pfn_pex_MonitorStop)(DWORD dwSwitchID, LPCSTR szStationNumber);

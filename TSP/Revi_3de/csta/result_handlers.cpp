@@ -35,8 +35,6 @@ const CSTA3V6::RORSapdu* ResultOf(const CSTA3V6::CSTAMsg& message) {
   return rose == nullptr ? nullptr : rose->get_rors_apdu();
 }
 
-void Trace(LPCSTR handler, LPCSTR what, DWORD invokeID) { TracePending(handler, what, invokeID); }
-
 void EntryTrace(LPCSTR handler) { DebugTrace((std::string("Revi_3de: > ") + handler + "\n").c_str()); }
 
 void LineMessage(LINE_STRUCTURE* line, DWORD message, DWORD_PTR p1, DWORD_PTR p2 = 0,
@@ -205,17 +203,8 @@ void C3_OnROSE_result_generateDigits(const CSTA3V6::CSTAMsg& message, DWORD dwSw
   }
   // dwRequestID holds the application's end-to-end ID: it is reported by LINE_GENERATE and
   // never completes a request.
-  const DWORD endToEndID = p.entry->dwRequestID;
-  if (endToEndID > 0) {
-    const int active = p.line->ActiveCall;
-    if (active >= 0 && static_cast<DWORD>(active) < MAX_CALLS) {
-      LineMessage(p.line, LINE_GENERATE, LINEGENERATETERM_DONE, endToEndID, GetTickCount(),
-                  p.line->htCall[active]);
-    } else {
-      Trace("C3_OnROSE_result_generateDigits", "no active call, LINE_GENERATE not sent",
-            p.invokeID);
-    }
-  }
+  ReportGenerateEnd(p.line, p.entry->dwRequestID, LINEGENERATETERM_DONE,
+                    "C3_OnROSE_result_generateDigits");
   reset_invokeIDtable(p.invokeID);
 }
 
@@ -369,6 +358,23 @@ void C3_OnROSE_result_setSpeakerVolume(const CSTA3V6::CSTAMsg& message, DWORD dw
   PhoneState(p.phone, PHONESTATE_HANDSETVOLUME);
   PhoneState(p.phone, PHONESTATE_SPEAKERVOLUME);
   PhoneState(p.phone, PHONESTATE_HEADSETVOLUME);
+}
+
+void ReportGenerateEnd(LINE_STRUCTURE* line, DWORD endToEndID, DWORD termination,
+                       LPCSTR handler) {
+  if (endToEndID == 0) return;
+  const int active = line->ActiveCall;
+  if (active >= 0 && static_cast<DWORD>(active) < MAX_CALLS) {
+    if (line->lpfnEventProc != nullptr) {
+      line->lpfnEventProc(line->htLine, line->htCall[active], LINE_GENERATE, termination,
+                          endToEndID, GetTickCount());
+    }
+    return;
+  }
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, "Revi_3de: %s, generateDigits without active call, LINE_GENERATE not sent\n",
+              handler);
+  DebugTrace(text);
 }
 
 }  // namespace revi3de

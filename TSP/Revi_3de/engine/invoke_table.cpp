@@ -11,6 +11,17 @@ namespace revi3de {
 namespace {
 
 DWORD g_invokeIDCounter = 0;  // guarded by the engine lock
+// Per ID, the tick count until which a timed-out ID is not drawn (0: not held); guarded by the
+// engine lock.
+DWORD g_heldUntil[INVOKEIDTABLE_SIZE];
+
+bool IsHeld(DWORD id, DWORD now) {
+  const DWORD until = g_heldUntil[id];
+  if (until == 0) return false;
+  if (static_cast<int32_t>(until - now) > 0) return true;
+  g_heldUntil[id] = 0;
+  return false;
+}
 ASYNC_COMPLETION g_completionProc = nullptr;
 
 constexpr INVOKEIDTABLE_ENTRY kFreeEntry = {
@@ -35,9 +46,10 @@ struct FreeAtLoad {
 DWORD GetNextInvokeID() {
   EngineLock lock;
   DWORD candidate = g_invokeIDCounter;
+  const DWORD now = GetTickCount();
   for (DWORD tried = 0; tried < INVOKEID_MAX; ++tried) {
     candidate = Following(candidate);
-    if (!provider.InvokeIDtable[candidate].bInUse) {
+    if (!provider.InvokeIDtable[candidate].bInUse && !IsHeld(candidate, now)) {
       g_invokeIDCounter = candidate;
       return candidate;
     }
@@ -52,6 +64,13 @@ DWORD GetNextInvokeID() {
   return g_invokeIDCounter;
 }
 
+void HoldInvokeIDAfterTimeOut(DWORD invokeID, DWORD holdMs) {
+  if (!IsInvokeReqId(invokeID)) return;
+  EngineLock lock;
+  const DWORD until = GetTickCount() + holdMs;
+  g_heldUntil[invokeID] = until == 0 ? 1 : until;
+}
+
 void SetInvokeIDCounter(DWORD value) {
   EngineLock lock;
   g_invokeIDCounter = value;
@@ -60,6 +79,7 @@ void SetInvokeIDCounter(DWORD value) {
 void ResetWholeInvokeIDtable() {
   EngineLock lock;
   for (INVOKEIDTABLE_ENTRY& entry : provider.InvokeIDtable) entry = kFreeEntry;
+  for (DWORD& until : g_heldUntil) until = 0;
   ResetTapiRequestCompletions();
 }
 

@@ -25,9 +25,14 @@ inline constexpr ULONG ASN1_REQID_SYSTEMSTATUS_RESULT = 0x8000000A;
 inline bool IsInvokeReqId(ULONG ulReqId) { return ulReqId >= 1 && ulReqId <= INVOKEID_MAX; }
 
 // Draws the next invoke ID (1..0x7FFF) from the one counter of all switches. IDs whose entries
-// are still in use are skipped; 0 is never drawn. When every entry is in use, the next ID in
+// are still in use, or that are held after a time-out, are skipped; 0 is never drawn. When every entry is in use, the next ID in
 // turn is drawn all the same (its entry is then overwritten by the next recorder).
 DWORD GetNextInvokeID();
+
+// The invoke of this ID timed out and was failed: the ID is not drawn again for holdMs
+// milliseconds, so that the switch's late answer to it finds a free entry and completes nothing,
+// rather than the request of a newer invoke under the same ID.
+void HoldInvokeIDAfterTimeOut(DWORD invokeID, DWORD holdMs);
 
 // Sets the counter from which GetNextInvokeID continues (start-up and tests).
 void SetInvokeIDCounter(DWORD value);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "TSP/Revi_3de/csta/garbage_collection.h"
 #include "TSP/Revi_3de/csta/receive_dispatch.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
@@ -362,6 +363,7 @@ void InstallLinkEngineOps() {
       C3_DispatchCsta3Message(message, dwSwitchID);
     };
   }
+  if (!ops.garbageCollection) ops.garbageCollection = &GarbageCollection;
   if (!ops.sendHeartbeatEscape) {
     ops.sendHeartbeatEscape = [](DWORD dwSwitchID) {
       return C3_Send_CSTA_Escape_MAINT(static_cast<WORD>(dadi32Config.dwCheckInterval),

@@ -532,5 +532,31 @@ TEST(PbxSimBlock, GarbageIsTheSameForTheSameSeed) {
   EXPECT_NE(std::count(g.begin(), g.end(), 0), 3000) << "not all zeros";
 }
 
+// Invokes of the chosen operations get no answer from anything, while the others are answered
+// as ever; the invokes still reach the observer.
+TEST(PbxSimServer, ChosenOperationsAreLeftUnanswered) {
+  Script script = *Script::Parse("on A1??0201??02010A reply A2 03 02 01 09");
+  script.answer_monitoring = true;
+  script.unanswered = {10, 71};
+  PbxSimulator sim(std::move(script));
+  std::mutex mutex;
+  std::vector<Bytes> seen;
+  sim.SetMessageObserver([&](const Bytes& m) {
+    std::lock_guard lock(mutex);
+    seen.push_back(m);
+  });
+  sim.SetResponder([](const Bytes&) { return std::vector<Bytes>{Hex("B1")}; });
+  ASSERT_TRUE(sim.Start());
+  Client client(sim.Port());
+  client.Write(SingleBlock(Hex("A1 05 02 01 01 02 01 0A")));     // makeCall: rule, left
+  client.Write(SingleBlock(Hex("A1 05 02 01 02 02 01 47")));     // monitorStart: left
+  client.Write(SingleBlock(Hex("A1 05 02 01 03 02 01 0B")));     // clearCall: the responder
+  const std::vector<Bytes> got = client.ReadMessages(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(ToHex(got[0]), "B1");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 }  // namespace
 }  // namespace pbxsim

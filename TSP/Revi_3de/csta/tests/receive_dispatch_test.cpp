@@ -376,7 +376,14 @@ TEST_F(ReceiveDispatchTest, EventReportsReachTheirHandlerByGroupAndType) {
       EXPECT_NE(std::string::npos, text.find(std::string(c.handler) + ", DeviceID = \"3101\""))
           << text;
     }
-    EXPECT_TRUE(g_invokes.empty());  // no answer to any event
+    // No event is answered; the message-waiting report asks for the indicator.
+    std::vector<int32_t> sent;
+    for (const Sent& invoke : g_invokes) sent.push_back(OperationOf(invoke));
+    EXPECT_EQ(sent, c.handler != nullptr &&
+                            std::string(c.handler) == "C3_OnROSE_invoke_MessageWaiting_Event"
+                        ? std::vector<int32_t>{267}
+                        : std::vector<int32_t>{});
+    g_invokes.clear();
   }
 }
 

@@ -2,6 +2,7 @@
 // chosen result and, when asked to, offers a queue interface with a chosen level.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ class FakeQueue : public IQueueInfo {
   INT highWaterMark = 0;
   HRESULT result = S_OK;
   int resets = 0;
-  LONG refs = 0;
+  std::atomic<LONG> refs{0};  // COM counts are taken from any thread
 };
 
 class FakeLink : public IAsn1Connection {

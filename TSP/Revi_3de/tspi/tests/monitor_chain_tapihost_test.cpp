@@ -233,4 +233,68 @@ TEST_F(MonitorChainThroughHost, ACallMadeRightAfterTheOpenGoesOutBehindTheSnapsh
   EXPECT_EQ(0, host_->Shutdown());
 }
 
+// The station leaves service and comes back, as the application sees its line: outside mode 2
+// the line is disconnected and connected again; in mode 2 it stays connected, leaves service
+// and returns to it with its address in use. (A phone cannot be opened through the host yet;
+// the phone's side of the cycle is tested against the engine.)
+struct OutageCase {
+  DWORD mode;
+  std::vector<DWORD> outage;  // the line device states, in order
+  std::vector<DWORD> back;
+};
+
+class OutageThroughHost : public MonitorChainThroughHost,
+                          public ::testing::WithParamInterface<OutageCase> {};
+
+TEST_P(OutageThroughHost, AnOutageAndTheReturnAsTheApplicationSeesItsLine) {
+  const OutageCase& c = GetParam();
+  Start(c.mode);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  const auto inService = LineEvent(line.htLine, LINE_LINEDEVSTATE, LINEDEVSTATE_INSERVICE);
+  ASSERT_TRUE(inService.has_value());
+  // The snapshot's answer has been applied.
+  ASSERT_TRUE(LineEvent(line.htLine, LINE_ADDRESSSTATE, LINEADDRESSSTATE_INUSEONE).has_value());
+  const auto connection = sim_->WaitForConnection(0, 10s);
+  ASSERT_TRUE(connection);
+  // The line's monitor is the first the simulator started: cross reference 1.
+  const auto states = [&](std::size_t from, std::size_t count) {
+    std::vector<DWORD> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
+      seen.clear();
+      for (const TapiEvent& e : host_->Events()) {
+        if (e.sequence < from || e.kind != TapiEvent::Kind::kLine || e.htLine != line.htLine) {
+          continue;
+        }
+        if (e.message == LINE_LINEDEVSTATE) seen.push_back(static_cast<DWORD>(e.param1));
+        if (e.message == LINE_ADDRESSSTATE) seen.push_back(0xADD00000 | static_cast<DWORD>(e.param2));
+      }
+      if (seen.size() < count) std::this_thread::sleep_for(5ms);
+    }
+    return seen;
+  };
+  std::size_t from = host_->EventCount();
+  ASSERT_TRUE(connection->SendEvents({{.kind = "outOfService", .device = "3101"}}));
+  EXPECT_EQ(states(from, c.outage.size()), c.outage);
+  from = host_->EventCount();
+  ASSERT_TRUE(connection->SendEvents({{.kind = "backInService", .device = "3101"}}));
+  EXPECT_EQ(states(from, c.back.size()), c.back);
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EstablishModes, OutageThroughHost,
+    ::testing::Values(
+        OutageCase{1,
+                   {LINEDEVSTATE_OUTOFSERVICE, LINEDEVSTATE_DISCONNECTED},
+                   {LINEDEVSTATE_CONNECTED, LINEDEVSTATE_INSERVICE}},
+        OutageCase{2,
+                   {LINEDEVSTATE_OUTOFSERVICE},
+                   {LINEDEVSTATE_INSERVICE, 0xADD00000 | LINEADDRESSSTATE_INUSEONE}}),
+    [](const ::testing::TestParamInfo<OutageCase>& info) {
+      return "Mode" + std::to_string(info.param.mode);
+    });
+
 }  // namespace
