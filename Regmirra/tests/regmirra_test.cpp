@@ -247,7 +247,8 @@ TEST_F(Regmirra, ProgramExitStatusCarriesTheCodeLowBits) {
                         {{"restore"}, root ? 0 : 81001 & 0xFF},
                         {{"restore"}, root ? 41003 & 0xFF : 81001 & 0xFF}};
   for (const Case& c : cases) {
-    std::string command = REGMIRRA_PROGRAM;
+    // The program's path is quoted: a build folder whose path holds a space runs it too.
+    std::string command = std::string("'") + REGMIRRA_PROGRAM + "'";
     for (const auto& a : c.args) command += " " + a;
     const int raw = std::system((command + " >/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
