@@ -77,4 +77,15 @@ std::unique_ptr<CProgressDialog> MakeProgress() {
   return dialog;
 }
 
+std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* settings,
+                                                      int firstPage) {
+  EnsureOffscreenApplication();
+  auto sheet =
+      std::make_unique<revi3de_ui::CMainSheet>("Vuzize TAPI 460 V2.0", nullptr, firstPage, settings);
+  sheet->AddPages();
+  sheet->show();
+  DeliverPostedEvents();
+  return sheet;
+}
+
 }  // namespace zudazad::testing
