@@ -71,6 +71,8 @@ BOOL CTspUiPage3::OnInitDialog() {
   auto* group = new QGroupBox(ui::Tr("Parameter", "Parameters"), this);
   outer->addWidget(group);
   auto* grid = new QGridLayout(group);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 1);
   int row = 0;
   int column = 0;
   // Two columns of labelled fields, filled row by row.
@@ -85,6 +87,7 @@ BOOL CTspUiPage3::OnInitDialog() {
   };
   const auto edit = [&](int id, const char* german, const char* english, bool digitsOnly) {
     auto* e = new QLineEdit(group);
+    e->setMinimumWidth(110);
     if (digitsOnly) {
       e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
     }

@@ -75,6 +75,8 @@ CNodeIdsPage::CNodeIdsPage(CSettings* settings)
 }
 
 CNodeIdsPage::~CNodeIdsPage() {
+  // The grid's window goes before the grid it draws.
+  delete m_gridWnd;
   m_grid.ClearDefaultSink();
   m_grid.RemoveAllRows();
 }

@@ -1,5 +1,6 @@
 #include "testing/screens/provider_ui_screens.h"
 
+#include "controls/data_combo_box.h"
 #include "testing/ui/ui_testing.h"
 
 namespace zudazad::testing {
@@ -86,6 +87,15 @@ std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* set
   sheet->show();
   DeliverPostedEvents();
   return sheet;
+}
+
+void PickGeneralEntry(revi3de_ui::CMainSheet& sheet, int id, DWORD data) {
+  auto* combo = static_cast<CDataComboBox*>(sheet.General().GetDlgItem(id));
+  const int index = combo->FindByData(data);
+  if (index < 0) return;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+  DeliverPostedEvents();
 }
 
 }  // namespace zudazad::testing

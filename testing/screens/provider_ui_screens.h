@@ -41,5 +41,7 @@ std::unique_ptr<CProgressDialog> MakeProgress();
 // The provider's sheet on settings with its pages added, shown (not modal) on firstPage.
 std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* settings,
                                                       int firstPage = 0);
+// The user picks the entry with that item data from list id of the General page.
+void PickGeneralEntry(revi3de_ui::CMainSheet& sheet, int id, DWORD data);
 
 }  // namespace zudazad::testing
