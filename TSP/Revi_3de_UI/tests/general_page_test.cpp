@@ -99,10 +99,7 @@ TEST_P(GeneralPageTest, EachSystemCodeStoresItsValuesAndBringsItsRules) {
     EXPECT_EQ(reloaded->m_settings.DerurMille, c.derurMille);
     EXPECT_EQ(reloaded->m_settings.TrunkLow, c.trunkLow);
     EXPECT_EQ(reloaded->m_settings.TrunkHigh, c.trunkHigh);
-    if (Kind() == StoreKind::kDatabase) {
-      // The registry store keeps System 3 and 5 of the database variant all the same.
-      EXPECT_EQ(reloaded->m_settings.System, c.system);
-    }
+    EXPECT_EQ(reloaded->m_settings.System, c.system);
     sheet_.reset();
   }
 }
