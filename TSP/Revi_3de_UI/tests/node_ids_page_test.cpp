@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de_UI/dlg_add_nodes.h"
 #include "TSP/Revi_3de_UI/node_ids_page.h"
 #include "TSP/Revi_3de_UI/tests/pages_fixture.h"
 #include "TSP/Revi_3de_UI/ui_messages.h"
@@ -230,6 +231,11 @@ TEST_P(NodeIdsPageTest, TheHandEntryDialogPostsAndStaysOpenOnApply) {
 INSTANTIATE_TEST_SUITE_P(Stores, NodeIdsPageTest,
                          ::testing::Values(StoreKind::kDatabase, StoreKind::kRegistry), KindName);
 
+class DatabaseNodesTest : public NodeIdsPageTest {
+ protected:
+  StoreKind Kind() const override { return StoreKind::kDatabase; }
+};
+
 // The database store's own nodes, shown, deleted and saved.
 TEST_F(DatabasePagesTest, TheLoadedNodesAreShownAndADeletionIsSaved) {
   const int64_t box = AddBox(11, "eleven", "10.0.0.11");
@@ -254,6 +260,30 @@ TEST_F(DatabasePagesTest, TheLoadedNodesAreShownAndADeletionIsSaved) {
   EXPECT_EQ(store_->NodeCount(), 0);
   const auto reloaded = SavedAndReloaded();
   EXPECT_EQ(reloaded->NodeCount(), 0);
+}
+
+// The picker's nodes reach the page while the picker is still open.
+TEST_F(DatabaseNodesTest, NodesInsertedInThePickerAreAddedWhileItIsOpen) {
+  zudazad::testing::SeedNodeRows([this](const std::string& sql) { Exec(sql); });
+  Stored().System = 5;
+  Stored().DerurMille = 0;
+  testing::SetProviderText("V4Mode", "ShowRidiza");
+  Open();
+  ASSERT_TRUE(Select(2));
+  int rowsWhileOpen = -1;
+  OnNextModal([&](QWidget* modal) {
+    auto* picker = dynamic_cast<CDlgAddNodes*>(modal);
+    ASSERT_NE(picker, nullptr);
+    picker->OnSelectAll();
+    picker->OnInsert();
+    zudazad::testing::DeliverPostedEvents();
+    rowsWhileOpen = Grid().GetItemCount();
+    static_cast<QDialog*>(picker)->reject();
+  });
+  static_cast<QPushButton*>(Page().GetDlgItem(N::IDC_ADD))->click();
+  EXPECT_EQ(rowsWhileOpen, 3);
+  EXPECT_EQ(StoredVNodes(), (std::vector<int>{11, 12, 13}));
+  EXPECT_EQ(Row(0), (std::vector<std::string>{"Zentrale", "11", "192.168.0.10", "8001"}));
 }
 
 }  // namespace
