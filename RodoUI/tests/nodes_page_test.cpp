@@ -132,6 +132,14 @@ TEST(NodeRowChecks, TheFirstFailingCheckGivesTheMessage) {
   }
 }
 
+TEST(AddNodeDialog, TheNodePortPresetFollowsTheSystemType) {
+  zudazad::testing::EnsureOffscreenApplication();
+  for (const auto& [system, port] : {std::pair{10, 8800}, std::pair{6, 7001}, std::pair{9, 7001}}) {
+    CDlgAddNode dialog(system, 8001, nullptr);
+    EXPECT_EQ(dialog.m_nNodePort, port) << system;
+  }
+}
+
 TEST_F(NodesPageTest, ARefusedEditShowsItsMessageAndRestoresTheCell) {
   struct Case {
     int column;
