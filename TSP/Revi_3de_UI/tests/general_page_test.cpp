@@ -178,23 +178,27 @@ TEST_P(GeneralPageTest, TheLinkEnablesItsFieldsAndSetsTheTransmissionInterval) {
     DWORD from, to;
     bool s0, baud, tcp;
     DWORD interval;
+    bool advancedShown;  // the Advanced page exists before the link is taken
   };
   const Case cases[] = {
-      {1, 9, false, false, true, 50},
-      {9, 0, true, false, false, 100},
-      {0, 5, false, true, false, 100},
-      {3, 3, false, true, false, 77},  // no change keeps the stored value
+      {1, 9, false, false, true, 50, true},
+      {9, 0, true, false, false, 100, true},
+      {0, 5, false, true, false, 100, true},
+      {3, 3, false, true, false, 77, true},  // no change keeps the stored value
+      {1, 9, false, false, true, 50, false},  // shown from the store when first activated
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.to);
+    SCOPED_TRACE(std::to_string(c.to) + (c.advancedShown ? " shown" : ""));
     Stored().System = 2;
     Stored().DerurMille = 1;  // Vuzize Mille lets the user choose the link
     Stored().Port = c.from;
     Stored().TransmissionInterval = 77;
     Open();
     // The Advanced page already shown takes the new interval as soon as the link is taken.
-    ASSERT_TRUE(Select(1));
-    ASSERT_TRUE(Select(0));
+    if (c.advancedShown) {
+      ASSERT_TRUE(Select(1));
+      ASSERT_TRUE(Select(0));
+    }
     Pick(G::IDC_LINK, c.to);
     for (int id : {G::IDC_CALL_NUMBER, G::IDC_CAPI_DLL, G::IDC_CAPI_CONTROLLER}) {
       EXPECT_EQ(Item(id)->isEnabled(), c.s0) << id;
@@ -202,6 +206,13 @@ TEST_P(GeneralPageTest, TheLinkEnablesItsFieldsAndSetsTheTransmissionInterval) {
     EXPECT_EQ(Item(G::IDC_BAUDRATE)->isEnabled(), c.baud);
     EXPECT_EQ(Item(G::IDC_IP_ADDRESS)->isEnabled(), c.tcp);
     EXPECT_EQ(Item(G::IDC_IP_PORT)->isEnabled(), c.tcp);
+    if (c.advancedShown) {
+      // Taking the page's values (as Apply does) shows the interval on the Advanced page.
+      ASSERT_TRUE(General().SaveToStore());
+      auto* interval = static_cast<QComboBox*>(
+          sheet_->Advanced().GetDlgItem(CTspUiPage3::IDC_TRANSMISSION_INTERVAL));
+      EXPECT_EQ(interval->currentText(), QString::number(c.interval));
+    }
     ASSERT_TRUE(Leave());
     EXPECT_EQ(Stored().Port, c.to);
     EXPECT_EQ(Stored().TransmissionInterval, c.interval);
