@@ -108,7 +108,8 @@ void CopyText(char (&to)[N], std::string_view from) {
   to[n] = '\0';
 }
 
-// The number and name of a record of either form, each taken within its field.
+// The number and name of a record of either form, each taken within its field (a text without
+// its zero ends one octet before the field does).
 struct Record {
   std::string number;
   std::string name;
@@ -117,7 +118,7 @@ struct Record {
 Record ReadRecord(const void* config, DWORD size) {
   const auto* bytes = static_cast<const char*>(config);
   const DWORD numberField = size == kLongRecord ? kLongNumberField : kShortNumberField;
-  return {Text(bytes, numberField), Text(bytes + numberField, kNameField)};
+  return {Text(bytes, numberField - 1), Text(bytes + numberField, kNameField - 1)};
 }
 
 bool RecordGiven(const void* config, DWORD size) {
@@ -234,8 +235,7 @@ void Rename(LPCSTR what, DWORD i, DWORD deviceID, const ZEVO_CFG_t& block) {
   }
   if (LINE_STRUCTURE* line = provider.apLine[i]) {
     if (line->lpfnEventProc != nullptr) {
-      line->lpfnEventProc(line->htLine, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_CAPSCHANGE, 0,
-                          0);
+      line->lpfnEventProc(line->htLine, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_CAPSCHANGE, 0, 0);
     }
   }
 }
@@ -249,8 +249,7 @@ using namespace revi3de;
 
 extern "C" {
 
-LONG TSPI_lineGetDevConfig(DWORD dwDeviceID, LPVARSTRING lpDeviceConfig,
-                           LPCWSTR lpszDeviceClass) {
+LONG TSPI_lineGetDevConfig(DWORD dwDeviceID, LPVARSTRING lpDeviceConfig, LPCWSTR lpszDeviceClass) {
   ExportFrame frame("TSPI_lineGetDevConfig");
   const std::optional<LineTarget> target = FindLine(dwDeviceID);
   if (!target) return frame.Refuse(LINEERR_OPERATIONFAILED, kTraceNoDevice);
@@ -271,9 +270,9 @@ LONG TSPI_lineGetDevConfig(DWORD dwDeviceID, LPVARSTRING lpDeviceConfig,
   const DWORD recordSize = shortForm ? kShortRecord : kLongRecord;
   lpDeviceConfig->dwNeededSize = kVarStringSize + recordSize;
   if (lpDeviceConfig->dwTotalSize < lpDeviceConfig->dwNeededSize) {
-    return frame.Refuse(
-        LINEERR_STRUCTURETOOSMALL,
-        *deviceClass == DeviceClass::kNormal ? kTraceNormalSize : kTraceNeutralSize, ';');
+    return frame.Refuse(LINEERR_STRUCTURETOOSMALL,
+                        *deviceClass == DeviceClass::kNormal ? kTraceNormalSize : kTraceNeutralSize,
+                        ';');
   }
   char* record = reinterpret_cast<char*>(lpDeviceConfig) + kVarStringSize;
   std::memset(record, 0, recordSize);

@@ -42,8 +42,7 @@ void Event(WORD category, DWORD id, LPCSTR text, DWORD size = 0, LPCVOID data = 
 
 // TSPI_providerCreateLineDevice and TSPI_providerCreatePhoneDevice: `ids` is the station table's
 // line or phone device IDs.
-LONG CreateDevice(LPCSTR name, DWORD (&ids)[MAX_STATIONS], DWORD_PTR dwTempID,
-                  DWORD dwDeviceID) {
+LONG CreateDevice(LPCSTR name, DWORD (&ids)[MAX_STATIONS], DWORD_PTR dwTempID, DWORD dwDeviceID) {
   ExportFrame frame(name);
   if (dwTempID >= MAX_STATIONS) return frame.Done();
   const DWORD d = static_cast<DWORD>(dwTempID);
@@ -56,9 +55,9 @@ LONG CreateDevice(LPCSTR name, DWORD (&ids)[MAX_STATIONS], DWORD_PTR dwTempID,
       " with dwTempID = %08lxH (%ld), dwDeviceID = %08lxH (%ld), StationID = \"%s\", "
       "StationName = \"%s\"";
   if (ids[d] == DEVICEID_TEMPORARY) {
-    DebugTrace((prefix +
-                ", temp device created by LineFactory_Create_Free_Neutral_Line_And_Phone\n\n")
-                   .c_str());
+    DebugTrace(
+        (prefix + ", temp device created by LineFactory_Create_Free_Neutral_Line_And_Phone\n\n")
+            .c_str());
     wsprintf_PS(text, insertion.c_str(), d, d, dwDeviceID, dwDeviceID, number, stationName);
     Event(CAT_NEUTRAL_LINE, 4037, text);
   } else if (ids[d] == DEVICEID_PENDING) {
@@ -73,11 +72,11 @@ LONG CreateDevice(LPCSTR name, DWORD (&ids)[MAX_STATIONS], DWORD_PTR dwTempID,
   }
   if (ids[d] == DEVICEID_TEMPORARY || ids[d] == DEVICEID_PENDING) ids[d] = dwDeviceID;
   const DWORD thread = GetCurrentThreadId();
-  TraceFormatted((prefix +
-                  ", GetCurrentThreadId() = %08lxH (%ld), dwTempID = %08lxH (%ld), dwDeviceID = "
-                  "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"\n\n")
-                     .c_str(),
-                 thread, thread, d, d, dwDeviceID, dwDeviceID, number, stationName);
+  TraceFormatted(
+      (prefix + ", GetCurrentThreadId() = %08lxH (%ld), dwTempID = %08lxH (%ld), dwDeviceID = "
+                "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"\n\n")
+          .c_str(),
+      thread, thread, d, d, dwDeviceID, dwDeviceID, number, stationName);
   return frame.Done();
 }
 
@@ -122,7 +121,8 @@ bool FindProviderEntry(const LINEPROVIDERLIST* list, DWORD size, DWORD* id) {
   const std::uint64_t count = list->dwNumProviders;
   const std::uint64_t offset = list->dwProviderListOffset;
   if (offset > size || count * sizeof(LINEPROVIDERENTRY) > size - offset) {
-    DebugTrace("\n\nRevi_3de.TSP: DllUnregisterServer, the provider list does not fit its size\n\n");
+    DebugTrace(
+        "\n\nRevi_3de.TSP: DllUnregisterServer, the provider list does not fit its size\n\n");
     return false;
   }
   for (std::uint64_t k = 0; k < count; ++k) {
@@ -173,7 +173,8 @@ void DllRegisterServer() {
 
 void DllUnregisterServer() {
   if (HMODULE tapi = LoadLibraryA("tapi32.dll")) {
-    auto get = reinterpret_cast<PFN_lineGetProviderList>(GetProcAddress(tapi, "lineGetProviderList"));
+    auto get =
+        reinterpret_cast<PFN_lineGetProviderList>(GetProcAddress(tapi, "lineGetProviderList"));
     auto remove =
         reinterpret_cast<PFN_lineRemoveProvider>(GetProcAddress(tapi, "lineRemoveProvider"));
     if (get != nullptr && remove != nullptr) {

@@ -24,9 +24,9 @@ class ExportFrame {
 
   // "Revi_3de: ERROR<separator><export>,<number>".
   LONG Refuse(LONG code, DWORD number, char separator = ',') const {
-    DebugTrace((std::string("Revi_3de: ERROR") + separator + name_ + "," +
-                std::to_string(number) + "\n")
-                   .c_str());
+    DebugTrace(
+        (std::string("Revi_3de: ERROR") + separator + name_ + "," + std::to_string(number) + "\n")
+            .c_str());
     return code;
   }
   LONG Done(LONG result = 0) const {
