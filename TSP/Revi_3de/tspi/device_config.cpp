@@ -14,6 +14,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
@@ -36,7 +37,6 @@ constexpr DWORD kLongNumberField = 13;
 constexpr DWORD kShortNumberField = 7;
 constexpr DWORD kNameField = 41;
 constexpr std::size_t kDeviceClassBuffer = 40;
-constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 
 constexpr DWORD kTraceNoDevice = 500;
 constexpr DWORD kTraceClassText = 7;
@@ -147,8 +147,9 @@ LONG Assign(const ExportFrame& frame, DWORD dwDeviceID, DWORD i, const Record& r
   CopyText(dadi32Config.szStationName[i], record.name);
   // A slot used before carries no former group's number.
   provider.aszGroupCallNumber[i][0] = '\0';
-  provider.adwSwitchID[i] = services.GetDerurIDForCallNumber(dadi32Config.szStationID[i]);
-  if (services.GetDerurIDForGroup(dadi32Config.szStationID[i]) != kNoSwitch) {
+  provider.adwSwitchID[i] =
+      static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(dadi32Config.szStationID[i]));
+  if (fn_pex_GetDerurIDForGroup(dadi32Config.szStationID[i]) != -1) {
     CopyText(provider.aszGroupCallNumber[i], dadi32Config.szStationID[i]);
     CopyText(dadi32Config.szStationID[i],
              services.FindVirtualGroupMember(provider.aszGroupCallNumber[i]));

@@ -15,6 +15,7 @@
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
@@ -52,10 +53,10 @@ void PhoneEvent(HTAPIPHONE phone, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWO
   g_reports.push_back({true, phone, message, p1, p2});
 }
 
+// The virtual members of the configuration's groups (which switch serves a number, and which
+// numbers are groups, the number directory of the test says).
 class LookupServices : public StartupServices {
  public:
-  std::map<std::string, DWORD> switches;
-  std::map<std::string, DWORD> groups;
   std::map<std::string, std::string> members;
 
   bool GetConfigInstance() override { return true; }
@@ -70,14 +71,6 @@ class LookupServices : public StartupServices {
   void ResetSwitchConnectedEvent(DWORD) override {}
   void CloseSwitchConnectedEvent(DWORD) override {}
   void PumpMessagesFor(DWORD) override {}
-  DWORD GetDerurIDForCallNumber(const char* number) override {
-    auto it = switches.find(number);
-    return it != switches.end() ? it->second : GetDerurIDForGroup(number);
-  }
-  DWORD GetDerurIDForGroup(const char* number) override {
-    auto it = groups.find(number);
-    return it != groups.end() ? it->second : kNone;
-  }
   std::string FindVirtualGroupMember(const char* number) override {
     auto it = members.find(number);
     return it != members.end() ? it->second : std::string();
@@ -94,6 +87,8 @@ class DeviceConfigTest : public ::testing::Test {
     std::memset(&dadi32Config, 0, sizeof dadi32Config);
     dadi32Config.dwSystem = 3;
     dadi32Config.dwMaxInvokeTimeOut = 5;
+    dadi32Config.dwNumNodes = 8;
+    FakeNumberDirectory::NameNodes();
     SetTraceSwitch(true);
     for (DWORD i = 0; i < MAX_STATIONS; ++i) {
       ClearStationEntry(i);
@@ -202,6 +197,7 @@ class DeviceConfigTest : public ::testing::Test {
   }
 
   LookupServices lookups_;
+  FakeNumberDirectory directory_;
   std::unique_ptr<ZEVO_CFG_t> saved_;
 };
 
@@ -556,8 +552,8 @@ TEST_F(DeviceConfigTest, SetRefusalsChangeNothing) {
 }
 
 TEST_F(DeviceConfigTest, AssigningTakesTheRecordAndMakesTheNextFreeStation) {
-  lookups_.switches["3201"] = 4;
-  lookups_.groups["700"] = 2;
+  directory_.extensions["3201"] = 4;
+  directory_.groups["700"] = 2;
   lookups_.members["700"] = "7001";
   const std::string longName(41, 'x');  // no zero within its field
   const struct {
