@@ -157,20 +157,20 @@ std::string MessageFilePath() {
   return file + kProviderFile;
 }
 
+// Without the client library the provider is not installed at all.
 void DllRegisterServer() {
-  if (HMODULE tapi = LoadLibraryA("tapi32.dll")) {
-    if (auto add = reinterpret_cast<PFN_lineAddProvider>(GetProcAddress(tapi, "lineAddProvider"))) {
-      DWORD id = 0;
-      add(kProviderFile, nullptr, &id);
-    }
-    FreeLibrary(tapi);
-  } else {
-    return;
+  HMODULE tapi = LoadLibraryA("tapi32.dll");
+  if (tapi == nullptr) return;
+  if (auto add = reinterpret_cast<PFN_lineAddProvider>(GetProcAddress(tapi, "lineAddProvider"))) {
+    DWORD id = 0;
+    add(kProviderFile, nullptr, &id);
   }
+  FreeLibrary(tapi);
   RegisterTspEventSource(kTspEventSource, MessageFilePath().c_str(),
                          EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE);
 }
 
+// The event source goes in every case.
 void DllUnregisterServer() {
   if (HMODULE tapi = LoadLibraryA("tapi32.dll")) {
     auto get =

@@ -82,6 +82,16 @@ TEST_F(DeviceConfigThroughHost, ANeutralStationsLifeAsAnApplicationSeesIt) {
   EXPECT_EQ(LINEERR_INVALDEVICECLASS, GetConfig(neutral, u"tapi/line/neutral/assigned").result);
   EXPECT_EQ(LINEERR_INVALDEVICECLASS,
             GetConfig(kLineBase, u"tapi/phone/neutral/free").result);  // a configured station
+  const TapiHost::Filled small = host_->GetDevConfig(neutral, u"tapi/line", 24);
+  EXPECT_EQ(LINEERR_STRUCTURETOOSMALL, small.result);
+  EXPECT_EQ(72u, small.As<VARSTRING>().dwNeededSize);
+  EXPECT_EQ(24u, small.As<VARSTRING>().dwUsedSize);
+  // An answer for a temporary ID beyond the station table is taken and changes nothing.
+  auto createPhone = host_->Export<platform::tapi::ProviderCreatePhoneDeviceProc>(
+      "TSPI_providerCreatePhoneDevice");
+  ASSERT_NE(nullptr, createPhone);
+  EXPECT_EQ(0, createPhone(5000, 99));
+  EXPECT_EQ("neutral-line", GetConfig(neutral, u"tapi/line/neutral/free").name);
 
   // Assigned with the short form: the name is taken from offset 7.
   std::size_t before = host_->EventCount();
@@ -147,13 +157,6 @@ TEST_F(DeviceConfigThroughHost, ANeutralStationsLifeAsAnApplicationSeesIt) {
 // 5001 stations changes nothing.
 TEST_F(DeviceConfigThroughHost, AHandedOverBlockAsTheUIDoes) {
   AddExtension("3203", "Emil");
-  Start(2);
-  host_->AnswerLineCreates();  // the free neutral station
-  host_->AnswerPhoneCreates();
-  auto anna = host_->OpenLine(kLineBase);
-  ASSERT_EQ(0, anna.result);
-  ASSERT_TRUE(LineState(anna.htLine, LINEDEVSTATE_INSERVICE).has_value());
-
   auto block = std::make_unique<revi3de::ZEVO_CFG_t>();
   std::memset(block.get(), 0, sizeof *block);
   block->dwSystem = 3;
@@ -172,9 +175,23 @@ TEST_F(DeviceConfigThroughHost, AHandedOverBlockAsTheUIDoes) {
   const TUISPIDLLCALLBACK callback = &TapiHost::UICallback;
   constexpr DWORD kSize = sizeof(revi3de::ZEVO_CFG_t);
 
-  // Type 1: Anna's line, renamed.
+  // Before the provider is initialised a block is taken and nothing applied.
   stations({{"3101", "Anna Maria"}, {"3102", "Bert"}});
+  ASSERT_EQ(0, callback(3, TUISPIDLL_OBJECT_PROVIDERID, block.get(), kSize));
+  Start(2);
+  host_->AnswerLineCreates();  // the free neutral station
+  host_->AnswerPhoneCreates();
+  auto anna = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, anna.result);
+  ASSERT_TRUE(LineState(anna.htLine, LINEDEVSTATE_INSERVICE).has_value());
+  EXPECT_EQ("Anna", GetConfig(kLineBase, u"tapi/line").name);
+
+  // Type 1 for Bert, whose name is unchanged: no message.
   std::size_t before = host_->EventCount();
+  ASSERT_EQ(0, callback(kLineBase + 1, TUISPIDLL_OBJECT_LINEID, block.get(), kSize));
+  EXPECT_EQ(before, host_->EventCount());
+
+  // Type 1: Anna's line, renamed.
   ASSERT_EQ(0, callback(kLineBase, TUISPIDLL_OBJECT_LINEID, block.get(), kSize));
   EXPECT_TRUE(LineState(anna.htLine, LINEDEVSTATE_CAPSCHANGE, before).has_value());
   EXPECT_EQ("Anna Maria", GetConfig(kLineBase, u"tapi/line").name);
