@@ -3,6 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include <QPushButton>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
@@ -156,6 +162,23 @@ TEST_F(DlgAddLinesTest, SelectAllAndInsertHandOverEveryRowAtOnce) {
   static_cast<QPushButton*>(dialog->GetDlgItem(CDlgAddLines::IDC_INSERT))->click();
   DeliverPostedEvents();
   EXPECT_EQ(receiver_.batches.size(), 1u);
+}
+
+TEST_F(DlgAddLinesTest, ADatabaseThatCannotBeOpenedOffersNothing) {
+  // A folder where the database file should be.
+  ASSERT_EQ(std::remove(path_.c_str()), 0);
+  ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+  revi3de::CZevoReg store;
+  PreparePickerStore(store, 3);
+  auto dialog = MakeAddLines(&store, &receiver_);
+  EXPECT_EQ(dialog->List()->GetItemCount(), 0);
+  const std::vector<std::string> trace = Trace();
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_NE(std::find(trace.begin(), trace.end(),
+                      "CDlgAddLines: Caught exception opening the database\n"),
+            trace.end());
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+  rmdir(path_.c_str());
 }
 
 // The page's Add for System 3: the picker's rows become stations and are not offered again.

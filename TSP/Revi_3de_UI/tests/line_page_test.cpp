@@ -264,8 +264,10 @@ TEST_P(LinePageTest, ANewUsersSession) {
   EXPECT_EQ(Counter(*page_), "2");
 }
 
-TEST_P(LinePageTest, TheEditsReachTheSavedStationsWithTheirFlags) {
-  if (GetParam() != StoreKind::kDatabase) GTEST_SKIP() << "the registry store keeps one line";
+// The database store only: the registry store saves its one line, not a list.
+class LinePageDbTest : public LinePageTest {};
+
+TEST_P(LinePageDbTest, TheEditsReachTheSavedStationsWithTheirFlags) {
   AddByHand("200", "Empfang");
   Edit("1000", 1, "Anna Berg");
   InfoOf(*page_, "200")->SetColumnCheck(CTspUiPage2::kAcdColumn, 2);
@@ -275,6 +277,49 @@ TEST_P(LinePageTest, TheEditsReachTheSavedStationsWithTheirFlags) {
   // The store reads its stations back in an order of its own.
   EXPECT_THAT(Stations(reloaded),
               ::testing::UnorderedElementsAre("||0", "1000|Anna Berg|20", "200|Empfang|2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LinePageDbTest, ::testing::Values(StoreKind::kDatabase),
+                         [](const auto&) { return "Database"; });
+
+TEST_P(LinePageTest, APresetStationShowsOnlyItsRowAndOffersNoButtons) {
+  CSettings settings(store_.get());
+  TestLinePage page(&settings);
+  page.SetPresetLine(1);
+  ui::CPropertySheet sheet("TSP");
+  sheet.AddPage(&page);
+  sheet.show();
+  DeliverPostedEvents();
+  EXPECT_THAT(Rows(page), ElementsAre("1000|Anna|2"));
+  for (int id : {CTspUiPage2::IDC_ADD, CTspUiPage2::IDC_DELETE, CTspUiPage2::IDC_IMPORT,
+                 CTspUiPage2::IDC_EXPORT}) {
+    EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
+  }
+  EXPECT_TRUE(page.GetDlgItem(CTspUiPage2::IDC_COUNT)->isHidden());
+  EXPECT_TRUE(page.GetDlgItem(CTspUiPage2::IDC_COUNT_LABEL)->isHidden());
+  // The Delete key keeps the row.
+  page.Grid().SetItemSelected(0, true);
+  page.Grid().OnKeyDownNotify(VK_DELETE);
+  EXPECT_EQ(page.Grid().GetItemCount(), 1);
+  EXPECT_EQ(store_->StationCount(), 2);
+}
+
+TEST_P(LinePageTest, TheMultiNodeSystemsPickFromTheDatabaseAndHaveNoLineFiles) {
+  store_->m_settings.System = 3;
+  page_->OnSetActive();
+  EXPECT_FALSE(page_->GetDlgItem(CTspUiPage2::IDC_IMPORT)->isEnabled());
+  EXPECT_FALSE(page_->GetDlgItem(CTspUiPage2::IDC_EXPORT)->isEnabled());
+  EXPECT_TRUE(page_->GetDlgItem(CTspUiPage2::IDC_ADD)->isEnabled());
+  bool picker = false;
+  page_->answer = [&picker](ui::CDialog& dialog) {
+    picker = dynamic_cast<CDlgAddLines*>(&dialog) != nullptr;
+    return static_cast<INT_PTR>(IDCANCEL);
+  };
+  page_->OnAdd();
+  EXPECT_TRUE(picker);
+  store_->m_settings.System = 2;
+  page_->OnSetActive();
+  EXPECT_TRUE(page_->GetDlgItem(CTspUiPage2::IDC_IMPORT)->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LinePageTest,
