@@ -264,7 +264,7 @@ BOOL CTspUiPage3::SaveToStore() {
     if (CGenFuncs::IsCallNumber(text->c_str())) {
       (id == IDC_TRUNK_HIGH ? s.TrunkHigh : s.TrunkLow) = *text;
     } else {
-      refuse(IDS_CALL_NUMBER_CHARS, id);
+      refuse(IDS_LINE_CALL_NUMBER_CHARS, id);
     }
   }
   s.PassWord = m_strCsta2Password;

@@ -171,7 +171,7 @@ BOOL CTspUiPage1::SaveToStore() {
   }
   s.CAPI2032_DLL = m_strCapiDll;
   if (!CGenFuncs::IsCallNumber(m_strCallNumber.c_str())) {
-    ui::MessageBox(this, PageString(IDS_CALL_NUMBER_CHARS), kMessageCaption, ui::MB_OK);
+    ui::MessageBox(this, PageString(IDS_LINE_CALL_NUMBER_CHARS), kMessageCaption, ui::MB_OK);
     m_editCallNumber->setFocus();
     CSheetResult::Instance().valid = 0;
     return FALSE;

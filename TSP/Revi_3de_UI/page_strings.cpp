@@ -3,11 +3,13 @@
 #include <iterator>
 #include <mutex>
 
+#include "TSP/Revi_3de_UI/ui_strings.h"
 #include "platform/ui/ui_app.h"
 
 namespace revi3de_ui {
 
 void RegisterPageStrings() {
+  RegisterUiStrings();
   static std::once_flag once;
   std::call_once(once, [] {
     static const ui::StringResource table[] = {
@@ -27,9 +29,6 @@ void RegisterPageStrings() {
         {195, "Vuzize Cento", "Vuzize Cento"},
         {196, "Rezuzeze Dozudez", "Rezuzeze Dozudez"},
         {200, "Vuzize Verudod EE", "Vuzize Verudod EE"},
-        {IDS_CALL_NUMBER_CHARS,
-         "Plausibilitätsfehler. Die Rufnummer darf nur Zahlen, '*' und '#' enthalten.",
-         "Plausibility error. The Call number must contain just numbers, '*' and '#'."},
         {IDS_PLAUSIBILITY, "Plausibilitätsfehler.", "Plausibility error."},
         {IDS_RCA_BOTH_OR_NONE,
          "Bitte geben Sie Werte entweder für beide Ansage Ports oder für keine ein.",

@@ -12,7 +12,7 @@ inline constexpr UINT IDS_LINK_S0 = 108;
 inline constexpr UINT IDS_LINK_COM1 = 109;
 inline constexpr UINT IDS_LINK_TCPIP = 117;
 
-inline constexpr UINT IDS_CALL_NUMBER_CHARS = 127;
+// Message 127 is the shared table's IDS_LINE_CALL_NUMBER_CHARS.
 inline constexpr UINT IDS_PLAUSIBILITY = 131;
 inline constexpr UINT IDS_RCA_BOTH_OR_NONE = 153;
 inline constexpr UINT IDS_RCA_START_BELOW_END = 154;
@@ -22,6 +22,7 @@ inline constexpr UINT IDS_NODE_PORT_NUMBER = 158;
 inline constexpr UINT IDS_NODE_PORT_EMPTY = 159;
 inline constexpr UINT IDS_NODE_ID_EMPTY = 160;
 
+// Registers this table and the shared one.
 void RegisterPageStrings();
 // The text of id in the current language.
 QString PageString(UINT id);
