@@ -88,6 +88,50 @@ void RegisterUiStrings() {
          "continue?"},
         {IDS_ACD_SERVICE_INACTIVE, "Vizazu3Service nicht aktiv", "Vizazu3Service not active"},
         {IDS_NODE, "Node", "Node"},
+        // The sheet and the single dialog of the registry-only variant.
+        {IDS_SAVE_QUESTION, "Werte in Datenbank sichern?", "Save values in the database?"},
+        {IDS_SHEET_CAPTION, "Vuzize TAPI 460 V2.0", "Vuzize TAPI 460 V2.0"},
+        {IDS_DB_NOT_READ,
+         "Die Datenbank konnte nicht gelesen werden. Prüfen Sie, ob die Datenbank vorhanden ist "
+         "und/oder von anderen Programmen exklusiv geöffnet wurde. Dieser Dialog wird "
+         "geschlossen.",
+         "The database could not be read. Please check if it exists and/or if another program "
+         "opened it exclusively. The dialog will be closed."},
+        {IDS_DB_NOT_WRITTEN,
+         "In die Datenbank kann nicht geschrieben werden. Prüfen Sie, ob die Datenbank "
+         "schreibgeschützt ist. Dieser Dialog wird geschlossen.",
+         "Error writing in the database. Please check if it is write protected. The dialog will "
+         "be closed."},
+        {IDS_REGISTRY_NOT_READ,
+         "Die Registry konnte nicht gelesen werden. Prüfen Sie, ob die erforderliche Rechte "
+         "vorhanden sind. Dieser Dialog wird geschlossen.",
+         "It was not possible to read from the registry. Please check if you have the necessary "
+         "rights. This dialog will be closed."},
+        {IDS_REGISTRY_NOT_WRITTEN,
+         "In die Registry kann nicht geschrieben werden. Prüfen Sie, ob die erforderliche Rechte "
+         "vorhanden sind.\nDieser Dialog wird ohne Übernahme der Daten beendet.",
+         "It was not possible to write to the registry. Please check if you have the necessary "
+         "rights.\nThis dialog will be closed without saving the changes."},
+        {IDS_RESTART_NEEDED, "Die Änderungen werden erst nach dem Neustart des Computers wirksam.",
+         "The computer has to be reset for the changes to take effect."},
+        {IDS_WRITE_ERROR, "Fehler beim Speichern. Nicht alle Daten konnten gespeichert werden.",
+         "Write error. It was not possible to save all the data."},
+        {IDS_SYSTEM_RODO, "Rodo", "Rodo"},
+        {IDS_SYSTEM_DUO, "Vuzize Duo", "Vuzize Duo"},
+        {IDS_SYSTEM_VERUDOD_EE, "Vuzize Verudod EE", "Vuzize Verudod EE"},
+        {IDS_SYSTEM_CENTO, "Vuzize Cento", "Vuzize Cento"},
+        {IDS_SYSTEM_MILLE, "Vuzize Mille", "Vuzize Mille"},
+        {IDS_SYSTEM_DOZUDEZ, "Rezuzeze Dozudez", "Rezuzeze Dozudez"},
+        {IDS_LINK_FIRST, "S0", "S0"},
+        {IDS_LINK_FIRST + 1, "COM1", "COM1"},
+        {IDS_LINK_FIRST + 2, "COM2", "COM2"},
+        {IDS_LINK_FIRST + 3, "COM3", "COM3"},
+        {IDS_LINK_FIRST + 4, "COM4", "COM4"},
+        {IDS_LINK_FIRST + 5, "COM5", "COM5"},
+        {IDS_LINK_FIRST + 6, "COM6", "COM6"},
+        {IDS_LINK_FIRST + 7, "COM7", "COM7"},
+        {IDS_LINK_FIRST + 8, "COM8", "COM8"},
+        {IDS_LINK_FIRST + 9, "TCP/IP", "TCP/IP"},
     };
     ui::RegisterStrings(table, std::size(table));
   });

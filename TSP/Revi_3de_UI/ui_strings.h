@@ -28,6 +28,23 @@ inline constexpr UINT IDS_LINE_CALL_NUMBER_EMPTY = 147;
 inline constexpr UINT IDS_ACD_START_SERVICE = 167;
 inline constexpr UINT IDS_ACD_SERVICE_INACTIVE = 181;
 inline constexpr UINT IDS_NODE = 190;
+// The sheet and the single dialog of the registry-only variant.
+inline constexpr UINT IDS_SAVE_QUESTION = 145;
+inline constexpr UINT IDS_SHEET_CAPTION = 168;
+inline constexpr UINT IDS_DB_NOT_READ = 182;
+inline constexpr UINT IDS_DB_NOT_WRITTEN = 183;
+inline constexpr UINT IDS_REGISTRY_NOT_READ = 187;
+inline constexpr UINT IDS_REGISTRY_NOT_WRITTEN = 188;
+inline constexpr UINT IDS_RESTART_NEEDED = 189;
+inline constexpr UINT IDS_WRITE_ERROR = 192;
+inline constexpr UINT IDS_SYSTEM_RODO = 186;
+inline constexpr UINT IDS_SYSTEM_DUO = 139;
+inline constexpr UINT IDS_SYSTEM_VERUDOD_EE = 199;
+inline constexpr UINT IDS_SYSTEM_CENTO = 197;
+inline constexpr UINT IDS_SYSTEM_MILLE = 198;
+inline constexpr UINT IDS_SYSTEM_DOZUDEZ = 201;
+// The link list: S0, COM1 to COM8 and TCP/IP, by link type from this id on.
+inline constexpr UINT IDS_LINK_FIRST = 108;
 
 // Registers the table with the resource lookup; later calls do nothing.
 void RegisterUiStrings();

@@ -27,6 +27,8 @@ using HDRVPHONE = HDRVPHONE__*;
 using LPHDRVPHONE = HDRVPHONE*;
 struct HDRVDIALOGINSTANCE__;
 using HDRVDIALOGINSTANCE = HDRVDIALOGINSTANCE__*;
+struct HTAPIDIALOGINSTANCE__;
+using HTAPIDIALOGINSTANCE = HTAPIDIALOGINSTANCE__*;
 struct HTAPILINE__;
 using HTAPILINE = HTAPILINE__*;
 struct HTAPICALL__;
@@ -1019,6 +1021,33 @@ using PFN_lineInitialize = LONG (*)(HLINEAPP* lphLineApp, HINSTANCE hInstance,
                                     LINECALLBACK lpfnCallback, LPCSTR lpszAppName,
                                     DWORD* lpdwNumDevs);
 using PFN_lineShutdown = LONG (*)(HLINEAPP hLineApp);
+using PFN_lineNegotiateAPIVersion = LONG (*)(HLINEAPP hLineApp, DWORD dwDeviceID,
+                                            DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
+                                            LPDWORD lpdwAPIVersion, LPVOID lpExtensionID);
+using PFN_lineGetDevCaps = LONG (*)(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion,
+                                    DWORD dwExtVersion, LPLINEDEVCAPS lpLineDevCaps);
+// The phone side of an application: its registration, version negotiation, an opened phone and
+// the device ID of a phone's line (phoneGetID with "tapi/line").
+struct HPHONEAPP__;
+using HPHONEAPP = HPHONEAPP__*;
+struct HPHONE__;
+using HPHONE = HPHONE__*;
+inline constexpr DWORD PHONEPRIVILEGE_MONITOR = 0x00000001;
+inline constexpr DWORD PHONEPRIVILEGE_OWNER = 0x00000002;
+using PHONECALLBACK = void (*)(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwInstance,
+                               DWORD_PTR dwParam1, DWORD_PTR dwParam2, DWORD_PTR dwParam3);
+using PFN_phoneInitialize = LONG (*)(HPHONEAPP* lphPhoneApp, HINSTANCE hInstance,
+                                     PHONECALLBACK lpfnCallback, LPCSTR lpszAppName,
+                                     DWORD* lpdwNumDevs);
+using PFN_phoneNegotiateAPIVersion = LONG (*)(HPHONEAPP hPhoneApp, DWORD dwDeviceID,
+                                             DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
+                                             LPDWORD lpdwAPIVersion, LPVOID lpExtensionID);
+using PFN_phoneOpen = LONG (*)(HPHONEAPP hPhoneApp, DWORD dwDeviceID, HPHONE* lphPhone,
+                               DWORD dwAPIVersion, DWORD dwExtVersion,
+                               DWORD_PTR dwCallbackInstance, DWORD dwPrivilege);
+using PFN_phoneGetID = LONG (*)(HPHONE hPhone, LPVARSTRING lpDeviceID, LPCSTR lpszDeviceClass);
+using PFN_phoneClose = LONG (*)(HPHONE hPhone);
+using PFN_phoneShutdown = LONG (*)(HPHONEAPP hPhoneApp);
 static_assert(sizeof(LINECALLTREATMENTENTRY) == 12);
 static_assert(sizeof(LINEDEVSTATUS) == 88);
 static_assert(sizeof(LINEADDRESSSTATUS) == 64);

@@ -151,7 +151,23 @@ LONG TSPI_phoneSetData(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD dwDat
                        LPVOID const lpData, DWORD dwSize);
 
 // ---- UI module ---------------------------------------------------------------------------------
+LONG TUISPI_lineConfigDialog(TUISPIDLLCALLBACK lpfnUIDLLCallback, DWORD dwDeviceID,
+                             HWND hwndOwner, LPCWSTR lpszDeviceClass);
+LONG TUISPI_lineConfigDialogEdit(TUISPIDLLCALLBACK lpfnUIDLLCallback, DWORD dwDeviceID,
+                                 HWND hwndOwner, LPCWSTR lpszDeviceClass,
+                                 LPVOID const lpDeviceConfigIn, DWORD dwSize,
+                                 LPVARSTRING lpDeviceConfigOut);
+LONG TUISPI_phoneConfigDialog(TUISPIDLLCALLBACK lpfnUIDLLCallback, DWORD dwDeviceID,
+                              HWND hwndOwner, LPCWSTR lpszDeviceClass);
 LONG TUISPI_providerConfig(TUISPIDLLCALLBACK lpfnUIDLLCallback, HWND hwndOwner,
+                           DWORD dwPermanentProviderID);
+LONG TUISPI_providerGenericDialog(TUISPIDLLCALLBACK lpfnUIDLLCallback, HTAPIDIALOGINSTANCE htDlgInst,
+                                  LPVOID lpParams, DWORD dwSize, HANDLE hEvent);
+LONG TUISPI_providerGenericDialogData(HTAPIDIALOGINSTANCE htDlgInst, LPVOID lpParams,
+                                      DWORD dwSize);
+LONG TUISPI_providerInstall(TUISPIDLLCALLBACK lpfnUIDLLCallback, HWND hwndOwner,
+                            DWORD dwPermanentProviderID);
+LONG TUISPI_providerRemove(TUISPIDLLCALLBACK lpfnUIDLLCallback, HWND hwndOwner,
                            DWORD dwPermanentProviderID);
 
 }  // extern "C"
@@ -179,4 +195,12 @@ using PhoneNegotiateTSPIVersionProc = decltype(&TSPI_phoneNegotiateTSPIVersion);
 using PhoneGetStatusProc = decltype(&TSPI_phoneGetStatus);
 using PhoneGetIDProc = decltype(&TSPI_phoneGetID);
 using PhoneGetDevCapsProc = decltype(&TSPI_phoneGetDevCaps);
+using UILineConfigDialogProc = decltype(&TUISPI_lineConfigDialog);
+using UILineConfigDialogEditProc = decltype(&TUISPI_lineConfigDialogEdit);
+using UIPhoneConfigDialogProc = decltype(&TUISPI_phoneConfigDialog);
+using UIProviderConfigProc = decltype(&TUISPI_providerConfig);
+using UIProviderGenericDialogProc = decltype(&TUISPI_providerGenericDialog);
+using UIProviderGenericDialogDataProc = decltype(&TUISPI_providerGenericDialogData);
+using UIProviderInstallProc = decltype(&TUISPI_providerInstall);
+using UIProviderRemoveProc = decltype(&TUISPI_providerRemove);
 }  // namespace platform::tapi

@@ -361,12 +361,23 @@ LONG TapiHost::HandOver(DWORD_PTR object_id, DWORD object_type, const void* para
   return UICallback(object_id, object_type, const_cast<void*>(params), size);
 }
 
+TapiHost* TapiHost::Live() { return g_host.load(); }
+
 LONG TapiHost::UICallback(DWORD_PTR object_id, DWORD object_type, LPVOID params, DWORD size) {
   TapiHost* host = g_host.load();
   if (host == nullptr) return LINEERR_OPERATIONFAILED;
   auto proc =
       host->Export<platform::tapi::ProviderGenericDialogDataProc>("TSPI_providerGenericDialogData");
-  return proc == nullptr ? LINEERR_OPERATIONUNAVAIL : proc(object_id, object_type, params, size);
+  const LONG result =
+      proc == nullptr ? LINEERR_OPERATIONUNAVAIL : proc(object_id, object_type, params, size);
+  std::lock_guard lock(host->mutex_);
+  host->hand_overs_.push_back({object_id, object_type, size, result});
+  return result;
+}
+
+std::vector<TapiHost::HandOverRecord> TapiHost::HandOvers() const {
+  std::lock_guard lock(mutex_);
+  return hand_overs_;
 }
 
 LONG TapiHost::InstallServer() {

@@ -140,6 +140,16 @@ class TapiHost {
   // UICallback is the callback a UI module is given.
   LONG HandOver(DWORD_PTR object_id, DWORD object_type, const void* params, DWORD size);
   static LONG UICallback(DWORD_PTR object_id, DWORD object_type, LPVOID params, DWORD size);
+  // Every hand-over that reached the provider through UICallback, in order.
+  struct HandOverRecord {
+    DWORD_PTR object_id = 0;
+    DWORD object_type = 0;
+    DWORD size = 0;
+    LONG result = 0;
+  };
+  std::vector<HandOverRecord> HandOvers() const;
+  // The host that is live in this process; null when none.
+  static TapiHost* Live();
 
   // The installer's entry points of the provider (DllInstallServer, DllUninstallServer); the
   // provider list they change is the host's (provider_list.h).
@@ -207,6 +217,7 @@ class TapiHost {
   DRV_REQUESTID next_request_ = 1;
   bool accept_new_calls_ = true;
   std::function<void(const TapiEvent&)> observer_;
+  std::vector<HandOverRecord> hand_overs_;
 };
 
 // Installs the host's client library (built as "tapi32.dll") into the plug-in directory, where a

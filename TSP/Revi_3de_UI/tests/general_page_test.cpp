@@ -36,7 +36,7 @@ class GeneralPageTest : public PagesTest {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
-  bool NodesTabEnabled() { return sheet_->TabCtrl().IsTabEnabled(2) != FALSE; }
+  bool NodesTabEnabled() { return sheet_->TabCtrl().IsTabEnabled(kNodesTab) != FALSE; }
   std::vector<QString> Entries(int id) {
     std::vector<QString> out;
     for (int i = 0; i < Combo(id)->count(); ++i) out.push_back(Combo(id)->itemText(i));

@@ -40,7 +40,7 @@ class NodeIdsPageTest : public PagesTest {
     Stored().DerurMille = system == 3 ? 2 : 0;
     testing::SetProviderText("V4Mode", "ShowRidiza");  // lists System 5
     Open();
-    EXPECT_TRUE(Select(2));
+    EXPECT_TRUE(Select(kNodesTab));
     return sheet_->NodeIds();
   }
   CNodeIdsPage& Page() { return sheet_->NodeIds(); }
@@ -202,7 +202,7 @@ TEST_P(NodeIdsPageTest, EditedTextsAreCheckedBeforeTheRecordTakesThem) {
 TEST_P(NodeIdsPageTest, TheHandEntryDialogPostsAndStaysOpenOnApply) {
   // Another system type: the sheet opened on the page itself, as its tab is not offered.
   Stored().System = 2;
-  Open(2);
+  Open(kNodesTab);
   CDlgIDs dialog(&Page());
   dialog.SetTarget(&Page());
   dialog.show();
@@ -250,7 +250,7 @@ TEST_F(DatabasePagesTest, TheLoadedNodesAreShownAndADeletionIsSaved) {
   Stored().DerurMille = 0;
   testing::SetProviderText("V4Mode", "ShowRidiza");
   Open();
-  ASSERT_TRUE(Select(2));
+  ASSERT_TRUE(Select(kNodesTab));
   CIdsList& grid = sheet_->NodeIds().Grid();
   ASSERT_EQ(grid.GetItemCount(), 1);
   EXPECT_EQ(grid.GetItemText(0, 0), "eleven");
@@ -269,7 +269,7 @@ TEST_F(DatabaseNodesTest, NodesInsertedInThePickerAreAddedWhileItIsOpen) {
   Stored().DerurMille = 0;
   testing::SetProviderText("V4Mode", "ShowRidiza");
   Open();
-  ASSERT_TRUE(Select(2));
+  ASSERT_TRUE(Select(kNodesTab));
   int rowsWhileOpen = -1;
   OnNextModal([&](QWidget* modal) {
     auto* picker = dynamic_cast<CDlgAddNodes*>(modal);

@@ -90,6 +90,9 @@ class PagesTest : public revi3de::testing::StoreDbTest,
     return Fresh();
   }
 
+  // The tab of the Node assignment page in the sheet of the whole provider.
+  static constexpr int kNodesTab = 3;
+
   CMainSheet& Open(int firstPage = 0) {
     sheet_ = zudazad::testing::MakeMainSheet(settings_.get(), firstPage);
     return *sheet_;
