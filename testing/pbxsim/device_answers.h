@@ -64,4 +64,8 @@ class DeviceBook {
   std::optional<int32_t> heartbeatRef_;
 };
 
+// The switch's heartbeat: the escape invoke it sends every check interval once the heartbeat
+// is on, with the cross reference it confirmed.
+Bytes HeartbeatInvoke(int32_t crossRef, int32_t invokeID);
+
 }  // namespace pbxsim
