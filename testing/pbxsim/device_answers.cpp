@@ -1,5 +1,6 @@
 #include "testing/pbxsim/device_answers.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -164,6 +165,12 @@ const DeviceBook::Station* DeviceBook::Find(const std::string& station) const {
 void DeviceBook::AddCall(const std::string& station, StationCall call) {
   std::lock_guard lock(mutex_);
   At(station).calls.push_back(std::move(call));
+}
+
+void DeviceBook::RemoveCall(const std::string& station, const Bytes& callID) {
+  std::lock_guard lock(mutex_);
+  auto& calls = At(station).calls;
+  std::erase_if(calls, [&](const StationCall& c) { return c.callID == callID; });
 }
 
 void DeviceBook::SetCallQueueLength(const std::string& station, int length) {

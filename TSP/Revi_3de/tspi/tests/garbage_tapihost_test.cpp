@@ -3,6 +3,7 @@
 // and the switch's late answer changes nothing, a monitor start the switch never answers takes
 // the line out of service, a phone query the switch never answers resumes the phone and is
 // asked again later, and the snapshot of a busy line idles the call the switch no longer has.
+// (The ageing of call data is tested against the engine: no export stores call data yet.)
 // Each case starts the provider once, so CTest runs each in a process of its own.
 #include <gtest/gtest.h>
 
@@ -382,6 +383,54 @@ TEST_F(GarbageThroughHost, AnUnansweredPhoneQueryResumesThePhoneAndIsAskedAgainL
   EXPECT_EQ(2, PhoneStates(phone.htPhone, PHONESTATE_SUSPEND));
   EXPECT_TRUE(LinkKept(log.Records()));
   ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// The collection's snapshot of a busy line: the call the switch still reports stays, the one
+// it no longer has goes idle for the application.
+TEST_F(GarbageThroughHost, TheSnapshotOfABusyLineIdlesTheCallTheSwitchNoLongerHas) {
+  devices_.AddCall("3101", {.callID = {0x00, 0x01}, .simpleState = 51});
+  devices_.AddCall("3101", {.callID = {0x00, 0x02}, .simpleState = 52, .route = 1});
+  Start(3);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  const auto state = [&](DWORD s, DWORD mode, std::size_t from) {
+    return host_->WaitFor(
+        [&](const TapiEvent& e) {
+          return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
+                 e.param1 == s && (mode == 0 || e.param2 == mode);
+        },
+        10s, from);
+  };
+  const auto kept = state(LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED, 0);
+  const auto gone = state(LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVEHELD, 0);
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(gone.has_value());
+  ASSERT_TRUE(received_.WaitFor(74));
+  const std::size_t from = host_->EventCount();
+  const int snapshots = received_.Count(74);
+  platform::EventLogCapture log;
+  devices_.RemoveCall("3101", {0x00, 0x02});
+  const auto idled = [&] {
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.sequence >= from && e.message == LINE_CALLSTATE && e.param1 == LINECALLSTATE_IDLE) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(SecondsPassUntil(idled));
+  EXPECT_GT(received_.Count(74), snapshots);
+  for (const TapiEvent& e : host_->Events()) {
+    if (e.sequence < from || e.message != LINE_CALLSTATE) continue;
+    EXPECT_EQ(gone->htCall, e.htCall) << e.ToString();
+  }
+  const auto records = log.Records();
+  const auto invalid = WithId(records, 1007);
+  ASSERT_EQ(1u, invalid.size());
+  EXPECT_EQ(0u, invalid[0]->strings[0].rfind("Invalid Call State set to Idle", 0));
+  EXPECT_TRUE(LinkKept(records));
   ASSERT_EQ(0, host_->CloseLine(line.hdLine));
   EXPECT_EQ(0, host_->Shutdown());
 }
