@@ -137,6 +137,10 @@ BENCHMARK(BM_GarbageCollection)->Unit(benchmark::kMillisecond);
 
 void BM_GarbageCollectionHolds(benchmark::State& state) {
   Provider p;
+  // A first run touches the lines' fresh memory, which the kernel maps (and zeroes) then, in
+  // whichever hold comes to it first; a running provider's collection meets no such memory.
+  Provider::Refresh();
+  GarbageCollection();
   SetGarbageLockHoldObserver(&NoteHold);
   Holds worst;
   for (auto _ : state) {
