@@ -143,20 +143,21 @@ bool SendQueueTooFull() {
 // 2. Call data that nothing confirmed since the last run is freed. The list is walked in steps
 // of a bounded number of entries, each under a hold of the lock of its own, so that a long list
 // keeps the exports and the received messages waiting no longer than one step. Between steps
-// the walk keeps its place, as only this walk takes single entries out of the list; should the
-// list be emptied meanwhile (the provider's shutdown), the walk ends.
+// the walk keeps its place; should entries have left the list meanwhile by other hands (the
+// provider's shutdown empties it), the place may be gone and the walk ends, leaving the rest
+// to the next run.
 void AgeCallData() {
   GLOBALCALL_CLIST_t& list = globalcall_clist_all_nodes;
-  DWORD clears = 0;
+  DWORD removals = 0;
   GLOBALCALL_CLIST_t::iterator it;
   bool first = true;
   for (;;) {
     RunLock lock(GarbageHold::kCallData);
     if (first) {
       it = list.begin();
-      clears = globalcall_clist_clears;
+      removals = globalcall_clist_removals;
       first = false;
-    } else if (clears != globalcall_clist_clears) {
+    } else if (removals != globalcall_clist_removals) {
       return;
     }
     for (DWORD n = 0; n < kCallDataPerHold; ++n) {

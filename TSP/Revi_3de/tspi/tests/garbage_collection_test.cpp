@@ -757,7 +757,7 @@ TEST_F(GarbageInStepsTest, TheCallDataListEmptiedBetweenTwoHoldsEndsItsWalk) {
       delete e;
     }
     globalcall_clist_all_nodes.clear();
-    ++globalcall_clist_clears;
+    ++globalcall_clist_removals;
   };
   Run();
   EXPECT_TRUE(globalcall_clist_all_nodes.empty());
