@@ -20,6 +20,7 @@
 #include "TSP/Revi_3de/tspi/config_change.h"
 #include "TSP/Revi_3de/tspi/extension_bridge.h"
 #include "TSP/Revi_3de/tspi/startup_links.h"
+#include "TSP/Revi_3de/tspi/version_report.h"
 #include "platform/com.h"
 #include "platform/event_log.h"
 #include "platform/modules.h"
@@ -37,6 +38,8 @@ bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 
 // extension and trace libraries; the switch links and the engine's threads.
 class DefaultStartupServices : public StartupServices {
  public:
+  void DumpVersionInfo() override { ::revi3de::DumpVersionInfo(); }
+  void WriteVersionsToRegistry() override { ::revi3de::WriteVersionsToRegistry(); }
   bool GetConfigInstance() override { return g_configClient.GetInstance() != FALSE; }
   bool InitConfigStructure() override { return g_configClient.InitConfigStructure() != FALSE; }
   bool AttachNotifyClient() override {
