@@ -14,12 +14,17 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "RodoUI/dlg_add_node.h"
 #include "RodoUI/dlg_change_pwd.h"
+#include "RodoUI/firewall_page.h"
 #include "config/rodo_config.h"
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/modules.h"
 #include "platform/registry.h"
+#include "platform/tapi/tapi.h"
+#include "testing/fakeacd/fake_acd_server.h"
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
 #include "testing/screens/provider_ui_screens.h"
@@ -39,6 +44,67 @@ void Save(QWidget* window, const std::string& dir, const std::string& name) {
   } else {
     std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
     ++g_failures;
+  }
+}
+
+// The ACD page's timer in the screens: started, never firing.
+class StillTimer : public revi3de_ui::IRefreshTimer {
+ public:
+  UINT_PTR SetTimer(UINT_PTR id, UINT) override { return id; }
+  void KillTimer(UINT_PTR) override {}
+};
+
+LONG RefusingLineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, LPCSTR, DWORD*) {
+  *app = nullptr;
+  return LINEERR_OPERATIONFAILED;
+}
+
+void DrawProviderPages(const std::string& dir, const std::string& lang) {
+  {
+    revi3de::CZevoReg store;
+    FillLineStore(store);
+    auto sheet = MakeLineSheet(&store);
+    Save(sheet.get(), dir, "line_page_" + lang);
+    sheet.page->Grid().OnColumnClick(revi3de_ui::CTspUiPage2::kAcdColumn);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "line_page_by_acd_" + lang);
+  }
+  {
+    auto dialog = MakeDlgLines();
+    Save(dialog.get(), dir, "dlg_lines_" + lang);
+  }
+  {
+    auto dialog = MakeDlgSep();
+    Save(dialog.get(), dir, "dlg_sep_" + lang);
+  }
+  {
+    revi3de::CZevoReg store;
+    PreparePickerStore(store, 3);
+    QObject target;
+    auto dialog = MakeAddLines(&store, &target);
+    Save(dialog.get(), dir, "dlg_add_lines_" + lang);
+    dialog->OnSelectAll();
+    DeliverPostedEvents();
+    Save(dialog.get(), dir, "dlg_add_lines_all_selected_" + lang);
+  }
+  {
+    revi3de::CZevoReg store;
+    StillTimer timer;
+    auto sheet = MakeAcdSheet(&store, &timer);
+    Save(sheet.get(), dir, "acd_page_" + lang);
+    // Figures of the fake server, whose TAPI is down on a machine whose TAPI refuses.
+    FakeAcdServer server;
+    server.groups = 3;
+    server.agents = 17;
+    server.tapiEstablished = 0;
+    platform::RegisterBuiltinModule(
+        "tapi32.dll", {{"lineInitialize", reinterpret_cast<FARPROC>(&RefusingLineInitialize)}});
+    CFakeMessageBoxes boxes;
+    boxes.answer = ui::IDYES;
+    sheet.page->OnLoadData();
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "acd_page_loaded_" + lang);
+    platform::UnregisterBuiltinModule("tapi32.dll");
   }
 }
 
@@ -103,6 +169,7 @@ void DrawAll(const std::string& dir, const std::string& lang) {
   {
     // The applet's sheet, each page in turn, and the Nodes tab disabled by a COM link.
     auto config = MakeLoadedRodoConfig();
+    AddRodoScreenData(*config);
     auto sheet = MakeRodoSheet(config.get());
     static const char* const kPages[] = {"general", "advanced", "nodes", "firewall", "version"};
     for (int i = 0; i < sheet->GetPageCount(); ++i) {
@@ -117,6 +184,29 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     sheet->General().EnableFields();
     DeliverPostedEvents();
     Save(sheet.get(), dir, "rodo_page_general_com3_" + lang);
+  }
+  {
+    // The Nodes page of a single-node system type, with its file buttons, and its dialogs.
+    auto config = MakeLoadedRodoConfig();
+    AddRodoScreenData(*config);
+    config->iSystem = 6;
+    auto sheet = MakeRodoSheet(config.get());
+    sheet->SetActivePage(2);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "rodo_page_nodes_files_" + lang);
+    rodo_ui::CDlgAddNode add(config->iSystem, config->GetNextListenerPort(), &sheet->Nodes());
+    add.show();
+    DeliverPostedEvents();
+    Save(&add, dir, "rodo_dlg_add_node_" + lang);
+    AddBoxRows();
+    rodo_ui::CDlgAddNodes addBox(config.get(), &sheet->Nodes());
+    addBox.show();
+    DeliverPostedEvents();
+    Save(&addBox, dir, "rodo_dlg_add_nodes_" + lang);
+    rodo_ui::CDlgAddIP addIp(&sheet->Firewall());
+    addIp.show();
+    DeliverPostedEvents();
+    Save(&addIp, dir, "rodo_dlg_add_ip_" + lang);
   }
   {
     rodo_ui::CDlgChangePwd dialog;
@@ -149,8 +239,15 @@ int main(int argc, char** argv) {
   {
     odbc::testing::SqliteProbe probe(odbc::ConfigurationDatabasePath());
     SeedNodeRows([&probe](const std::string& sql) { probe.Exec(sql); });
+    SeedLineRows([&probe](const std::string& sql) { probe.Exec(sql); });
   }
   EnsureOffscreenApplication();
+  // The provider UI's pages first in both languages: the applet's string table, registered once
+  // its windows are made, uses some of the same ids, as each UI has resources of its own.
+  for (LANGID language : {kLangGerman, kLangEnglish}) {
+    ScopedLanguage scoped(language);
+    DrawProviderPages(dir, language == kLangGerman ? "de" : "en");
+  }
   for (LANGID language : {kLangGerman, kLangEnglish}) {
     ScopedLanguage scoped(language);
     DrawAll(dir, language == kLangGerman ? "de" : "en");
