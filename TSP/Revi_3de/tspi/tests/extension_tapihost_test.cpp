@@ -296,6 +296,25 @@ TEST_F(ExtensionThroughHost, ASystemOfTwoNodesWithTheExtensionLibrary) {
   ASSERT_EQ(0, select(ext.hdLine, 0x40000));
   EXPECT_NE(FakeCalls().find("lineOpenAndSelectExtVersion 1 40000 mapping\n"), std::string::npos);
   EXPECT_EQ(1, FakeProc<int (*)(LPCSTR)>("FakeExtension_MapDevice")("3201"));
+  // It answers the capability and status queries as a line of the provider.
+  {
+    std::vector<BYTE> buffer(4096);
+    auto* caps = reinterpret_cast<LINEDEVCAPS*>(buffer.data());
+    caps->dwTotalSize = static_cast<DWORD>(buffer.size());
+    ASSERT_EQ(0, Export<decltype(&TSPI_lineGetDevCaps)>("TSPI_lineGetDevCaps")(
+                     extLine, TAPI_VERSION2_2, 0, caps));
+    ASSERT_GT(caps->dwLineNameSize, 0u);
+    const std::u16string name(reinterpret_cast<const char16_t*>(buffer.data() +
+                                                                caps->dwLineNameOffset),
+                              caps->dwLineNameSize / 2 - 1);
+    EXPECT_EQ(name, u"Derur CTI TAPI 3P Extended Services Line");
+    std::vector<BYTE> statusBuffer(1024);
+    auto* status = reinterpret_cast<LINEDEVSTATUS*>(statusBuffer.data());
+    status->dwTotalSize = static_cast<DWORD>(statusBuffer.size());
+    ASSERT_EQ(0, Export<decltype(&TSPI_lineGetLineDevStatus)>("TSPI_lineGetLineDevStatus")(
+                     ext.hdLine, status));
+    EXPECT_NE(status->dwDevStatusFlags & LINEDEVSTATUSFLAGS_INSERVICE, 0u) << "its switch is up";
+  }
 
   // Its message reaches the second switch; one under the provider's invoke IDs is refused.
   auto send = FakeProc<int (*)(DWORD, DWORD)>("FakeExtension_Send");
