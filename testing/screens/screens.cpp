@@ -14,7 +14,11 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "TSP/Revi_3de_UI/dlg_main0l.h"
+#include "TSP/Revi_3de_UI/main_sheet.h"
 #include "TSP/Revi_3de_UI/node_ids_page.h"
+#include "TSP/Revi_3de_UI/ui_strings.h"
+#include "controls/data_combo_box.h"
 #include "TSP/Revi_3de_UI/settings.h"
 #include "RodoUI/dlg_add_node.h"
 #include "RodoUI/dlg_change_pwd.h"
@@ -212,12 +216,46 @@ void DrawAll(const std::string& dir, const std::string& lang) {
       store.AddNodeInfo(node);
     }
     revi3de_ui::CSettings settings(&store);
-    auto sheet = MakeMainSheet(&settings, 2);
+    auto sheet = MakeMainSheet(&settings, 3);
     Save(sheet.get(), dir, "provider_page_nodes_" + lang);
     store.m_settings.System = 3;
     sheet->NodeIds().OnSetActive();
     DeliverPostedEvents();
     Save(sheet.get(), dir, "provider_page_nodes_system3_" + lang);
+  }
+  {
+    // The sheet opened for one line: its Linedevices and Version pages.
+    revi3de::CZevoReg store;
+    FillLineStore(store);
+    revi3de_ui::CSettings settings(&store);
+    revi3de_ui::CMainSheet sheet(revi3de_ui::IDS_SHEET_CAPTION, nullptr, 0, &settings);
+    sheet.SetLineIndex(1);
+    sheet.AddPages();
+    sheet.show();
+    DeliverPostedEvents();
+    Save(&sheet, dir, "provider_sheet_line_" + lang);
+    sheet.SetActivePage(1);
+    DeliverPostedEvents();
+    Save(&sheet, dir, "provider_sheet_line_version_" + lang);
+  }
+  {
+    // The single dialog of the registry-only variant, then "Rezuzeze Dozudez" chosen.
+    revi3de::COLMReg store;
+    store.SetStation(1, "3101", "Anna Berg", 0);
+    store.m_settings.NumStations = 1;
+    store.m_settings.IPaddress00 = 0xC0A8000A;
+    store.WriteRegistry();
+    revi3de_ui::CSettings settings(&store);
+    revi3de_ui::CDlgMain0L dialog(nullptr, &settings);
+    dialog.SetStationIndex(1);
+    dialog.show();
+    DeliverPostedEvents();
+    Save(&dialog, dir, "dlg_main0l_" + lang);
+    auto* system = static_cast<CDataComboBox*>(dialog.GetDlgItem(revi3de_ui::CDlgMain0L::IDC_SYSTEM));
+    system->setCurrentIndex(system->FindByData(7));
+    emit system->activated(system->currentIndex());
+    DeliverPostedEvents();
+    Save(&dialog, dir, "dlg_main0l_dozudez_" + lang);
   }
   {
     revi3de_ui::CDlgIDs dialog;
