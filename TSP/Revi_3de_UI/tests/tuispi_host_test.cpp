@@ -329,3 +329,34 @@ TEST_F(UiThroughHost, TheRegistryOnlyVariantHandsItsBlockToTheProvider) {
 
 }  // namespace
 }  // namespace revi3de_ui
+
+namespace revi3de_ui {
+namespace {
+
+// The module file itself, installed in the plug-in directory under the name the provider
+// announces: the host finds it there, and a second installation is refused without a window
+// while its save still reaches the provider.
+TEST(UiModuleFile, IsFoundByTheProvidersNameAndRefusesASecondInstallation) {
+  zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+  zudazad::testing::InstallProvider(UI_MODULE_FILE, kUiModuleName);
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, revi3de::kProviderKey, 0, nullptr,
+                                           0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  RegSetValueExA(key, "Vuzize460", 0, REG_SZ, reinterpret_cast<const BYTE*>("No"), 3);
+  RegCloseKey(key);
+  zudazad::testing::AddProviderEntry("C:\\WINDOWS\\SYSTEM32\\Revi_3de.tsp");
+  zudazad::testing::TapiHost host("Revi_3de.tsp");
+  ASSERT_TRUE(host.Loaded()) << host.LoadError();
+  HostedClientLibrary client;
+  UiModule ui(host);
+  ASSERT_TRUE(ui.Loaded()) << ui.LoadError();
+  EXPECT_EQ(0, ui.ProviderGenericDialogData(nullptr, nullptr, 0));
+  EXPECT_EQ(LINEERR_NOMULTIPLEINSTANCE, ui.ProviderInstall(nullptr, kProviderID));
+  const auto handed = host.HandOvers();
+  ASSERT_EQ(2u, handed.size());  // the time-outs saved, then the save after the installation
+  EXPECT_EQ(TUISPIDLL_OBJECT_PROVIDERID, handed[0].object_type);
+  EXPECT_EQ(kProviderID, handed[0].object_id);
+}
+
+}  // namespace
+}  // namespace revi3de_ui
