@@ -135,36 +135,41 @@ TEST_F(MainSheetTest, TheStartChecksCloseTheSheet) {
 // This PC's address asked for: cancelled, the sheet closes; entered, it becomes this PC's
 // address only and the PBX link address stays.
 TEST_F(MainSheetTest, TheAskedAddressIsThisPcsAddressOnly) {
+  SetProviderText("IP_ADDRESS", "");
   store_->m_bNoLocalAddress = TRUE;
   {
     CMainSheet sheet(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
     sheet.AddPages();
-    OnNextModal([](QWidget* modal) {
-      EXPECT_NE(dynamic_cast<CDlgEnterIP*>(modal), nullptr);
+    bool asked = false;
+    OnNextModal([&](QWidget* modal) {
+      asked = dynamic_cast<CDlgEnterIP*>(modal) != nullptr;
       static_cast<QDialog*>(modal)->reject();
     });
     EXPECT_EQ(sheet.DoModal(), 0);
+    EXPECT_TRUE(asked);
   }
   store_->m_settings.IPaddress00 = 0x0A000001;
   store_->m_bNoLocalAddress = TRUE;
   CMainSheet sheet(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
   sheet.AddPages();
-  bool sheetShown = false;
+  bool asked = false;
   OnNextModal([&](QWidget* modal) {
     auto* ip = dynamic_cast<CDlgEnterIP*>(modal);
-    ASSERT_NE(ip, nullptr);
+    asked = ip != nullptr;
+    if (ip == nullptr) {
+      static_cast<QDialog*>(modal)->reject();
+      return;
+    }
     ip->Address()->SetAddress(0xC0A80107);
+    // Whatever follows the answer is closed.
+    OnNextModal([](QWidget* next) { static_cast<QDialog*>(next)->reject(); });
     static_cast<QPushButton*>(ip->GetDlgItem(IDOK))->click();
-    OnNextModal([&](QWidget* next) {
-      sheetShown = dynamic_cast<CMainSheet*>(next) != nullptr;
-      static_cast<QDialog*>(next)->reject();
-    });
   });
   sheet.DoModal();
+  EXPECT_TRUE(asked);
   EXPECT_EQ(store_->m_sLocalAddress, "192.168.1.7");
   EXPECT_TRUE(store_->m_bLocalAddressOverride);
   EXPECT_EQ(store_->m_settings.IPaddress00, 0x0A000001u);
-  (void)sheetShown;
 }
 
 // Help opens the topic of the page on display, in the folder of the system and the language.
