@@ -1,5 +1,6 @@
 #include "TSP/Revi_3de/engine/device_tables.h"
 
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,23 @@ constexpr DWORD EVENT_SWITCH_INDEX_OUT_OF_RANGE = 1006;
 constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
 
 int NoGroup(LPCSTR) { return -1; }
+
+// The call slots in use (any state but free), per line record. SetCallState and FreeCallSlot,
+// the only writers of a slot's state besides the line's initialisation, keep it, so the slots
+// that show a call are found without walking every slot of every open line. Guarded by the
+// engine lock.
+std::unordered_map<const LINE_STRUCTURE*, std::bitset<MAX_CALLS>>& SlotsInUse() {
+  static std::unordered_map<const LINE_STRUCTURE*, std::bitset<MAX_CALLS>> slots;
+  return slots;
+}
+
+void NoteSlotFree(const LINE_STRUCTURE* line, DWORD iCall) {
+  auto& slots = SlotsInUse();
+  const auto it = slots.find(line);
+  if (it == slots.end()) return;
+  it->second.reset(iCall);
+  if (it->second.none()) slots.erase(it);
+}
 BOOL NotOneLineMode() { return FALSE; }
 
 bool IsMultiNodeSystem() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
@@ -131,6 +149,10 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
   // slot's state entry time is written when the slot is taken (its first state, or a request
   // preparing it), not here.
   const DWORD now = GetTickCount();
+  {
+    EngineLock lock;
+    SlotsInUse().erase(line);
+  }
   for (DWORD i = 0; i < MAX_CALLS; ++i) {
     line->dwCallState[i] = CALLSTATE_FREE;
     line->dwOrigin[i] = LINECALLORIGIN_UNKNOWN;
@@ -187,6 +209,7 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
 void FreeLineStructure(LINE_STRUCTURE* line) {
   if (line == nullptr) return;
   EngineLock lock;
+  SlotsInUse().erase(line);
   CONNECTION_CLIST_t* list = line->CONNECTION_CLIST;
   DWORD count = 0;
   if (list != nullptr) {
@@ -236,6 +259,7 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   if (iCall >= MAX_CALLS) return;
   EngineLock lock;
   line->dwCallState[iCall] = CALLSTATE_FREE;
+  NoteSlotFree(line, iCall);
   line->dwOrigin[iCall] = LINECALLORIGIN_UNKNOWN;
   line->htCall[iCall] = nullptr;
   line->dwReason[iCall] = 0;
@@ -334,9 +358,42 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallState
     return;
   }
   line->dwCallState[slot] = dwCallState;
+  NoteCallSlotInUse(line, slot);
   line->dwCallStateMode[slot] = storedMode;
   GetSystemTime(&line->tStateEntryTime[slot]);
   Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
+}
+
+void NoteCallSlotInUse(const LINE_STRUCTURE* line, DWORD iCall) {
+  if (line == nullptr || iCall >= MAX_CALLS) return;
+  EngineLock lock;
+  if (line->dwCallState[iCall] == CALLSTATE_FREE) {
+    NoteSlotFree(line, iCall);
+  } else {
+    SlotsInUse()[line].set(iCall);
+  }
+}
+
+std::vector<CallSlotRef> CallSlotsInUse() {
+  EngineLock lock;
+  std::vector<CallSlotRef> out;
+  for (const auto& [line, bits] : SlotsInUse()) {
+    const DWORD iLine = FindLineIndex(line);
+    if (iLine == MAX_STATIONS) continue;  // a record no longer open
+    for (DWORD k = 0; k < MAX_CALLS; ++k) {
+      if (bits.test(k) && line->dwCallState[k] != CALLSTATE_FREE) {
+        out.push_back({iLine, k});
+      }
+    }
+  }
+  return out;
+}
+
+bool SameCallDataKey(const LINE_STRUCTURE* line, DWORD iCall, const BYTE* key, DWORD length) {
+  if (line == nullptr || iCall >= MAX_CALLS || length == 0) return false;
+  const OCTETS& linkage = line->globalCallLinkageID[iCall];
+  const OCTETS& own = linkage.length != 0 ? linkage : line->localCallID[iCall];
+  return own.length == length && std::memcmp(own.data, key, length) == 0;
 }
 
 GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall) {

@@ -3,6 +3,8 @@
 // release of the line and phone records, the call-state setter, the handle checks, the call-ID
 // conversion, the permanent line and phone IDs and the dumps for traces and the event log. The
 // callers hold the engine lock, or the operation takes it itself.
+#include <vector>
+
 #include "TSP/Revi_3de/engine/provider_record.h"
 
 namespace revi3de {
@@ -41,6 +43,21 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallState
 // same octets. nullptr when none matches; a slot without either ID has no call data. Every
 // reader of the list finds a call's data through it.
 GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall);
+
+// The index of the call slots in use, kept by SetCallState and FreeCallSlot. A writer that puts
+// a slot into a state by other means notes it here.
+void NoteCallSlotInUse(const LINE_STRUCTURE* line, DWORD iCall);
+struct CallSlotRef {
+  DWORD iLine;
+  DWORD iCall;
+};
+// The slots in use of the open lines, at the time of the call; a TAPI callback made while the
+// caller walks them may free a slot or close a line, so the caller checks each again.
+std::vector<CallSlotRef> CallSlotsInUse();
+
+// True when the slot's call-data key (its global call linkage ID when it has one, else its
+// call ID) is exactly these octets; an empty key matches nothing.
+bool SameCallDataKey(const LINE_STRUCTURE* line, DWORD iCall, const BYTE* key, DWORD length);
 
 // Clears a station entry: its device IDs and switch index become -1, its number and name in
 // the configuration block empty texts, its store index 5000 and its flags 0.
