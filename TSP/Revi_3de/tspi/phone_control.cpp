@@ -12,6 +12,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
@@ -119,19 +120,29 @@ void WarnDisplayLimit(DWORD i, LPCSTR text, DWORD dwSize) {
                  insertion, dwSize, text);
 }
 
-// The group members of a station whose group the extension maps to a switch; empty otherwise.
+// The call numbers of a group's members as the configuration store delivers them: as many as
+// the smaller of the count it answers and the numbers it gave.
+std::vector<std::string> StoreGroupMembers(LPCSTR szGroup) {
+  std::vector<CString> numbers;
+  const int count = g_configClient.FindAllGroupMembers(szGroup, &numbers);
+  std::vector<std::string> out;
+  for (std::size_t k = 0; count > 0 && k < numbers.size() && k < static_cast<std::size_t>(count);
+       ++k) {
+    out.emplace_back(numbers[k].c_str());
+  }
+  return out;
+}
+
+// The group members of a station whose group maps to a switch; empty otherwise.
 std::vector<std::string> DisplayGroupMembers(DWORD i) {
   LPCSTR group = provider.aszGroupCallNumber[i];
-  if (group[0] == '\0' || pfn_pex_GetDerurIDForGroup == nullptr ||
-      pfn_pex_GetDerurIDForGroup(group) == -1 || pfnFindAllGroupMembers == nullptr) {
-    return {};
-  }
+  if (group[0] == '\0' || fn_pex_GetDerurIDForGroup(group) == -1) return {};
   return pfnFindAllGroupMembers(group);
 }
 
 }  // namespace
 
-std::vector<std::string> (*pfnFindAllGroupMembers)(LPCSTR szGroup) = nullptr;
+std::vector<std::string> (*pfnFindAllGroupMembers)(LPCSTR szGroup) = StoreGroupMembers;
 
 DWORD PhoneVolumeToCsta(DWORD dwVolume) { return dwVolume / 656 + 1; }
 

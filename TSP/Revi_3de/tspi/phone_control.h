@@ -24,7 +24,8 @@ struct HookswitchInvoke {
 // invokes for.
 std::vector<HookswitchInvoke> HookswitchInvokes(DWORD dwHookSwitchDevs, DWORD dwHookSwitchMode);
 
-// The call numbers of a group's members, from the configuration store; installed at start-up.
+// The call numbers of a group's members: the configuration store's, unless a test puts in
+// another.
 extern std::vector<std::string> (*pfnFindAllGroupMembers)(LPCSTR szGroup);
 
 }  // namespace revi3de

@@ -10,6 +10,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_table.h"
@@ -30,15 +31,6 @@ constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 
 bool IsMultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
 bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 4; }
-
-// The switch index of a V-node: the first node record that names it, or -1.
-DWORD SwitchOfVNode(int nVNodeID) {
-  if (nVNodeID == -1) return kNoSwitch;
-  for (DWORD s = 0; s < static_cast<DWORD>(kMaxNodes); ++s) {
-    if (dadi32Config.node_id[s].nVNodeID == nVNodeID) return s;
-  }
-  return kNoSwitch;
-}
 
 // The start-up services of the provider as built so far: the configuration client of the
 // store; the look-ups of the switch that serves a number (Systems 3 and 5 only); the outside
@@ -73,27 +65,6 @@ class DefaultStartupServices : public StartupServices {
   }
   bool ZaraBoxLoad() override { return false; }
   void CreateFreeNeutralLineAndPhone() override { LineFactory_Create_Free_Neutral_Line_And_Phone(); }
-  DWORD GetDerurIDForCallNumber(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    DWORD s = SwitchOfVNode(g_configClient.FindExtension(number));
-    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindACDGroup(number));
-    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindTrunk(number, 0, FALSE));
-    if (s == kNoSwitch) s = GetDerurIDForGroup(number);
-    return s;
-  }
-  DWORD GetDerurIDForGroup(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindGroup(number));
-  }
-  DWORD GetDerurIDForACDGrp(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindACDGroup(number));
-  }
-  DWORD GetDerurIDForTrunk(const char* number, BOOL bTransportSelected,
-                           int nTransportSelect) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindTrunk(number, nTransportSelect, bTransportSelected));
-  }
   int GetNumAnnoucements() override { return g_configClient.GetNumAnnoucements(); }
   bool GetAnnoucement(int a, ANNOUCEMENT* record) override {
     return g_configClient.GetAnnoucement(a, record) != FALSE;
@@ -277,11 +248,8 @@ LONG TSPI_providerEnumDevices(DWORD, LPDWORD lpdwNumLines, LPDWORD lpdwNumPhones
 
   if (!services.GetConfigInstance()) return LINEERR_RESOURCEUNAVAIL;
   state.bOneLineMode = services.IsOneLineMode() ? TRUE : FALSE;
-  // The engine's tables ask these two through their hooks from now on.
+  // The engine's tables ask this through their hook from now on.
   pfnIsOneLineMode = [] { return ProviderStartup().bOneLineMode; };
-  pfn_pex_GetDerurIDForGroup = [](LPCSTR number) {
-    return static_cast<int>(GetStartupServices().GetDerurIDForGroup(number));
-  };
   if (state.bOneLineMode) Event(EVENTLOG_INFORMATION_TYPE, CAT_ONE_LINE_MODE, 4024, "activated");
   if (!services.InitConfigStructure() || !services.AttachNotifyClient()) {
     services.RemoveConfigInstance();
@@ -312,8 +280,8 @@ LONG TSPI_providerEnumDevices(DWORD, LPDWORD lpdwNumLines, LPDWORD lpdwNumPhones
       dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations : MAX_STATIONS;
   for (DWORD j = 0; j < stations; ++j) {
     char* number = dadi32Config.szStationID[j];
-    provider.adwSwitchID[j] = services.GetDerurIDForCallNumber(number);
-    if (services.GetDerurIDForGroup(number) != kNoSwitch) {
+    provider.adwSwitchID[j] = static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(number));
+    if (fn_pex_GetDerurIDForGroup(number) != -1) {
       constexpr std::size_t kField = sizeof dadi32Config.szStationID[0];
       std::strncpy(provider.aszGroupCallNumber[j], number, sizeof provider.aszGroupCallNumber[j]);
       provider.aszGroupCallNumber[j][sizeof provider.aszGroupCallNumber[j] - 1] = '\0';

@@ -9,6 +9,7 @@
 
 #include "TSP/Revi_3de/csta/receive_dispatch.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/tspi/phone_control.h"
 #include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
 #include "TSP/Revi_3de/engine/request_completion.h"
@@ -54,8 +55,7 @@ class PhoneControlTest : public CallControlTest {
     phone_->dwStatusFlags = PHONESTATUSFLAGS_CONNECTED;
   }
   void TearDown() override {
-    pfnFindAllGroupMembers = nullptr;
-    pfn_pex_GetDerurIDForGroup = [](LPCSTR) { return -1; };
+    pfnFindAllGroupMembers = savedMembers_;
     provider.aszGroupCallNumber[kStation][0] = '\0';
     for (PHONE_STRUCTURE* extra : extra_) {
       for (DWORD k = 0; k < MAX_STATIONS; ++k) {
@@ -87,6 +87,7 @@ class PhoneControlTest : public CallControlTest {
     extra_.push_back(p);
   }
   std::vector<PHONE_STRUCTURE*> extra_;
+  std::vector<std::string> (*savedMembers_)(LPCSTR) = pfnFindAllGroupMembers;
 };
 
 TEST_F(PhoneControlTest, WritesNeedAnOpenLineInServiceAndAConnectedPhone) {
@@ -306,9 +307,16 @@ TEST_F(PhoneControlTest, TheDisplayLimitWarnsByLinkTypeAndNeverRefuses) {
 }
 
 TEST_F(PhoneControlTest, AGroupStationWritesEveryMembersDisplayAndCompletesByItsOwn) {
+  dadi32Config.dwSystem = 3;
+  dadi32Config.dwNumNodes = 2;
+  FakeNumberDirectory directory;
+  FakeNumberDirectory::NameNodes();
+  directory.groups["700"] = 1;
   std::strcpy(provider.aszGroupCallNumber[kStation], "700");
-  pfn_pex_GetDerurIDForGroup = [](LPCSTR number) { return std::strcmp(number, "700") ? -1 : 0; };
-  pfnFindAllGroupMembers = [](LPCSTR) { return std::vector<std::string>{"3101", "3102"}; };
+  pfnFindAllGroupMembers = [](LPCSTR group) {
+    return std::string(group) == "700" ? std::vector<std::string>{"3101", "3102"}
+                                       : std::vector<std::string>{};
+  };
   ASSERT_EQ(static_cast<LONG>(kRequest), TSPI_phoneSetDisplay(kRequest, hd(), 0, 0, "grp", 3));
   ASSERT_EQ(g_sent.size(), 3u);
   EXPECT_TRUE(g_sent[0].Holds("3101"));
@@ -323,6 +331,13 @@ TEST_F(PhoneControlTest, AGroupStationWritesEveryMembersDisplayAndCompletesByIts
   int displays = 0;
   for (const Message& m : g_messages) displays += m.phone && m.p1 == PHONESTATE_DISPLAY;
   EXPECT_EQ(displays, 3);  // once per setDisplay result
+
+  // A group the directory does not map to a switch: the station's own display only.
+  directory.groups.clear();
+  g_sent.clear();
+  ASSERT_GT(TSPI_phoneSetDisplay(kRequest + 1, hd(), 0, 0, "own", 3), 0);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_TRUE(g_sent[0].Holds("3001"));
 }
 
 TEST_F(PhoneControlTest, HookswitchWriteSendsTheMutesOfItsDeviceSetAndMode) {
