@@ -216,6 +216,25 @@ TEST_F(GarbageTest, CallDataNobodyConfirmsIsFreedAtTheSecondRun) {
   EXPECT_EQ(globalcall_clist_all_nodes.size(), 1u);
 }
 
+// Data an application set lives while a snapshot still reports its call, and is freed at the
+// second run after the last one did.
+TEST_F(GarbageTest, CallDataSetOnACallIsFreedOnceNoSnapshotReportsTheCall) {
+  const HDRVCALL call = Call(0, LINECALLSTATE_CONNECTED, 0x31);
+  char data[] = "order";
+  ASSERT_GT(TSPI_lineSetCallData(0x61, call, data, 5), 0);
+  ASSERT_EQ(globalcall_clist_all_nodes.size(), 1u);
+  GLOBALCALL_CLIST_ENTRY* entry = globalcall_clist_all_nodes.front();
+  Run();
+  entry->bValidCallData = 1;  // what the run's snapshot result does while the call is there
+  Run();
+  ASSERT_TRUE(Listed(entry));
+  EXPECT_EQ(FindCallData(line_, 0), entry);
+  Run();
+  Run();
+  EXPECT_TRUE(globalcall_clist_all_nodes.empty());
+  EXPECT_EQ(FindCallData(line_, 0), nullptr);
+}
+
 TEST_F(GarbageTest, EachTimedOutLineOperationLeavesItsRepairAndOneFailure) {
   struct Case {
     const char* name;
