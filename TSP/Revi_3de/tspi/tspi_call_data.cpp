@@ -190,10 +190,10 @@ LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpC
       globalcall_clist_all_nodes.push_front(entry);
     }
   }
-  // Every slot whose call-data key is the call's reports the new data: the slots in use are
-  // taken from the index the call states keep, and each is checked again before its message,
-  // as an earlier message's callback may have changed the lines.
-  for (const CallSlotRef& ref : CallSlotsInUse()) {
+  // Every slot whose call-data key is the call's reports the new data: the slots are taken from
+  // the index the call events keep, and each is checked again before its message, as an
+  // earlier message's callback may have changed the lines.
+  for (const CallSlotRef& ref : SlotsWithCallDataKey(keyOctets, keyLength)) {
     LINE_STRUCTURE* other = provider.apLine[ref.iLine];
     if (other == nullptr || other->dwCallState[ref.iCall] == CALLSTATE_FREE ||
         !SameCallDataKey(other, ref.iCall, keyOctets, keyLength)) {

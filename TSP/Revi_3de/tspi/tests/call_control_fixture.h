@@ -183,7 +183,7 @@ class CallControlTest : public ::testing::Test {
     line_->htCall[k] = Ht(k);
     line_->localCallID[k].data[0] = callId;
     line_->localCallID[k].length = 1;
-    NoteCallSlotInUse(line_, k);
+    NoteCallKey(line_, k);
     return CallHandleOf(line_, k);
   }
 
