@@ -5,8 +5,9 @@
 #include <string>
 
 #include "RodoUI/advanced_page.h"
+#include "RodoUI/firewall_page.h"
 #include "RodoUI/general_page.h"
-#include "RodoUI/pages_pending.h"
+#include "RodoUI/nodes_page.h"
 #include "RodoUI/version_page.h"
 #include "controls/tab_ctrl_ex.h"
 #include "platform/ui/ui_sheet.h"
@@ -34,10 +35,10 @@ class CRodoSheet : public ui::CPropertySheet {
   void OnHelp();
 
   CGeneralPage& General() { return m_pageGeneral; }
-  CPageNodes& Nodes() { return m_pageNodes; }
+  rodo_ui::CPageNodes& Nodes() { return m_pageNodes; }
   CPageAdvanced& Advanced() { return m_pageAdvanced; }
   CPageVersion& Version() { return m_pageVersion; }
-  CPageFirewall& Firewall() { return m_pageFirewall; }
+  rodo_ui::CPageFirewall& Firewall() { return m_pageFirewall; }
   CTabCtrlEx& TabCtrl() { return m_tabCtrl; }
   // The pause before the restart's start and the waits of its stop: Sleep unless replaced.
   void SetSleep(std::function<void(DWORD)> sleep) { m_sleep = std::move(sleep); }
@@ -52,8 +53,8 @@ class CRodoSheet : public ui::CPropertySheet {
   std::function<void(DWORD)> m_sleep;
   CTabCtrlEx m_tabCtrl;
   CGeneralPage m_pageGeneral;
-  CPageNodes m_pageNodes;
+  rodo_ui::CPageNodes m_pageNodes;
   CPageAdvanced m_pageAdvanced;
   CPageVersion m_pageVersion;
-  CPageFirewall m_pageFirewall;
+  rodo_ui::CPageFirewall m_pageFirewall;
 };

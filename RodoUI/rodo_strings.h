@@ -20,6 +20,33 @@ inline constexpr UINT IDS_SAVE_FAILED = 184;
 inline constexpr UINT IDS_PLAUSIBILITY = 122;
 inline constexpr UINT IDS_PASSWORDS_DIFFER = 169;
 
+// Column headers of the Nodes and Firewall grids.
+inline constexpr UINT IDS_COL_NAME = 105;
+inline constexpr UINT IDS_COL_VNODE_ID = 106;
+inline constexpr UINT IDS_COL_NODE_IP = 107;
+inline constexpr UINT IDS_COL_NODE_PORT = 108;
+inline constexpr UINT IDS_COL_RODO_PORT = 109;
+inline constexpr UINT IDS_COL_TRACE = 185;
+inline constexpr UINT IDS_COL_CALL_NUMBER = 170;
+inline constexpr UINT IDS_COL_CLIENT_IP = 118;
+
+// The Nodes page's checks and its node file.
+inline constexpr UINT IDS_NODE_ID_EXISTS = 111;
+inline constexpr UINT IDS_ID_NOT_NUMBER = 112;
+inline constexpr UINT IDS_PORT_NOT_NUMBER = 113;
+inline constexpr UINT IDS_PORT_MISSING = 114;
+inline constexpr UINT IDS_ID_MISSING = 115;
+inline constexpr UINT IDS_FILE_WRITE_FAILED = 161;
+inline constexpr UINT IDS_FILE_READ_FAILED = 162;
+inline constexpr UINT IDS_PORT_CONFLICT = 167;
+inline constexpr UINT IDS_PORT_RESERVED = 186;
+inline constexpr UINT IDS_ID_RANGE = 187;
+inline constexpr UINT IDS_NAME_TOO_LONG = 188;
+
+// The Firewall page's checks.
+inline constexpr UINT IDS_CALL_NUMBER_CHARS = 141;
+inline constexpr UINT IDS_CALL_NUMBER_LENGTH = 142;
+
 // Entries of the General page's lists.
 inline constexpr UINT IDS_LINK_S0 = 116;
 inline constexpr UINT IDS_LINK_TCPIP = 117;

@@ -155,6 +155,8 @@ void CRodoConfig::InstallDsn() {
 BOOL CRodoConfig::Load() {
   std::lock_guard lock(m_mutex);
   Trace("> Load\n");
+  // Tells whether this load created the own row.
+  m_bOwnRowCreated = 0;
   CConfig::Load();
   ReadLoginDefaults();
   InstallDsn();

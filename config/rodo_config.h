@@ -42,6 +42,7 @@ class CRodoConfig : public CConfig {
   // Address, extension and description of an entry; an empty record past the end, and
   // CInvalidArgException for a negative index.
   CFwIPInfo GetLineClient(int nIndex);
+  int GetLineClientCount() const { return static_cast<int>(m_arrLineClients.GetSize()); }
   CString GetDbVersion();
   void SetOwnIp(const CString& sIP);
 
@@ -61,6 +62,7 @@ class CRodoConfig : public CConfig {
   // The node file: chosen with the file dialog, written from m_mapNodes or read into target.
   // Errors of the file raise CFileException or CArchiveException.
   BOOL ExportToFile();
+  // FALSE when the user cancelled the dialog (target unchanged).
   BOOL ImportFromFile(CNodeMap& target);
   void ExportToFile(LPCSTR lpszPath);
   // Reads the whole file and checks it before target changes.

@@ -21,7 +21,8 @@ BOOL CRodoConfig::ExportToFile() {
 BOOL CRodoConfig::ImportFromFile(CNodeMap& target) {
   CFileDialog dialog(true, nullptr, nullptr,
                      OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, kFilter);
-  if (dialog.DoModal() == IDOK) ImportFromFile(target, dialog.GetPathName().c_str());
+  if (dialog.DoModal() != IDOK) return FALSE;
+  ImportFromFile(target, dialog.GetPathName().c_str());
   return TRUE;
 }
 

@@ -142,7 +142,7 @@ TEST_F(NodeArchiveTest, ACancelledDialogWritesAndReadsNothing) {
   EXPECT_TRUE(config_.ExportToFile());
   EXPECT_NE(::access(path_.c_str(), F_OK), 0);
   CNodeMap target;
-  EXPECT_TRUE(config_.ImportFromFile(target));
+  EXPECT_FALSE(config_.ImportFromFile(target));
   EXPECT_EQ(target.GetCount(), 0);
 }
 

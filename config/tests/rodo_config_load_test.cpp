@@ -26,6 +26,14 @@ std::vector<LONG> MapKeys(const CNodeMap& map) {
   return keys;
 }
 
+TEST_F(RodoConfigTest, OnlyTheLoadThatCreatedTheOwnRowReportsIt) {
+  HostConfig config;
+  config.Load();
+  ASSERT_EQ(config.m_bOwnRowCreated, 1);
+  config.Load();
+  EXPECT_EQ(config.m_bOwnRowCreated, 0) << "the second load found the row";
+}
+
 TEST_F(RodoConfigTest, AnEmptyDatabaseGetsTheOwnRowWithTheDefaults) {
   platform::EventLogCapture events;
   HostConfig config;

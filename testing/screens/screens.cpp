@@ -14,7 +14,9 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "RodoUI/dlg_add_node.h"
 #include "RodoUI/dlg_change_pwd.h"
+#include "RodoUI/firewall_page.h"
 #include "config/rodo_config.h"
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
@@ -103,6 +105,7 @@ void DrawAll(const std::string& dir, const std::string& lang) {
   {
     // The applet's sheet, each page in turn, and the Nodes tab disabled by a COM link.
     auto config = MakeLoadedRodoConfig();
+    AddRodoScreenData(*config);
     auto sheet = MakeRodoSheet(config.get());
     static const char* const kPages[] = {"general", "advanced", "nodes", "firewall", "version"};
     for (int i = 0; i < sheet->GetPageCount(); ++i) {
@@ -117,6 +120,29 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     sheet->General().EnableFields();
     DeliverPostedEvents();
     Save(sheet.get(), dir, "rodo_page_general_com3_" + lang);
+  }
+  {
+    // The Nodes page of a single-node system type, with its file buttons, and its dialogs.
+    auto config = MakeLoadedRodoConfig();
+    AddRodoScreenData(*config);
+    config->iSystem = 6;
+    auto sheet = MakeRodoSheet(config.get());
+    sheet->SetActivePage(2);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "rodo_page_nodes_files_" + lang);
+    rodo_ui::CDlgAddNode add(config->iSystem, config->GetNextListenerPort(), &sheet->Nodes());
+    add.show();
+    DeliverPostedEvents();
+    Save(&add, dir, "rodo_dlg_add_node_" + lang);
+    AddBoxRows();
+    rodo_ui::CDlgAddNodes addBox(config.get(), &sheet->Nodes());
+    addBox.show();
+    DeliverPostedEvents();
+    Save(&addBox, dir, "rodo_dlg_add_nodes_" + lang);
+    rodo_ui::CDlgAddIP addIp(&sheet->Firewall());
+    addIp.show();
+    DeliverPostedEvents();
+    Save(&addIp, dir, "rodo_dlg_add_ip_" + lang);
   }
   {
     rodo_ui::CDlgChangePwd dialog;

@@ -400,37 +400,3 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
 }
 
 }  // namespace revi3de
-
-using namespace revi3de;
-
-extern "C" {
-
-LONG TSPI_providerCreateLineDevice(DWORD_PTR dwTempID, DWORD dwDeviceID) {
-  EngineLock lock;
-  if (dwTempID < MAX_STATIONS && provider.adwDeviceIDLine[dwTempID] == DEVICEID_PENDING) {
-    const DWORD d = static_cast<DWORD>(dwTempID);
-    NormalLineEvent(4045, provider.adwSwitchID[d],
-                    "TSPI_providerCreateLineDevice: TempDeviceId = %08lxH (%ld), dwDeviceID = "
-                    "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"",
-                    d, d, dwDeviceID, dwDeviceID, dadi32Config.szStationID[d],
-                    dadi32Config.szStationName[d]);
-    provider.adwDeviceIDLine[d] = dwDeviceID;
-  }
-  return 0;
-}
-
-LONG TSPI_providerCreatePhoneDevice(DWORD_PTR dwTempID, DWORD dwDeviceID) {
-  EngineLock lock;
-  if (dwTempID < MAX_STATIONS && provider.adwDeviceIDPhone[dwTempID] == DEVICEID_PENDING) {
-    const DWORD d = static_cast<DWORD>(dwTempID);
-    NormalLineEvent(4045, provider.adwSwitchID[d],
-                    "TSPI_providerCreatePhoneDevice: TempDeviceId = %08lxH (%ld), dwDeviceID = "
-                    "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"",
-                    d, d, dwDeviceID, dwDeviceID, dadi32Config.szStationID[d],
-                    dadi32Config.szStationName[d]);
-    provider.adwDeviceIDPhone[d] = dwDeviceID;
-  }
-  return 0;
-}
-
-}  // extern "C"

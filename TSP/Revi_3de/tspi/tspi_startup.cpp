@@ -152,32 +152,6 @@ StartupState& ProviderStartup() { return g_startup; }
 
 void ResetStartupStateForTests() { g_startup = StartupState{}; }
 
-int LineFactory_Create_Free_Neutral_Line_And_Phone() {
-  EngineLock lock;
-  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-    if (provider.adwDeviceIDLine[i] != DEVICEID_NONE) continue;
-    std::strcpy(dadi32Config.szStationID[i], "---");
-    std::strcpy(dadi32Config.szStationName[i], "neutral-line");
-    if (i >= dadi32Config.dwNumStations) dadi32Config.dwNumStations = i + 1;
-    provider.adwDeviceIDLine[i] = DEVICEID_TEMPORARY;
-    provider.adwDeviceIDPhone[i] = DEVICEID_TEMPORARY;
-    provider.adwStationFlags[i] |= STATIONFLAG_NEUTRAL;
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text, "%lu", i);
-    Event(EVENTLOG_INFORMATION_TYPE, CAT_NEUTRAL_LINE, 4037, text);
-    const StartupState& state = ProviderStartup();
-    const auto handle = reinterpret_cast<DWORD_PTR>(state.hProvider);
-    if (state.lpfnLineCreateProc != nullptr) {
-      state.lpfnLineCreateProc(nullptr, nullptr, LINE_CREATE, handle, i, 0);
-    }
-    if (state.lpfnPhoneCreateProc != nullptr) {
-      state.lpfnPhoneCreateProc(nullptr, PHONE_CREATE, handle, i, 0);
-    }
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
 BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   const char* name = nullptr;
   switch (reason) {

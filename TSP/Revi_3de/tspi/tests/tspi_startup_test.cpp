@@ -454,7 +454,8 @@ TEST_F(StartupTest, InitialisationMakesTheFreeNeutralLineBehindTheStations) {
     EXPECT_EQ(10u, c.temporary);
   }
   ASSERT_EQ(1u, WithId(log, 4037).size());
-  EXPECT_EQ("10", WithId(log, 4037)[0].strings.at(0));
+  EXPECT_EQ("LINE_CREATE / PHONE_CREATE with TempDeviceId = 0000000aH (10)",
+            WithId(log, 4037)[0].strings.at(0));
 }
 
 TEST_F(StartupTest, NoNeutralLineWhenEveryEntryIsTaken) {
