@@ -98,6 +98,7 @@ class CallDataTest : public CallControlTest {
 TEST_F(CallDataTest, DataSetAtOneStationIsSeenByEveryLineThatShowsTheCall) {
   const HDRVCALL a = Call(3, LINECALLSTATE_CONNECTED, 0x21);
   SetOctets(line_->globalCallLinkageID[3], {0xA1, 0xA2, 0xA3});
+  NoteCallKey(line_, 3);  // as the events do after writing a slot's linkage ID
   OtherCall(7, {0x55}, {0xA1, 0xA2, 0xA3});
   OtherCall(8, {0x21}, {0xA1, 0xA2});  // another call: a shorter linkage ID
   g_messages.clear();

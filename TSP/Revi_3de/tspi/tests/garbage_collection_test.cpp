@@ -655,8 +655,10 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   std::thread exports([&] {
     DWORD n = 0;
     while (!stop.load()) {
-      if (TSPI_lineHold(0x1000 + (n++ % 100), CallHandleOf(line_, 0)) <= 0) continue;
+      // The request and its answer under one hold of the lock: the collection's own sends
+      // must not come between the hold's invoke and the answer that names it.
       EngineLock lock;
+      if (TSPI_lineHold(0x1000 + (n++ % 100), CallHandleOf(line_, 0)) <= 0) continue;
       C3_DispatchCsta3Message(Result(g_sent.back().ulReqId, 9), 0);
     }
   });
