@@ -2,6 +2,8 @@
 zudazad_add_benchmark(bench_provider_call_data
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/provider_call_data.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/config_change.cpp
+    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/device_config.cpp
+    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/dynamic_devices.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/line_open.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/startup_links.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/tspi_call_data.cpp
