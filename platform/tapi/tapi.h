@@ -1031,6 +1031,14 @@ using PFN_lineRemoveProvider = LONG (*)(DWORD dwPermanentProviderID, HWND hwndOw
 using PFN_lineGetAddressCaps = LONG (*)(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID,
                                         DWORD dwAPIVersion, DWORD dwExtVersion,
                                         LPLINEADDRESSCAPS lpAddressCaps);
+// An application's message procedure (lineInitialize) and the two client functions that
+// register and unregister the application.
+using LINECALLBACK = void (*)(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwInstance,
+                              DWORD_PTR dwParam1, DWORD_PTR dwParam2, DWORD_PTR dwParam3);
+using PFN_lineInitialize = LONG (*)(HLINEAPP* lphLineApp, HINSTANCE hInstance,
+                                    LINECALLBACK lpfnCallback, LPCSTR lpszAppName,
+                                    DWORD* lpdwNumDevs);
+using PFN_lineShutdown = LONG (*)(HLINEAPP hLineApp);
 static_assert(sizeof(LINECALLTREATMENTENTRY) == 12);
 static_assert(sizeof(LINEDEVSTATUS) == 88);
 static_assert(sizeof(LINEADDRESSSTATUS) == 64);

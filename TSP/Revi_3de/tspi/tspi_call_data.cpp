@@ -169,6 +169,7 @@ LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpC
     // The call's one entry, matched by the exact key, is replaced.
     if (GLOBALCALL_CLIST_ENTRY* old = FindCallData(line, iCall)) {
       globalcall_clist_all_nodes.remove(old);
+      ++globalcall_clist_removals;  // a garbage walk between its steps must not use its place
       FreeEntry(old);
     }
     if (dwSize != 0) {

@@ -439,6 +439,7 @@ LONG TSPI_providerShutdown(DWORD, DWORD) {
       delete entry;
     }
     globalcall_clist_all_nodes.clear();
+    ++globalcall_clist_removals;
     DebugTrace("\nRevi_3de.TSP: destruct globalcall_clist_all_nodes complete\n");
   }
 
