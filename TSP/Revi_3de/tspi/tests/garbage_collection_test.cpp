@@ -674,7 +674,9 @@ TEST_F(GarbageTest, AStationOfAnUnknownSwitchIsReportedAndNotSnapshot) {
 }
 
 // The run takes the lock per station: exports running meanwhile interleave with it and see
-// consistent tables.
+// consistent tables. Each hold is answered, even when the run timed it out first; the run's own
+// snapshots may be sent between a hold and its answer, so the answer goes to the last hold sent
+// (only this thread sends holds), not to the last invoke sent.
 TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   dadi32Config.dwAsn1QueueMaxInvokePercentage = 100;
   Call(0, LINECALLSTATE_CONNECTED);
@@ -682,11 +684,12 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   std::thread exports([&] {
     DWORD n = 0;
     while (!stop.load()) {
-      // The request and its answer under one hold of the lock: the collection's own sends
-      // must not come between the hold's invoke and the answer that names it.
-      EngineLock lock;
       if (TSPI_lineHold(0x1000 + (n++ % 100), CallHandleOf(line_, 0)) <= 0) continue;
-      C3_DispatchCsta3Message(Result(g_sent.back().ulReqId, 9), 0);
+      EngineLock lock;
+      const auto hold = std::find_if(g_sent.rbegin(), g_sent.rend(),
+                                     [](const Sent& s) { return s.operation == 9; });
+      ASSERT_NE(hold, g_sent.rend());
+      C3_DispatchCsta3Message(Result(hold->ulReqId, 9), 0);
     }
   });
   for (int run = 0; run < 20; ++run) {
