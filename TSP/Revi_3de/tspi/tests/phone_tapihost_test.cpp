@@ -137,7 +137,12 @@ class PhoneThroughHost : public ::testing::Test {
       // The PBX refuses the n-th invoke of the chosen operation.
       if (invoke && invoke->operation == failedOperation_.load() &&
           ++failedSeen_ == failedNth_.load()) {
+        ++pairInvokesAnswered_;
         return {pbxsim::OperationErrorOf(*invoke)};
+      }
+      if (invoke && (invoke->operation == 279 || invoke->operation == 281 ||
+                     invoke->operation == 282)) {
+        ++pairInvokesAnswered_;  // counted once its answer is decided
       }
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
@@ -247,6 +252,7 @@ class PhoneThroughHost : public ::testing::Test {
   std::atomic<int32_t> failedOperation_{-1};  // the PBX refuses the failedNth_-th invoke of it
   std::atomic<int> failedNth_{0};
   std::atomic<int> failedSeen_{0};
+  std::atomic<int> pairInvokesAnswered_{0};  // mute and volume invokes the PBX has answered
   uint32_t xref_ = 1;
   pbxsim::PhoneBook phones_;
   pbxsim::DeviceBook devices_;
@@ -500,6 +506,7 @@ TEST_F(PhoneThroughHost, AHalfOfAPairRefusedFailsTheRequestOnce) {
     failedSeen_ = 0;
     failedNth_ = c.nth;
     failedOperation_ = c.operation;
+    const int answeredBefore = pairInvokesAnswered_.load();
     const DRV_REQUESTID r = host_->NextRequestID();
     const LONG accepted =
         c.operation == 282
@@ -508,6 +515,14 @@ TEST_F(PhoneThroughHost, AHalfOfAPairRefusedFailsTheRequestOnce) {
                             PHONEHOOKSWITCHMODE_SPEAKER);
     ASSERT_EQ(accepted, static_cast<LONG>(r));
     EXPECT_EQ(PHONEERR_OPERATIONFAILED, CompletedOnce(r));
+    // A first failure completes the request while its partner may still be on its way; the
+    // next case may change what the PBX refuses only once both halves are answered.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pairInvokesAnswered_.load() < answeredBefore + 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(pairInvokesAnswered_.load(), answeredBefore + 2);
   }
   failedOperation_ = -1;
   ExpectEachCompletedOnce([&] {
