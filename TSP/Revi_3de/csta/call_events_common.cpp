@@ -159,6 +159,7 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
     if (!IsSlotFree(line, iCall)) continue;
     C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
                             CALLID_SIZE, connection);
+    NoteCallKey(line, iCall);
     return iCall;
   }
   ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
@@ -284,6 +285,7 @@ bool LinkageUpdated(LINE_STRUCTURE* line, DWORD iCall, const CSTA3V6::CallLinkag
   C3_copy_globallyUniqueCallLinkageID(line->globalCallLinkageIDBuffer[iCall],
                                       &line->globalCallLinkageID[iCall].length, CALLLINKAGEID_SIZE,
                                       linkage);
+  NoteCallKey(line, iCall);
   return line->globalCallLinkageID[iCall].length != 0;
 }
 
