@@ -90,7 +90,10 @@ void CExtList::FillFromStore() {
     info->SetLabelText(label);
     info->AppendSubItemText(name);
     info->SetColumnControlType(CItemInfo::checkbox3, 1);
-    if (const int state = AcdStateOfFlags(store->GetStationFlag(i)); state != 0)
+    // The row's own station where there is one: the registry store reads its flags from the
+    // registry values, which hold only the line it keeps.
+    const DWORD flags = station != nullptr ? station->dwFlag : store->GetStationFlag(i);
+    if (const int state = AcdStateOfFlags(flags); state != 0)
       info->SetColumnCheck(2, state);
     AddRootRow(info);
   }

@@ -298,8 +298,15 @@ int CSettings::ImportLines(LPCSTR path, char separator, int& line,
     return kFormatError;
   }
   if (beforeAppend) beforeAppend();
+  // New station objects of the store's list, on either store: the registry store would write
+  // its registry values at once through SetStation.
   for (const LineFileStation& s : read.stations) {
-    m_pStore->SetStation(-1, s.callNumber.c_str(), s.name.c_str(), s.flags);
+    auto* station = new revi3de::CStation;
+    station->StationID = s.callNumber;
+    station->StationName = s.name;
+    station->dwFlag = s.flags;
+    station->bModified = TRUE;
+    m_pStore->AddStation(station);
   }
   return read.taken;
 }

@@ -68,6 +68,26 @@ void RegisterUiStrings() {
          "Extended Services:\nExtension Versions: 0x%08x, 0x%08x, 0x%08x, 0x%08x\nExtension "
          "IDs 0,1,2,3: 0x%08x, 0x%08x, 0x%08x, 0x%08x"},
         {IDS_INITIALISING, "Initialisierung: Bitte warten Sie...", "Initialising. Please wait..."},
+        // The Line devices page, its dialogs and the ACD page.
+        {IDS_LINE_CALL_NUMBER_CHARS,
+         "Plausibilitätsfehler. Die Rufnummer darf nur Zahlen, '*' und '#' enthalten.",
+         "Plausibility error. The Call number must contain just numbers, '*' and '#'."},
+        {IDS_LINE_FIELDS_EMPTY, "Die Felder Rufnummer und Name müssen ausgefüllt werden",
+         "The field Call number cannot be empty."},
+        {IDS_LINE_CALL_NUMBER_LENGTH, "Die Rufnummer ist auf %d Stellen begrenzt",
+         "The Call number can have no more than %d symbols."},
+        {IDS_LINE_EXISTS, "Eine Leitung mit dieser ID ist schon vorhanden",
+         "A line with this ID already exists."},
+        {IDS_LINE_NAME_EMPTY, "Geben Sie einen Namen ein", "The field Name cannot be empty"},
+        {IDS_LINE_CALL_NUMBER_EMPTY, "Geben Sie eine Rufnummer ein",
+         "The field Call Number cannot be empty"},
+        {IDS_ACD_START_SERVICE,
+         "Dieser Befehl startet den Vizazu3Service Dienst, falls er noch nicht gestartet wurde. "
+         "Wollen Sie fortfahren?",
+         "This command starts the Vizazu3Service, if it has not been started. Do you want to "
+         "continue?"},
+        {IDS_ACD_SERVICE_INACTIVE, "Vizazu3Service nicht aktiv", "Vizazu3Service not active"},
+        {IDS_NODE, "Node", "Node"},
     };
     ui::RegisterStrings(table, std::size(table));
   });

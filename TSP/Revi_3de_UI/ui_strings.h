@@ -18,6 +18,16 @@ inline constexpr UINT IDS_INFO_FEATURES = 148;
 inline constexpr UINT IDS_INFO_CALL_CENTER = 149;
 inline constexpr UINT IDS_INFO_EXTENDED = 150;  // eight "%08x": four versions, four ID parts
 inline constexpr UINT IDS_INITIALISING = 185;
+// The Line devices page, its dialogs and the ACD page.
+inline constexpr UINT IDS_LINE_CALL_NUMBER_CHARS = 127;
+inline constexpr UINT IDS_LINE_FIELDS_EMPTY = 128;
+inline constexpr UINT IDS_LINE_CALL_NUMBER_LENGTH = 129;  // "%d": the longest call number
+inline constexpr UINT IDS_LINE_EXISTS = 132;
+inline constexpr UINT IDS_LINE_NAME_EMPTY = 142;
+inline constexpr UINT IDS_LINE_CALL_NUMBER_EMPTY = 147;
+inline constexpr UINT IDS_ACD_START_SERVICE = 167;
+inline constexpr UINT IDS_ACD_SERVICE_INACTIVE = 181;
+inline constexpr UINT IDS_NODE = 190;
 
 // Registers the table with the resource lookup; later calls do nothing.
 void RegisterUiStrings();

@@ -25,6 +25,8 @@ using LPHDRVCALL = HDRVCALL*;
 struct HDRVPHONE__;
 using HDRVPHONE = HDRVPHONE__*;
 using LPHDRVPHONE = HDRVPHONE*;
+struct HDRVDIALOGINSTANCE__;
+using HDRVDIALOGINSTANCE = HDRVDIALOGINSTANCE__*;
 struct HTAPILINE__;
 using HTAPILINE = HTAPILINE__*;
 struct HTAPICALL__;
@@ -90,6 +92,7 @@ inline constexpr LONG LINEERR_INVALBEARERMODE = LineErr(0x16);
 inline constexpr LONG LINEERR_INVALCALLHANDLE = LineErr(0x18);
 inline constexpr LONG LINEERR_INVALCALLPARAMS = LineErr(0x19);
 inline constexpr LONG LINEERR_INVALCALLSTATE = LineErr(0x1C);
+inline constexpr LONG LINEERR_INVALDEVICECLASS = LineErr(0x23);
 inline constexpr LONG LINEERR_INVALDIGITMODE = LineErr(0x27);
 inline constexpr LONG LINEERR_INVALLINEHANDLE = LineErr(0x2B);
 inline constexpr LONG LINEERR_INVALMEDIAMODE = LineErr(0x2F);
@@ -553,6 +556,24 @@ struct VARSTRING {
 };
 using LPVARSTRING = VARSTRING*;
 
+// The telephony service's list of installed providers (lineGetProviderList): a fixed part and
+// dwNumProviders LINEPROVIDERENTRY records at dwProviderListOffset, each naming its file name
+// (ANSI, zero-terminated) by offset and size from the start of the list.
+struct LINEPROVIDERLIST {
+  DWORD dwTotalSize;
+  DWORD dwNeededSize;
+  DWORD dwUsedSize;
+  DWORD dwNumProviders;
+  DWORD dwProviderListSize;
+  DWORD dwProviderListOffset;
+};
+using LPLINEPROVIDERLIST = LINEPROVIDERLIST*;
+struct LINEPROVIDERENTRY {
+  DWORD dwPermanentProviderID;
+  DWORD dwProviderFilenameSize;
+  DWORD dwProviderFilenameOffset;
+};
+
 struct LINEDIALPARAMS {
   DWORD dwDialPause;
   DWORD dwDialSpeed;
@@ -976,14 +997,28 @@ using LPPHONESTATUS = PHONESTATUS*;
 // The fixed parts as TAPI 2.2 on 32-bit Windows has them.
 static_assert(sizeof(GUID) == 16 && sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(VARSTRING) == 24);
+static_assert(sizeof(LINEPROVIDERLIST) == 24 && sizeof(LINEPROVIDERENTRY) == 12);
 static_assert(sizeof(LINEDIALPARAMS) == 16);
 static_assert(sizeof(LINEDEVCAPS) == 268);
 static_assert(sizeof(LINEADDRESSCAPS) == 228);
 
-// The client function of "tapi32.dll" that the configuration UI loads by name.
+// The client functions of "tapi32.dll" that the provider and its configuration UI load by name.
+// The provider list functions take and give ANSI file names.
+using PFN_lineAddProvider = LONG (*)(LPCSTR lpszProviderFilename, HWND hwndOwner,
+                                     LPDWORD lpdwPermanentProviderID);
+using PFN_lineGetProviderList = LONG (*)(DWORD dwAPIVersion, LPLINEPROVIDERLIST lpProviderList);
+using PFN_lineRemoveProvider = LONG (*)(DWORD dwPermanentProviderID, HWND hwndOwner);
 using PFN_lineGetAddressCaps = LONG (*)(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID,
                                         DWORD dwAPIVersion, DWORD dwExtVersion,
                                         LPLINEADDRESSCAPS lpAddressCaps);
+// An application's message procedure (lineInitialize) and the two client functions that
+// register and unregister the application.
+using LINECALLBACK = void (*)(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwInstance,
+                              DWORD_PTR dwParam1, DWORD_PTR dwParam2, DWORD_PTR dwParam3);
+using PFN_lineInitialize = LONG (*)(HLINEAPP* lphLineApp, HINSTANCE hInstance,
+                                    LINECALLBACK lpfnCallback, LPCSTR lpszAppName,
+                                    DWORD* lpdwNumDevs);
+using PFN_lineShutdown = LONG (*)(HLINEAPP hLineApp);
 static_assert(sizeof(LINECALLTREATMENTENTRY) == 12);
 static_assert(sizeof(LINEDEVSTATUS) == 88);
 static_assert(sizeof(LINEADDRESSSTATUS) == 64);

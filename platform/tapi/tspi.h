@@ -34,6 +34,14 @@ LONG TSPI_providerCreateLineDevice(DWORD_PTR dwTempID, DWORD dwDeviceID);
 LONG TSPI_providerCreatePhoneDevice(DWORD_PTR dwTempID, DWORD dwDeviceID);
 LONG TSPI_providerGenericDialogData(DWORD_PTR dwObjectID, DWORD dwObjectType, LPVOID lpParams,
                                     DWORD dwSize);
+LONG TSPI_providerFreeDialogInstance(HDRVDIALOGINSTANCE hdDlgInst);
+LONG TSPI_providerInstall(HWND hwndOwner, DWORD dwPermanentProviderID);
+LONG TSPI_providerRemove(HWND hwndOwner, DWORD dwPermanentProviderID);
+LONG TSPI_providerConfig(HWND hwndOwner, DWORD dwPermanentProviderID);
+// The installer's entry points (ordinals 1 and 2 of the module): the provider added to and
+// removed from the telephony service. The four arguments are not used.
+LONG DllInstallServer(DWORD, DWORD, DWORD, DWORD);
+LONG DllUninstallServer(DWORD, DWORD, DWORD, DWORD);
 
 // ---- Lines -------------------------------------------------------------------------------------
 LONG TSPI_lineNegotiateTSPIVersion(DWORD dwDeviceID, DWORD dwLowVersion, DWORD dwHighVersion,
@@ -70,6 +78,11 @@ LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpC
 LONG TSPI_lineSetCallTreatment(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, DWORD dwTreatment);
 LONG TSPI_lineSetDevConfig(DWORD dwDeviceID, LPVOID const lpDeviceConfig, DWORD dwSize,
                            LPCWSTR lpszDeviceClass);
+LONG TSPI_lineGetDevConfig(DWORD dwDeviceID, LPVARSTRING lpDeviceConfig, LPCWSTR lpszDeviceClass);
+LONG TSPI_lineConfigDialog(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDeviceClass);
+LONG TSPI_lineConfigDialogEdit(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDeviceClass,
+                               LPVOID const lpDeviceConfigIn, DWORD dwSize,
+                               LPVARSTRING lpDeviceConfigOut);
 LONG TSPI_lineSelectExtVersion(HDRVLINE hdLine, DWORD dwExtVersion);
 LONG TSPI_lineDevSpecific(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD dwAddressID,
                           HDRVCALL hdCall, LPVOID lpParams, DWORD dwSize);
@@ -152,6 +165,9 @@ using ProviderUIIdentifyProc = decltype(&TSPI_providerUIIdentify);
 using ProviderCreateLineDeviceProc = decltype(&TSPI_providerCreateLineDevice);
 using ProviderCreatePhoneDeviceProc = decltype(&TSPI_providerCreatePhoneDevice);
 using ProviderGenericDialogDataProc = decltype(&TSPI_providerGenericDialogData);
+using LineGetDevConfigProc = decltype(&TSPI_lineGetDevConfig);
+using LineSetDevConfigProc = decltype(&TSPI_lineSetDevConfig);
+using InstallServerProc = decltype(&DllInstallServer);
 using LineNegotiateTSPIVersionProc = decltype(&TSPI_lineNegotiateTSPIVersion);
 using LineOpenProc = decltype(&TSPI_lineOpen);
 using LineCloseProc = decltype(&TSPI_lineClose);

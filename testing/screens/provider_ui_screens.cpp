@@ -32,6 +32,110 @@ void SeedNodeRows(const std::function<void(const std::string&)>& exec) {
        "(3232235530.0, 0, 7700, 0)");
 }
 
+void SeedLineRows(const std::function<void(const std::string&)>& exec) {
+  exec("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('100', 'Anna', 1)");
+  exec("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('101', 'Bert', 1)");
+  exec("INSERT INTO Extension(sExtensionId, sName, cntBox, bFlagDelete) VALUES ('102', 'Weg', 1, 1)");
+  exec("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('200', 'Carla', 2)");
+  exec("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('100', 'Anna Filiale', 2)");
+  exec("INSERT INTO Trunk(sTrunk, cntBox, iTransport) VALUES ('80', 1, 0)");
+  exec("INSERT INTO Trunk(sTrunk, cntBox, iTransport) VALUES ('81', 1, 1)");
+  exec("INSERT INTO ExtensionGroup(sExtensionId, sName, cntBox) VALUES ('300', 'Vertrieb', 1)");
+  exec("INSERT INTO ExtensionGroup(sExtensionId, sName, cntBox) VALUES ('301', 'Virtuell', 1)");
+  exec("INSERT INTO ACDGroup(sExtensionId, sName, cntBox) VALUES ('400', 'Hotline', 1)");
+  exec("INSERT INTO ACDGroup(sExtensionId, sName, cntBox) VALUES ('401', 'Service', 2)");
+}
+
+void PreparePickerStore(revi3de::CZevoReg& store, DWORD system) {
+  store.m_settings.System = system;
+  auto* neutral = new revi3de::CStation;
+  neutral->cntLink = 0;
+  store.AddStation(neutral);
+  auto* bert = new revi3de::CStation;
+  bert->StationID = "101";
+  bert->StationName = "Bert";
+  store.AddStation(bert);
+  store.m_virtualGroupMembers["301"] = "101";
+  if (system == 5) {
+    auto* node = new revi3de::CNodeIDInfo;
+    node->nVNodeID = 12;
+    node->cntBox = 2;
+    store.AddNodeInfo(node);
+  }
+}
+
+std::unique_ptr<revi3de_ui::CDlgAddLines> MakeAddLines(revi3de::CZevoReg* store, QObject* target) {
+  EnsureOffscreenApplication();
+  auto dialog = std::make_unique<revi3de_ui::CDlgAddLines>(nullptr, store);
+  dialog->SetTarget(target);
+  dialog->show();
+  DeliverPostedEvents();
+  return dialog;
+}
+
+void FillLineStore(revi3de::CZevoReg& store) {
+  store.m_settings.System = 2;
+  const struct {
+    const char* number;
+    const char* name;
+    DWORD flags;
+    int link;
+  } stations[] = {
+      {"", "", 0, 0},
+      {"200", "Empfang", 2, -1},
+      {"31", "Hotline", 4, -1},
+      {"1000", "Lager", 0, -1},
+  };
+  for (const auto& s : stations) {
+    auto* station = new revi3de::CStation;
+    station->StationID = s.number;
+    station->StationName = s.name;
+    station->dwFlag = s.flags;
+    station->cntLink = s.link;
+    store.AddStation(station);
+  }
+}
+
+LineSheet MakeLineSheet(revi3de::CZevoReg* store) {
+  EnsureOffscreenApplication();
+  LineSheet l;
+  l.settings = std::make_unique<revi3de_ui::CSettings>(store);
+  l.page = std::make_unique<revi3de_ui::CTspUiPage2>(l.settings.get());
+  l.sheet = std::make_unique<ui::CPropertySheet>("TSP");
+  l.sheet->AddPage(l.page.get());
+  l.sheet->show();
+  DeliverPostedEvents();
+  return l;
+}
+
+std::unique_ptr<revi3de_ui::CDlgLines> MakeDlgLines() {
+  EnsureOffscreenApplication();
+  auto dialog = std::make_unique<revi3de_ui::CDlgLines>();
+  dialog->show();
+  DeliverPostedEvents();
+  return dialog;
+}
+
+std::unique_ptr<revi3de_ui::CDlgSep> MakeDlgSep() {
+  EnsureOffscreenApplication();
+  auto dialog = std::make_unique<revi3de_ui::CDlgSep>();
+  dialog->show();
+  DeliverPostedEvents();
+  return dialog;
+}
+
+AcdSheet MakeAcdSheet(revi3de::CZevoReg* store, revi3de_ui::IRefreshTimer* timer) {
+  EnsureOffscreenApplication();
+  AcdSheet a;
+  a.settings = std::make_unique<revi3de_ui::CSettings>(store);
+  a.page = std::make_unique<revi3de_ui::CDaviUIPage>(a.settings.get(), timer);
+  a.sheet = std::make_unique<ui::CPropertySheet>("TSP");
+  a.sheet->AddPage(a.page.get());
+  a.sheet->show();
+  DeliverPostedEvents();
+  return a;
+}
+
 std::unique_ptr<CDlgAddNodes> MakeAddNodes(revi3de::CZevoReg* store, QObject* target) {
   EnsureOffscreenApplication();
   auto dialog = std::make_unique<CDlgAddNodes>(nullptr, store);

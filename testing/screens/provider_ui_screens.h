@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "TSP/Revi_3de_UI/acd_page.h"
+#include "TSP/Revi_3de_UI/dlg_add_lines.h"
 #include "TSP/Revi_3de_UI/dlg_add_nodes.h"
+#include "TSP/Revi_3de_UI/line_page.h"
 #include "TSP/Revi_3de_UI/dlg_change_pwd.h"
 #include "TSP/Revi_3de_UI/version_dialogs.h"
 #include "platform/ui/ui_sheet.h"
@@ -21,6 +24,39 @@ namespace zudazad::testing {
 void SeedNodeRows(const std::function<void(const std::string&)>& exec);
 // The V-Node of Box 3, which the store of the tests already holds.
 inline constexpr int kStoredVNode = 13;
+
+// The devices of the line picker's database, on the boxes of SeedNodeRows (call it first):
+//   Box 1 "Zentrale": extensions 100 "Anna", 101 "Bert" and a soft-deleted 102; trunks 80
+//   (transport 0) and 81 (transport 1); extension groups 300 "Vertrieb" and 301 "Virtuell";
+//   ACD group 400 "Hotline";
+//   Box 2 "Filiale": extensions 200 "Carla" and 100 "Anna Filiale"; ACD group 401 "Service".
+void SeedLineRows(const std::function<void(const std::string&)>& exec);
+// The picker's store: System as given, the neutral line, station 101, the virtual group 301
+// and, for System 5, a node record of box 2.
+void PreparePickerStore(revi3de::CZevoReg& store, DWORD system);
+std::unique_ptr<revi3de_ui::CDlgAddLines> MakeAddLines(revi3de::CZevoReg* store, QObject* target);
+
+// The Line devices page in a sheet of its own on store (the neutral line and a few stations).
+struct LineSheet {
+  std::unique_ptr<revi3de_ui::CSettings> settings;
+  std::unique_ptr<revi3de_ui::CTspUiPage2> page;
+  std::unique_ptr<ui::CPropertySheet> sheet;
+  ui::CPropertySheet* get() const { return sheet.get(); }
+};
+// Fills store with the neutral line, a user's ACD line, a provider's ACD line and a plain one.
+void FillLineStore(revi3de::CZevoReg& store);
+LineSheet MakeLineSheet(revi3de::CZevoReg* store);
+std::unique_ptr<revi3de_ui::CDlgLines> MakeDlgLines();
+std::unique_ptr<revi3de_ui::CDlgSep> MakeDlgSep();
+
+// The ACD page in a sheet of its own; its timer is the caller's.
+struct AcdSheet {
+  std::unique_ptr<revi3de_ui::CSettings> settings;
+  std::unique_ptr<revi3de_ui::CDaviUIPage> page;
+  std::unique_ptr<ui::CPropertySheet> sheet;
+  ui::CPropertySheet* get() const { return sheet.get(); }
+};
+AcdSheet MakeAcdSheet(revi3de::CZevoReg* store, revi3de_ui::IRefreshTimer* timer);
 
 std::unique_ptr<CDlgAddNodes> MakeAddNodes(revi3de::CZevoReg* store, QObject* target);
 std::unique_ptr<CDlgChangePwd> MakeChangePwd();

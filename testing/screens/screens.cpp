@@ -21,7 +21,10 @@
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/modules.h"
 #include "platform/registry.h"
+#include "platform/tapi/tapi.h"
+#include "testing/fakeacd/fake_acd_server.h"
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
 #include "testing/screens/provider_ui_screens.h"
@@ -41,6 +44,67 @@ void Save(QWidget* window, const std::string& dir, const std::string& name) {
   } else {
     std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
     ++g_failures;
+  }
+}
+
+// The ACD page's timer in the screens: started, never firing.
+class StillTimer : public revi3de_ui::IRefreshTimer {
+ public:
+  UINT_PTR SetTimer(UINT_PTR id, UINT) override { return id; }
+  void KillTimer(UINT_PTR) override {}
+};
+
+LONG RefusingLineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, LPCSTR, DWORD*) {
+  *app = nullptr;
+  return LINEERR_OPERATIONFAILED;
+}
+
+void DrawProviderPages(const std::string& dir, const std::string& lang) {
+  {
+    revi3de::CZevoReg store;
+    FillLineStore(store);
+    auto sheet = MakeLineSheet(&store);
+    Save(sheet.get(), dir, "line_page_" + lang);
+    sheet.page->Grid().OnColumnClick(revi3de_ui::CTspUiPage2::kAcdColumn);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "line_page_by_acd_" + lang);
+  }
+  {
+    auto dialog = MakeDlgLines();
+    Save(dialog.get(), dir, "dlg_lines_" + lang);
+  }
+  {
+    auto dialog = MakeDlgSep();
+    Save(dialog.get(), dir, "dlg_sep_" + lang);
+  }
+  {
+    revi3de::CZevoReg store;
+    PreparePickerStore(store, 3);
+    QObject target;
+    auto dialog = MakeAddLines(&store, &target);
+    Save(dialog.get(), dir, "dlg_add_lines_" + lang);
+    dialog->OnSelectAll();
+    DeliverPostedEvents();
+    Save(dialog.get(), dir, "dlg_add_lines_all_selected_" + lang);
+  }
+  {
+    revi3de::CZevoReg store;
+    StillTimer timer;
+    auto sheet = MakeAcdSheet(&store, &timer);
+    Save(sheet.get(), dir, "acd_page_" + lang);
+    // Figures of the fake server, whose TAPI is down on a machine whose TAPI refuses.
+    FakeAcdServer server;
+    server.groups = 3;
+    server.agents = 17;
+    server.tapiEstablished = 0;
+    platform::RegisterBuiltinModule(
+        "tapi32.dll", {{"lineInitialize", reinterpret_cast<FARPROC>(&RefusingLineInitialize)}});
+    CFakeMessageBoxes boxes;
+    boxes.answer = ui::IDYES;
+    sheet.page->OnLoadData();
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "acd_page_loaded_" + lang);
+    platform::UnregisterBuiltinModule("tapi32.dll");
   }
 }
 
@@ -175,8 +239,15 @@ int main(int argc, char** argv) {
   {
     odbc::testing::SqliteProbe probe(odbc::ConfigurationDatabasePath());
     SeedNodeRows([&probe](const std::string& sql) { probe.Exec(sql); });
+    SeedLineRows([&probe](const std::string& sql) { probe.Exec(sql); });
   }
   EnsureOffscreenApplication();
+  // The provider UI's pages first in both languages: the applet's string table, registered once
+  // its windows are made, uses some of the same ids, as each UI has resources of its own.
+  for (LANGID language : {kLangGerman, kLangEnglish}) {
+    ScopedLanguage scoped(language);
+    DrawProviderPages(dir, language == kLangGerman ? "de" : "en");
+  }
   for (LANGID language : {kLangGerman, kLangEnglish}) {
     ScopedLanguage scoped(language);
     DrawAll(dir, language == kLangGerman ? "de" : "en");

@@ -340,6 +340,67 @@ TapiHost::Filled TapiHost::GetPhoneDevCaps(DWORD device_id, DWORD total, DWORD t
   return filled;
 }
 
+TapiHost::Filled TapiHost::GetDevConfig(DWORD device_id, const std::u16string& device_class,
+                                        DWORD total) {
+  Filled filled = Buffer(total);
+  auto proc = Export<platform::tapi::LineGetDevConfigProc>("TSPI_lineGetDevConfig");
+  filled.result = proc == nullptr ? LINEERR_OPERATIONUNAVAIL
+                                  : proc(device_id, reinterpret_cast<LPVARSTRING>(filled.bytes.data()),
+                                         device_class.c_str());
+  return filled;
+}
+
+LONG TapiHost::SetDevConfig(DWORD device_id, const void* config, DWORD size,
+                            const std::u16string& device_class) {
+  auto proc = Export<platform::tapi::LineSetDevConfigProc>("TSPI_lineSetDevConfig");
+  return proc == nullptr ? LINEERR_OPERATIONUNAVAIL
+                         : proc(device_id, const_cast<void*>(config), size, device_class.c_str());
+}
+
+LONG TapiHost::HandOver(DWORD_PTR object_id, DWORD object_type, const void* params, DWORD size) {
+  return UICallback(object_id, object_type, const_cast<void*>(params), size);
+}
+
+LONG TapiHost::UICallback(DWORD_PTR object_id, DWORD object_type, LPVOID params, DWORD size) {
+  TapiHost* host = g_host.load();
+  if (host == nullptr) return LINEERR_OPERATIONFAILED;
+  auto proc =
+      host->Export<platform::tapi::ProviderGenericDialogDataProc>("TSPI_providerGenericDialogData");
+  return proc == nullptr ? LINEERR_OPERATIONUNAVAIL : proc(object_id, object_type, params, size);
+}
+
+LONG TapiHost::InstallServer() {
+  auto proc = Export<platform::tapi::InstallServerProc>("DllInstallServer");
+  return proc == nullptr ? LINEERR_OPERATIONUNAVAIL : proc(0, 0, 0, 0);
+}
+
+LONG TapiHost::UninstallServer() {
+  auto proc = Export<platform::tapi::InstallServerProc>("DllUninstallServer");
+  return proc == nullptr ? LINEERR_OPERATIONUNAVAIL : proc(0, 0, 0, 0);
+}
+
+std::vector<DWORD> TapiHost::RemovedLines() const {
+  std::lock_guard lock(mutex_);
+  std::vector<DWORD> ids;
+  for (const TapiEvent& e : events_) {
+    if (e.kind == TapiEvent::Kind::kLineCreate && e.message == LINE_REMOVE) {
+      ids.push_back(static_cast<DWORD>(e.param1));
+    }
+  }
+  return ids;
+}
+
+std::vector<DWORD> TapiHost::RemovedPhones() const {
+  std::lock_guard lock(mutex_);
+  std::vector<DWORD> ids;
+  for (const TapiEvent& e : events_) {
+    if (e.kind == TapiEvent::Kind::kPhoneCreate && e.message == PHONE_REMOVE) {
+      ids.push_back(static_cast<DWORD>(e.param1));
+    }
+  }
+  return ids;
+}
+
 void TapiHost::AcceptNewCalls(bool accept) {
   std::lock_guard lock(mutex_);
   accept_new_calls_ = accept;
@@ -477,6 +538,10 @@ void CALLBACK TapiHost::Completion(DRV_REQUESTID request, LONG result) {
   event.requestId = request;
   event.result = result;
   host->Record(event);
+}
+
+std::string InstallClientLibrary(const std::string& built_file) {
+  return InstallProvider(built_file, "tapi32.dll");
 }
 
 std::string InstallProvider(const std::string& built_file, const std::string& name) {

@@ -129,6 +129,27 @@ class TapiHost {
   Filled GetPhoneID(HDRVPHONE hd_phone, const std::u16string& device_class, DWORD total);
   Filled GetPhoneDevCaps(DWORD device_id, DWORD total, DWORD tspi_version = TAPI_VERSION2_2);
 
+  // TSPI_lineGetDevConfig into a buffer of `total` bytes, and TSPI_lineSetDevConfig with the
+  // record given (null for none).
+  Filled GetDevConfig(DWORD device_id, const std::u16string& device_class, DWORD total);
+  LONG SetDevConfig(DWORD device_id, const void* config, DWORD size,
+                    const std::u16string& device_class);
+
+  // Hands data of the provider's UI module to the provider as the telephony service does with
+  // what the UI's callback gives it: TSPI_providerGenericDialogData of the live host's provider.
+  // UICallback is the callback a UI module is given.
+  LONG HandOver(DWORD_PTR object_id, DWORD object_type, const void* params, DWORD size);
+  static LONG UICallback(DWORD_PTR object_id, DWORD object_type, LPVOID params, DWORD size);
+
+  // The installer's entry points of the provider (DllInstallServer, DllUninstallServer); the
+  // provider list they change is the host's (provider_list.h).
+  LONG InstallServer();
+  LONG UninstallServer();
+
+  // The device IDs the provider took away with LINE_REMOVE and PHONE_REMOVE, in order.
+  std::vector<DWORD> RemovedLines() const;
+  std::vector<DWORD> RemovedPhones() const;
+
   // Whether the host accepts a LINE_NEWCALL: it then writes a fresh TAPI call handle where the
   // provider's dwParam2 points; otherwise it leaves it untouched, as TAPI does when it refuses.
   void AcceptNewCalls(bool accept);
@@ -187,6 +208,10 @@ class TapiHost {
   bool accept_new_calls_ = true;
   std::function<void(const TapiEvent&)> observer_;
 };
+
+// Installs the host's client library (built as "tapi32.dll") into the plug-in directory, where a
+// provider loads it by that name; the path of the copy.
+std::string InstallClientLibrary(const std::string& built_file);
 
 // Copies a built provider module into the plug-in directory under `name` (for example
 // "Revi_3de.tsp"), replacing an earlier copy without touching a file that is still mapped; the

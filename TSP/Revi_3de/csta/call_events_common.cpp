@@ -9,6 +9,7 @@
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/store/config_store.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -27,25 +28,18 @@ namespace {
 constexpr std::int32_t kOperationEventReport = 21;
 constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
 
-int NoNumber(LPCSTR) { return -1; }
-int NoTrunk(LPCSTR, BOOL, DWORD) { return -1; }
-
 DWORD StoreStationFlag(DWORD nStn) {
   CZevoReg* store = GetConfigStore();
   return store != nullptr ? store->GetStationFlag1(static_cast<int>(nStn)) : 0;
 }
 
-bool Lookup(int (*hook)(LPCSTR), LPCSTR number) {
-  if (!IsMultiNodeSystemConfigured() || hook == nullptr || number == nullptr) return false;
-  return number[0] != '\0' && hook(number) != -1;
+bool Lookup(int (*lookup)(LPCSTR), LPCSTR number) {
+  if (!IsMultiNodeSystemConfigured() || number == nullptr) return false;
+  return number[0] != '\0' && lookup(number) != -1;
 }
 
 }  // namespace
 
-int (*pfn_pex_GetDerurIDForStation)(LPCSTR szNumber) = NoNumber;
-int (*pfn_pex_GetDerurIDForTrunk)(LPCSTR szNumber, BOOL bTransportSelected,
-                                  DWORD dwTransport) = NoTrunk;
-int (*pfn_pex_GetDerurIDForCallNumber)(LPCSTR szNumber) = NoNumber;
 DWORD (*pfnStoreStationFlag)(DWORD nStn) = StoreStationFlag;
 
 DWORD StationFlagWord(DWORD iLine) {
@@ -58,20 +52,19 @@ bool IsMultiNodeSystemConfigured() {
   return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5;
 }
 
-bool IsStationNumber(LPCSTR number) { return Lookup(pfn_pex_GetDerurIDForStation, number); }
-bool IsGroupNumber(LPCSTR number) { return Lookup(pfn_pex_GetDerurIDForGroup, number); }
-bool IsKnownNumber(LPCSTR number) { return Lookup(pfn_pex_GetDerurIDForCallNumber, number); }
+bool IsStationNumber(LPCSTR number) { return Lookup(fn_pex_GetDerurIDForStation, number); }
+bool IsGroupNumber(LPCSTR number) { return Lookup(fn_pex_GetDerurIDForGroup, number); }
+bool IsKnownNumber(LPCSTR number) { return Lookup(fn_pex_GetDerurIDForCallNumber, number); }
 
 bool IsTrunkNumber(LPCSTR number) {
-  if (!IsMultiNodeSystemConfigured() || pfn_pex_GetDerurIDForTrunk == nullptr) return false;
-  return number != nullptr && number[0] != '\0' &&
-         pfn_pex_GetDerurIDForTrunk(number, FALSE, 0) != -1;
+  if (!IsMultiNodeSystemConfigured()) return false;
+  return number != nullptr && number[0] != '\0' && fn_pex_GetDerurIDForTrunk(number, 0, 0) != -1;
 }
 
 bool IsTrunkOfTransport(LPCSTR number, DWORD transport) {
-  if (!IsMultiNodeSystemConfigured() || pfn_pex_GetDerurIDForTrunk == nullptr) return false;
+  if (!IsMultiNodeSystemConfigured()) return false;
   return number != nullptr && number[0] != '\0' &&
-         pfn_pex_GetDerurIDForTrunk(number, TRUE, transport) != -1;
+         fn_pex_GetDerurIDForTrunk(number, 1, static_cast<int>(transport)) != -1;
 }
 
 const CSTA3V6::CallControlEvents1* CallControlEventOf(const CSTA3V6::CSTAMsg& message,

@@ -30,14 +30,6 @@ inline void CutCopy(char (&field)[kNumberSize], LPCSTR value) {
   field[n] = '\0';
 }
 
-// The number lookups of the extension (switch index of the node owning a number as a station,
-// a trunk, or any kind of number; -1 when none owns it). Reached through hooks so that the
-// extension can install them; each gives -1 until then, as on a single-node system.
-extern int (*pfn_pex_GetDerurIDForStation)(LPCSTR szNumber);
-extern int (*pfn_pex_GetDerurIDForTrunk)(LPCSTR szNumber, BOOL bTransportSelected,
-                                         DWORD dwTransport);
-extern int (*pfn_pex_GetDerurIDForCallNumber)(LPCSTR szNumber);
-
 // The flag word of a station in the configuration store, by its store index (the nStn of the
 // store's accessors). Reached through a hook so that tests can stand in for the store.
 extern DWORD (*pfnStoreStationFlag)(DWORD nStn);

@@ -12,6 +12,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/send_path.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr DWORD EVENT_SWITCH_INDEX_OUT_OF_RANGE = 1006;
 constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
 
-int NoGroup(LPCSTR) { return -1; }
 BOOL NotOneLineMode() { return FALSE; }
 
 bool IsMultiNodeSystem() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
@@ -62,7 +62,6 @@ void Append(LPSTR buffer, LPCSTR text) {
 
 }  // namespace
 
-int (*pfn_pex_GetDerurIDForGroup)(LPCSTR szNumber) = NoGroup;
 BOOL (*pfnIsOneLineMode)() = NotOneLineMode;
 
 BOOL IsOneLineMode() { return pfnIsOneLineMode != nullptr ? pfnIsOneLineMode() : FALSE; }
@@ -157,8 +156,10 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
   std::memcpy(line->MonitorFilterWords, kFilter, sizeof kFilter);
   PointOctets(line->CrossRefID, line->CrossRefIDBuffer);
   line->bInService = 0;
-  line->bTrunkDevice = 0;
-  line->bGroupDevice = 0;
+  // On the multi-node systems the configuration tells an ACD group's or a trunk's line.
+  const char* number = iLine < MAX_STATIONS ? dadi32Config.szStationID[iLine] : "";
+  line->bTrunkDevice = fn_pex_GetDerurIDForTrunk(number, 0, 0) != -1 ? 1 : 0;
+  line->bGroupDevice = fn_pex_GetDerurIDForACDGrp(number) != -1 ? 1 : 0;
   line->bInitialQueryDone = 0;
   line->bForwardingKnown = 0;
   line->bMessageWaitingKnown = 0;
@@ -455,8 +456,7 @@ WORD PermanentLineIdFactory(DWORD iLine) {
   if (iLine >= MAX_STATIONS) return 0;
   char text[13];
   const char* group = provider.aszGroupCallNumber[iLine];
-  const bool isGroup = group[0] != '\0' && pfn_pex_GetDerurIDForGroup != nullptr &&
-                       pfn_pex_GetDerurIDForGroup(group) != -1;
+  const bool isGroup = fn_pex_GetDerurIDForGroup(group) != -1;
   std::memcpy(text, isGroup ? group : dadi32Config.szStationID[iLine], sizeof text);
   text[sizeof text - 1] = '\0';
   for (char& c : text) {

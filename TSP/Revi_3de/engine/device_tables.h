@@ -77,9 +77,7 @@ inline DWORD callID2dw(const OCTETS& o) { return callID2dw(o.data, o.length); }
 WORD PermanentLineIdFactory(DWORD iLine);
 WORD PermanentPhoneIdFactory(DWORD iPhone);
 
-// The extension's group lookup (a switch index, -1 when the number is no group) and the store's
-// one-line mode, reached through these hooks so that their owners can install them.
-extern int (*pfn_pex_GetDerurIDForGroup)(LPCSTR szNumber);
+// The store's one-line mode, reached through this hook so that start-up can install it.
 extern BOOL (*pfnIsOneLineMode)();
 BOOL IsOneLineMode();
 

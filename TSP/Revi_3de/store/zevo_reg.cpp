@@ -247,6 +247,19 @@ void CZevoReg::RemoveStation(int i) {
   m_settings.NumStations = static_cast<int>(m_stations.size()) - 1;
 }
 
+bool CZevoReg::RemoveStationObject(CStation* station) {
+  std::lock_guard lock(m_lock);
+  if (station == nullptr) return false;
+  for (std::size_t i = 0; i < m_stations.size(); ++i) {
+    if (m_stations[i] != station) continue;
+    m_stations.erase(m_stations.begin() + static_cast<std::ptrdiff_t>(i));
+    m_removedStations.push_back(station);
+    m_settings.NumStations = static_cast<int>(m_stations.size()) - 1;
+    return true;
+  }
+  return false;
+}
+
 void CZevoReg::RemoveAllStations() {
   // Removes the configured stations, from index 1 on. A removal that shifts the list (and lowers
   // NumStations) takes the same index again; one that leaves the count as it was (an empty

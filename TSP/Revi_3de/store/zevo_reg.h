@@ -152,6 +152,9 @@ class CZevoReg {
   virtual void SetStationFlag(int i, DWORD flag);
   virtual CStation* SetStation(int i, LPCSTR stationID, LPCSTR stationName, DWORD flag);
   virtual void RemoveStation(int i);
+  // Removes that station object from the list (it is kept on the list of removed stations)
+  // without touching the registry; false when the list does not hold it.
+  bool RemoveStationObject(CStation* station);
   virtual void RemoveAllStations();
   virtual CString GetStationName(int i);
   virtual CString GetStationID(int i);

@@ -15,6 +15,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
@@ -64,8 +65,7 @@ DWORD RunningCount() {
 // station number is then the group's virtual member), else its station number. Under the lock.
 std::string RunningKey(DWORD i) {
   const char* group = provider.aszGroupCallNumber[i];
-  if (group[0] != '\0' && pfn_pex_GetDerurIDForGroup != nullptr &&
-      pfn_pex_GetDerurIDForGroup(group) != -1) {
+  if (fn_pex_GetDerurIDForGroup(group) != -1) {
     return std::string(Field(group, sizeof provider.aszGroupCallNumber[i]));
   }
   return std::string(Field(dadi32Config.szStationID[i], kNumberField));
@@ -263,8 +263,9 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
     CopyText(dadi32Config.szStationName[d], fresh.szStationName[j]);
     // A reused index carries no former group's number.
     provider.aszGroupCallNumber[d][0] = '\0';
-    provider.adwSwitchID[d] = services.GetDerurIDForCallNumber(dadi32Config.szStationID[d]);
-    if (services.GetDerurIDForGroup(dadi32Config.szStationID[d]) != kNoSwitch) {
+    provider.adwSwitchID[d] =
+        static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(dadi32Config.szStationID[d]));
+    if (fn_pex_GetDerurIDForGroup(dadi32Config.szStationID[d]) != -1) {
       CopyText(provider.aszGroupCallNumber[d], dadi32Config.szStationID[d]);
       const std::string member = services.FindVirtualGroupMember(provider.aszGroupCallNumber[d]);
       CopyText(dadi32Config.szStationID[d], member.c_str());
@@ -399,37 +400,3 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
 }
 
 }  // namespace revi3de
-
-using namespace revi3de;
-
-extern "C" {
-
-LONG TSPI_providerCreateLineDevice(DWORD_PTR dwTempID, DWORD dwDeviceID) {
-  EngineLock lock;
-  if (dwTempID < MAX_STATIONS && provider.adwDeviceIDLine[dwTempID] == DEVICEID_PENDING) {
-    const DWORD d = static_cast<DWORD>(dwTempID);
-    NormalLineEvent(4045, provider.adwSwitchID[d],
-                    "TSPI_providerCreateLineDevice: TempDeviceId = %08lxH (%ld), dwDeviceID = "
-                    "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"",
-                    d, d, dwDeviceID, dwDeviceID, dadi32Config.szStationID[d],
-                    dadi32Config.szStationName[d]);
-    provider.adwDeviceIDLine[d] = dwDeviceID;
-  }
-  return 0;
-}
-
-LONG TSPI_providerCreatePhoneDevice(DWORD_PTR dwTempID, DWORD dwDeviceID) {
-  EngineLock lock;
-  if (dwTempID < MAX_STATIONS && provider.adwDeviceIDPhone[dwTempID] == DEVICEID_PENDING) {
-    const DWORD d = static_cast<DWORD>(dwTempID);
-    NormalLineEvent(4045, provider.adwSwitchID[d],
-                    "TSPI_providerCreatePhoneDevice: TempDeviceId = %08lxH (%ld), dwDeviceID = "
-                    "%08lxH (%ld), StationID = \"%s\", StationName = \"%s\"",
-                    d, d, dwDeviceID, dwDeviceID, dadi32Config.szStationID[d],
-                    dadi32Config.szStationName[d]);
-    provider.adwDeviceIDPhone[d] = dwDeviceID;
-  }
-  return 0;
-}
-
-}  // extern "C"

@@ -16,6 +16,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
@@ -302,7 +303,7 @@ LONG PartnerRule(Frame& frame, DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, D
   const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[iCall];
   const char* partnerDevice = line->szPrivPartnerConnection_DeviceID[iCall];
   if (partnerCall.length > 0 && partnerDevice[0] != '\0') {
-    const DWORD partner = GetStartupServices().GetDerurIDForCallNumber(partnerDevice);
+    const DWORD partner = static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(partnerDevice));
     char text[kFormatMaxChars + 1];
     if (partner == 0xFFFFFFFF || partner >= MAX_SWITCHES) {
       const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + frame.name() +
@@ -1109,18 +1110,17 @@ LONG TSPI_lineSetCallTreatment(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, DWORD
   const LPCSTR text = message ? message->c_str() : nullptr;
   const bool music = dwTreatment == LINECALLTREATMENT_MUSIC;
   if (MultiNode() && offering && (music || dadi32Config.dwRCAByIndex != 0)) {
-    StartupServices& services = GetStartupServices();
     const char* partnerDevice = line->szPrivPartnerDevice_DeviceID[k];
     const char* calling = line->CGPN[k];
     const bool fromPartner = partnerDevice[0] != '\0';
     const char* d =
         fromPartner ? partnerDevice
-        : (calling[0] != '\0' && services.GetDerurIDForCallNumber(calling) != 0xFFFFFFFF) ? calling
+        : (calling[0] != '\0' && fn_pex_GetDerurIDForCallNumber(calling) != -1) ? calling
                                                                                           : nullptr;
     const OCTETS& partnerCall = line->PrivPartnerConnection_CallID[k];
     const char* partnerConnection = line->szPrivPartnerConnection_DeviceID[k];
     if (d != nullptr && partnerCall.length > 0 && partnerConnection[0] != '\0') {
-      const DWORD s = services.GetDerurIDForCallNumber(d);
+      const DWORD s = static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(d));
       char buffer[kFormatMaxChars + 1];
       if (s == 0xFFFFFFFF || s >= MAX_SWITCHES) {
         wsprintf_PS(buffer,
@@ -1147,7 +1147,7 @@ LONG TSPI_lineSetCallTreatment(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, DWORD
                        kEventPartnerLinkDown, "", sizeof s, &s);
         return LINEERR_OPERATIONFAILED;
       }
-      if (s != services.GetDerurIDForCallNumber(partnerConnection)) {
+      if (s != static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(partnerConnection))) {
         ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_ERROR_TYPE, CAT_PRIV_PARTNER_DEVICE, 1035,
                        fromPartner
                            ? "dwSwitchID not matching with PrivPartnerConnection dwSwitchID"

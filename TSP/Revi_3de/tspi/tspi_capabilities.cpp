@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
@@ -151,8 +152,7 @@ bool WantsDevSpecific(const Device& device) {
 // The station's address: its group number when that is a group, else its number.
 std::string StationAddress(DWORD iLine) {
   const char* group = provider.aszGroupCallNumber[iLine];
-  if (group[0] != '\0' && pfn_pex_GetDerurIDForGroup != nullptr &&
-      pfn_pex_GetDerurIDForGroup(group) != -1) {
+  if (fn_pex_GetDerurIDForGroup(group) != -1) {
     return group;
   }
   return dadi32Config.szStationID[iLine];
@@ -162,15 +162,14 @@ std::string StationAddress(DWORD iLine) {
 // configuration in the multi-node systems, by what the switch reported of the open line else.
 DWORD AddressCapFlags(DWORD iLine) {
   DWORD flags = 0x420460;
-  StartupServices& services = GetStartupServices();
   const char* number = dadi32Config.szStationID[iLine];
   if (MultiNode()) {
-    if (services.GetDerurIDForACDGrp(number) != kNoSwitch) {
+    if (fn_pex_GetDerurIDForACDGrp(number) != -1) {
       flags |= LINEADDRCAPFLAGS_QUEUE | LINEADDRCAPFLAGS_ROUTEPOINT;
-    } else if (services.GetDerurIDForGroup(provider.aszGroupCallNumber[iLine]) != kNoSwitch) {
+    } else if (fn_pex_GetDerurIDForGroup(provider.aszGroupCallNumber[iLine]) != -1) {
       flags |= LINEADDRCAPFLAGS_QUEUE;
     }
-    if (services.GetDerurIDForTrunk(number, FALSE, 0) != kNoSwitch) {
+    if (fn_pex_GetDerurIDForTrunk(number, 0, 0) != -1) {
       flags |= LINEADDRCAPFLAGS_NOINTERNALCALLS;
     }
     return flags;

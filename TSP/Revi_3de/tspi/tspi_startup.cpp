@@ -10,6 +10,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_table.h"
@@ -30,15 +31,6 @@ constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 
 bool IsMultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
 bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 4; }
-
-// The switch index of a V-node: the first node record that names it, or -1.
-DWORD SwitchOfVNode(int nVNodeID) {
-  if (nVNodeID == -1) return kNoSwitch;
-  for (DWORD s = 0; s < static_cast<DWORD>(kMaxNodes); ++s) {
-    if (dadi32Config.node_id[s].nVNodeID == nVNodeID) return s;
-  }
-  return kNoSwitch;
-}
 
 // The start-up services of the provider as built so far: the configuration client of the
 // store; the look-ups of the switch that serves a number (Systems 3 and 5 only); the outside
@@ -73,27 +65,6 @@ class DefaultStartupServices : public StartupServices {
   }
   bool ZaraBoxLoad() override { return false; }
   void CreateFreeNeutralLineAndPhone() override { LineFactory_Create_Free_Neutral_Line_And_Phone(); }
-  DWORD GetDerurIDForCallNumber(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    DWORD s = SwitchOfVNode(g_configClient.FindExtension(number));
-    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindACDGroup(number));
-    if (s == kNoSwitch) s = SwitchOfVNode(g_configClient.FindTrunk(number, 0, FALSE));
-    if (s == kNoSwitch) s = GetDerurIDForGroup(number);
-    return s;
-  }
-  DWORD GetDerurIDForGroup(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindGroup(number));
-  }
-  DWORD GetDerurIDForACDGrp(const char* number) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindACDGroup(number));
-  }
-  DWORD GetDerurIDForTrunk(const char* number, BOOL bTransportSelected,
-                           int nTransportSelect) override {
-    if (!IsMultiNode() || number == nullptr || number[0] == '\0') return kNoSwitch;
-    return SwitchOfVNode(g_configClient.FindTrunk(number, nTransportSelect, bTransportSelected));
-  }
   int GetNumAnnoucements() override { return g_configClient.GetNumAnnoucements(); }
   bool GetAnnoucement(int a, ANNOUCEMENT* record) override {
     return g_configClient.GetAnnoucement(a, record) != FALSE;
@@ -181,32 +152,6 @@ StartupState& ProviderStartup() { return g_startup; }
 
 void ResetStartupStateForTests() { g_startup = StartupState{}; }
 
-int LineFactory_Create_Free_Neutral_Line_And_Phone() {
-  EngineLock lock;
-  for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-    if (provider.adwDeviceIDLine[i] != DEVICEID_NONE) continue;
-    std::strcpy(dadi32Config.szStationID[i], "---");
-    std::strcpy(dadi32Config.szStationName[i], "neutral-line");
-    if (i >= dadi32Config.dwNumStations) dadi32Config.dwNumStations = i + 1;
-    provider.adwDeviceIDLine[i] = DEVICEID_TEMPORARY;
-    provider.adwDeviceIDPhone[i] = DEVICEID_TEMPORARY;
-    provider.adwStationFlags[i] |= STATIONFLAG_NEUTRAL;
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text, "%lu", i);
-    Event(EVENTLOG_INFORMATION_TYPE, CAT_NEUTRAL_LINE, 4037, text);
-    const StartupState& state = ProviderStartup();
-    const auto handle = reinterpret_cast<DWORD_PTR>(state.hProvider);
-    if (state.lpfnLineCreateProc != nullptr) {
-      state.lpfnLineCreateProc(nullptr, nullptr, LINE_CREATE, handle, i, 0);
-    }
-    if (state.lpfnPhoneCreateProc != nullptr) {
-      state.lpfnPhoneCreateProc(nullptr, PHONE_CREATE, handle, i, 0);
-    }
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
 BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   const char* name = nullptr;
   switch (reason) {
@@ -277,11 +222,8 @@ LONG TSPI_providerEnumDevices(DWORD, LPDWORD lpdwNumLines, LPDWORD lpdwNumPhones
 
   if (!services.GetConfigInstance()) return LINEERR_RESOURCEUNAVAIL;
   state.bOneLineMode = services.IsOneLineMode() ? TRUE : FALSE;
-  // The engine's tables ask these two through their hooks from now on.
+  // The engine's tables ask this through their hook from now on.
   pfnIsOneLineMode = [] { return ProviderStartup().bOneLineMode; };
-  pfn_pex_GetDerurIDForGroup = [](LPCSTR number) {
-    return static_cast<int>(GetStartupServices().GetDerurIDForGroup(number));
-  };
   if (state.bOneLineMode) Event(EVENTLOG_INFORMATION_TYPE, CAT_ONE_LINE_MODE, 4024, "activated");
   if (!services.InitConfigStructure() || !services.AttachNotifyClient()) {
     services.RemoveConfigInstance();
@@ -312,8 +254,8 @@ LONG TSPI_providerEnumDevices(DWORD, LPDWORD lpdwNumLines, LPDWORD lpdwNumPhones
       dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations : MAX_STATIONS;
   for (DWORD j = 0; j < stations; ++j) {
     char* number = dadi32Config.szStationID[j];
-    provider.adwSwitchID[j] = services.GetDerurIDForCallNumber(number);
-    if (services.GetDerurIDForGroup(number) != kNoSwitch) {
+    provider.adwSwitchID[j] = static_cast<DWORD>(fn_pex_GetDerurIDForCallNumber(number));
+    if (fn_pex_GetDerurIDForGroup(number) != -1) {
       constexpr std::size_t kField = sizeof dadi32Config.szStationID[0];
       std::strncpy(provider.aszGroupCallNumber[j], number, sizeof provider.aszGroupCallNumber[j]);
       provider.aszGroupCallNumber[j][sizeof provider.aszGroupCallNumber[j] - 1] = '\0';

@@ -47,16 +47,9 @@ class StartupServices {
     return false;
   }
 
-  // The outside extension library and its look-ups (each a switch index or -1).
+  // The outside extension library.
   virtual bool ZaraBoxLoad() = 0;
   virtual void ZaraBoxUnLoad() {}
-  virtual DWORD GetDerurIDForCallNumber(const char* /*number*/) { return 0xFFFFFFFF; }
-  virtual DWORD GetDerurIDForGroup(const char* /*number*/) { return 0xFFFFFFFF; }
-  virtual DWORD GetDerurIDForACDGrp(const char* /*number*/) { return 0xFFFFFFFF; }
-  virtual DWORD GetDerurIDForTrunk(const char* /*number*/, BOOL /*bTransportSelected*/,
-                                   int /*nTransportSelect*/) {
-    return 0xFFFFFFFF;
-  }
 
   // The announcement records of the store, in store order; none without a store.
   virtual int GetNumAnnoucements() { return 0; }

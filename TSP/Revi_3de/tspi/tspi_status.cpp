@@ -10,6 +10,7 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_mapping.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
@@ -248,7 +249,7 @@ DWORD TrunkNumber(LPCSTR szTrunk) {
 std::string Restricted(const LINE_STRUCTURE* line, DWORD iCall, LPCSTR number) {
   if (number[0] == '\0') return {};
   if (MultiNode()) {
-    if (GetStartupServices().GetDerurIDForTrunk(number, FALSE, 0) != kNoSwitch) return {};
+    if (fn_pex_GetDerurIDForTrunk(number, 0, 0) != -1) return {};
   } else if (std::strcmp(number, line->szTrunk[iCall]) == 0) {
     return {};
   }

@@ -13,6 +13,7 @@
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control.h"
@@ -419,15 +420,18 @@ TEST_F(TransferEvents, SilentParticipationIsAnIntrusion) {
   EXPECT_EQ(line->ActiveCall, 0);
 }
 
-// The trunk rules on a multi-node fixture: 200 and 300 are known numbers; T1.. are trunks of
+// The trunk rules on a multi-node fixture: 200 and 300 are stations; T1.. are trunks of
 // transport 1, T2.. of transport 2.
-int KnownNumber(LPCSTR number) {
-  return std::strcmp(number, "200") == 0 || std::strcmp(number, "300") == 0 ? 0 : -1;
-}
-int Trunk(LPCSTR number, BOOL selected, DWORD transport) {
-  if (number[0] != 'T') return -1;
-  if (!selected) return 0;
-  return static_cast<DWORD>(number[1] - '0') == transport ? 0 : -1;
+void KnownNumbers(FakeNumberDirectory& directory) {
+  FakeNumberDirectory::NameNodes();
+  dadi32Config.dwNumNodes = 1;
+  directory.extensions["200"] = 0;
+  directory.extensions["300"] = 0;
+  directory.anyTrunk = [](const char* number, int transport, BOOL selected) {
+    if (number[0] != 'T') return -1;
+    if (!selected) return 0;
+    return number[1] - '0' == transport ? 0 : -1;
+  };
 }
 
 ListParty PartyFor(const char* e, const char* n, bool notKnown, bool associated) {
@@ -441,10 +445,8 @@ ListParty PartyFor(const char* e, const char* n, bool notKnown, bool associated)
 }
 
 TEST_F(TransferEvents, TrunkRulesOfTheConnectionList) {
-  auto* savedTrunk = pfn_pex_GetDerurIDForTrunk;
-  auto* savedNumber = pfn_pex_GetDerurIDForCallNumber;
-  pfn_pex_GetDerurIDForTrunk = Trunk;
-  pfn_pex_GetDerurIDForCallNumber = KnownNumber;
+  FakeNumberDirectory directory;
+  KnownNumbers(directory);
   struct Case {
     const char* name;
     DWORD system;
@@ -474,10 +476,11 @@ TEST_F(TransferEvents, TrunkRulesOfTheConnectionList) {
        LINECALLORIGIN_EXTERNAL},
       {"in, not known, transport 1", 3, true, "", "T1A", true, false, "", "T1A",
        LINECALLORIGIN_EXTERNAL},
-      {"in, same, unknown, transport 2", 3, true, "T2A", "T2A", false, false, "T2A", "",
-       LINECALLORIGIN_EXTERNAL},
-      {"in, same, unknown, transport 1", 3, true, "T1A", "T1A", false, false, "", "T1A",
-       LINECALLORIGIN_EXTERNAL},
+      // A trunk's number is a known call number of the configuration.
+      {"in, same trunk, transport 2", 3, true, "T2A", "T2A", false, false, "", "",
+       LINECALLORIGIN_INTERNAL},
+      {"in, same trunk, transport 1", 3, true, "T1A", "T1A", false, false, "", "T1A",
+       LINECALLORIGIN_INTERNAL},
       {"in, same, known", 3, true, "200", "200", false, false, "", "", LINECALLORIGIN_INTERNAL},
       {"in, differs, known, transport 1", 3, true, "200", "T1A", false, false, "", "T1A",
        LINECALLORIGIN_INTERNAL},
@@ -516,8 +519,6 @@ TEST_F(TransferEvents, TrunkRulesOfTheConnectionList) {
   FreeCallSlot(line, 0);
   ApplyTrunkRuleOut(line, 0, PartyFor("", "T2A", true, false), true);
   EXPECT_STREQ(line->szTrunk[0], "T2A");
-  pfn_pex_GetDerurIDForTrunk = savedTrunk;
-  pfn_pex_GetDerurIDForCallNumber = savedNumber;
 }
 
 // The events as the simulated PBX plays them to one monitored station, through the decoder.

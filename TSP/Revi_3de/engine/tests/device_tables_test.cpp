@@ -10,6 +10,7 @@
 
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -59,7 +60,6 @@ class DeviceTablesTest : public ::testing::Test {
   void TearDown() override {
     provider.apLine[1] = nullptr;
     FreeLineStructure(line_);
-    pfn_pex_GetDerurIDForGroup = [](LPCSTR) { return -1; };
     std::memset(provider.aszGroupCallNumber, 0, sizeof provider.aszGroupCallNumber);
   }
   std::vector<DWORD> MessageIds() const {
@@ -301,7 +301,11 @@ TEST_F(DeviceTablesTest, AGroupStationTakesItsGroupNumber) {
   std::strcpy(dadi32Config.szStationID[0], "1234");
   std::strcpy(provider.aszGroupCallNumber[0], "55");
   EXPECT_EQ(PermanentLineIdFactory(0), 0x0808);  // no group of the configuration
-  pfn_pex_GetDerurIDForGroup = [](LPCSTR number) { return std::strcmp(number, "55") ? -1 : 0; };
+  FakeNumberDirectory directory;
+  dadi32Config.dwSystem = 3;
+  dadi32Config.dwNumNodes = 1;
+  FakeNumberDirectory::NameNodes();
+  directory.groups["55"] = 0;
   EXPECT_EQ(PermanentLineIdFactory(0), 5 * 12 + 5);
 }
 

@@ -84,7 +84,6 @@ class QuietServices : public StartupServices {
   bool CreateSwitchConnectedEvent(DWORD) override { return true; }
   void ResetSwitchConnectedEvent(DWORD) override {}
   void CloseSwitchConnectedEvent(DWORD) override {}
-  DWORD GetDerurIDForCallNumber(const char*) override { return 0xFFFFFFFF; }
   void PumpMessagesFor(DWORD) override {}
 };
 

@@ -19,6 +19,7 @@
 #include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "csta/asn1/remote_operations_apdus.h"
@@ -80,7 +81,6 @@ class PumpServices : public StartupServices {
  public:
   int pumps = 0;
   bool lockFreeWhilePumping = true;
-  DWORD partnerSwitch = 0xFFFFFFFF;
   std::function<void()> onPump;
 
   bool GetConfigInstance() override { return true; }
@@ -94,7 +94,6 @@ class PumpServices : public StartupServices {
   bool CreateSwitchConnectedEvent(DWORD) override { return true; }
   void ResetSwitchConnectedEvent(DWORD) override {}
   void CloseSwitchConnectedEvent(DWORD) override {}
-  DWORD GetDerurIDForCallNumber(const char*) override { return partnerSwitch; }
   void PumpMessagesFor(DWORD) override {
     ++pumps;
     // Another thread must be able to take the engine lock meanwhile.
@@ -210,7 +209,13 @@ class CallControlTest : public ::testing::Test {
   CstaInvokeSender previousSender_ = nullptr;
 
  public:
+  // Every number the switches are asked about is a station at switch s (-1: at none).
+  void PartnerAt(DWORD s) {
+    directory_.anyExtension = [s](const char*) { return static_cast<int>(s); };
+  }
+
   PumpServices services_;
+  FakeNumberDirectory directory_;
   LINE_STRUCTURE* line_ = nullptr;
   PHONE_STRUCTURE* phone_ = nullptr;
 };

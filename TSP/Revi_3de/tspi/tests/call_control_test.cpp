@@ -414,14 +414,15 @@ TEST_F(CallControlTest, GenerateDigitsWithoutDigitsSendsNothing) {
 TEST_F(CallControlTest, RedirectGoesToThePartnerNodeOfTheCall) {
   dadi32Config.dwSystem = 3;
   dadi32Config.dwNumNodes = 4;
+  FakeNumberDirectory::NameNodes();
   const HDRVCALL call = Call(0, LINECALLSTATE_OFFERING);
   std::strcpy(line_->szPrivPartnerConnection_DeviceID[0], "8123");
   line_->PrivPartnerConnection_CallID[0].data[0] = 0x77;
   line_->PrivPartnerConnection_CallID[0].length = 1;
   // Partner switch unknown, then its link down: refused.
-  services_.partnerSwitch = 0xFFFFFFFF;
+  PartnerAt(0xFFFFFFFF);
   EXPECT_EQ(TSPI_lineRedirect(1, call, u"55", 0), LINEERR_OPERATIONFAILED);
-  services_.partnerSwitch = 3;
+  PartnerAt(3);
   SwitchLinks().abSwitchConnected[3] = 0;
   EXPECT_EQ(TSPI_lineRedirect(1, call, u"55", 0), LINEERR_OPERATIONFAILED);
   EXPECT_TRUE(g_sent.empty());

@@ -20,6 +20,7 @@
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
@@ -70,12 +71,10 @@ std::vector<Report> Reports() {
   return g_reports;
 }
 
-// The look-ups of the configuration: which switch serves a number, which numbers are groups and
-// their virtual members.
+// The virtual members of the configuration's groups (which switch serves a number, and which
+// numbers are groups, the number directory of the test says).
 class LookupServices : public StartupServices {
  public:
-  std::map<std::string, DWORD> switches;
-  std::map<std::string, DWORD> groups;
   std::map<std::string, std::string> members;
 
   bool GetConfigInstance() override { return true; }
@@ -90,20 +89,11 @@ class LookupServices : public StartupServices {
   void ResetSwitchConnectedEvent(DWORD) override {}
   void CloseSwitchConnectedEvent(DWORD) override {}
   void PumpMessagesFor(DWORD) override {}
-  DWORD GetDerurIDForCallNumber(const char* number) override {
-    auto it = switches.find(number);
-    return it != switches.end() ? it->second : GetDerurIDForGroup(number);
-  }
-  DWORD GetDerurIDForGroup(const char* number) override {
-    auto it = groups.find(number);
-    return it != groups.end() ? it->second : kNone;
-  }
   std::string FindVirtualGroupMember(const char* number) override {
     auto it = members.find(number);
     return it != members.end() ? it->second : std::string();
   }
 };
-LookupServices* g_lookups = nullptr;
 
 class ConfigChangeTest : public ::testing::Test {
  protected:
@@ -114,11 +104,9 @@ class ConfigChangeTest : public ::testing::Test {
     SetTraceSwitch(true);
     for (DWORD i = 0; i < MAX_STATIONS; ++i) ClearStationEntry(i);
     for (DWORD i = 0; i < MAX_STATIONS; ++i) provider.aszGroupCallNumber[i][0] = '\0';
-    g_lookups = &lookups_;
     SetStartupServices(&lookups_);
-    pfn_pex_GetDerurIDForGroup = [](LPCSTR number) {
-      return static_cast<int>(g_lookups->GetDerurIDForGroup(number));
-    };
+    dadi32Config.dwNumNodes = 8;
+    FakeNumberDirectory::NameNodes();
     StartupState& state = ProviderStartup();
     state.lpfnLineCreateProc = &LineCreate;
     state.lpfnPhoneCreateProc = &PhoneCreate;
@@ -187,6 +175,7 @@ class ConfigChangeTest : public ::testing::Test {
   }
 
   LookupServices lookups_;
+  FakeNumberDirectory directory_;
   std::unique_ptr<ZEVO_CFG_t> saved_;
 };
 
@@ -298,7 +287,7 @@ TEST_F(ConfigChangeTest, ARemovedStationWithNothingOpenIsClearedAtOnce) {
 TEST_F(ConfigChangeTest, NewStationsTakeTheLowestFreeIndexesAndWaitForTapisAnswer) {
   Run({{"201", "Anna"}, {"202", "Bert"}, {"203", "Cleo"}});
   ClearStationEntry(1);
-  lookups_.switches["301"] = 4;
+  directory_.extensions["301"] = 4;
   platform::EventLogCapture log;
   auto block = Block({{"201", "Anna"}, {"203", "Cleo"}, {"301", "Dora"}, {"302", "Emil"}});
   EXPECT_TRUE(EvaluateChangedConfiguration(block.get(), kChangeFromStore));
@@ -364,7 +353,7 @@ TEST_F(ConfigChangeTest, TheSameNumberTwiceInABlockIsAnnouncedOnce) {
 // the group's number in later blocks.
 TEST_F(ConfigChangeTest, ANewGroupStationIsItsVirtualMemberAndStaysForTheGroupsNumber) {
   Run({{"201", "Anna"}});
-  lookups_.groups["500"] = 1;
+  directory_.groups["500"] = 1;
   lookups_.members["500"] = "5001";
   auto block = Block({{"201", "Anna"}, {"500", "Team"}});
   EXPECT_TRUE(EvaluateChangedConfiguration(block.get(), kChangeFromStore));
@@ -383,7 +372,7 @@ TEST_F(ConfigChangeTest, ANewGroupStationIsItsVirtualMemberAndStaysForTheGroupsN
 // that station is known by its own number.
 TEST_F(ConfigChangeTest, AnIndexReusedAfterAGroupStationIsKnownByItsNewNumber) {
   Run({{"201", "Anna"}, {"5001", "Team"}});
-  lookups_.groups["500"] = 1;
+  directory_.groups["500"] = 1;
   std::strcpy(provider.aszGroupCallNumber[1], "500");
   ClearStationEntry(1);  // the group left; its number is still a group of the configuration
   auto block = Block({{"201", "Anna"}, {"777", "Gina"}});

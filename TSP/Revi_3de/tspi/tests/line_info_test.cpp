@@ -19,8 +19,6 @@ class StoreServices : public PumpServices {
  public:
   std::vector<ANNOUCEMENT> announcements;
   bool devSpecificFound = true;
-  DWORD trunkSwitch = 0xFFFFFFFF;
-  DWORD acdSwitch = 0xFFFFFFFF;
 
   bool GetDevSpecificStruct(int nStn, _CAPS_DEVSPECIFIC* record) override {
     std::memset(record, 0, sizeof *record);
@@ -38,8 +36,6 @@ class StoreServices : public PumpServices {
     *record = announcements[static_cast<std::size_t>(a)];
     return true;
   }
-  DWORD GetDerurIDForTrunk(const char*, BOOL, int) override { return trunkSwitch; }
-  DWORD GetDerurIDForACDGrp(const char*) override { return acdSwitch; }
 };
 
 ANNOUCEMENT Announcement(int node, const char* number, int index) {
@@ -670,27 +666,27 @@ TEST_F(LineInfoTest, MultiNodeStationHasItsDeviceSpecificRecordAndItsNodesAnnoun
 TEST_F(LineInfoTest, MultiNodeAddressCapFlagsByTheConfiguration) {
   MultiNode(3);
   struct Case {
-    DWORD acd, group, trunk, flags;
+    bool acd, group, trunk;
+    DWORD flags;
   };
   const Case cases[] = {
-      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x420460}, {1, 0xFFFFFFFF, 0xFFFFFFFF, 0x3420460},
-      {0xFFFFFFFF, 1, 0xFFFFFFFF, 0x1420460},         {1, 1, 1, 0xB420460},
-      {0xFFFFFFFF, 0xFFFFFFFF, 1, 0x8420460},
+      {false, false, false, 0x420460}, {true, false, false, 0x3420460},
+      {false, true, false, 0x1420460}, {true, true, true, 0xB420460},
+      {false, false, true, 0x8420460},
   };
-  struct GroupServices : StoreServices {
-    DWORD group = 0xFFFFFFFF;
-    DWORD GetDerurIDForGroup(const char*) override { return group; }
-  } services;
-  SetStartupServices(&services);
+  // The station 3001 stands for the group 77.
+  std::strcpy(provider.aszGroupCallNumber[kStation], "77");
   for (const Case& c : cases) {
-    services.acdSwitch = c.acd;
-    services.group = c.group;
-    services.trunkSwitch = c.trunk;
+    directory_.acdGroups.clear();
+    directory_.groups.clear();
+    directory_.trunks.clear();
+    if (c.acd) directory_.acdGroups["3001"] = 1;
+    if (c.group) directory_.groups["77"] = 1;
+    if (c.trunk) directory_.trunks["3001"] = 1;
     Buffer<LINEADDRESSCAPS> caps(4096);
     ASSERT_EQ(0, TSPI_lineGetAddressCaps(7, 0, 0, 0, caps.get()));
     EXPECT_EQ(caps->dwAddrCapFlags, c.flags);
   }
-  SetStartupServices(&store_);
 }
 
 TEST_F(LineInfoTest, ExtendedServicesLinesOfAFixtureSwitchTable) {
@@ -997,7 +993,7 @@ TEST_F(LineInfoTest, TreatmentPartnerRuleOnAMultiNodeSystem) {
   std::strcpy(line_->szPrivPartnerConnection_DeviceID[1], "5002");
   line_->PrivPartnerConnection_CallID[1].data[0] = 0x77;
   line_->PrivPartnerConnection_CallID[1].length = 1;
-  store_.partnerSwitch = 0;  // both partners at switch 0
+  PartnerAt(0);  // both partners at switch 0
   SetSwitchesConnected(true);
   ASSERT_EQ(61, TSPI_lineSetCallTreatment(61, call, LINECALLTREATMENT_MUSIC));
   ASSERT_EQ(g_sent.size(), 1u);
@@ -1009,7 +1005,7 @@ TEST_F(LineInfoTest, TreatmentPartnerRuleOnAMultiNodeSystem) {
   EXPECT_EQ(LINEERR_OPERATIONFAILED, TSPI_lineSetCallTreatment(62, call, LINECALLTREATMENT_MUSIC));
   EXPECT_TRUE(g_sent.empty());
   // The partner device is unknown.
-  store_.partnerSwitch = 0xFFFFFFFF;
+  PartnerAt(0xFFFFFFFF);
   EXPECT_EQ(LINEERR_OPERATIONFAILED, TSPI_lineSetCallTreatment(63, call, LINECALLTREATMENT_MUSIC));
   EXPECT_TRUE(g_sent.empty());
   // Without a partner connection the own switch plays it.

@@ -22,6 +22,7 @@
 #include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
+#include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -40,7 +41,6 @@ class FakeServices : public StartupServices {
   bool extension = false;
   bool timer_running = true;
   std::vector<DWORD> connected;  // switches whose link is up
-  std::vector<std::string> groups;
   LinkCall logoff_result = LinkCall::kDone;
   LinkCall close_result = LinkCall::kDone;
   std::vector<std::string> calls;
@@ -77,12 +77,6 @@ class FakeServices : public StartupServices {
     return extension;
   }
   void ZaraBoxUnLoad() override { Log("ZaraBox_UnLoad"); }
-  DWORD GetDerurIDForCallNumber(const char* number) override {
-    return number[0] == '2' ? 1 : 0;
-  }
-  DWORD GetDerurIDForGroup(const char* number) override {
-    return std::find(groups.begin(), groups.end(), number) != groups.end() ? 0 : 0xFFFFFFFF;
-  }
   BOOL ZuvovoLoad() override { return TRUE; }
   void ZuvovoUnLoad() override { Log("Zuvovo_UnLoad"); }
   void CreateFreeNeutralLineAndPhone() override { Log("NeutralLine"); }
@@ -338,16 +332,20 @@ TEST_F(StartupTest, OneLineModeLoadsNoExtensionAndMakesNoNeutralLine) {
 }
 
 TEST_F(StartupTest, FillsTheStationTableAndStandsAGroupInForItsMember) {
-  services_.groups = {"103"};
+  Configure(3, 9, 10, 2);
+  FakeNumberDirectory directory;
+  FakeNumberDirectory::NameNodes();
+  directory.extensions["100"] = 1;
+  directory.groups["103"] = 0;
   ASSERT_EQ(0, Enum());
-  EXPECT_EQ(0u, provider.adwSwitchID[0]);
+  EXPECT_EQ(1u, provider.adwSwitchID[0]);
+  EXPECT_EQ(0u, provider.adwSwitchID[3]) << "a group's switch";
+  EXPECT_EQ(0xFFFFFFFFu, provider.adwSwitchID[1]) << "a number no node owns";
   EXPECT_STREQ("", provider.aszGroupCallNumber[0]);
   EXPECT_STREQ("103", provider.aszGroupCallNumber[3]);
   EXPECT_STREQ("m103", dadi32Config.szStationID[3]);
   EXPECT_EQ(3u, provider.anStn[3]);
   EXPECT_EQ(MAX_STATIONS, provider.anStn[10]);
-  EXPECT_EQ(0, pfn_pex_GetDerurIDForGroup("103")) << "the engine's tables use the same look-up";
-  EXPECT_EQ(-1, pfn_pex_GetDerurIDForGroup("104"));
   EXPECT_EQ(0xFFFFFFFFu, provider.adwSwitchID[10]);
 }
 
@@ -456,7 +454,8 @@ TEST_F(StartupTest, InitialisationMakesTheFreeNeutralLineBehindTheStations) {
     EXPECT_EQ(10u, c.temporary);
   }
   ASSERT_EQ(1u, WithId(log, 4037).size());
-  EXPECT_EQ("10", WithId(log, 4037)[0].strings.at(0));
+  EXPECT_EQ("LINE_CREATE / PHONE_CREATE with TempDeviceId = 0000000aH (10)",
+            WithId(log, 4037)[0].strings.at(0));
 }
 
 TEST_F(StartupTest, NoNeutralLineWhenEveryEntryIsTaken) {

@@ -1,0 +1,50 @@
+#pragma once
+// The frame of a TSPI export: its entry trace, the engine lock from entry to return (with its
+// trace), its refusals and its exit trace.
+#include <optional>
+#include <string>
+
+#include "TSP/Revi_3de/diagnostics/checked_format.h"
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/engine_lock.h"
+
+namespace revi3de {
+
+class ExportFrame {
+ public:
+  explicit ExportFrame(LPCSTR name) : name_(name) {
+    DebugTrace((std::string("Revi_3de: > ") + name_ + "\n").c_str());
+    lock_.emplace();
+    DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
+  }
+  ExportFrame(const ExportFrame&) = delete;
+  ExportFrame& operator=(const ExportFrame&) = delete;
+
+  LPCSTR name() const { return name_; }
+
+  // "Revi_3de: ERROR<separator><export>,<number>".
+  LONG Refuse(LONG code, DWORD number, char separator = ',') const {
+    DebugTrace(
+        (std::string("Revi_3de: ERROR") + separator + name_ + "," + std::to_string(number) + "\n")
+            .c_str());
+    return code;
+  }
+  LONG Done(LONG result = 0) const {
+    DebugTrace((std::string("Revi_3de: < ") + name_ + "\n").c_str());
+    return result;
+  }
+
+ private:
+  LPCSTR name_;
+  std::optional<EngineLock> lock_;
+};
+
+// Formats with the provider's checked formatting and traces the text.
+template <class... Args>
+void TraceFormatted(LPCSTR format, Args... args) {
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, format, args...);
+  DebugTrace(text);
+}
+
+}  // namespace revi3de
