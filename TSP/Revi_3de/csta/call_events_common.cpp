@@ -85,6 +85,14 @@ DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitc
   // The map checks that the line it finds still holds this monitor's ID.
   const DWORD iLine = FindLineByCrossRefID(dwSwitchID, crossRef.data, crossRef.length);
   if (iLine >= MAX_STATIONS || iLine >= dadi32Config.dwNumStations) return MAX_STATIONS;
+  if (const LINE_STRUCTURE* line = provider.apLine[iLine]; line != nullptr) {
+    // The slot fields the handler reads lie on three pages of the record that nothing before
+    // the slot search touches: their address translations (and the first slot's lines) are
+    // fetched now, while the search runs.
+    __builtin_prefetch(&line->dwCallStateMode[0]);
+    __builtin_prefetch(&line->tStateEntryTime[0]);
+    __builtin_prefetch(&line->ThreadID[0]);
+  }
   const DWORD sw = provider.adwSwitchID[iLine];
   if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) return MAX_STATIONS;
   return iLine;
@@ -114,6 +122,22 @@ void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
                  EVENT_NO_FREE_CALL_SLOT, text, sizeof line->dwCallState, line->dwCallState);
 }
 
+namespace {
+
+// Asks the processor for the fields of a found slot that its event's handler reads next: they lie
+// on four pages of the record far apart, and with thousands of lines open each of them is a
+// cache and address-translation miss. Fetched together, the misses overlap instead of following
+// one another.
+void PrefetchSlot(const LINE_STRUCTURE* line, DWORD iCall) {
+  __builtin_prefetch(&line->htCall[iCall]);
+  __builtin_prefetch(&line->dwCallStateMode[iCall]);
+  __builtin_prefetch(&line->tStateEntryTime[iCall]);
+  __builtin_prefetch(&line->globalCallLinkageID[iCall]);
+  __builtin_prefetch(&line->ThreadID[iCall]);
+}
+
+}  // namespace
+
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, bool skipConfMembers) {
   LINE_STRUCTURE* line = provider.apLine[iLine];
   // The connection's call ID is taken once; each slot's is compared with it in place.
@@ -132,6 +156,7 @@ DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, boo
       }
       if (member) continue;
     }
+    PrefetchSlot(line, iCall);
     return iCall;
   }
   return MAX_CALLS;
