@@ -85,14 +85,6 @@ DWORD FindEventStation(const CSTA3V6::MonitorCrossRefID& crossRef, DWORD dwSwitc
   // The map checks that the line it finds still holds this monitor's ID.
   const DWORD iLine = FindLineByCrossRefID(dwSwitchID, crossRef.data, crossRef.length);
   if (iLine >= MAX_STATIONS || iLine >= dadi32Config.dwNumStations) return MAX_STATIONS;
-  if (const LINE_STRUCTURE* line = provider.apLine[iLine]; line != nullptr) {
-    // The slot fields the handler reads lie on three pages of the record that nothing before
-    // the slot search touches: their address translations (and the first slot's lines) are
-    // fetched now, while the search runs.
-    __builtin_prefetch(&line->dwCallStateMode[0]);
-    __builtin_prefetch(&line->tStateEntryTime[0]);
-    __builtin_prefetch(&line->ThreadID[0]);
-  }
   const DWORD sw = provider.adwSwitchID[iLine];
   if (sw != dwSwitchID && sw != SWITCHID_UNKNOWN) return MAX_STATIONS;
   return iLine;
