@@ -365,6 +365,12 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// One report of the call-event road handed to the connector's receive; kept out of line so that
+// a profiler can count this road alone (callgrind --toggle-collect=*DeliverCallEvent*).
+[[gnu::noinline]] void DeliverCallEvent(CKv3_ASN1Connector& connector, Bytes& report) {
+  connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+}
+
 // The call-event road: a held or retrieved report of a line's call, through its handler to the
 // call's LINE_CALLSTATE.
 void BM_CallEventToTapiCallback(benchmark::State& state) {
@@ -381,8 +387,7 @@ void BM_CallEventToTapiCallback(benchmark::State& state) {
   std::size_t line = 0;
   const long before = g_callStates.load();
   for (auto _ : state) {
-    Bytes& report = reports[line][next[line]];
-    connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
+    DeliverCallEvent(connector, reports[line][next[line]]);
     next[line] ^= 1;
     if (++line == lines) line = 0;
   }

@@ -115,8 +115,14 @@ inline constexpr LONG LINEERR_NOMULTIPLEINSTANCE = LineErr(0x56);
 inline constexpr LONG PhoneErr(DWORD code) { return static_cast<LONG>(0x90000000u | code); }
 inline constexpr LONG PHONEERR_INCOMPATIBLEAPIVERSION = PhoneErr(0x03);
 inline constexpr LONG PHONEERR_INCOMPATIBLEEXTVERSION = PhoneErr(0x04);
+inline constexpr LONG PHONEERR_INVALBUTTONLAMPID = PhoneErr(0x09);
+inline constexpr LONG PHONEERR_INVALDATAID = PhoneErr(0x0C);
+inline constexpr LONG PHONEERR_INVALHOOKSWITCHDEV = PhoneErr(0x0F);
+inline constexpr LONG PHONEERR_INVALHOOKSWITCHMODE = PhoneErr(0x10);
+inline constexpr LONG PHONEERR_INVALLAMPMODE = PhoneErr(0x11);
 inline constexpr LONG PHONEERR_INVALPARAM = PhoneErr(0x12);
 inline constexpr LONG PHONEERR_INVALPHONEHANDLE = PhoneErr(0x13);
+inline constexpr LONG PHONEERR_INVALPHONESTATE = PhoneErr(0x14);
 inline constexpr LONG PHONEERR_NODEVICE = PhoneErr(0x18);
 inline constexpr LONG PHONEERR_NOMEM = PhoneErr(0x1A);
 inline constexpr LONG PHONEERR_OPERATIONFAILED = PhoneErr(0x1C);
@@ -1010,6 +1016,20 @@ struct PHONESTATUS {
 };
 using LPPHONESTATUS = PHONESTATUS*;
 
+struct PHONEBUTTONINFO {
+  DWORD dwTotalSize;
+  DWORD dwNeededSize;
+  DWORD dwUsedSize;
+  DWORD dwButtonMode;
+  DWORD dwButtonFunction;
+  DWORD dwButtonTextSize;
+  DWORD dwButtonTextOffset;
+  DWORD dwDevSpecificSize;
+  DWORD dwDevSpecificOffset;
+  DWORD dwButtonState;
+};
+using LPPHONEBUTTONINFO = PHONEBUTTONINFO*;
+
 // The fixed parts as TAPI 2.2 on 32-bit Windows has them.
 static_assert(sizeof(GUID) == 16 && sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(VARSTRING) == 24);
@@ -1072,6 +1092,7 @@ static_assert(sizeof(LINECALLINFO) == 324);
 static_assert(sizeof(LINECALLPARAMS) == 176);
 static_assert(sizeof(PHONECAPS) == 196);
 static_assert(sizeof(PHONESTATUS) == 104);
+static_assert(sizeof(PHONEBUTTONINFO) == 40);
 
 namespace platform::tapi {
 

@@ -90,4 +90,13 @@ Bytes ReturnResult(const InvokeHeader& invoke, const Bytes& result) {
   return Element(0xA2, content);
 }
 
+Bytes OperationErrorOf(const InvokeHeader& invoke, uint8_t error) {
+  Bytes content = Element(0x02, invoke.invoke_id);
+  const Bytes code = Element(0x02, Bytes{0x01});
+  content.insert(content.end(), code.begin(), code.end());
+  const Bytes failure = Element(0xA0, Element(0x0A, Bytes{error}));
+  content.insert(content.end(), failure.begin(), failure.end());
+  return Element(0xA3, content);
+}
+
 }  // namespace pbxsim

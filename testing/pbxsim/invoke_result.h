@@ -21,4 +21,7 @@ std::optional<InvokeHeader> ParseInvoke(const Bytes& message);
 // octets (an empty result gives a return result without operation value and result).
 Bytes ReturnResult(const InvokeHeader& invoke, const Bytes& result);
 
+// The return error of that invoke: a universal failure carrying the operation error `error`.
+Bytes OperationErrorOf(const InvokeHeader& invoke, uint8_t error = 12);
+
 }  // namespace pbxsim

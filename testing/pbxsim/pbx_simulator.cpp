@@ -312,6 +312,19 @@ void SimConnection::Answer(const Bytes& message) {
       answered = std::find(left.begin(), left.end(), invoke->operation) != left.end();
     }
   }
+  if (!answered && script_ && !script_->failed_invokes.empty()) {
+    if (const auto invoke = ParseInvoke(message)) {
+      const size_t nth = ++invokes_seen_[invoke->operation];
+      for (const FailedInvoke& failed : script_->failed_invokes) {
+        if (failed.operation != invoke->operation || (failed.nth != 0 && failed.nth != nth)) {
+          continue;
+        }
+        SendMessage(OperationErrorOf(*invoke));
+        answered = true;
+        break;
+      }
+    }
+  }
   if (!answered && script_ && script_->answer_monitoring) {
     if (auto answer = AnswerMonitorService(message, &next_xref_)) {
       SendMessage(*answer);

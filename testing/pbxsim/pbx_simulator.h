@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,6 +112,7 @@ class SimConnection {
   bool script_done_ = false;
   std::string script_error_;
   int end_request_ = 0;     // 1 close, 2 reset
+  std::map<int32_t, size_t> invokes_seen_;  // per operation value, for fail-invoke (reader)
   uint32_t next_xref_ = 1;  // the monitor cross reference of the next monitor start (reader)
 
   std::mutex write_mutex_;

@@ -17,6 +17,28 @@ constexpr int32_t kGetLampMode = 266;
 constexpr int32_t kGetMicrophoneMute = 269;
 constexpr int32_t kGetSpeakerMute = 271;
 constexpr int32_t kGetSpeakerVolume = 272;
+constexpr int32_t kSetDisplay = 274;
+constexpr int32_t kSetLampMode = 276;
+constexpr int32_t kSetMicrophoneMute = 279;
+constexpr int32_t kSetSpeakerMute = 281;
+constexpr int32_t kSetSpeakerVolume = 282;
+constexpr int32_t kSetDoNotDisturb = 316;
+constexpr int32_t kSetForwarding = 317;
+
+bool IsSetting(int32_t operation) {
+  switch (operation) {
+    case kSetDisplay:
+    case kSetLampMode:
+    case kSetMicrophoneMute:
+    case kSetSpeakerMute:
+    case kSetSpeakerVolume:
+    case kSetDoNotDisturb:
+    case kSetForwarding:
+      return true;
+    default:
+      return false;
+  }
+}
 constexpr uint8_t kInvalidButtonIdentifier = 39;
 
 using octets::Append;
@@ -87,7 +109,9 @@ std::optional<Query> ReadQuery(const Bytes& message) {
   if (!Read(invoke.content, invoke.length, &at, &e)) return {};
   if (e.tag == 0x80 && !Read(invoke.content, invoke.length, &at, &e)) return {};  // linked ID
   if (!ReadInteger(e, &q.operation)) return {};
-  if (q.operation < kButtonPress || q.operation > kGetSpeakerVolume) return {};
+  if ((q.operation < kButtonPress || q.operation > kGetSpeakerVolume) && !IsSetting(q.operation)) {
+    return {};
+  }
   Element argument, device, identifier;
   if (!Read(invoke.content, invoke.length, &at, &argument) || argument.tag != 0x30) return {};
   size_t in = 0;
@@ -361,6 +385,8 @@ std::optional<Bytes> PhoneBook::Answer(const Bytes& message) const {
   const Phone* phone = Find(q->device);
   if (!phone) return std::nullopt;
   const std::optional<Bytes>& sel = q->selector;
+  // The settings of a station's phone and of its forwarding are taken as they come: noData.
+  if (IsSetting(q->operation)) return Result(*q, Bytes{0x05, 0x00});
   switch (q->operation) {
     case kButtonPress:
       if (!sel) return std::nullopt;  // not a button press a client could send

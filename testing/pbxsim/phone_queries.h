@@ -3,7 +3,9 @@
 // auditory apparatus, with which the PBX answers the phone queries (getLampMode,
 // getLampInformation, getHookswitchStatus, getDisplay, getButtonInformation,
 // getAuditoryApparatusInformation, getMicrophoneMute, getSpeakerMute, getSpeakerVolume) and the
-// button press of a client.
+// button press of a client. The settings of a station of the book (setDisplay, setLampMode,
+// setMicrophoneMute, setSpeakerMute, setSpeakerVolume, setDoNotDisturb, setForwarding) are
+// answered with noData.
 //
 // In a script each element of a station is one line:
 //

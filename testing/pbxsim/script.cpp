@@ -149,6 +149,20 @@ class Parser {
       script_.invoke_results.push_back(std::move(answer));
       return true;
     }
+    if (verb == "fail-invoke") {
+      FailedInvoke failed;
+      size_t operation = 0;
+      if (!Count(Word(&rest), &operation, why)) return false;
+      if (operation < 1 || operation > 32767) return (*why = "operation value 1..32767", false);
+      failed.operation = static_cast<int32_t>(operation);
+      if (const std::string_view nth = Word(&rest); !nth.empty()) {
+        if (!Count(nth, &failed.nth, why)) return false;
+        if (failed.nth < 1) return (*why = "the invoke's number counts from 1", false);
+      }
+      if (!Trim(rest).empty()) return (*why = "fail-invoke takes an operation and a number", false);
+      script_.failed_invokes.push_back(failed);
+      return true;
+    }
     if (verb == "after") {
       const std::string_view pattern_text = Word(&rest);
       auto pattern = ParsePattern(pattern_text, why);

@@ -9,6 +9,9 @@
 //                                     answers every invoke of that operation value with a
 //                                     return result of its invoke ID, the operation value and
 //                                     these result octets ("result -": no result octets)
+//   fail-invoke <operation> [<n>]     answers the n-th invoke of that operation value on a
+//                                     connection (every one without n) with an operation
+//                                     error, ahead of every other answer
 //   expect <pattern>                  waits for the next received message; it must match
 //   after <pattern> event <event>     once a received message that matches has been answered,
 //                                     sends the event report (testing/pbxsim/call_events.h);
@@ -31,7 +34,7 @@
 //                                     phone queries and button presses for that station
 //                                     (testing/pbxsim/phone_queries.h), ahead of the rules
 //
-// The directives other than define, on, on-invoke, after, answer-monitoring and phone are
+// The directives other than define, on, on-invoke, fail-invoke, after, answer-monitoring and phone are
 // steps, run in order on each connection.
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +58,13 @@ struct Rule {
 struct InvokeResult {
   int32_t operation = 0;
   Bytes result;
+};
+
+// The invokes of one operation value answered with an operation error: the n-th on a
+// connection, or every one when nth is 0.
+struct FailedInvoke {
+  int32_t operation = 0;
+  size_t nth = 0;
 };
 
 // Messages sent after the answer to every received message that matches.
@@ -94,6 +104,7 @@ struct Script {
   // Invokes of these operations are received and never answered, by anything (the switch that
   // lets a request time out).
   std::vector<int32_t> unanswered;
+  std::vector<FailedInvoke> failed_invokes;
 
   // Parses script text; on failure returns nothing and says why (with the line number).
   static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);

@@ -114,6 +114,22 @@ void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD /*dwSwitchID*/) {
                  EVENT_NO_FREE_CALL_SLOT, text, sizeof line->dwCallState, line->dwCallState);
 }
 
+namespace {
+
+// Asks the processor for the fields of a found slot that its event's handler reads next: they lie
+// on four pages of the record far apart, and with thousands of lines open each of them is a
+// cache and address-translation miss. Fetched together, the misses overlap instead of following
+// one another.
+void PrefetchSlot(const LINE_STRUCTURE* line, DWORD iCall) {
+  __builtin_prefetch(&line->htCall[iCall]);
+  __builtin_prefetch(&line->dwCallStateMode[iCall]);
+  __builtin_prefetch(&line->tStateEntryTime[iCall]);
+  __builtin_prefetch(&line->globalCallLinkageID[iCall]);
+  __builtin_prefetch(&line->ThreadID[iCall]);
+}
+
+}  // namespace
+
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, bool skipConfMembers) {
   LINE_STRUCTURE* line = provider.apLine[iLine];
   // The connection's call ID is taken once; each slot's is compared with it in place.
@@ -132,6 +148,7 @@ DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection, boo
       }
       if (member) continue;
     }
+    PrefetchSlot(line, iCall);
     return iCall;
   }
   return MAX_CALLS;
@@ -159,6 +176,7 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
     if (!IsSlotFree(line, iCall)) continue;
     C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
                             CALLID_SIZE, connection);
+    NoteCallKey(line, iCall);
     return iCall;
   }
   ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
@@ -284,6 +302,7 @@ bool LinkageUpdated(LINE_STRUCTURE* line, DWORD iCall, const CSTA3V6::CallLinkag
   C3_copy_globallyUniqueCallLinkageID(line->globalCallLinkageIDBuffer[iCall],
                                       &line->globalCallLinkageID[iCall].length, CALLLINKAGEID_SIZE,
                                       linkage);
+  NoteCallKey(line, iCall);
   return line->globalCallLinkageID[iCall].length != 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "TSP/Revi_3de/csta/call_events.h"
 #include "TSP/Revi_3de/csta/call_events_common.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/csta/device_strings.h"
 #include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_established_event.h"
@@ -583,6 +584,7 @@ void C3_OnROSE_invoke_Failed_Event(const CSTAMsg& message, DWORD dwSwitchID) {
     if (line->lpfnEventProc != nullptr) {
       C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
                               CALLID_SIZE, e->failedConnection);
+      NoteCallKey(line, iCall);
       CopyCallData(line, iCall, p);
       const Text cg = NumbersOfNewCall(line, iCall, p);
       if (IsGroupNumber(cg.s)) {
@@ -664,6 +666,7 @@ void C3_OnROSE_invoke_Queued_Event(const CSTAMsg& message, DWORD dwSwitchID) {
     if (line->lpfnEventProc != nullptr) {
       C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
                               CALLID_SIZE, e->queuedConnection);
+      NoteCallKey(line, iCall);
       UpdateCallLinkage(line, iCall, p.linkage, false);
       UpdateThread(line, iCall, p.linkage);
       C3_strcpy_CallingDeviceID(line->CGPN[iCall], kNumberSize, p.calling);

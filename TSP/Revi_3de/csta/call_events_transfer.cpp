@@ -69,6 +69,7 @@ bool TakeCallID(LINE_STRUCTURE* line, DWORD iCall, const ConnectionID* connectio
   if (C3_compare_Connection_Call(&stored, connection)) return false;
   C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
                           CALLID_SIZE, connection);
+  NoteCallKey(line, iCall);
   return true;
 }
 
@@ -86,6 +87,7 @@ void ListLinkage(LINE_STRUCTURE* line, DWORD iCall, const CallLinkageDataList* l
     C3_copy_globallyUniqueCallLinkageID_List_new(line->globalCallLinkageIDBuffer[iCall],
                                                  &line->globalCallLinkageID[iCall].length,
                                                  CALLLINKAGEID_SIZE, list);
+    NoteCallKey(line, iCall);
     if (IsMultiNodeSystemConfigured() && line->globalCallLinkageID[iCall].length != 0) {
       CallInfo(line, iCall, LINECALLINFOSTATE_RELATEDCALLID);
     }
@@ -102,6 +104,7 @@ void CopyListLinkage(LINE_STRUCTURE* line, DWORD iCall, const CallLinkageDataLis
   C3_copy_globallyUniqueCallLinkageID_List_new(line->globalCallLinkageIDBuffer[iCall],
                                                &line->globalCallLinkageID[iCall].length,
                                                CALLLINKAGEID_SIZE, list);
+  NoteCallKey(line, iCall);
   C3_copy_globallyUniqueThreadID_List_new(line->ThreadIDBuffer[iCall], &line->ThreadID[iCall].length,
                                           THREADID_SIZE, list);
 }
@@ -328,6 +331,7 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
     if (isOwn) {
       C3_copy_Connection_Call(line->localCallIDBuffer[P], &line->localCallID[P].length,
                               CALLID_SIZE, element->newConnection);
+      NoteCallKey(line, P);
       ReportCallID(line, P);
     } else if (role == Role::D2) {
       EndpointInto(line, P, line->CDPN[P], element, LINECALLINFOSTATE_CALLEDID);
@@ -396,10 +400,12 @@ void AlignMembers(LINE_STRUCTURE* line, DWORD count) {
     };
     if (differs(line->localCallID[m], line->localCallID[conf])) {
       copy(line->localCallID[m], line->localCallID[conf]);
+      NoteCallKey(line, m);
       ReportCallID(line, m);
     }
     if (differs(line->globalCallLinkageID[m], line->globalCallLinkageID[conf])) {
       copy(line->globalCallLinkageID[m], line->globalCallLinkageID[conf]);
+      NoteCallKey(line, m);
       if (IsMultiNodeSystemConfigured() && line->globalCallLinkageID[m].length != 0) {
         CallInfo(line, m, LINECALLINFOSTATE_RELATEDCALLID);
       }
@@ -478,6 +484,7 @@ void ConferenceMember(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::Conferen
     if (Equal(p.e, controller.s)) {
       C3_copy_Connection_Call(line->localCallIDBuffer[conf], &line->localCallID[conf].length,
                               CALLID_SIZE, element->newConnection);
+      NoteCallKey(line, conf);
       CopyListLinkage(line, conf, e.callLinkageDataList);
       CallInfo(line, conf, LINECALLINFOSTATE_CALLID);
       CallInfo(line, conf, LINECALLINFOSTATE_RELATEDCALLID);
@@ -510,6 +517,7 @@ void ConferenceMember(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::Conferen
       Conferenced(line, Z);
       C3_copy_Connection_Call(line->localCallIDBuffer[Z], &line->localCallID[Z].length,
                               CALLID_SIZE, element->newConnection);
+      NoteCallKey(line, Z);
       CopyListLinkage(line, Z, e.callLinkageDataList);
       CallInfo(line, Z, LINECALLINFOSTATE_CALLID);
       CallInfo(line, Z, LINECALLINFOSTATE_RELATEDCALLID);
@@ -539,6 +547,7 @@ void SilentParticipation(LINE_STRUCTURE* line, const CSTA3V6::ConferencedEvent& 
     EndpointInto(line, P, line->CGPN[P], element, LINECALLINFOSTATE_CALLERID);
     C3_copy_Connection_Call(line->localCallIDBuffer[P], &line->localCallID[P].length, CALLID_SIZE,
                             element->newConnection);
+    NoteCallKey(line, P);
     CallInfo(line, P, LINECALLINFOSTATE_CALLID);
   }
   CopyListLinkage(line, P, e.callLinkageDataList);

@@ -289,6 +289,7 @@ void C3_OnROSE_result_SingleStepTransfer(const CSTAMsg& message, DWORD dwSwitchI
     if (gid.length >= 1 && !SameOctets(line->globalCallLinkageID[k], gid)) {
       C3_copy_Octets_to_holder(line->globalCallLinkageIDBuffer[k], &line->globalCallLinkageID[k].length,
                                CALLLINKAGEID_SIZE, &gid, "C3_OnROSE_result_SingleStepTransfer");
+      NoteCallKey(line, k);
       if (line->globalCallLinkageID[k].length > 0 && MultiNode()) {
         CallInfo(line, k, LINECALLINFOSTATE_RELATEDCALLID);
       }

@@ -1,6 +1,7 @@
 // The results of the requested services: each completes the waiting TAPI request (or not, as
 // its operation says), applies what the result reports to the line or phone record, raises the
 // TAPI messages of the change, and frees the invoke table entry.
+#include <initializer_list>
 #include <string>
 
 #include "TSP/Revi_3de/csta/request_answers.h"
@@ -66,6 +67,36 @@ void FreeOnly(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR handler)
   if (FindInvokeIDtableEntry(static_cast<DWORD>(id), dwSwitchID) != nullptr) {
     reset_invokeIDtable(static_cast<DWORD>(id));
   }
+}
+
+// A request that sent two invokes completes once: with the first failure of either, or with
+// this result once its partner - another invoke of the same request and station among
+// `operations` - is no longer outstanding. True while the partner still waits.
+bool PartnerOutstanding(const Pending& p, std::initializer_list<int32_t> operations) {
+  const INVOKEIDTABLE_ENTRY& mine = *p.entry;
+  if (mine.dwRequestID == 0) return false;
+  for (DWORD id = 1; id < INVOKEIDTABLE_SIZE; ++id) {
+    const INVOKEIDTABLE_ENTRY& other = provider.InvokeIDtable[id];
+    if (id == p.invokeID || !other.bInUse || other.dwRequestID != mine.dwRequestID ||
+        other.dwLinePhone != mine.dwLinePhone || other.bPhone != mine.bPhone) {
+      continue;
+    }
+    for (int32_t op : operations) {
+      if (other.operation_value == op) return true;
+    }
+  }
+  return false;
+}
+
+// Completes the request of the entry with 0, or only frees the entry while its partner waits.
+// True when it completed.
+bool CompletePairHalf(const Pending& p, std::initializer_list<int32_t> operations) {
+  if (PartnerOutstanding(p, operations)) {
+    reset_invokeIDtable(p.invokeID);
+    return false;
+  }
+  asyncCompletion(p.invokeID, 0);
+  return true;
 }
 
 }  // namespace
@@ -148,8 +179,7 @@ void C3_OnROSE_result_setSpeakerMute(const CSTA3V6::CSTAMsg& message, DWORD dwSw
   if (!FindPending(message, dwSwitchID, "C3_OnROSE_result_setSpeakerMute", Record::kPhone, &p)) {
     return;
   }
-  // The setMicrophoneMute sent with it completes the request.
-  reset_invokeIDtable(p.invokeID);
+  CompletePairHalf(p, {279});
 }
 
 void C3_OnROSE_result_MakeCall(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID) {
@@ -289,6 +319,9 @@ void C3_OnROSE_result_setDoNotDisturb(const CSTA3V6::CSTAMsg& message, DWORD dwS
   }
   if (p.entry->dwRequestedFeature == REQUESTED_FEATURE_DONOTDISTURB) {
     asyncCompletion(p.invokeID, 0);
+  } else if (p.entry->dwRequestedFeature == 0) {
+    // The first half of a forwarding reset.
+    CompletePairHalf(p, {317});
   } else {
     reset_invokeIDtable(p.invokeID);
   }
@@ -301,8 +334,11 @@ void C3_OnROSE_result_setForwarding(const CSTA3V6::CSTAMsg& message, DWORD dwSwi
     return;
   }
   const DWORD feature = p.entry->dwRequestedFeature;
-  if (feature == REQUESTED_FEATURE_FORWARD || feature == REQUESTED_FEATURE_FORWARD_CONSULT) {
+  if (feature == REQUESTED_FEATURE_FORWARD) {
     asyncCompletion(p.invokeID, 0);
+  } else if (feature == REQUESTED_FEATURE_FORWARD_CONSULT) {
+    // The second half of a forwarding reset.
+    CompletePairHalf(p, {316});
   } else {
     reset_invokeIDtable(p.invokeID);
   }
@@ -337,7 +373,7 @@ void C3_OnROSE_result_setMicrophoneMute(const CSTA3V6::CSTAMsg& message, DWORD d
                    &p)) {
     return;
   }
-  asyncCompletion(p.invokeID, 0);
+  CompletePairHalf(p, {281});
   PhoneState(p.phone, PHONESTATE_HANDSETGAIN);
   PhoneState(p.phone, PHONESTATE_SPEAKERGAIN);
   PhoneState(p.phone, PHONESTATE_HEADSETGAIN);
@@ -350,11 +386,13 @@ void C3_OnROSE_result_setSpeakerVolume(const CSTA3V6::CSTAMsg& message, DWORD dw
                    &p)) {
     return;
   }
-  if (p.entry->dwRequestedFeature != REQUESTED_FEATURE_PHONE_VOLUME) {
+  const DWORD feature = p.entry->dwRequestedFeature;
+  if (feature != REQUESTED_FEATURE_PHONE_VOLUME && feature != REQUESTED_FEATURE_PHONE_VOLUME_FIRST) {
     reset_invokeIDtable(p.invokeID);
     return;
   }
-  asyncCompletion(p.invokeID, 0);
+  // The two invokes of one volume write: the one answered last completes it.
+  if (!CompletePairHalf(p, {282})) return;
   PhoneState(p.phone, PHONESTATE_HANDSETVOLUME);
   PhoneState(p.phone, PHONESTATE_SPEAKERVOLUME);
   PhoneState(p.phone, PHONESTATE_HEADSETVOLUME);

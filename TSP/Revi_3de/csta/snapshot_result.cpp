@@ -234,6 +234,7 @@ void Initial(const Pending& p, const SnapshotDeviceResult* r, DWORD dwSwitchID) 
         held.Hold(k);
         C3_copy_Octets_to_holder(line->localCallIDBuffer[k], &line->localCallID[k].length,
                                  CALLID_SIZE, &sd->callID, kHandler);
+        NoteCallKey(line, k);
         const int32_t route = static_cast<int32_t>(sd->route);
         if (route == PrivSDConnectionID::incoming) line->dwOrigin[k] = LINECALLORIGIN_INBOUND;
         if (route == PrivSDConnectionID::outgoing) line->dwOrigin[k] = LINECALLORIGIN_OUTBOUND;
@@ -284,6 +285,7 @@ void Initial(const Pending& p, const SnapshotDeviceResult* r, DWORD dwSwitchID) 
       // The call is announced in the slot chosen for it, with the call ID it holds already.
       C3_copy_Connection_Call(line->localCallIDBuffer[k], &line->localCallID[k].length,
                               CALLID_SIZE, connection);
+      NoteCallKey(line, k);
       held.Release(k);
       if (!AnnounceNewCall(line, k) || !SetSlotState(line, k, s.state, s.mode)) continue;
       Appearance(iLine, k, connection);

@@ -64,6 +64,14 @@ DWORD FindLineByCrossRefID(DWORD dwSwitchID, const BYTE* octets, DWORD length) {
   if (it == map.lines.end()) return MAX_STATIONS;
   const DWORD iLine = it->second;
   const LINE_STRUCTURE* line = provider.apLine[iLine];
+  if (line != nullptr) {
+    // The ID's buffer lies on another page of the record than the ID, and the first lines of the
+    // record (its handles and call states) are what the event's handler reads next: fetched
+    // together, their misses overlap instead of following one another.
+    __builtin_prefetch(line->CrossRefIDBuffer);
+    __builtin_prefetch(&line->dwCallState[0]);
+    __builtin_prefetch(&line->ActiveCall);
+  }
   // The line may have been freed or given another ID without passing here.
   if (line == nullptr || map.keyOfStation[iLine] != key || line->CrossRefID.length != length ||
       std::memcmp(line->CrossRefID.data, octets, length) != 0) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -27,6 +28,59 @@ namespace {
 constexpr DWORD EVENT_SWITCH_INDEX_OUT_OF_RANGE = 1006;
 constexpr DWORD EVENT_NO_FREE_CALL_SLOT = 1041;
 
+// The call slots in use (any state but free) by their call-data key (the global call linkage
+// ID when the slot has one, else its call ID), so that the slots that show a call are found
+// without walking every slot of every open line. SetCallState and FreeCallSlot, the only
+// writers of a slot's state besides the line's initialisation, and every writer of a slot's
+// call ID or linkage ID keep it (NoteCallKey). Guarded by the engine lock.
+struct SlotOfKey {
+  const LINE_STRUCTURE* line;
+  DWORD iCall;
+};
+struct CallKeyIndex {
+  std::unordered_map<std::string, std::vector<SlotOfKey>> slots;  // by key octets
+  // What each slot of a line is filed under now ("" = nothing).
+  std::unordered_map<const LINE_STRUCTURE*, std::vector<std::string>> filed;
+};
+
+CallKeyIndex& KeyIndex() {
+  static CallKeyIndex index;
+  return index;
+}
+
+void Unfile(const std::string& key, const LINE_STRUCTURE* line, DWORD iCall) {
+  auto& slots = KeyIndex().slots;
+  const auto it = slots.find(key);
+  if (it == slots.end()) return;
+  std::vector<SlotOfKey>& list = it->second;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (list[k].line == line && list[k].iCall == iCall) {
+      list[k] = list.back();
+      list.pop_back();
+      break;
+    }
+  }
+  if (list.empty()) slots.erase(it);
+}
+
+// Removes every slot of a line record from the index (a record opened anew or released).
+void ForgetLineKeys(const LINE_STRUCTURE* line) {
+  CallKeyIndex& index = KeyIndex();
+  const auto it = index.filed.find(line);
+  if (it == index.filed.end()) return;
+  for (DWORD k = 0; k < it->second.size(); ++k) {
+    if (!it->second[k].empty()) Unfile(it->second[k], line, k);
+  }
+  index.filed.erase(it);
+}
+
+std::string KeyOf(const LINE_STRUCTURE* line, DWORD iCall) {
+  if (line->dwCallState[iCall] == CALLSTATE_FREE) return {};
+  const OCTETS& linkage = line->globalCallLinkageID[iCall];
+  const OCTETS& key = linkage.length != 0 ? linkage : line->localCallID[iCall];
+  if (key.data == nullptr || key.length == 0 || key.length > CALLLINKAGEID_SIZE) return {};
+  return std::string(reinterpret_cast<const char*>(key.data), key.length);
+}
 BOOL NotOneLineMode() { return FALSE; }
 
 bool IsMultiNodeSystem() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
@@ -130,6 +184,10 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
   // slot's state entry time is written when the slot is taken (its first state, or a request
   // preparing it), not here.
   const DWORD now = GetTickCount();
+  {
+    EngineLock lock;
+    ForgetLineKeys(line);
+  }
   for (DWORD i = 0; i < MAX_CALLS; ++i) {
     line->dwCallState[i] = CALLSTATE_FREE;
     line->dwOrigin[i] = LINECALLORIGIN_UNKNOWN;
@@ -188,6 +246,7 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
 void FreeLineStructure(LINE_STRUCTURE* line) {
   if (line == nullptr) return;
   EngineLock lock;
+  ForgetLineKeys(line);
   CONNECTION_CLIST_t* list = line->CONNECTION_CLIST;
   DWORD count = 0;
   if (list != nullptr) {
@@ -237,6 +296,7 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   if (iCall >= MAX_CALLS) return;
   EngineLock lock;
   line->dwCallState[iCall] = CALLSTATE_FREE;
+  NoteCallKey(line, iCall);
   line->dwOrigin[iCall] = LINECALLORIGIN_UNKNOWN;
   line->htCall[iCall] = nullptr;
   line->dwReason[iCall] = 0;
@@ -332,12 +392,77 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallState
   if (slot == MAX_CALLS) return;
   const DWORD storedMode = static_cast<DWORD>(dwCallStateMode);
   if (line->dwCallState[slot] == dwCallState && line->dwCallStateMode[slot] == storedMode) {
+    NoteCallKey(line, slot);
     return;
   }
   line->dwCallState[slot] = dwCallState;
+  NoteCallKey(line, slot);
   line->dwCallStateMode[slot] = storedMode;
   GetSystemTime(&line->tStateEntryTime[slot]);
   Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
+}
+
+void NoteCallKey(const LINE_STRUCTURE* line, DWORD iCall) {
+  if (line == nullptr || iCall >= MAX_CALLS) return;
+  EngineLock lock;
+  CallKeyIndex& index = KeyIndex();
+  std::string key = KeyOf(line, iCall);
+  auto it = index.filed.find(line);
+  if (it == index.filed.end()) {
+    if (key.empty()) return;
+    it = index.filed.emplace(line, std::vector<std::string>(MAX_CALLS)).first;
+  }
+  std::string& filed = it->second[iCall];
+  if (filed == key) return;
+  if (!filed.empty()) Unfile(filed, line, iCall);
+  if (!key.empty()) index.slots[key].push_back({line, iCall});
+  filed = std::move(key);
+}
+
+std::vector<CallSlotRef> SlotsWithCallDataKey(const BYTE* key, DWORD length) {
+  std::vector<CallSlotRef> out;
+  if (key == nullptr || length == 0) return out;
+  EngineLock lock;
+  const auto it = KeyIndex().slots.find(std::string(reinterpret_cast<const char*>(key), length));
+  if (it == KeyIndex().slots.end()) return out;
+  for (const SlotOfKey& slot : it->second) {
+    const DWORD iLine = FindLineIndex(slot.line);
+    if (iLine == MAX_STATIONS) continue;  // a record no longer open
+    if (SameCallDataKey(slot.line, slot.iCall, key, length) &&
+        slot.line->dwCallState[slot.iCall] != CALLSTATE_FREE) {
+      out.push_back({iLine, slot.iCall});
+    }
+  }
+  return out;
+}
+
+std::string CallKeyIndexMismatches() {
+  EngineLock lock;
+  std::string out;
+  const DWORD stations = dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations
+                                                                   : MAX_STATIONS;
+  for (DWORD i = 0; i < stations; ++i) {
+    const LINE_STRUCTURE* line = provider.apLine[i];
+    if (line == nullptr) continue;
+    for (DWORD k = 0; k < MAX_CALLS; ++k) {
+      const std::string key = KeyOf(line, k);
+      if (key.empty()) continue;
+      bool found = false;
+      for (const CallSlotRef& ref : SlotsWithCallDataKey(reinterpret_cast<const BYTE*>(key.data()),
+                                                         static_cast<DWORD>(key.size()))) {
+        found = found || (ref.iLine == i && ref.iCall == k);
+      }
+      if (!found) out += "line " + std::to_string(i) + " slot " + std::to_string(k) + "; ";
+    }
+  }
+  return out;
+}
+
+bool SameCallDataKey(const LINE_STRUCTURE* line, DWORD iCall, const BYTE* key, DWORD length) {
+  if (line == nullptr || iCall >= MAX_CALLS || length == 0) return false;
+  const OCTETS& linkage = line->globalCallLinkageID[iCall];
+  const OCTETS& own = linkage.length != 0 ? linkage : line->localCallID[iCall];
+  return own.length == length && std::memcmp(own.data, key, length) == 0;
 }
 
 GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall) {

@@ -3,6 +3,9 @@
 // release of the line and phone records, the call-state setter, the handle checks, the call-ID
 // conversion, the permanent line and phone IDs and the dumps for traces and the event log. The
 // callers hold the engine lock, or the operation takes it itself.
+#include <string>
+#include <vector>
+
 #include "TSP/Revi_3de/engine/provider_record.h"
 
 namespace revi3de {
@@ -41,6 +44,26 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallState
 // same octets. nullptr when none matches; a slot without either ID has no call data. Every
 // reader of the list finds a call's data through it.
 GLOBALCALL_CLIST_ENTRY* FindCallData(const LINE_STRUCTURE* line, DWORD iCall);
+
+// The index of the call slots in use by their call-data key. SetCallState and FreeCallSlot keep
+// it; every other writer of a slot's state, call ID or global call linkage ID calls
+// NoteCallKey after the write.
+void NoteCallKey(const LINE_STRUCTURE* line, DWORD iCall);
+struct CallSlotRef {
+  DWORD iLine;
+  DWORD iCall;
+};
+// The slots in use of the open lines whose call-data key is exactly these octets, at the time
+// of the call; a TAPI callback made while the caller walks them may free a slot or close a
+// line, so the caller checks each again.
+std::vector<CallSlotRef> SlotsWithCallDataKey(const BYTE* key, DWORD length);
+// The slots in use of the open lines that the index does not find by their key, as text;
+// empty when it finds every one (a check for the tests of the writers).
+std::string CallKeyIndexMismatches();
+
+// True when the slot's call-data key (its global call linkage ID when it has one, else its
+// call ID) is exactly these octets; an empty key matches nothing.
+bool SameCallDataKey(const LINE_STRUCTURE* line, DWORD iCall, const BYTE* key, DWORD length);
 
 // Clears a station entry: its device IDs and switch index become -1, its number and name in
 // the configuration block empty texts, its store index 5000 and its flags 0.

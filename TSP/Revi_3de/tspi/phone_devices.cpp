@@ -72,75 +72,6 @@ void PhoneState(const PHONE_STRUCTURE* phone, DWORD state) {
   }
 }
 
-// The frame of one export: the engine lock from entry to return and the export's traces. The
-// state-changing exports trace their entry and exit, the queries only their failures.
-class PhoneFrame {
- public:
-  PhoneFrame(LPCSTR name, bool traced) : name_(name), traced_(traced) {
-    if (traced_) Trace(std::string("Revi_3de: > ") + name_ + "\n");
-    lock_.emplace();
-    if (traced_) DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
-  }
-  PhoneFrame(const PhoneFrame&) = delete;
-  PhoneFrame& operator=(const PhoneFrame&) = delete;
-
-  LPCSTR name() const { return name_; }
-
-  // "Revi_3de: ERROR,<export>,<reason>".
-  LONG Refuse(LONG code, const std::string& reason) {
-    Trace(std::string("Revi_3de: ERROR,") + name_ + "," + reason + "\n");
-    return code;
-  }
-  LONG Done(LONG result = 0) {
-    if (traced_) Trace(std::string("Revi_3de: < ") + name_ + "\n");
-    return result;
-  }
-
-  // The switch check of Systems 3 and 5: the station's switch must be one of the nodes.
-  LONG Switch(DWORD i, DWORD* dwSwitchID) {
-    *dwSwitchID = 0;
-    if (!MultiNode()) return 0;
-    const DWORD sw = provider.adwSwitchID[i];
-    if (sw < NumberOfSwitches()) {
-      *dwSwitchID = sw;
-      return 0;
-    }
-    char text[kFormatMaxChars + 1];
-    const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
-                               ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
-                               "%08lxH (%ld) \n\n";
-    wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[i]), sw, sw);
-    DebugTrace(text);
-    ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), i, sw);
-    return PHONEERR_OPERATIONFAILED;
-  }
-
-  // The send queue of the switch must be below the invoke threshold.
-  LONG Queue(DWORD dwSwitchID) {
-    const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
-    const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
-    if (percentage < maximum) return 0;
-    const std::string body = std::string(name_) +
-                             ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
-                             "%lu";
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
-                percentage, maximum);
-    DebugTrace(text);
-    wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull,
-                   text, 0, nullptr);
-    return PHONEERR_REQUESTOVERRUN;
-  }
-
- private:
-  static void Trace(const std::string& text) { DebugTrace(text.c_str()); }
-
-  LPCSTR name_;
-  bool traced_;
-  std::optional<EngineLock> lock_;
-};
-
 // Sends the line's filter words to the switch and records the invoke for the station (not as a
 // phone request: its answer completes nothing).
 void SendMonitorFilter(DWORD i, DWORD dwSwitchID) {
@@ -185,6 +116,59 @@ DWORD Append(void* structure, DWORD* usedSize, DWORD totalSize, const void* byte
 }
 
 }  // namespace
+
+PhoneFrame::PhoneFrame(LPCSTR name, bool traced) : name_(name), traced_(traced) {
+  if (traced_) Trace(std::string("Revi_3de: > ") + name_ + "\n");
+  lock_.emplace();
+  if (traced_) DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
+}
+
+LONG PhoneFrame::Refuse(LONG code, const std::string& reason) {
+  Trace(std::string("Revi_3de: ERROR,") + name_ + "," + reason + "\n");
+  return code;
+}
+
+LONG PhoneFrame::Done(LONG result) {
+  if (traced_) Trace(std::string("Revi_3de: < ") + name_ + "\n");
+  return result;
+}
+
+LONG PhoneFrame::Switch(DWORD i, DWORD* dwSwitchID) {
+  *dwSwitchID = 0;
+  if (!MultiNode()) return 0;
+  const DWORD sw = provider.adwSwitchID[i];
+  if (sw < NumberOfSwitches()) {
+    *dwSwitchID = sw;
+    return 0;
+  }
+  char text[kFormatMaxChars + 1];
+  const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
+                             ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
+                             "%08lxH (%ld) \n\n";
+  wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[i]), sw, sw);
+  DebugTrace(text);
+  ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), i, sw);
+  return PHONEERR_OPERATIONFAILED;
+}
+
+LONG PhoneFrame::Queue(DWORD dwSwitchID) {
+  const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
+  const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
+  if (percentage < maximum) return 0;
+  const std::string body = std::string(name_) +
+                           ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
+                           "%lu";
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
+              percentage, maximum);
+  DebugTrace(text);
+  wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
+  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull, text,
+                 0, nullptr);
+  return PHONEERR_REQUESTOVERRUN;
+}
+
+void PhoneFrame::Trace(const std::string& text) { DebugTrace(text.c_str()); }
 
 PhoneTarget FindPhoneDevice(DWORD dwDeviceID) {
   if (dwDeviceID == DEVICEID_NONE) return {};

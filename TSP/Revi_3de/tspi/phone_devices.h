@@ -1,7 +1,10 @@
 #pragma once
 // What the phone exports share: which phone a device ID or a phone handle names (a station's
 // phone, or the extended-services phone of a switch), and the frame each export runs in.
+#include <optional>
 #include <string>
+
+#include "TSP/Revi_3de/engine/engine_lock.h"
 
 #include "platform/tapi/tspi.h"
 
@@ -22,5 +25,32 @@ PhoneTarget FindPhoneDevice(DWORD dwDeviceID);
 // `notFound` gets the trace's reason: "hdPhone not found,2" for a null handle, else
 // "hdPhone not found,1".
 PhoneTarget ClassifyPhoneHandle(HDRVPHONE hdPhone, std::string* notFound);
+
+// The frame of one phone export: the engine lock from entry to return and the export's traces.
+// The state-changing exports trace their entry and exit, the queries only their failures.
+class PhoneFrame {
+ public:
+  PhoneFrame(LPCSTR name, bool traced);
+  PhoneFrame(const PhoneFrame&) = delete;
+  PhoneFrame& operator=(const PhoneFrame&) = delete;
+
+  LPCSTR name() const { return name_; }
+
+  // "Revi_3de: ERROR,<export>,<reason>".
+  LONG Refuse(LONG code, const std::string& reason);
+  LONG Done(LONG result = 0);
+
+  // The switch check of Systems 3 and 5: the station's switch must be one of the nodes.
+  LONG Switch(DWORD i, DWORD* dwSwitchID);
+  // The send queue of the switch must be below the invoke threshold.
+  LONG Queue(DWORD dwSwitchID);
+
+ private:
+  static void Trace(const std::string& text);
+
+  LPCSTR name_;
+  bool traced_;
+  std::optional<EngineLock> lock_;
+};
 
 }  // namespace revi3de

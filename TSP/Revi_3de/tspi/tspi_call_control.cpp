@@ -900,6 +900,7 @@ LONG TSPI_lineSetupConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HDRVLI
   frame.KeepCallID(&line->localCallID[c]);
   line->localCallID[c].length = std::min<DWORD>(line->localCallID[j].length, CALLID_SIZE);
   std::memcpy(line->localCallID[c].data, line->localCallID[j].data, line->localCallID[c].length);
+  NoteCallKey(line, c);
   frame.Keep(&line->aConfMemberCall[0]);
   line->aConfMemberCall[0] = static_cast<int>(j);
   if (lpCallParams != nullptr) {

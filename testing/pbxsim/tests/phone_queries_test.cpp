@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -185,6 +186,76 @@ TEST(PbxSimPhones, AnswersOnlyWhatTheStationHas) {
   Bytes cut = Invoke(264, "100");
   cut.pop_back();
   EXPECT_FALSE(book.Answer(cut));
+}
+
+// The settings of a station's phone and of its forwarding are answered with noData; a station
+// the book lacks gets no answer.
+TEST(PbxSimPhones, SettingsOfAStationAreAnsweredWithNoData) {
+  const Script script = Station();
+  const PhoneBook& book = script.phones;
+  for (int operation : {274, 276, 279, 281, 282, 316, 317}) {
+    SCOPED_TRACE(operation);
+    const std::optional<Bytes> answer = book.Answer(Invoke(operation, "100", "01"));
+    ASSERT_TRUE(answer);
+    Decoded d;
+    DecodeAnswer(*answer, &d);
+    const auto* rose = static_cast<const ROSEapdus*>(d.msg.value);
+    ASSERT_EQ(rose->choiceId, ROSEapdus::rors_apduCid);
+    const auto* rs = static_cast<const RORSapdu*>(rose->value);
+    EXPECT_EQ(rs->invokeID.value, 9);
+    ASSERT_NE(rs->rORSapduSeq, nullptr);
+    EXPECT_EQ(rs->rORSapduSeq->operation_value.value, operation);
+    EXPECT_FALSE(book.Answer(Invoke(operation, "200")));
+  }
+}
+
+// fail-invoke answers the chosen invoke of an operation with an operation error and leaves the
+// others to the rest of the script.
+TEST(PbxSimPhones, AChosenInvokeOfAnOperationFails) {
+  std::string error;
+  auto script = Script::Parse("fail-invoke 282 2\nfail-invoke 279\non-invoke 282 result -\n"
+                              "on-invoke 279 result -",
+                              &error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->failed_invokes.size(), 2u);
+  EXPECT_EQ(script->failed_invokes[0].nth, 2u);
+  EXPECT_EQ(script->failed_invokes[1].nth, 0u);
+  PbxSimulator sim(std::move(*script));
+  ASSERT_TRUE(sim.Start());
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(sim.Port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  BlockReader reader;
+  std::vector<Bytes> got;
+  auto exchange = [&](const Bytes& invoke) {
+    const Bytes block = SingleBlock(invoke);
+    ASSERT_EQ(::send(fd, block.data(), block.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(block.size()));
+    const size_t want = got.size() + 1;
+    uint8_t chunk[4096];
+    while (got.size() < want) {
+      const ssize_t r = ::recv(fd, chunk, sizeof chunk, 0);
+      if (r <= 0) break;
+      auto blocks = reader.Feed(chunk, static_cast<size_t>(r));
+      got.insert(got.end(), blocks.messages.begin(), blocks.messages.end());
+    }
+  };
+  for (int operation : {282, 282, 282, 279, 279}) exchange(Invoke(operation, "100"));
+  ::close(fd);
+  ASSERT_EQ(got.size(), 5u);
+  std::vector<uint8_t> kinds;
+  for (const Bytes& m : got) kinds.push_back(m[0]);
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{0xA2, 0xA3, 0xA2, 0xA3, 0xA3}));
+  Decoded d;
+  DecodeAnswer(got[1], &d);
+  EXPECT_NE(d.text.find("operation"), std::string::npos) << d.text;
+  EXPECT_FALSE(Script::Parse("fail-invoke 282 0", &error));
+  EXPECT_FALSE(Script::Parse("fail-invoke x", &error));
 }
 
 TEST(PbxSimPhones, RefusesBadPhoneLinesWithTheirNumber) {

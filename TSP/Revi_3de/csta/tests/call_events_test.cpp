@@ -232,6 +232,8 @@ class CallEvents : public ::testing::Test {
     pfnStoreStationFlag = StoreFlag;
   }
   void TearDown() override {
+    // Every slot the events filled is found by its call-data key.
+    EXPECT_EQ(CallKeyIndexMismatches(), "");
     provider.apLine[0] = nullptr;
     FreeLineStructure(line);
   }
@@ -274,6 +276,7 @@ class CallEvents : public ::testing::Test {
     line->localCallIDBuffer[iCall][0] = 0;
     line->localCallIDBuffer[iCall][1] = call;
     line->localCallID[iCall].length = 2;
+    NoteCallKey(line, iCall);
   }
 
   LINE_STRUCTURE* line = nullptr;

@@ -182,6 +182,8 @@ class TransferEvents : public ::testing::Test {
     g_messages.clear();
   }
   void TearDown() override {
+    // Every slot the events filled is found by its call-data key.
+    EXPECT_EQ(CallKeyIndexMismatches(), "");
     ResetCrossRefMap();
     provider.apLine[0] = nullptr;
     FreeLineStructure(line);
@@ -201,6 +203,7 @@ class TransferEvents : public ::testing::Test {
     line->localCallIDBuffer[iCall][0] = 0;
     line->localCallIDBuffer[iCall][1] = call;
     line->localCallID[iCall].length = 2;
+    NoteCallKey(line, iCall);
   }
   unsigned char CallOf(DWORD iCall) const {
     return line->localCallID[iCall].length == 2 ? line->localCallIDBuffer[iCall][1] : 0xFF;

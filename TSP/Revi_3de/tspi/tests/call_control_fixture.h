@@ -183,6 +183,7 @@ class CallControlTest : public ::testing::Test {
     line_->htCall[k] = Ht(k);
     line_->localCallID[k].data[0] = callId;
     line_->localCallID[k].length = 1;
+    NoteCallKey(line_, k);
     return CallHandleOf(line_, k);
   }
 

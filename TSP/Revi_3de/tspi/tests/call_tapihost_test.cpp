@@ -255,4 +255,56 @@ TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {
   EXPECT_EQ(0, host_->Shutdown());
 }
 
+// Call data as an application sees it on a connected call: set, reported with LINE_CALLINFO
+// CALLDATA and by lineGetCallInfo, replaced by the next set, removed by a set of size 0.
+TEST_F(CallThroughHost, CallDataIsSetReplacedAndRemoved) {
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  const auto makeCall = host_->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
+  const auto setCallData = host_->Export<decltype(&TSPI_lineSetCallData)>("TSPI_lineSetCallData");
+  const auto getCallInfo = host_->Export<decltype(&TSPI_lineGetCallInfo)>("TSPI_lineGetCallInfo");
+  ASSERT_TRUE(makeCall && setCallData && getCallInfo);
+  const auto call = reinterpret_cast<HTAPICALL>(0xCA11);
+  HDRVCALL hdCall = nullptr;
+  const DRV_REQUESTID make = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(make), makeCall(make, line.hdLine, call, &hdCall,
+                                              reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
+  ASSERT_TRUE(WaitForState(call, LINECALLSTATE_CONNECTED));
+
+  auto callData = [&]() -> std::string {
+    std::vector<BYTE> buffer(4096);
+    auto* info = reinterpret_cast<LINECALLINFO*>(buffer.data());
+    info->dwTotalSize = static_cast<DWORD>(buffer.size());
+    EXPECT_EQ(0, getCallInfo(hdCall, info));
+    return std::string(reinterpret_cast<const char*>(buffer.data() + info->dwCallDataOffset),
+                       info->dwCallDataSize);
+  };
+  auto set = [&](const std::string& data) {
+    const std::size_t from = host_->EventCount();
+    const DRV_REQUESTID r = host_->NextRequestID();
+    std::string copy = data;
+    EXPECT_EQ(static_cast<LONG>(r), setCallData(r, hdCall, copy.empty() ? nullptr : copy.data(),
+                                                static_cast<DWORD>(copy.size())));
+    const auto done = host_->WaitForCompletion(r, 10s);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(0, done->result);
+    EXPECT_TRUE(host_->WaitFor(
+                         [&](const TapiEvent& e) {
+                           return e.kind == TapiEvent::Kind::kLine &&
+                                  e.message == LINE_CALLINFO && e.htCall == call &&
+                                  e.param1 == LINECALLINFOSTATE_CALLDATA;
+                         },
+                         10s, from)
+                    .has_value());
+  };
+  set("order 4711");
+  EXPECT_EQ(callData(), "order 4711");
+  set("replaced");
+  EXPECT_EQ(callData(), "replaced");
+  set("");
+  EXPECT_EQ(callData(), "");
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
 }  // namespace

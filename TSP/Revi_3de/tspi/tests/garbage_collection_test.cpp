@@ -218,6 +218,50 @@ TEST_F(GarbageTest, CallDataNobodyConfirmsIsFreedAtTheSecondRun) {
   EXPECT_EQ(globalcall_clist_all_nodes.size(), 1u);
 }
 
+// Data an application set lives while a snapshot still reports its call, and is freed at the
+// second run after the last one did.
+TEST_F(GarbageTest, CallDataSetOnACallIsFreedOnceNoSnapshotReportsTheCall) {
+  const HDRVCALL call = Call(0, LINECALLSTATE_CONNECTED, 0x31);
+  char data[] = "order";
+  ASSERT_GT(TSPI_lineSetCallData(0x61, call, data, 5), 0);
+  ASSERT_EQ(globalcall_clist_all_nodes.size(), 1u);
+  GLOBALCALL_CLIST_ENTRY* entry = globalcall_clist_all_nodes.front();
+  Run();
+  entry->bValidCallData = 1;  // what the run's snapshot result does while the call is there
+  Run();
+  ASSERT_TRUE(Listed(entry));
+  EXPECT_EQ(FindCallData(line_, 0), entry);
+  Run();
+  Run();
+  EXPECT_TRUE(globalcall_clist_all_nodes.empty());
+  EXPECT_EQ(FindCallData(line_, 0), nullptr);
+}
+
+// An application removes a call's data while the ageing walk has given the lock up between its
+// steps, at the very entry where the walk stands: the walk ends instead of using its place.
+HDRVCALL g_removedCall = nullptr;
+bool g_removedOnce = false;
+void RemoveCallDataBetweenSteps(GarbageHold step, std::uint64_t, std::uint64_t) {
+  if (step != GarbageHold::kCallData || g_removedOnce) return;
+  g_removedOnce = true;
+  EXPECT_GT(TSPI_lineSetCallData(0x62, g_removedCall, nullptr, 0), 0);
+}
+
+TEST_F(GarbageTest, CallDataRemovedBetweenTheStepsOfTheAgeingEndsTheWalk) {
+  g_removedCall = Call(0, LINECALLSTATE_CONNECTED, 0x31);
+  g_removedOnce = false;
+  for (int k = 0; k < 256; ++k) AddCallData(0x01, true);  // the first step frees these
+  GLOBALCALL_CLIST_ENTRY* call = AddCallData(0x31, true);  // where the second step would start
+  AddCallData(0x02, true);
+  ASSERT_EQ(FindCallData(line_, 0), call);
+  SetGarbageLockHoldObserver(&RemoveCallDataBetweenSteps);
+  Run();
+  SetGarbageLockHoldObserver(nullptr);
+  EXPECT_TRUE(g_removedOnce);
+  EXPECT_EQ(FindCallData(line_, 0), nullptr);
+  EXPECT_EQ(globalcall_clist_all_nodes.size(), 1u);  // the last one is left to the next run
+}
+
 TEST_F(GarbageTest, EachTimedOutLineOperationLeavesItsRepairAndOneFailure) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,6 +134,16 @@ class PhoneThroughHost : public ::testing::Test {
     sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == heldOperation_.load()) return {};
+      // The PBX refuses the n-th invoke of the chosen operation.
+      if (invoke && invoke->operation == failedOperation_.load() &&
+          ++failedSeen_ == failedNth_.load()) {
+        ++pairInvokesAnswered_;
+        return {pbxsim::OperationErrorOf(*invoke)};
+      }
+      if (invoke && (invoke->operation == 279 || invoke->operation == 281 ||
+                     invoke->operation == 282)) {
+        ++pairInvokesAnswered_;  // counted once its answer is decided
+      }
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
       return answer(m);
@@ -216,7 +227,32 @@ class PhoneThroughHost : public ::testing::Test {
     }
   }
 
+  // Waits for the completion of a request; its result.
+  LONG CompletedOnce(DRV_REQUESTID request) {
+    requests_.push_back(request);
+    const auto done = host_->WaitForCompletion(request, 10s);
+    EXPECT_TRUE(done.has_value()) << "request " << request;
+    return done ? done->result : 1;
+  }
+  // Once a last request has completed, the switch's answers to every earlier invoke have been
+  // handled (they arrive and are handled in order): each request completed exactly once.
+  void ExpectEachCompletedOnce(const std::function<DRV_REQUESTID()>& last) {
+    EXPECT_TRUE(host_->WaitForCompletion(last(), 10s).has_value());
+    for (DRV_REQUESTID request : requests_) {
+      int n = 0;
+      for (const TapiEvent& e : host_->Events()) {
+        n += e.kind == TapiEvent::Kind::kCompletion && e.requestId == request;
+      }
+      EXPECT_EQ(n, 1) << "request " << request;
+    }
+  }
+  std::vector<DRV_REQUESTID> requests_;
+
   std::atomic<int32_t> heldOperation_{-1};  // the PBX leaves this operation unanswered
+  std::atomic<int32_t> failedOperation_{-1};  // the PBX refuses the failedNth_-th invoke of it
+  std::atomic<int> failedNth_{0};
+  std::atomic<int> failedSeen_{0};
+  std::atomic<int> pairInvokesAnswered_{0};  // mute and volume invokes the PBX has answered
   uint32_t xref_ = 1;
   pbxsim::PhoneBook phones_;
   pbxsim::DeviceBook devices_;
@@ -380,6 +416,176 @@ TEST_F(PhoneThroughHost, ALineOpenedInModeOneWithItsPhoneOpenAsAnApplicationSees
   EXPECT_EQ(status.dwStatusFlags, PHONESTATUSFLAGS_CONNECTED);
   EXPECT_EQ(status.dwHandsetHookSwitchMode, PHONEHOOKSWITCHMODE_MICSPEAKER);
   ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// The phone's display, lamp, hookswitch, volume and gain as an application drives them: each
+// request reaches the PBX and completes once by its answers.
+TEST_F(PhoneThroughHost, PhoneControlRequestsCompleteByTheSwitchsAnswers) {
+  Start(3);
+  const auto line = OpenLineInService();
+  const auto phone = host_->OpenPhone(kPhoneBase);
+  ASSERT_EQ(0, phone.result);
+  ASSERT_TRUE(PhoneState(phone.htPhone, PHONESTATE_CONNECTED).has_value());
+
+  const auto setDisplay = host_->Export<decltype(&TSPI_phoneSetDisplay)>("TSPI_phoneSetDisplay");
+  const auto getDisplay = host_->Export<decltype(&TSPI_phoneGetDisplay)>("TSPI_phoneGetDisplay");
+  const auto setLamp = host_->Export<decltype(&TSPI_phoneSetLamp)>("TSPI_phoneSetLamp");
+  const auto setHookSwitch =
+      host_->Export<decltype(&TSPI_phoneSetHookSwitch)>("TSPI_phoneSetHookSwitch");
+  const auto setVolume = host_->Export<decltype(&TSPI_phoneSetVolume)>("TSPI_phoneSetVolume");
+  const auto getVolume = host_->Export<decltype(&TSPI_phoneGetVolume)>("TSPI_phoneGetVolume");
+  const auto setGain = host_->Export<decltype(&TSPI_phoneSetGain)>("TSPI_phoneSetGain");
+  ASSERT_TRUE(setDisplay && getDisplay && setLamp && setHookSwitch && setVolume && getVolume &&
+              setGain);
+
+  DRV_REQUESTID r = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(r), setDisplay(r, phone.hdPhone, 0, 0, "Hello", 5));
+  EXPECT_EQ(0, CompletedOnce(r));
+  EXPECT_TRUE(PhoneState(phone.htPhone, PHONESTATE_DISPLAY).has_value());
+  std::vector<BYTE> buffer(64);
+  reinterpret_cast<VARSTRING*>(buffer.data())->dwTotalSize = 64;
+  ASSERT_EQ(0, getDisplay(phone.hdPhone, reinterpret_cast<VARSTRING*>(buffer.data())));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 24), 5), "Hello");
+
+  r = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(r), setLamp(r, phone.hdPhone, 3, PHONELAMPMODE_STEADY));
+  EXPECT_EQ(0, CompletedOnce(r));
+  EXPECT_TRUE(PhoneState(phone.htPhone, PHONESTATE_LAMP).has_value());
+
+  r = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(r),
+            setHookSwitch(r, phone.hdPhone, PHONEHOOKSWITCHDEV_SPEAKER, PHONEHOOKSWITCHMODE_MIC));
+  EXPECT_EQ(0, CompletedOnce(r));
+  EXPECT_TRUE(received_.WaitFor(281));
+  EXPECT_TRUE(received_.WaitFor(279));
+
+  r = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(r), setVolume(r, phone.hdPhone, PHONEHOOKSWITCHDEV_HEADSET, 0xFFFF));
+  EXPECT_EQ(0, CompletedOnce(r));
+  EXPECT_TRUE(received_.WaitFor(282, 2));
+  EXPECT_TRUE(PhoneState(phone.htPhone, PHONESTATE_HEADSETVOLUME).has_value());
+  DWORD volume = 0;
+  ASSERT_EQ(0, getVolume(phone.hdPhone, PHONEHOOKSWITCHDEV_HANDSET, &volume));
+  EXPECT_EQ(volume, 0xFFFFu);
+
+  r = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(r), setGain(r, phone.hdPhone, PHONEHOOKSWITCHDEV_HANDSET, 0));
+  EXPECT_EQ(0, CompletedOnce(r));
+  EXPECT_TRUE(PhoneState(phone.htPhone, PHONESTATE_HANDSETGAIN).has_value());
+  ExpectEachCompletedOnce([&] {
+    const DRV_REQUESTID last = host_->NextRequestID();
+    EXPECT_EQ(static_cast<LONG>(last), setLamp(last, phone.hdPhone, 4, PHONELAMPMODE_OFF));
+    return last;
+  });
+
+  ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// One half of a pair refused by the PBX fails the request once, whichever half it is.
+TEST_F(PhoneThroughHost, AHalfOfAPairRefusedFailsTheRequestOnce) {
+  Start(3);
+  const auto line = OpenLineInService();
+  const auto phone = host_->OpenPhone(kPhoneBase);
+  ASSERT_EQ(0, phone.result);
+  ASSERT_TRUE(PhoneState(phone.htPhone, PHONESTATE_CONNECTED).has_value());
+  const auto setVolume = host_->Export<decltype(&TSPI_phoneSetVolume)>("TSPI_phoneSetVolume");
+  const auto setHookSwitch =
+      host_->Export<decltype(&TSPI_phoneSetHookSwitch)>("TSPI_phoneSetHookSwitch");
+  ASSERT_TRUE(setVolume && setHookSwitch);
+
+  struct Case {
+    int32_t operation;
+    int nth;
+  } cases[] = {{282, 1}, {282, 2}, {281, 1}, {279, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + "/" + std::to_string(c.nth));
+    failedSeen_ = 0;
+    failedNth_ = c.nth;
+    failedOperation_ = c.operation;
+    const int answeredBefore = pairInvokesAnswered_.load();
+    const DRV_REQUESTID r = host_->NextRequestID();
+    const LONG accepted =
+        c.operation == 282
+            ? setVolume(r, phone.hdPhone, PHONEHOOKSWITCHDEV_SPEAKER, 1000)
+            : setHookSwitch(r, phone.hdPhone, PHONEHOOKSWITCHDEV_SPEAKER,
+                            PHONEHOOKSWITCHMODE_SPEAKER);
+    ASSERT_EQ(accepted, static_cast<LONG>(r));
+    EXPECT_EQ(PHONEERR_OPERATIONFAILED, CompletedOnce(r));
+    // A first failure completes the request while its partner may still be on its way; the
+    // next case may change what the PBX refuses only once both halves are answered.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pairInvokesAnswered_.load() < answeredBefore + 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(pairInvokesAnswered_.load(), answeredBefore + 2);
+  }
+  failedOperation_ = -1;
+  ExpectEachCompletedOnce([&] {
+    const DRV_REQUESTID last = host_->NextRequestID();
+    EXPECT_EQ(static_cast<LONG>(last),
+              setHookSwitch(last, phone.hdPhone, PHONEHOOKSWITCHDEV_HANDSET,
+                            PHONEHOOKSWITCHMODE_MICSPEAKER));
+    return last;
+  });
+  ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// Forwarding on, do-not-disturb and the reset of both as an application asks for them: each
+// request completes once by the PBX's answers.
+TEST_F(PhoneThroughHost, ForwardingDoNotDisturbAndResetCompleteOnce) {
+  Start(3);
+  const auto line = OpenLineInService();
+  const auto forward = host_->Export<decltype(&TSPI_lineForward)>("TSPI_lineForward");
+  ASSERT_TRUE(forward);
+  auto list = [](DWORD mode, const std::u16string& destination) {
+    std::vector<BYTE> bytes(sizeof(LINEFORWARDLIST) + (destination.size() + 1) * 2, 0);
+    auto* l = reinterpret_cast<LINEFORWARDLIST*>(bytes.data());
+    l->dwTotalSize = static_cast<DWORD>(bytes.size());
+    l->dwNumEntries = 1;
+    l->ForwardList[0].dwForwardMode = mode;
+    if (!destination.empty()) {
+      l->ForwardList[0].dwDestAddressSize = static_cast<DWORD>((destination.size() + 1) * 2);
+      l->ForwardList[0].dwDestAddressOffset = sizeof(LINEFORWARDLIST);
+      std::memcpy(bytes.data() + sizeof(LINEFORWARDLIST), destination.c_str(),
+                  (destination.size() + 1) * 2);
+    }
+    return bytes;
+  };
+  std::vector<BYTE> on = list(LINEFORWARDMODE_UNCOND, u"+49 3102");
+  std::vector<BYTE> dnd = list(LINEFORWARDMODE_UNCOND, u"");
+  HDRVCALL consult = nullptr;
+  for (std::vector<BYTE>* l : {&on, &dnd, static_cast<std::vector<BYTE>*>(nullptr)}) {
+    const DRV_REQUESTID r = host_->NextRequestID();
+    const LONG accepted =
+        forward(r, line.hdLine, 1, 0,
+                l == nullptr ? nullptr : reinterpret_cast<LINEFORWARDLIST*>(l->data()), 0,
+                nullptr, &consult, nullptr);
+    ASSERT_EQ(accepted, static_cast<LONG>(r));
+    EXPECT_EQ(0, CompletedOnce(r));
+  }
+  ExpectEachCompletedOnce([&] {
+    const DRV_REQUESTID last = host_->NextRequestID();
+    EXPECT_EQ(static_cast<LONG>(last),
+              forward(last, line.hdLine, 1, 0, reinterpret_cast<LINEFORWARDLIST*>(dnd.data()), 0,
+                      nullptr, &consult, nullptr));
+    return last;
+  });
+  // The reset's two invokes both reached the PBX, and the forwarding's destination its digits.
+  EXPECT_TRUE(received_.WaitFor(316, 2));
+  EXPECT_TRUE(received_.WaitFor(317, 2));
+  bool digits = false;
+  for (const Bytes& m : received_.Messages()) {
+    const std::string text(m.begin(), m.end());
+    digits = digits || text.find("493102") != std::string::npos;
+  }
+  EXPECT_TRUE(digits);
   ASSERT_EQ(0, host_->CloseLine(line.hdLine));
   EXPECT_EQ(0, host_->Shutdown());
 }

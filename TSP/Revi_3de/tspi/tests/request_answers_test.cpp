@@ -200,7 +200,7 @@ TEST_F(AnswerTest, FeatureResultsCompleteOnlyTheirOwnRequests) {
     bool completes;
   } cases[] = {
       {C3_OnROSE_result_setDoNotDisturb, 316, 4, true},
-      {C3_OnROSE_result_setDoNotDisturb, 316, 0, false},
+      {C3_OnROSE_result_setDoNotDisturb, 316, 0, true},  // a reset half, its partner answered
       {C3_OnROSE_result_setForwarding, 317, 2, true},
       {C3_OnROSE_result_setForwarding, 317, 6, true},
       {C3_OnROSE_result_setForwarding, 317, 4, false},
@@ -324,10 +324,13 @@ TEST_F(AnswerTest, PhoneResults) {
   C3_OnROSE_result_setSpeakerMute(Result(Pending(281, 104, 0, kStation, 1)), 0);
   C3_OnROSE_result_setSpeakerVolume(Result(Pending(282, 105, 0x1000, kStation, 1)), 0);
   C3_OnROSE_result_setSpeakerVolume(Result(Pending(282, 106, 0x800, kStation, 1)), 0);
-  ASSERT_EQ(g_completions.size(), 3u);
+  // Each half of a pair whose partner is no longer outstanding completes its request.
+  ASSERT_EQ(g_completions.size(), 5u);
   EXPECT_EQ(g_completions[0].request, 102u);
   EXPECT_EQ(g_completions[1].request, 103u);
-  EXPECT_EQ(g_completions[2].request, 106u);
+  EXPECT_EQ(g_completions[2].request, 104u);
+  EXPECT_EQ(g_completions[3].request, 105u);
+  EXPECT_EQ(g_completions[4].request, 106u);
   std::vector<DWORD> states;
   for (const Message& m : g_messages) {
     EXPECT_TRUE(m.phone);
@@ -337,7 +340,8 @@ TEST_F(AnswerTest, PhoneResults) {
   EXPECT_EQ(states, (std::vector<DWORD>{PHONESTATE_DISPLAY, PHONESTATE_HANDSETGAIN,
                                         PHONESTATE_SPEAKERGAIN, PHONESTATE_HEADSETGAIN,
                                         PHONESTATE_HANDSETVOLUME, PHONESTATE_SPEAKERVOLUME,
-                                        PHONESTATE_HEADSETVOLUME}));
+                                        PHONESTATE_HEADSETVOLUME, PHONESTATE_HANDSETVOLUME,
+                                        PHONESTATE_SPEAKERVOLUME, PHONESTATE_HEADSETVOLUME}));
   EXPECT_EQ(OnlyEntry(), nullptr);
 }
 
