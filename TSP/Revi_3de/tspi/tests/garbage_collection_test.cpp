@@ -640,7 +640,11 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
     while (!stop.load()) {
       if (TSPI_lineHold(0x1000 + (n++ % 100), CallHandleOf(line_, 0)) <= 0) continue;
       EngineLock lock;
-      C3_DispatchCsta3Message(Result(g_sent.back().ulReqId, 9), 0);
+      // The hold's own invoke: the run may have sent its snapshot since.
+      const auto hold = std::find_if(g_sent.rbegin(), g_sent.rend(),
+                                     [](const Sent& s) { return s.operation == 9; });
+      ASSERT_NE(hold, g_sent.rend());
+      C3_DispatchCsta3Message(Result(hold->ulReqId, 9), 0);
     }
   });
   for (int run = 0; run < 20; ++run) {
