@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/asn1/csta_application_context_information_csta3.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
 #include "csta/asn1/csta_status_reporting.h"
@@ -35,6 +37,9 @@
 
 namespace {
 
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::Received;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -46,13 +51,6 @@ using namespace std::chrono_literals;
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
 constexpr DWORD kHookswitchAndVolume = PHONESTATE_HANDSETHOOKSWITCH | PHONESTATE_HANDSETVOLUME;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The first octet of the physical-device filter of a changeMonitorFilter invoke; nothing for
 // another message.
@@ -70,41 +68,6 @@ std::optional<int> PhysicalFilterOctet(const Bytes& message) {
   }
   return argument->requestedFilterList->physicalDeviceFeature->data[0];
 }
-
-// What the PBX received, in order.
-class Received {
- public:
-  void Note(const Bytes& message) {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(message);
-  }
-  std::vector<int32_t> Operations() const {
-    std::vector<int32_t> out;
-    for (const Bytes& m : Messages()) {
-      if (auto invoke = pbxsim::ParseInvoke(m)) out.push_back(invoke->operation);
-    }
-    return out;
-  }
-  std::vector<Bytes> Messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-  // Waits until `count` invokes of the operation arrived.
-  bool WaitFor(int32_t operation, int count = 1) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      int seen = 0;
-      for (int32_t op : Operations()) seen += op == operation;
-      if (seen >= count) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Bytes> messages_;
-};
 
 class PhoneThroughHost : public ::testing::Test {
  protected:
