@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
 #include "config/tests/config_db_fixture.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
@@ -39,6 +40,9 @@
 namespace config_host {
 
 using pbxsim::Bytes;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::WaitUntil;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
 using zudazad::testing::TapiEvent;
@@ -48,13 +52,6 @@ using namespace std::chrono_literals;
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
 const Bytes kNotice = {0x26, 0x80, 0x01, 0x41};
-
-inline Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The address the provider's store takes as its own: the host's first address, or the loopback
 // when the host's name does not resolve.
@@ -199,15 +196,6 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
   }
   static int Reloads(const platform::EventLogCapture& log) {
     return Count(log, "Revi_3de DBA: TSP's OnConfigChange callback function called");
-  }
-  template <class Done>
-  static bool WaitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
   }
   std::optional<TapiEvent> LineState(HTAPILINE line, DWORD state, std::size_t from = 0) {
     return host_->WaitFor(
