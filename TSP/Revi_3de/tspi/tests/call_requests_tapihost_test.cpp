@@ -30,6 +30,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using pbxsim::Bytes;
@@ -72,8 +73,7 @@ class CallRequestsThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != kGroupPickup) return {};

@@ -40,6 +40,7 @@
 namespace config_host {
 
 using pbxsim::Bytes;
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::WaitUntil;
@@ -100,8 +101,7 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
       if (m.empty() || m[0] != 0x60) return {};  // AARQ only
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     });
     ASSERT_TRUE(sim_->Start());
     InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");

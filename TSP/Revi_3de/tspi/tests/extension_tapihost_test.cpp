@@ -37,6 +37,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::WaitUntil;
@@ -64,8 +65,7 @@ class Pbx {
     });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != 260) return {};

@@ -34,6 +34,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::InvokeIdOf;
@@ -80,8 +81,7 @@ class Pbx {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
     if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     }
     const auto invoke = pbxsim::ParseInvoke(m);
     if (!invoke) return {};

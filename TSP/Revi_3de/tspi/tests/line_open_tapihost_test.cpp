@@ -32,6 +32,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::Received;
@@ -70,8 +71,7 @@ class LinesThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!accept_ || m.empty() || m[0] != 0x60) return {};  // AARQ only
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     });
     ASSERT_TRUE(sim_->Start());
     pbx_port_ = sim_->Port();

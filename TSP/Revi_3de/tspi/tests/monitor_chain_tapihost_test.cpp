@@ -30,6 +30,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::Received;
@@ -56,8 +57,7 @@ class MonitorChainThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       return road_.Answer(m);
     });

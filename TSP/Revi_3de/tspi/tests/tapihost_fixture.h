@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the provider in the TAPI host against the simulated PBX share: the message
-// texts they build, the invoke ID of what the PBX received, a wait for a condition and the record
-// of the messages the PBX received.
+// texts they build, the answer to the association, the invoke ID of what the PBX received, a
+// wait for a condition and the record of the messages the PBX received.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 
 namespace tapihost_test {
@@ -25,6 +27,11 @@ inline Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
 }
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The PBX's answer to an AARQ: the AARE that accepts it, then the system status "normal".
+inline std::vector<Bytes> AssociationAccepted() {
+  return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))), pbxsim::SystemStatusInvoke(2, 1)};
+}
 
 // The invoke ID of a received invoke; -1 for any other message.
 inline int32_t InvokeIdOf(const Bytes& message) {

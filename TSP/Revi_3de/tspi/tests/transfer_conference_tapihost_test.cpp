@@ -41,6 +41,7 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
 using tapihost_test::Text;
 using tapihost_test::InvokeIdOf;
@@ -103,8 +104,7 @@ class Switch {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
     if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     }
     if (auto monitor = parties.Answer(m)) return {*monitor};
     const auto invoke = pbxsim::ParseInvoke(m);
