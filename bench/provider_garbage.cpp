@@ -1,8 +1,9 @@
 // One run of the provider's garbage collection with 5000 open lines of 10 calls each and 20000
 // call-data entries, where nothing has timed out: every line is busy, so each gets its snapshot
-// (sent to a link that takes it at once). Every hold of the engine lock that the run takes is
-// measured; "max_hold_us" is the longest of one run, which bounds how long a TSPI export waits
-// for the collection.
+// (sent to a link that takes it at once). BM_GarbageCollection times the runs alone;
+// BM_GarbageCollectionHolds measures every hold of the engine lock the runs take, whose longest
+// bounds how long a TSPI export waits for the collection (its clock reads make those runs
+// slower).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,17 +30,25 @@ constexpr DWORD kLines = 5000;
 constexpr DWORD kCallsPerLine = 10;
 constexpr DWORD kCallData = 20000;
 
-std::uint64_t g_maxHold = 0;
-std::uint64_t g_holds = 0;
-std::uint64_t g_longest = 0;  // which hold of the run was the longest
-std::uint64_t g_over = 0;     // holds above 500 microseconds
-void NoteHold(std::uint64_t ns) {
-  if (ns > 500'000) ++g_over;
-  if (ns > g_maxHold) {
-    g_maxHold = ns;
-    g_longest = g_holds;
-  }
-  ++g_holds;
+// The holds of one run, by the time that passed and by the collecting thread's processor time.
+struct Holds {
+  std::uint64_t count = 0;
+  std::uint64_t maxElapsed = 0;
+  std::uint64_t maxCpu = 0;
+  std::uint64_t overElapsed = 0;  // holds above 500 microseconds
+  std::uint64_t overCpu = 0;
+  std::uint64_t maxCpuOf[4] = {};  // by GarbageHold
+};
+Holds g_run;
+
+void NoteHold(GarbageHold step, std::uint64_t elapsed, std::uint64_t cpu) {
+  if (elapsed > 500'000) ++g_run.overElapsed;
+  if (cpu > 500'000) ++g_run.overCpu;
+  g_run.maxElapsed = std::max(g_run.maxElapsed, elapsed);
+  std::uint64_t& ofPart = g_run.maxCpuOf[static_cast<int>(step)];
+  ofPart = std::max(ofPart, cpu);
+  g_run.maxCpu = std::max(g_run.maxCpu, cpu);
+  ++g_run.count;
 }
 
 bool TakeAtOnce(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
@@ -116,38 +125,56 @@ struct Provider {
 
 void BM_GarbageCollection(benchmark::State& state) {
   Provider p;
-  SetGarbageLockHoldObserver(&NoteHold);
-  std::uint64_t worst = 0;
-  std::uint64_t holds = 0;
-  std::uint64_t longest = 0;
-  std::uint64_t over = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Provider::Refresh();
-    g_maxHold = 0;
-    g_holds = 0;
+    state.ResumeTiming();
+    GarbageCollection();
+  }
+  if (globalcall_clist_all_nodes.size() != kCallData) state.SkipWithError("call data freed");
+}
+BENCHMARK(BM_GarbageCollection)->Unit(benchmark::kMillisecond);
+
+void BM_GarbageCollectionHolds(benchmark::State& state) {
+  Provider p;
+  // A first run touches the lines' fresh memory, which the kernel maps (and zeroes) then, in
+  // whichever hold comes to it first; a running provider's collection meets no such memory.
+  Provider::Refresh();
+  GarbageCollection();
+  SetGarbageLockHoldObserver(&NoteHold);
+  Holds worst;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Provider::Refresh();
+    g_run = Holds{};
     state.ResumeTiming();
     GarbageCollection();
     state.PauseTiming();
-    if (g_maxHold > worst) {
-      worst = g_maxHold;
-      longest = g_longest;
-    }
-    holds = g_holds;
-    over += g_over;
-    g_over = 0;
+    worst.count = g_run.count;
+    worst.maxElapsed = std::max(worst.maxElapsed, g_run.maxElapsed);
+    worst.maxCpu = std::max(worst.maxCpu, g_run.maxCpu);
+    for (int i = 0; i < 4; ++i) worst.maxCpuOf[i] = std::max(worst.maxCpuOf[i], g_run.maxCpuOf[i]);
+    worst.overElapsed += g_run.overElapsed;
+    worst.overCpu += g_run.overCpu;
     if (globalcall_clist_all_nodes.size() != kCallData) state.SkipWithError("call data freed");
     state.ResumeTiming();
   }
   SetGarbageLockHoldObserver(nullptr);
-  state.counters["max_hold_us"] = static_cast<double>(worst) / 1000.0;
-  state.counters["holds_per_run"] = static_cast<double>(holds);
-  // 0: the call-data list, 1: the invoke time-outs, then the stations' checks and retries.
-  // Summed over the runs; on a quiet machine 0.
-  state.counters["holds_over_500us"] = static_cast<double>(over);
-  state.counters["longest_hold"] = static_cast<double>(longest);
+  state.counters["holds_per_run"] = static_cast<double>(worst.count);
+  // The longest hold of all runs by processor time (goal: under 500 us), the longest of each
+  // step, and how many holds of all runs took above 500 us of it.
+  state.counters["max_hold_cpu_us"] = static_cast<double>(worst.maxCpu) / 1000.0;
+  state.counters["cpu_us_calldata"] = static_cast<double>(worst.maxCpuOf[0]) / 1000.0;
+  state.counters["cpu_us_invokes"] = static_cast<double>(worst.maxCpuOf[1]) / 1000.0;
+  state.counters["cpu_us_callslots"] = static_cast<double>(worst.maxCpuOf[2]) / 1000.0;
+  state.counters["cpu_us_phones"] = static_cast<double>(worst.maxCpuOf[3]) / 1000.0;
+  state.counters["holds_over_500us_cpu"] = static_cast<double>(worst.overCpu);
+  // The same by the time that passed, which on a loaded machine includes the time the thread
+  // waited for a processor while it held the lock.
+  state.counters["max_hold_us"] = static_cast<double>(worst.maxElapsed) / 1000.0;
+  state.counters["holds_over_500us"] = static_cast<double>(worst.overElapsed);
 }
-BENCHMARK(BM_GarbageCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GarbageCollectionHolds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace revi3de

@@ -85,6 +85,7 @@ inline constexpr LONG LINEERR_DIALDIALTONE = LineErr(0x09);
 inline constexpr LONG LINEERR_DIALPROMPT = LineErr(0x0A);
 inline constexpr LONG LINEERR_DIALQUIET = LineErr(0x0B);
 inline constexpr LONG LINEERR_INCOMPATIBLEAPIVERSION = LineErr(0x0C);
+inline constexpr LONG LINEERR_INCOMPATIBLEEXTVERSION = LineErr(0x0D);
 inline constexpr LONG LINEERR_INVALADDRESS = LineErr(0x10);
 inline constexpr LONG LINEERR_INVALADDRESSID = LineErr(0x11);
 inline constexpr LONG LINEERR_INVALADDRESSMODE = LineErr(0x12);
@@ -105,11 +106,13 @@ inline constexpr LONG LINEERR_OPERATIONUNAVAIL = LineErr(0x49);
 inline constexpr LONG LINEERR_RESOURCEUNAVAIL = LineErr(0x4B);
 inline constexpr LONG LINEERR_REQUESTOVERRUN = LineErr(0x4C);
 inline constexpr LONG LINEERR_STRUCTURETOOSMALL = LineErr(0x4D);
+inline constexpr LONG LINEERR_INVALFEATURE = LineErr(0x55);
 inline constexpr LONG LINEERR_NOMULTIPLEINSTANCE = LineErr(0x56);
 
 // ---- Phone errors ------------------------------------------------------------------------------
 inline constexpr LONG PhoneErr(DWORD code) { return static_cast<LONG>(0x90000000u | code); }
 inline constexpr LONG PHONEERR_INCOMPATIBLEAPIVERSION = PhoneErr(0x03);
+inline constexpr LONG PHONEERR_INCOMPATIBLEEXTVERSION = PhoneErr(0x04);
 inline constexpr LONG PHONEERR_INVALPARAM = PhoneErr(0x12);
 inline constexpr LONG PHONEERR_INVALPHONEHANDLE = PhoneErr(0x13);
 inline constexpr LONG PHONEERR_NODEVICE = PhoneErr(0x18);
@@ -545,6 +548,17 @@ inline constexpr DWORD TUISPIDLL_OBJECT_DIALOGINSTANCE = 4;
 // Each variable-size structure starts with dwTotalSize (what the caller allocated), dwNeededSize
 // (what everything would take) and dwUsedSize (what was filled); its variable parts follow the
 // fixed part and are found by their Size/Offset pairs.
+
+// A provider's extension ID (lineGetExtensionID, phoneGetExtensionID).
+struct LINEEXTENSIONID {
+  DWORD dwExtensionID0;
+  DWORD dwExtensionID1;
+  DWORD dwExtensionID2;
+  DWORD dwExtensionID3;
+};
+using LPLINEEXTENSIONID = LINEEXTENSIONID*;
+using PHONEEXTENSIONID = LINEEXTENSIONID;
+using LPPHONEEXTENSIONID = PHONEEXTENSIONID*;
 
 struct VARSTRING {
   DWORD dwTotalSize;

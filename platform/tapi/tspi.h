@@ -83,9 +83,15 @@ LONG TSPI_lineConfigDialog(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDeviceC
 LONG TSPI_lineConfigDialogEdit(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDeviceClass,
                                LPVOID const lpDeviceConfigIn, DWORD dwSize,
                                LPVARSTRING lpDeviceConfigOut);
+LONG TSPI_lineGetExtensionID(DWORD dwDeviceID, DWORD dwTSPIVersion,
+                             LPLINEEXTENSIONID lpExtensionID);
+LONG TSPI_lineNegotiateExtVersion(DWORD dwDeviceID, DWORD dwTSPIVersion, DWORD dwLowVersion,
+                                  DWORD dwHighVersion, LPDWORD lpdwExtVersion);
 LONG TSPI_lineSelectExtVersion(HDRVLINE hdLine, DWORD dwExtVersion);
 LONG TSPI_lineDevSpecific(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD dwAddressID,
                           HDRVCALL hdCall, LPVOID lpParams, DWORD dwSize);
+LONG TSPI_lineDevSpecificFeature(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD dwFeature,
+                                 LPVOID lpParams, DWORD dwSize);
 
 // ---- Calls -------------------------------------------------------------------------------------
 LONG TSPI_lineMakeCall(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, HTAPICALL htCall,
@@ -149,6 +155,13 @@ LONG TSPI_phoneConfigDialog(DWORD dwDeviceID, HWND hwndOwner, LPCWSTR lpszDevice
 LONG TSPI_phoneGetData(HDRVPHONE hdPhone, DWORD dwDataID, LPVOID lpData, DWORD dwSize);
 LONG TSPI_phoneSetData(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD dwDataID,
                        LPVOID const lpData, DWORD dwSize);
+LONG TSPI_phoneGetExtensionID(DWORD dwDeviceID, DWORD dwTSPIVersion,
+                              LPPHONEEXTENSIONID lpExtensionID);
+LONG TSPI_phoneNegotiateExtVersion(DWORD dwDeviceID, DWORD dwTSPIVersion, DWORD dwLowVersion,
+                                   DWORD dwHighVersion, LPDWORD lpdwExtVersion);
+LONG TSPI_phoneSelectExtVersion(HDRVPHONE hdPhone, DWORD dwExtVersion);
+LONG TSPI_phoneDevSpecific(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, LPVOID lpParams,
+                           DWORD dwSize);
 
 // ---- UI module ---------------------------------------------------------------------------------
 LONG TUISPI_providerConfig(TUISPIDLLCALLBACK lpfnUIDLLCallback, HWND hwndOwner,

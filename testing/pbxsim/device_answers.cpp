@@ -1,5 +1,6 @@
 #include "testing/pbxsim/device_answers.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -126,10 +127,7 @@ AsnType* MulapGroup(const std::vector<std::string>& members) {
   return result;
 }
 
-AsnType* HeartbeatConfirmed(int32_t crossRef) {
-  auto* result = new EscapeResult;
-  CSTACommonArguments& extensions = result->set_extensions();
-  DozudezPrivateData& octets = NewPrivateItem(extensions).pnPrivateData;
+void SetHeartbeat(DozudezPrivateData& octets, int32_t crossRef) {
   octets.choiceId = DozudezPrivateData::ACLCid;
   octets.aclMessage = std::make_unique<ACL2>();
   octets.aclMessage->application = kMaintApplication;
@@ -138,6 +136,11 @@ AsnType* HeartbeatConfirmed(int32_t crossRef) {
   maint->messageType = MAINT::HeartbeatMessage;
   maint->crossRef = crossRef;
   octets.aclMessage->payload = std::move(maint);
+}
+
+AsnType* HeartbeatConfirmed(int32_t crossRef) {
+  auto* result = new EscapeResult;
+  SetHeartbeat(NewPrivateItem(result->set_extensions()).pnPrivateData, crossRef);
   return result;
 }
 
@@ -162,6 +165,12 @@ const DeviceBook::Station* DeviceBook::Find(const std::string& station) const {
 void DeviceBook::AddCall(const std::string& station, StationCall call) {
   std::lock_guard lock(mutex_);
   At(station).calls.push_back(std::move(call));
+}
+
+void DeviceBook::RemoveCall(const std::string& station, const Bytes& callID) {
+  std::lock_guard lock(mutex_);
+  auto& calls = At(station).calls;
+  std::erase_if(calls, [&](const StationCall& c) { return c.callID == callID; });
 }
 
 void DeviceBook::SetCallQueueLength(const std::string& station, int length) {
@@ -217,6 +226,22 @@ std::function<std::vector<Bytes>(const Bytes&)> DeviceBook::Responder(
     if (answer.empty() && next) answer = next(message);
     return answer;
   };
+}
+
+Bytes HeartbeatInvoke(int32_t crossRef, int32_t invokeID) {
+  CSTAMsg message;
+  ROIVapdu& invoke = message.set_rOSE().set_roiv_apdu();
+  invoke.invokeID = invokeID;
+  invoke.operation_value = kEscape;
+  auto* argument = new EscapeArgument;
+  argument->privateData = new CSTAPrivateData;
+  PrivateDataChoiceSeq& item = argument->privateData->set_private().set_comPrivateData();
+  item.manufacturer = CstaPrivateOid();
+  SetHeartbeat(item.pnPrivateData, crossRef);
+  invoke.argument = argument;
+  Bytes out(CSTAMsg::kEncodeBlockSize);
+  out.resize(message.Encode(out.data(), out.size()));
+  return out;
 }
 
 }  // namespace pbxsim

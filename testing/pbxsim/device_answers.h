@@ -35,6 +35,8 @@ class DeviceBook {
   DeviceBook& operator=(const DeviceBook&) = delete;
 
   void AddCall(const std::string& station, StationCall call);
+  // The call has gone from the station: its snapshots report it no more.
+  void RemoveCall(const std::string& station, const Bytes& callID);
   // The PrivCallQLen the snapshot of the station carries; without it, its number of calls.
   // A negative length leaves the element out.
   void SetCallQueueLength(const std::string& station, int length);
@@ -63,5 +65,9 @@ class DeviceBook {
   std::vector<Station> stations_;
   std::optional<int32_t> heartbeatRef_;
 };
+
+// The switch's heartbeat: the escape invoke it sends every check interval once the heartbeat
+// is on, with the cross reference it confirmed.
+Bytes HeartbeatInvoke(int32_t crossRef, int32_t invokeID);
 
 }  // namespace pbxsim

@@ -1,5 +1,6 @@
 #include "testing/screens/provider_ui_screens.h"
 
+#include "controls/data_combo_box.h"
 #include "testing/ui/ui_testing.h"
 
 namespace zudazad::testing {
@@ -179,6 +180,26 @@ std::unique_ptr<CProgressDialog> MakeProgress() {
   dialog->SetPos(30);
   DeliverPostedEvents();
   return dialog;
+}
+
+std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* settings,
+                                                      int firstPage) {
+  EnsureOffscreenApplication();
+  auto sheet =
+      std::make_unique<revi3de_ui::CMainSheet>("Vuzize TAPI 460 V2.0", nullptr, firstPage, settings);
+  sheet->AddPages();
+  sheet->show();
+  DeliverPostedEvents();
+  return sheet;
+}
+
+void PickGeneralEntry(revi3de_ui::CMainSheet& sheet, int id, DWORD data) {
+  auto* combo = static_cast<CDataComboBox*>(sheet.General().GetDlgItem(id));
+  const int index = combo->FindByData(data);
+  if (index < 0) return;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+  DeliverPostedEvents();
 }
 
 }  // namespace zudazad::testing

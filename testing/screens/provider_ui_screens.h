@@ -10,6 +10,7 @@
 #include "TSP/Revi_3de_UI/dlg_add_nodes.h"
 #include "TSP/Revi_3de_UI/line_page.h"
 #include "TSP/Revi_3de_UI/dlg_change_pwd.h"
+#include "TSP/Revi_3de_UI/main_sheet.h"
 #include "TSP/Revi_3de_UI/version_dialogs.h"
 #include "platform/ui/ui_sheet.h"
 
@@ -72,5 +73,11 @@ struct VersionSheet {
 VersionSheet MakeVersionSheet(revi3de::CZevoReg* store);
 std::unique_ptr<CAboutDlg> MakeAbout();
 std::unique_ptr<CProgressDialog> MakeProgress();
+
+// The provider's sheet on settings with its pages added, shown (not modal) on firstPage.
+std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* settings,
+                                                      int firstPage = 0);
+// The user picks the entry with that item data from list id of the General page.
+void PickGeneralEntry(revi3de_ui::CMainSheet& sheet, int id, DWORD data);
 
 }  // namespace zudazad::testing

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
+#include "TSP/Revi_3de_UI/node_ids_page.h"
+#include "TSP/Revi_3de_UI/settings.h"
 #include "RodoUI/dlg_add_node.h"
 #include "RodoUI/dlg_change_pwd.h"
 #include "RodoUI/firewall_page.h"
@@ -24,6 +26,7 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/tapi/tapi.h"
+#include "platform/ui/ui_controls.h"
 #include "testing/fakeacd/fake_acd_server.h"
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
@@ -165,6 +168,69 @@ void DrawAll(const std::string& dir, const std::string& lang) {
   {
     auto dialog = MakeProgress();
     Save(dialog.get(), dir, "dlg_progress_" + lang);
+  }
+  {
+    // The provider's sheet: the General page on Vuzize Mille, then Vuzize Multi picked (the
+    // Node assignment tab offered, TCP/IP forced); the Advanced page, and with model value 4.
+    revi3de::CZevoReg store;
+    store.m_settings.System = 2;
+    store.m_settings.DerurMille = 1;
+    store.m_settings.Port = 9;
+    store.m_settings.IPaddress00 = 0xC0A8000A;
+    store.m_settings.IPport00 = 7001;
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings);
+    Save(sheet.get(), dir, "provider_page_general_" + lang);
+    PickGeneralEntry(*sheet, revi3de_ui::CTspUiPage1::IDC_SYSTEM, 7);
+    Save(sheet.get(), dir, "provider_page_general_multi_" + lang);
+    sheet->SetActivePage(1);
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "provider_page_advanced_" + lang);
+    sheet.reset();
+    store.m_settings.DerurMille = 4;
+    store.m_settings.MOH_RCA_Low = "100";
+    store.m_settings.MOH_RCA_High = "110";
+    sheet = MakeMainSheet(&settings, 1);
+    Save(sheet.get(), dir, "provider_page_advanced_model4_" + lang);
+  }
+  {
+    // The Node assignment page: two nodes of System 5, then the nodes of System 3.
+    revi3de::CZevoReg store;
+    store.m_settings.System = 5;
+    store.m_settings.DerurMille = 0;
+    const struct {
+      int vnode;
+      DWORD address, port;
+      const char* name;
+    } nodes[] = {{11, 0xC0A8000A, 8001, "Zentrale"}, {12, 0xC8010203, 8002, "Filiale"}};
+    for (const auto& n : nodes) {
+      auto* node = new revi3de::CNodeIDInfo;
+      node->nVNodeID = n.vnode;
+      node->dwIPAddress = n.address;
+      node->dwIPPort = n.port;
+      node->sBoxName = n.name;
+      store.AddNodeInfo(node);
+    }
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings, 2);
+    Save(sheet.get(), dir, "provider_page_nodes_" + lang);
+    store.m_settings.System = 3;
+    sheet->NodeIds().OnSetActive();
+    DeliverPostedEvents();
+    Save(sheet.get(), dir, "provider_page_nodes_system3_" + lang);
+  }
+  {
+    revi3de_ui::CDlgIDs dialog;
+    dialog.show();
+    DeliverPostedEvents();
+    Save(&dialog, dir, "dlg_ids_" + lang);
+    dialog.m_nNodeID = 12;
+    dialog.m_nPort = 7001;
+    dialog.UpdateData(false);
+    static_cast<ui::CIPAddressCtrl*>(dialog.GetDlgItem(revi3de_ui::CDlgIDs::IDC_NODE_IP))
+        ->SetAddress(0x0A010203);
+    DeliverPostedEvents();
+    Save(&dialog, dir, "dlg_ids_entered_" + lang);
   }
   {
     // The applet's sheet, each page in turn, and the Nodes tab disabled by a COM link.

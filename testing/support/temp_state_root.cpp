@@ -17,7 +17,17 @@ std::string& RootStorage() {
 class StateRootEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zudazad-test-XXXXXX").string();
+    // A death test's child that runs the program anew ("threadsafe" style) makes its root
+    // inside the root of the test process that started it: the child often ends without
+    // tearing down (std::exit, std::_Exit), and the parent's teardown removes it with its own.
+    std::filesystem::path parent = std::filesystem::temp_directory_path();
+    const char* inherited = std::getenv("ZUDAZAD_ROOT");
+    std::error_code ec;
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && inherited != nullptr &&
+        std::filesystem::is_directory(inherited, ec)) {
+      parent = inherited;
+    }
+    std::string tmpl = (parent / "zudazad-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) {
       FAIL() << "cannot create a temporary state root";
     }

@@ -32,11 +32,13 @@ std::string WriteProviderConfiguration(const ProviderConfiguration& config) {
     dword("IPport00", *config.pbx_port);
     dword("EstablishCSTAMode", config.establish_mode);
     dword("EstablishCSTATimeOut", config.establish_timeout);
-    dword("CheckInterval", 0);
-    dword("CheckTimeOut", 0);
+    dword("CheckInterval", config.check_interval);
+    dword("CheckTimeOut", config.check_timeout);
     dword("TransmissionInterval", 0);
   }
   if (config.trace) dword("Trace", *config.trace);
+  if (config.garbage) dword("Garbage", *config.garbage);
+  if (config.max_invoke_timeout) dword("MaxInvokeTimeOut", *config.max_invoke_timeout);
   dword("NumStations", static_cast<DWORD>(config.stations.size()));
   char name[32];
   for (std::size_t i = 0; i < config.stations.size(); ++i) {

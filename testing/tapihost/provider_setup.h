@@ -18,7 +18,13 @@ struct ProviderConfiguration {
   std::optional<DWORD> pbx_port{};
   DWORD establish_mode = 3;
   DWORD establish_timeout = 3;
+  // The heartbeat's check interval and time-out in seconds; 0 and 0 leave it off.
+  DWORD check_interval = 0;
+  DWORD check_timeout = 0;
   std::optional<DWORD> trace{};
+  // When set, the garbage collection's interval and the invoke time-out, in seconds.
+  std::optional<DWORD> garbage{};
+  std::optional<DWORD> max_invoke_timeout{};
   // Station number and name; the registry-only store numbers its stations from 1.
   std::vector<std::pair<std::string, std::string>> stations{};
 };

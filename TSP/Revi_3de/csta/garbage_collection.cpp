@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "TSP/Revi_3de/csta/phone_queries.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
@@ -38,6 +39,11 @@ constexpr DWORD kSnapshotOfGarbageCollection = 0x200;
 constexpr DWORD kSnapshotAtOpen = 0x100;
 constexpr DWORD kBlankedDisplayChars = 24;
 constexpr DWORD kEntryWords = 7;  // the words of an entry written with its time-out event
+// How much of the call-data list and of the invoke table one hold of the lock covers at most:
+// a few tens of microseconds of work even where the memory has to be fetched.
+constexpr DWORD kCallDataPerHold = 256;
+constexpr DWORD kInvokeIDsPerHold = 2048;
+constexpr DWORD kTimeOutsPerHold = 8;
 constexpr int32_t kOpConsultationCall = 7;
 constexpr int32_t kOpMakeCall = 10;
 constexpr int32_t kOpMonitorStart = 71;
@@ -54,23 +60,39 @@ constexpr int32_t kOpGetForwarding = 309;
 
 std::atomic<GarbageLockHoldObserver> g_observer{nullptr};
 
+std::uint64_t ThreadCpuNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 // The engine lock for one share of a run; its hold is told to the observer.
 class RunLock {
  public:
-  RunLock() : start_(std::chrono::steady_clock::now()) {}
+  explicit RunLock(GarbageHold step) : observer_(g_observer.load()), step_(step) {
+    if (observer_ == nullptr) return;
+    start_ = std::chrono::steady_clock::now();
+    cpuStart_ = ThreadCpuNanoseconds();
+  }
   ~RunLock() {
-    if (GarbageLockHoldObserver observer = g_observer.load()) {
-      const auto held = std::chrono::steady_clock::now() - start_;
-      observer(static_cast<std::uint64_t>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(held).count()));
-    }
+    if (observer_ == nullptr) return;
+    const std::uint64_t cpu = ThreadCpuNanoseconds() - cpuStart_;
+    const auto held = std::chrono::steady_clock::now() - start_;
+    observer_(step_,
+              static_cast<std::uint64_t>(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(held).count()),
+              cpu);
   }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
  private:
   EngineLock lock_;
-  std::chrono::steady_clock::time_point start_;
+  GarbageLockHoldObserver observer_;
+  GarbageHold step_;
+  std::chrono::steady_clock::time_point start_{};
+  std::uint64_t cpuStart_ = 0;
 };
 
 bool IsSlotIndexOfLine(int index) { return index >= 0 && index < static_cast<int>(MAX_CALLS); }
@@ -118,24 +140,43 @@ bool SendQueueTooFull() {
   return false;
 }
 
-// 2. Call data that nothing confirmed since the last run is freed.
+// 2. Call data that nothing confirmed since the last run is freed. The list is walked in steps
+// of a bounded number of entries, each under a hold of the lock of its own, so that a long list
+// keeps the exports and the received messages waiting no longer than one step. Between steps
+// the walk keeps its place; should entries have left the list meanwhile by other hands (the
+// provider's shutdown empties it), the place may be gone and the walk ends, leaving the rest
+// to the next run.
 void AgeCallData() {
-  RunLock lock;
-  for (auto it = globalcall_clist_all_nodes.begin(); it != globalcall_clist_all_nodes.end();) {
-    GLOBALCALL_CLIST_ENTRY* entry = *it;
-    if (entry->bValidCallData) {
-      entry->bValidCallData = 0;
-      ++it;
-      continue;
+  GLOBALCALL_CLIST_t& list = globalcall_clist_all_nodes;
+  DWORD removals = 0;
+  GLOBALCALL_CLIST_t::iterator it;
+  bool first = true;
+  for (;;) {
+    RunLock lock(GarbageHold::kCallData);
+    if (first) {
+      it = list.begin();
+      removals = globalcall_clist_removals;
+      first = false;
+    } else if (removals != globalcall_clist_removals) {
+      return;
     }
-    if (entry->lpCallData == nullptr && entry->dwCallDataSize == 0) {
-      ++it;
-      continue;
+    for (DWORD n = 0; n < kCallDataPerHold; ++n) {
+      if (it == list.end()) return;
+      GLOBALCALL_CLIST_ENTRY* entry = *it;
+      if (entry->bValidCallData) {
+        entry->bValidCallData = 0;
+        ++it;
+        continue;
+      }
+      if (entry->lpCallData == nullptr && entry->dwCallDataSize == 0) {
+        ++it;
+        continue;
+      }
+      delete[] entry->CallLinkageID.data;
+      delete[] static_cast<BYTE*>(entry->lpCallData);
+      delete entry;
+      it = list.erase(it);
     }
-    delete[] entry->CallLinkageID.data;
-    delete[] static_cast<BYTE*>(entry->lpCallData);
-    delete entry;
-    it = globalcall_clist_all_nodes.erase(it);
   }
 }
 
@@ -295,33 +336,47 @@ void LineEntryTimedOut(DWORD id, const INVOKEIDTABLE_ENTRY& entry) {
   asyncCompletion(id, LINEERR_OPERATIONFAILED);
 }
 
-// 3. Every invoke older than the invoke time-out is failed, and what it leaves is repaired.
+// One invoke that waited longer than `limit` ms is failed.
+void FailTimedOutInvoke(DWORD id, const INVOKEIDTABLE_ENTRY& entry, DWORD limit) {
+  const DWORD station = entry.dwLinePhone;
+  const bool isStation = station < Stations();
+  DWORD sw = isStation ? provider.adwSwitchID[station] : 0;
+  if (sw == SWITCHID_UNKNOWN) sw = 0;
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text,
+              "CSTA-Invoke Time-Out,\n invokeID: %lu,\n Line/Phone: %u,\n SwitchID: %lu,\n "
+              "operation_value: %ld,\n RequestedFeature: %lxH,\n dwRequestID: %lxH",
+              id, station, sw, static_cast<DWORD>(entry.operation_value),
+              entry.dwRequestedFeature, entry.dwRequestID);
+  ReportTimeOut(EVENTLOG_ERROR_TYPE, text, entry);
+  // A late answer under this ID must find the entry free, not a newer invoke's.
+  HoldInvokeIDAfterTimeOut(id, limit);
+  if (!isStation) {
+    reset_invokeIDtable(id);
+  } else if (entry.bPhone) {
+    PhoneEntryTimedOut(id, entry);
+  } else {
+    LineEntryTimedOut(id, entry);
+  }
+}
+
+// 3. Every invoke older than the invoke time-out is failed, and what it leaves is repaired. The
+// table is gone through in steps, each under a hold of the lock of its own that covers a bounded
+// range of IDs and ends early after a bounded number of failed invokes.
 void FailTimedOutInvokes() {
-  RunLock lock;
-  const DWORD now = GetTickCount();
-  const DWORD limit = TimeOutMs();
-  for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
-    const INVOKEIDTABLE_ENTRY entry = provider.InvokeIDtable[id];
-    if (!entry.bInUse || now - entry.dwInvokeTickCount <= limit) continue;
-    const DWORD station = entry.dwLinePhone;
-    const bool isStation = station < Stations();
-    DWORD sw = isStation ? provider.adwSwitchID[station] : 0;
-    if (sw == SWITCHID_UNKNOWN) sw = 0;
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text,
-                "CSTA-Invoke Time-Out,\n invokeID: %lu,\n Line/Phone: %u,\n SwitchID: %lu,\n "
-                "operation_value: %ld,\n RequestedFeature: %lxH,\n dwRequestID: %lxH",
-                id, station, sw, static_cast<DWORD>(entry.operation_value),
-                entry.dwRequestedFeature, entry.dwRequestID);
-    ReportTimeOut(EVENTLOG_ERROR_TYPE, text, entry);
-    // A late answer under this ID must find the entry free, not a newer invoke's.
-    HoldInvokeIDAfterTimeOut(id, limit);
-    if (!isStation) {
-      reset_invokeIDtable(id);
-    } else if (entry.bPhone) {
-      PhoneEntryTimedOut(id, entry);
-    } else {
-      LineEntryTimedOut(id, entry);
+  DWORD id = 0;
+  while (id < INVOKEIDTABLE_SIZE) {
+    RunLock lock(GarbageHold::kInvokeTimeOuts);
+    // Read in every step: an invoke recorded between two steps is younger than an earlier read.
+    const DWORD now = GetTickCount();
+    const DWORD limit = TimeOutMs();
+    const DWORD end = id + kInvokeIDsPerHold < INVOKEIDTABLE_SIZE ? id + kInvokeIDsPerHold
+                                                                  : INVOKEIDTABLE_SIZE;
+    for (DWORD failed = 0; id < end && failed < kTimeOutsPerHold; ++id) {
+      const INVOKEIDTABLE_ENTRY entry = provider.InvokeIDtable[id];
+      if (!entry.bInUse || now - entry.dwInvokeTickCount <= limit) continue;
+      ++failed;
+      FailTimedOutInvoke(id, entry, limit);
     }
   }
 }
@@ -444,7 +499,7 @@ void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
 void CheckCallSlots() {
   const DWORD stations = Stations();
   for (DWORD iLine = 0; iLine < stations; ++iLine) {
-    RunLock lock;
+    RunLock lock(GarbageHold::kCallSlots);
     const char* number = dadi32Config.szStationID[iLine];
     bool switchKnown = true;
     if (number[0] != '\0' && std::strcmp(number, "---") != 0 && !SwitchKnown(iLine)) {
@@ -460,7 +515,7 @@ void CheckCallSlots() {
 void RetryPhoneQueries() {
   const DWORD stations = Stations();
   for (DWORD iPhone = 0; iPhone < stations; ++iPhone) {
-    RunLock lock;
+    RunLock lock(GarbageHold::kPhoneQueries);
     PHONE_STRUCTURE* phone = provider.apPhone[iPhone];
     if (phone == nullptr || phone->dwQueryTimeOutTick == 0) continue;
     const DWORD wait = dadi32Config.dwInitialPhoneQueryTimeoutTickcountMulti * TimeOutMs();

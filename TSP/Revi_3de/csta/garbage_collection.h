@@ -11,14 +11,19 @@
 
 namespace revi3de {
 
-// One run. Takes the engine lock itself, for the call-data list and the invoke time-outs in one
-// hold each and for every station's checks in a hold of its own, so that the exports and the
-// received messages interleave with it between stations.
+// One run. Takes the engine lock itself, in short holds: for a bounded share of the call-data
+// list and of the invoke table each, and for every station's checks, so that the exports and
+// the received messages interleave with it.
 void GarbageCollection();
 
-// Told the length of every hold of the engine lock that a run takes, in nanoseconds; nullptr:
-// nobody is told (the default).
-using GarbageLockHoldObserver = void (*)(std::uint64_t nanoseconds);
+// The steps of a run that hold the engine lock.
+enum class GarbageHold { kCallData, kInvokeTimeOuts, kCallSlots, kPhoneQueries };
+
+// Told the length of every hold of the engine lock that a run takes, in nanoseconds: the time
+// that passed, and the processor time the collecting thread spent in it (which leaves out
+// the time the thread waited for a processor). nullptr: nobody is told (the default).
+using GarbageLockHoldObserver = void (*)(GarbageHold step, std::uint64_t elapsed,
+                                        std::uint64_t threadCpu);
 void SetGarbageLockHoldObserver(GarbageLockHoldObserver observer);
 
 }  // namespace revi3de

@@ -167,7 +167,7 @@ void C3_OnROSE_result_MonitorStart(const CSTAMsg& message, DWORD dwSwitchID) {
     reset_invokeIDtable(invokeID);
     return;
   }
-  const AsnOcts& crossRef = monitor->crossRefIdentifier;
+  const CSTA3V6::MonitorCrossRefID& crossRef = monitor->crossRefIdentifier;
   if (crossRef.length == 0 || crossRef.length > CROSSREFID_SIZE) {
     // The line's field holds four octets: an ID that does not fit could never be matched, so
     // the monitor is refused and ended, and the line stays out of service.

@@ -23,7 +23,8 @@ namespace revi3de {
 using namespace CSTA3V6;
 
 BOOL (*pfn_pex_CSTAfromDerur)(DWORD dwSwitchID, const CSTAMsg* message) = nullptr;
-BOOL (*pfn_pex_MonitorStart)(DWORD dwSwitchID, LPCSTR station, const AsnOcts& crossRefID) =
+BOOL (*pfn_pex_MonitorStart)(DWORD dwSwitchID, LPCSTR station,
+                             const CSTA3V6::MonitorCrossRefID& crossRefID) =
     nullptr;
 
 namespace {

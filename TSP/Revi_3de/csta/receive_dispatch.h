@@ -10,6 +10,7 @@
 namespace CSTA3V6 {
 class AsnOcts;
 class CSTAMsg;
+class MonitorCrossRefID;
 }  // namespace CSTA3V6
 
 namespace revi3de {
@@ -18,7 +19,7 @@ namespace revi3de {
 // bridge sets them when it loads one). Their results are only traced.
 extern BOOL (*pfn_pex_CSTAfromDerur)(DWORD dwSwitchID, const CSTA3V6::CSTAMsg* message);
 extern BOOL (*pfn_pex_MonitorStart)(DWORD dwSwitchID, LPCSTR station,
-                                    const CSTA3V6::AsnOcts& crossRefID);
+                                    const CSTA3V6::MonitorCrossRefID& crossRefID);
 
 // Shows a decoded message to the extension library, when one is loaded.
 void C3_ShowMessageToExtension(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);

@@ -35,6 +35,10 @@ inline constexpr std::size_t kMonitorFilterWordCount = 8;
 using CstaInvokeSender = bool (*)(const BYTE* data, std::size_t length, DWORD dwSwitchID,
                                   ULONG ulReqId);
 CstaInvokeSender SetCstaInvokeSender(CstaInvokeSender sender);
+// Hands an encoded message through that step under the request ID ulReqId; false when it was
+// not taken.
+bool SendThroughInvokeSender(const BYTE* data, std::size_t length, DWORD dwSwitchID,
+                             ULONG ulReqId);
 
 // Identifiers, each a new object that the message owns once it is set into it.
 CSTA3V6::DeviceID* C3_new_DeviceID(LPCSTR deviceText);

@@ -112,6 +112,11 @@ void AppendExtendedRequestPrivateData(CSTACommonArguments& extensions) {
       .SetBit(ExtendedRequest::extendedButtonInfoFlag);
 }
 
+bool SendThroughInvokeSender(const BYTE* data, std::size_t length, DWORD dwSwitchID,
+                             ULONG ulReqId) {
+  return g_sender != nullptr && g_sender(data, length, dwSwitchID, ulReqId);
+}
+
 void EncodeTraceAndSend(const CSTAMsg& message, DWORD invokeID, DWORD dwSwitchID, LPCSTR builder) {
   BYTE buffer[kInvokeBufferSize];
   const std::size_t length = message.Encode(buffer, sizeof buffer);

@@ -24,6 +24,7 @@ SwitchLinkState::~SwitchLinkState() {
 
 SwitchLinkState g_switchLinks;
 GLOBALCALL_CLIST_t globalcall_clist_all_nodes;
+DWORD globalcall_clist_removals = 0;
 CConfigNotificationClient_TSP g_configClient;
 
 }  // namespace revi3de

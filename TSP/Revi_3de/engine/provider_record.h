@@ -218,6 +218,10 @@ struct GLOBALCALL_CLIST_ENTRY {
 };
 using GLOBALCALL_CLIST_t = std::list<GLOBALCALL_CLIST_ENTRY*>;
 extern GLOBALCALL_CLIST_t globalcall_clist_all_nodes;
+// Raised, under the engine lock, whenever entries leave the list other than through the garbage
+// collection's own ageing (the provider's shutdown empties it): a walk over the list that gives
+// the lock up between its steps keeps its place only while this is unchanged.
+extern DWORD globalcall_clist_removals;
 
 // Invoke IDs run from 1 to 0x7FFF; the table is indexed by the ID directly.
 inline constexpr DWORD INVOKEID_MAX = 0x7FFF;

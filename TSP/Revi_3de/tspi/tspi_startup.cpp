@@ -18,7 +18,9 @@
 #include "TSP/Revi_3de/store/config_client.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/config_change.h"
+#include "TSP/Revi_3de/tspi/extension_bridge.h"
 #include "TSP/Revi_3de/tspi/startup_links.h"
+#include "TSP/Revi_3de/tspi/version_report.h"
 #include "platform/com.h"
 #include "platform/event_log.h"
 #include "platform/modules.h"
@@ -32,12 +34,12 @@ constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 bool IsMultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
 bool IsPhase2() { return dadi32Config.dwSystem == 1 || dadi32Config.dwSystem == 4; }
 
-// The start-up services of the provider as built so far: the configuration client of the
-// store; the look-ups of the switch that serves a number (Systems 3 and 5 only); the outside
-// trace library; the switch links and the engine's threads. The extension bridge is not built
-// yet, so no extension library loads.
+// The start-up services of the provider: the configuration client of the store; the outside
+// extension and trace libraries; the switch links and the engine's threads.
 class DefaultStartupServices : public StartupServices {
  public:
+  void DumpVersionInfo() override { ::revi3de::DumpVersionInfo(); }
+  void WriteVersionsToRegistry() override { ::revi3de::WriteVersionsToRegistry(); }
   bool GetConfigInstance() override { return g_configClient.GetInstance() != FALSE; }
   bool InitConfigStructure() override { return g_configClient.InitConfigStructure() != FALSE; }
   bool AttachNotifyClient() override {
@@ -63,7 +65,11 @@ class DefaultStartupServices : public StartupServices {
   bool GetDevSpecificStruct(const char* number, _CAPS_DEVSPECIFIC* record) override {
     return g_configClient.GetDevSpecificStruct(number, record) != FALSE;
   }
-  bool ZaraBoxLoad() override { return false; }
+  bool ZaraBoxLoad() override { return ZaraBox_Load(); }
+  void ZaraBoxUnLoad() override { ZaraBox_UnLoad(); }
+  void SetACDautoFlag(int nStn, bool set) override {
+    g_configClient.SetACDautoFlag(nStn, set ? TRUE : FALSE);
+  }
   void CreateFreeNeutralLineAndPhone() override { LineFactory_Create_Free_Neutral_Line_And_Phone(); }
   int GetNumAnnoucements() override { return g_configClient.GetNumAnnoucements(); }
   bool GetAnnoucement(int a, ANNOUCEMENT* record) override {
@@ -439,6 +445,7 @@ LONG TSPI_providerShutdown(DWORD, DWORD) {
       delete entry;
     }
     globalcall_clist_all_nodes.clear();
+    ++globalcall_clist_removals;
     DebugTrace("\nRevi_3de.TSP: destruct globalcall_clist_all_nodes complete\n");
   }
 

@@ -50,6 +50,8 @@ class StartupServices {
   // The outside extension library.
   virtual bool ZaraBoxLoad() = 0;
   virtual void ZaraBoxUnLoad() {}
+  // Sets or clears the ACD auto flag of the store entry nStn and saves the store.
+  virtual void SetACDautoFlag(int /*nStn*/, bool /*set*/) {}
 
   // The announcement records of the store, in store order; none without a store.
   virtual int GetNumAnnoucements() { return 0; }

@@ -89,17 +89,31 @@ DWORD AddressOf(const char* text) {
 }
 
 // A TCP port of the loopback that nobody listens on just now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A port of the loopback address kept for one test: bound with SO_REUSEADDR and never
+// listening, so the listener under test binds and listens on it beside this socket, and while
+// the listener is stopped no other program's bind or connect is given the port.
+class ReservedPort {
+ public:
+  ReservedPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+    port_ = ntohs(a.sin_port);
+  }
+  ~ReservedPort() { ::close(fd_); }
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 // A connection to the port, from `from` when given; -1 when it was refused.
 int Connect(int port, std::optional<DWORD> from = std::nullopt, DWORD to = INADDR_LOOPBACK) {
@@ -314,7 +328,6 @@ class NotifyThreadTest : public ::testing::Test {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kProviderKey);
     store_ = std::make_unique<ReloadingStore>();
     store_->m_dwTSPIPAddress = AddressOf("127.0.0.1");
-    port_ = FreePort();
     store_->m_iTSPSyncPort = port_;
   }
   void TearDown() override { store_->SetNotifyTarget(nullptr); }
@@ -330,12 +343,14 @@ class NotifyThreadTest : public ::testing::Test {
 
   std::unique_ptr<ReloadingStore> store_;
   CountingClient client_;
-  int port_ = 0;
+  // The listener's port stays this test's while the listener is stopped and started again.
+  ReservedPort reserved_;
+  int port_ = reserved_.Port();
 };
 
 TEST_F(NotifyThreadTest, EachNoticeReloadsTheStoreAndTellsTheClientInTurn) {
   platform::EventLogCapture log;
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   for (int k = 1; k <= 2; ++k) {
     const int fd = Connect(port_);
     ASSERT_GE(fd, 0);
@@ -359,7 +374,7 @@ TEST_F(NotifyThreadTest, EachNoticeReloadsTheStoreAndTellsTheClientInTurn) {
 TEST_F(NotifyThreadTest, AConnectionThatSendsTwoOctetsAndStaysOpenDoesNotStopTheNextNotice) {
   platform::ManualClock clock;
   platform::ScopedClock installed(clock);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int stalled = Connect(port_);
   ASSERT_GE(stalled, 0);
   Send(stalled, {0x26, 0x80});
@@ -375,7 +390,7 @@ TEST_F(NotifyThreadTest, AConnectionThatSendsTwoOctetsAndStaysOpenDoesNotStopThe
 
 TEST_F(NotifyThreadTest, StartingTracesThePortAndStoppingClosesIt) {
   platform::DebugOutputCapture trace;
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_TRUE(Traced(trace, "Revi_3de DBA: CConfigNotifyThread::InitInstance\n"));
   EXPECT_TRUE(Traced(trace, "CConfigListenerPort::CConfigListenerPort()\n"));
   EXPECT_TRUE(Traced(trace, "Revi_3de DBA: Created Configuration listener port\n"));
@@ -385,7 +400,7 @@ TEST_F(NotifyThreadTest, StartingTracesThePortAndStoppingClosesIt) {
   store_->SetNotifyTarget(nullptr);
   EXPECT_EQ(-1, Connect(port_));
   // Started again, it listens again.
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int fd = Connect(port_);
   ASSERT_GE(fd, 0);
   Send(fd, kNotice);
@@ -396,6 +411,8 @@ TEST_F(NotifyThreadTest, StartingTracesThePortAndStoppingClosesIt) {
 
 TEST_F(NotifyThreadTest, APortInUseIsTracedWithItsErrorAndTheThreadStillStops) {
   const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // beside the reservation
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port_));

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -658,6 +660,109 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
       EXPECT_EQ(e.operation_value, 74);
     }
   }
+}
+
+// Between two holds of a run, what a test does in place of another thread.
+std::function<void(GarbageHold)> g_betweenHolds;
+void AfterHold(GarbageHold step, std::uint64_t, std::uint64_t) {
+  if (g_betweenHolds) g_betweenHolds(step);
+}
+
+class GarbageInStepsTest : public GarbageTest {
+ protected:
+  void SetUp() override {
+    GarbageTest::SetUp();
+    SetGarbageLockHoldObserver(&AfterHold);
+  }
+  void TearDown() override {
+    SetGarbageLockHoldObserver(nullptr);
+    g_betweenHolds = nullptr;
+    GarbageTest::TearDown();
+  }
+  static DWORD PendingAt(DWORD id, DWORD dwRequestID) {
+    SetInvokeIDCounter(id - 1);
+    return Pending(202, dwRequestID);
+  }
+};
+
+// The call-data list and the invoke table are gone through in several holds of the lock: every
+// entry is still visited once, on either side of the steps' bounds.
+TEST_F(GarbageInStepsTest, LongListsAreWorkedThroughWholeInShortHolds) {
+  std::vector<GLOBALCALL_CLIST_ENTRY*> confirmed;
+  for (DWORD n = 0; n < 1100; ++n) {
+    GLOBALCALL_CLIST_ENTRY* e = AddCallData(static_cast<BYTE>(n), true);
+    e->bValidCallData = n % 2;
+    if (e->bValidCallData) confirmed.push_back(e);
+  }
+  std::vector<DWORD> ids = {1, 2047, 2048, 2049, 4095, 4096, 30000, INVOKEID_MAX};
+  for (DWORD id = 100; id < 120; ++id) ids.push_back(id);  // more than one hold fails
+  std::sort(ids.begin(), ids.end());
+  std::vector<DWORD> requests;
+  for (DWORD id : ids) {
+    ASSERT_EQ(PendingAt(id, 0x1000 + id), id);
+    requests.push_back(0x1000 + id);
+  }
+  std::map<GarbageHold, int> holds;
+  g_betweenHolds = [&](GarbageHold step) { ++holds[step]; };
+  Later(kTimeOutMs + 1);
+  platform::EventLogCapture log;
+  Run();
+  EXPECT_GT(holds[GarbageHold::kCallData], 1);
+  EXPECT_GT(holds[GarbageHold::kInvokeTimeOuts], 1);
+  EXPECT_EQ(globalcall_clist_all_nodes.size(), confirmed.size());
+  for (GLOBALCALL_CLIST_ENTRY* e : confirmed) {
+    ASSERT_TRUE(Listed(e));
+    EXPECT_EQ(e->bValidCallData, 0u);
+  }
+  std::vector<DWORD> completed;
+  for (const Completion& c : g_completions) {
+    EXPECT_EQ(c.result, LINEERR_OPERATIONFAILED);
+    completed.push_back(c.request);
+  }
+  EXPECT_EQ(completed, requests);
+  EXPECT_EQ(EventIds(log), std::vector<DWORD>(ids.size(), 1007));
+  for (DWORD id : ids) EXPECT_FALSE(provider.InvokeIDtable[id].bInUse) << id;
+}
+
+// An invoke sent while the run had given the lock up is younger than the clock the run read
+// before: it is not taken for one that waited longer than the time-out.
+TEST_F(GarbageInStepsTest, AnInvokeSentBetweenTwoHoldsIsNotTimedOut) {
+  const DWORD old = PendingAt(10, 0x10);
+  Later(kTimeOutMs + 1);
+  DWORD fresh = 0;
+  g_betweenHolds = [&](GarbageHold step) {
+    if (step != GarbageHold::kInvokeTimeOuts || fresh != 0) return;
+    Later(5);
+    fresh = PendingAt(30000, 0x20);
+  };
+  Run();
+  ASSERT_EQ(fresh, 30000u);
+  EXPECT_FALSE(provider.InvokeIDtable[old].bInUse);
+  EXPECT_TRUE(provider.InvokeIDtable[fresh].bInUse);
+  ASSERT_EQ(g_completions.size(), 1u);
+  EXPECT_EQ(g_completions[0].request, 0x10u);
+}
+
+// The provider shuts down, emptying the call-data list, while the run has given the lock up in
+// the middle of the list: the run goes on without it.
+TEST_F(GarbageInStepsTest, TheCallDataListEmptiedBetweenTwoHoldsEndsItsWalk) {
+  for (DWORD n = 0; n < 1000; ++n) AddCallData(static_cast<BYTE>(n), true);
+  const DWORD id = PendingAt(10, 0x10);
+  Later(kTimeOutMs + 1);
+  g_betweenHolds = [&](GarbageHold step) {
+    if (step != GarbageHold::kCallData || globalcall_clist_all_nodes.empty()) return;
+    for (GLOBALCALL_CLIST_ENTRY* e : globalcall_clist_all_nodes) {
+      delete[] e->CallLinkageID.data;
+      delete[] static_cast<BYTE*>(e->lpCallData);
+      delete e;
+    }
+    globalcall_clist_all_nodes.clear();
+    ++globalcall_clist_removals;
+  };
+  Run();
+  EXPECT_TRUE(globalcall_clist_all_nodes.empty());
+  EXPECT_FALSE(provider.InvokeIDtable[id].bInUse);
+  EXPECT_EQ(g_completions.size(), 1u);
 }
 
 }  // namespace

@@ -235,8 +235,8 @@ TEST_F(MonitorChainThroughHost, ACallMadeRightAfterTheOpenGoesOutBehindTheSnapsh
 
 // The station leaves service and comes back, as the application sees its line: outside mode 2
 // the line is disconnected and connected again; in mode 2 it stays connected, leaves service
-// and returns to it with its address in use. (A phone cannot be opened through the host yet;
-// the phone's side of the cycle is tested against the engine.)
+// and returns to it with its address in use. (The phone's side of the cycle is in
+// phone_tapihost_test.cpp.)
 struct OutageCase {
   DWORD mode;
   std::vector<DWORD> outage;  // the line device states, in order

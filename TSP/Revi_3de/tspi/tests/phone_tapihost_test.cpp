@@ -384,4 +384,82 @@ TEST_F(PhoneThroughHost, ALineOpenedInModeOneWithItsPhoneOpenAsAnApplicationSees
   EXPECT_EQ(0, host_->Shutdown());
 }
 
+// The station leaves service and comes back, as the application sees its phone. In mode 2 the
+// phone is suspended, a button pressed meanwhile is held back, and the phone resumes once its
+// queries have been answered again; outside mode 2 the phone is disconnected and connected
+// again, and its buttons are reported throughout.
+struct PhoneOutageCase {
+  DWORD mode;
+  std::vector<std::string> seen;  // the phone's states and buttons, in order
+};
+
+class PhoneOutageThroughHost : public PhoneThroughHost,
+                               public ::testing::WithParamInterface<PhoneOutageCase> {};
+
+TEST_P(PhoneOutageThroughHost, AnOutageAndTheReturnAsTheApplicationSeesItsPhone) {
+  const PhoneOutageCase& c = GetParam();
+  Start(c.mode);
+  const auto line = OpenLineInService();
+  const auto phone = host_->OpenPhone(kPhoneBase);
+  ASSERT_EQ(0, phone.result);
+  ASSERT_EQ(0, host_->SetPhoneStatusMessages(phone.hdPhone, kHookswitchAndVolume,
+                                             PHONEBUTTONMODE_CALL, 0));
+  ASSERT_EQ(StatusOnceQueried(phone.hdPhone).dwStatusFlags, PHONESTATUSFLAGS_CONNECTED);
+  const auto connection = sim_->WaitForConnection(0, 10s);
+  ASSERT_TRUE(connection);
+  const std::size_t from = host_->EventCount();
+  const std::vector<int32_t> opsBefore = received_.Operations();
+  const auto queriesBefore = std::count(opsBefore.begin(), opsBefore.end(), 264);
+  const auto seen = [&] {
+    std::vector<std::string> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.sequence < from || e.kind != TapiEvent::Kind::kPhone || e.htPhone != phone.htPhone) {
+        continue;
+      }
+      if (e.message == PHONE_BUTTON) out.push_back("button " + std::to_string(e.param1));
+      if (e.message == PHONE_STATE &&
+          (e.param1 & (PHONESTATE_CONNECTED | PHONESTATE_DISCONNECTED | PHONESTATE_SUSPEND |
+                       PHONESTATE_RESUME)) != 0) {
+        out.push_back(platform::tapi::FlagNames(platform::tapi::ConstantGroup::kPhoneState,
+                                                static_cast<DWORD>(e.param1)));
+      }
+    }
+    return out;
+  };
+  const auto until = [&](std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (seen().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    return seen();
+  };
+  ASSERT_TRUE(connection->SendEvents({{.kind = "outOfService", .device = "3101"},
+                                      {.kind = "buttonPress", .device = "3101"},
+                                      {.kind = "backInService", .device = "3101"}}));
+  // Back in service, with the phone's queries answered where they were asked again.
+  const std::size_t beforeLastPress = c.seen.size() - 1;
+  const std::vector<std::string> back = until(beforeLastPress);
+  ASSERT_EQ(std::vector<std::string>(c.seen.begin(), c.seen.begin() + beforeLastPress), back);
+  EXPECT_EQ(StatusOnceQueried(phone.hdPhone).dwStatusFlags, PHONESTATUSFLAGS_CONNECTED);
+  ASSERT_TRUE(connection->SendEvents({{.kind = "buttonPress", .device = "3101"}}));
+  EXPECT_EQ(c.seen, until(c.seen.size()));
+  const std::vector<int32_t> ops = received_.Operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), 264), queriesBefore + (c.mode == 2 ? 1 : 0));
+  ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// The simulator's button press names button "1" (0x31).
+INSTANTIATE_TEST_SUITE_P(
+    EstablishModes, PhoneOutageThroughHost,
+    ::testing::Values(PhoneOutageCase{2,
+                                      {"PHONESTATE_SUSPEND", "PHONESTATE_RESUME", "button 49"}},
+                      PhoneOutageCase{1,
+                                      {"PHONESTATE_DISCONNECTED", "button 49",
+                                       "PHONESTATE_CONNECTED", "button 49"}}),
+    [](const ::testing::TestParamInfo<PhoneOutageCase>& info) {
+      return "Mode" + std::to_string(info.param.mode);
+    });
+
 }  // namespace

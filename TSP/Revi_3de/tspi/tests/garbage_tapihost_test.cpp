@@ -1,0 +1,438 @@
+// The garbage collection through the TAPI host against the simulated PBX over TCP, on the
+// injected clock, as an application sees it: a request the switch never answers fails once
+// and the switch's late answer changes nothing, a monitor start the switch never answers takes
+// the line out of service, a phone query the switch never answers resumes the phone and is
+// asked again later, and the snapshot of a busy line idles the call the switch no longer has.
+// (The ageing of call data is tested against the engine: no export stores call data yet.)
+// Each case starts the provider once, so CTest runs each in a process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/clock.h"
+#include "platform/event_log.h"
+#include "platform/tapi/tspi.h"
+#include "testing/pbxsim/call_road.h"
+#include "testing/pbxsim/device_answers.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/phone_queries.h"
+#include "testing/pbxsim/script.h"
+#include "testing/tapihost/provider_setup.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using zudazad::testing::InstallLinkServer;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using zudazad::testing::WriteProviderConfiguration;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 40;
+constexpr DWORD kPhoneBase = 60;
+constexpr DWORD kGarbageSeconds = 1;
+constexpr DWORD kInvokeTimeOutSeconds = 5;
+// The heartbeat is on: the link is given up when nothing arrives from the switch for the check
+// interval and time-out together.
+constexpr DWORD kCheckIntervalSeconds = 3;
+constexpr DWORD kCheckTimeOutSeconds = 3;
+constexpr int32_t kHeartbeatRef = 0x4242;
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The invokes the PBX received, in order.
+class Received {
+ public:
+  void Note(const Bytes& message) {
+    if (auto invoke = pbxsim::ParseInvoke(message)) {
+      std::lock_guard lock(mutex_);
+      invokes_.push_back(*invoke);
+    }
+  }
+  std::vector<pbxsim::InvokeHeader> Invokes() const {
+    std::lock_guard lock(mutex_);
+    return invokes_;
+  }
+  int Count(int32_t operation) const {
+    int n = 0;
+    for (const auto& i : Invokes()) n += i.operation == operation;
+    return n;
+  }
+  bool WaitFor(int32_t operation, int count = 1) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Count(operation) < count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<pbxsim::InvokeHeader> invokes_;
+};
+
+// The injected clock keeps pace with real time, so that the waits, pauses and timers of the
+// provider and of its link run as they would; a test moves it on further when it lets time pass.
+class PacedClock {
+ public:
+  explicit PacedClock(platform::ManualClock& clock)
+      : clock_(clock), pacer_([this] {
+          auto last = std::chrono::steady_clock::now();
+          while (!stop_.load()) {
+            std::this_thread::sleep_for(1ms);
+            const auto now = std::chrono::steady_clock::now();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            if (ms.count() == 0) continue;
+            clock_.Advance(static_cast<std::uint64_t>(ms.count()));
+            last += ms;
+          }
+        }) {}
+  ~PacedClock() {
+    stop_ = true;
+    pacer_.join();
+  }
+
+ private:
+  platform::ManualClock& clock_;
+  std::atomic<bool> stop_{false};
+  std::thread pacer_;
+};
+
+class GarbageThroughHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started_before = false;
+    if (started_before) GTEST_SKIP() << "needs a process of its own";
+    started_before = true;
+    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+    for (const char* element : {"3101 hookswitch 01 onhook=no",
+                                "3101 apparatus 00 type=2 volume=10",
+                                "3101 button 03 label=Anna function=1"}) {
+      std::string error;
+      ASSERT_TRUE(phones_.Add(element, &error)) << error;
+    }
+    devices_.AnswerHeartbeats(kHeartbeatRef);
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
+    sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
+    auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
+      if (!m.empty() && m[0] == 0x60) {  // AARQ
+        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+                pbxsim::SystemStatusInvoke(2, 1)};
+      }
+      return road_.Answer(m);
+    });
+    sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
+      const auto invoke = pbxsim::ParseInvoke(m);
+      if (invoke && invoke->operation == heldOperation_.load()) return {};
+      if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
+      if (auto phone = phones_.Answer(m)) return {*phone};
+      return answer(m);
+    });
+    ASSERT_TRUE(sim_->Start());
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  void TearDown() override {
+    host_.reset();
+    if (sim_) sim_->Stop();
+  }
+  void Start(DWORD mode) {
+    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = sim_->Port(),
+                                              .establish_mode = mode,
+                                              .check_interval = kCheckIntervalSeconds,
+                                              .check_timeout = kCheckTimeOutSeconds,
+                                              .garbage = kGarbageSeconds,
+                                              .max_invoke_timeout = kInvokeTimeOutSeconds,
+                                              .stations = {{"3101", "Anna"}}}));
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+  }
+  std::optional<TapiEvent> LineState(HTAPILINE line, DWORD state, std::size_t from = 0) {
+    return host_->WaitFor(
+        [&](const TapiEvent& e) {
+          return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
+                 e.message == LINE_LINEDEVSTATE && e.param1 == state;
+        },
+        10s, from);
+  }
+  std::optional<TapiEvent> PhoneState(HTAPIPHONE phone, DWORD state, std::size_t from = 0) {
+    return host_->WaitFor(
+        [&](const TapiEvent& e) {
+          return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone &&
+                 e.message == PHONE_STATE && e.param1 == state;
+        },
+        10s, from);
+  }
+  int PhoneStates(HTAPIPHONE phone, DWORD state) const {
+    int n = 0;
+    for (const TapiEvent& e : host_->Events()) {
+      n += e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone && e.message == PHONE_STATE &&
+           e.param1 == state;
+    }
+    return n;
+  }
+  template <class Done>
+  static bool Until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  // Moves the injected clock on a second at a time beyond its pace, each step given a moment
+  // for the timer thread to act on, until `done` holds; false when it still does not after
+  // `seconds`. The switch sends its heartbeat every check interval meanwhile.
+  template <class Done>
+  bool SecondsPassUntil(Done done, int seconds = 60) {
+    const auto connection = sim_->WaitForConnection(0, 10s);
+    if (!connection) return false;
+    for (int s = 0; s < seconds; ++s) {
+      if (done()) return true;
+      if (s % kCheckIntervalSeconds == 0) {
+        connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
+      }
+      clock_.Advance(1000);
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
+  // No link supervision gave the link up.
+  static bool LinkKept(const std::vector<platform::EventRecord>& records) {
+    return WithId(records, 1001).empty();
+  }
+  static std::vector<const platform::EventRecord*> WithId(
+      const std::vector<platform::EventRecord>& records, DWORD id) {
+    std::vector<const platform::EventRecord*> out;
+    for (const auto& r : records) {
+      if (r.id == id) out.push_back(&r);
+    }
+    return out;
+  }
+
+  platform::ManualClock clock_{1'000'000};
+  platform::ScopedClock installedClock_{clock_};
+  PacedClock pacedClock_{clock_};
+  std::atomic<int32_t> heldOperation_{-1};  // the PBX leaves this operation unanswered
+  uint32_t xref_ = 1;
+  int32_t heartbeats_ = 0;
+  pbxsim::PhoneBook phones_;
+  pbxsim::DeviceBook devices_;
+  pbxsim::CallRoad road_;
+  Received received_;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+};
+
+// A call the switch never answers: once the invoke time-out has passed, the request fails
+// once, its prepared call is cleaned up, and the switch's late answer completes nothing.
+TEST_F(GarbageThroughHost, AnUnansweredMakeCallFailsOnceAndItsLateAnswerChangesNothing) {
+  Start(3);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  ASSERT_TRUE(LineState(line.htLine, LINEDEVSTATE_INSERVICE).has_value());
+  const auto connection = sim_->WaitForConnection(0, 10s);
+  ASSERT_TRUE(connection);
+  platform::EventLogCapture log;
+  heldOperation_ = 10;
+  const auto makeCall = host_->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
+  ASSERT_NE(makeCall, nullptr);
+  HDRVCALL hdCall = nullptr;
+  const DRV_REQUESTID request = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(request),
+            makeCall(request, line.hdLine, reinterpret_cast<HTAPICALL>(0xCA11), &hdCall,
+                     reinterpret_cast<LPCWSTR>(u"3102"), 0, nullptr));
+  ASSERT_TRUE(received_.WaitFor(10));
+  const auto completions = [&] {
+    int n = 0;
+    for (const TapiEvent& e : host_->Events()) {
+      n += e.kind == TapiEvent::Kind::kCompletion && e.requestId == request;
+    }
+    return n;
+  };
+  // Not before the time-out has passed.
+  ASSERT_TRUE(SecondsPassUntil([&] { return completions() > 0; }));
+  const auto completed = host_->WaitForCompletion(request, 0ms);
+  ASSERT_TRUE(completed.has_value());
+  EXPECT_EQ(LINEERR_OPERATIONFAILED, completed->result);
+  const auto records = log.Records();
+  const auto timeOuts = WithId(records, 1007);
+  ASSERT_EQ(1u, timeOuts.size());
+  EXPECT_NE(std::string::npos, timeOuts[0]->strings[0].find("operation_value: 10,"));
+  EXPECT_TRUE(LinkKept(records));
+  const auto cleaned = WithId(records, 2007);
+  ASSERT_EQ(1u, cleaned.size());
+  EXPECT_EQ(0u, cleaned[0]->strings[0].rfind("iCall-Slot cleaned up after makeCall", 0));
+
+  // The switch answers now: nothing more reaches the application for it.
+  pbxsim::InvokeHeader invoke;
+  for (const auto& i : received_.Invokes()) {
+    if (i.operation == 10) invoke = i;
+  }
+  const std::size_t before = host_->EventCount();
+  ASSERT_TRUE(connection->SendMessage(pbxsim::ReturnResult(invoke, {})));
+  // A call answered after it shows that the late answer has been handled.
+  heldOperation_ = -1;
+  HDRVCALL second = nullptr;
+  const DRV_REQUESTID next = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(next),
+            makeCall(next, line.hdLine, reinterpret_cast<HTAPICALL>(0xCA12), &second,
+                     reinterpret_cast<LPCWSTR>(u"3103"), 0, nullptr));
+  const auto answered = host_->WaitForCompletion(next, 10s);
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_EQ(0, answered->result);
+  EXPECT_EQ(1, completions());
+  for (const TapiEvent& e : host_->Events()) {
+    if (e.sequence >= before && e.kind == TapiEvent::Kind::kLine) {
+      EXPECT_NE(reinterpret_cast<HTAPICALL>(0xCA11), e.htCall) << e.ToString();
+    }
+  }
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// In mode 2 a monitor start the switch never answers takes the open line and its phone out of
+// service when it times out; the line stays open.
+TEST_F(GarbageThroughHost, AnUnansweredMonitorStartTakesTheLineOutOfServiceInModeTwo) {
+  heldOperation_ = 71;
+  Start(2);
+  platform::EventLogCapture log;
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  ASSERT_TRUE(received_.WaitFor(71));
+  ASSERT_TRUE(SecondsPassUntil([&] {
+    return host_->WaitFor(
+                    [&](const TapiEvent& e) {
+                      return e.kind == TapiEvent::Kind::kLine && e.htLine == line.htLine &&
+                             e.message == LINE_LINEDEVSTATE &&
+                             e.param1 == LINEDEVSTATE_OUTOFSERVICE;
+                    },
+                    0ms)
+        .has_value();
+  }));
+  const auto records = log.Records();
+  const auto outOfService = WithId(records, 2019);
+  ASSERT_EQ(1u, outOfService.size());
+  EXPECT_EQ("\"3101\" in GarbageCollection", outOfService[0]->strings[0]);
+  EXPECT_TRUE(LinkKept(records));
+  for (const TapiEvent& e : host_->Events()) {
+    if (e.kind != TapiEvent::Kind::kLine) continue;
+    EXPECT_NE(LINE_CLOSE, e.message) << "mode 2 keeps the line open";
+    if (e.message == LINE_LINEDEVSTATE) {
+      EXPECT_NE(LINEDEVSTATE_DISCONNECTED, e.param1) << e.ToString();
+    }
+  }
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// A phone query the switch never answers: its time-out resumes the phone, and once the wait
+// for a retry is over the phone's queries go out again behind a new suspension, answered now.
+TEST_F(GarbageThroughHost, AnUnansweredPhoneQueryResumesThePhoneAndIsAskedAgainLater) {
+  heldOperation_ = 262;
+  Start(2);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  ASSERT_TRUE(LineState(line.htLine, LINEDEVSTATE_INSERVICE).has_value());
+  const auto phone = host_->OpenPhone(kPhoneBase);
+  ASSERT_EQ(0, phone.result);
+  ASSERT_EQ(0, host_->SetPhoneStatusMessages(phone.hdPhone, PHONESTATE_HANDSETHOOKSWITCH,
+                                             PHONEBUTTONMODE_CALL, 0));
+  ASSERT_TRUE(received_.WaitFor(262));
+  ASSERT_TRUE(PhoneState(phone.htPhone, PHONESTATE_SUSPEND).has_value());
+  // Every other query has been answered before the clock moves.
+  ASSERT_TRUE(host_->WaitFor([&](const TapiEvent& e) {
+    return e.kind == TapiEvent::Kind::kPhone && e.message == PHONE_STATE &&
+           e.param1 == PHONESTATE_HANDSETHOOKSWITCH;
+  }, 10s).has_value());
+  platform::EventLogCapture log;
+  ASSERT_TRUE(SecondsPassUntil([&] { return PhoneStates(phone.htPhone, PHONESTATE_RESUME) > 0; }));
+  const auto records = log.Records();
+  const auto timeOuts = WithId(records, 1007);
+  ASSERT_EQ(1u, timeOuts.size());
+  EXPECT_NE(std::string::npos, timeOuts[0]->strings[0].find("operation_value: 262,"));
+  EXPECT_EQ(1, received_.Count(262));
+
+  // The retry: the filter change and the queries again, answered this time.
+  heldOperation_ = -1;
+  ASSERT_TRUE(SecondsPassUntil([&] { return received_.Count(262) >= 2; }));
+  EXPECT_EQ(2, received_.Count(72));
+  ASSERT_TRUE(Until([&] { return PhoneStates(phone.htPhone, PHONESTATE_RESUME) == 2; }));
+  EXPECT_EQ(2, PhoneStates(phone.htPhone, PHONESTATE_SUSPEND));
+  EXPECT_TRUE(LinkKept(log.Records()));
+  ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+// The collection's snapshot of a busy line: the call the switch still reports stays, the one
+// it no longer has goes idle for the application.
+TEST_F(GarbageThroughHost, TheSnapshotOfABusyLineIdlesTheCallTheSwitchNoLongerHas) {
+  devices_.AddCall("3101", {.callID = {0x00, 0x01}, .simpleState = 51});
+  devices_.AddCall("3101", {.callID = {0x00, 0x02}, .simpleState = 52, .route = 1});
+  Start(3);
+  const auto line = host_->OpenLine(kLineBase);
+  ASSERT_EQ(0, line.result);
+  const auto state = [&](DWORD s, DWORD mode, std::size_t from) {
+    return host_->WaitFor(
+        [&](const TapiEvent& e) {
+          return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
+                 e.param1 == s && (mode == 0 || e.param2 == mode);
+        },
+        10s, from);
+  };
+  const auto kept = state(LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED, 0);
+  const auto gone = state(LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVEHELD, 0);
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(gone.has_value());
+  ASSERT_TRUE(received_.WaitFor(74));
+  const std::size_t from = host_->EventCount();
+  const int snapshots = received_.Count(74);
+  platform::EventLogCapture log;
+  devices_.RemoveCall("3101", {0x00, 0x02});
+  const auto idled = [&] {
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.sequence >= from && e.message == LINE_CALLSTATE && e.param1 == LINECALLSTATE_IDLE) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(SecondsPassUntil(idled));
+  EXPECT_GT(received_.Count(74), snapshots);
+  for (const TapiEvent& e : host_->Events()) {
+    if (e.sequence < from || e.message != LINE_CALLSTATE) continue;
+    EXPECT_EQ(gone->htCall, e.htCall) << e.ToString();
+  }
+  const auto records = log.Records();
+  const auto invalid = WithId(records, 1007);
+  ASSERT_EQ(1u, invalid.size());
+  EXPECT_EQ(0u, invalid[0]->strings[0].rfind("Invalid Call State set to Idle", 0));
+  EXPECT_TRUE(LinkKept(records));
+  ASSERT_EQ(0, host_->CloseLine(line.hdLine));
+  EXPECT_EQ(0, host_->Shutdown());
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+// A consultation transfer and a three-party conference as the applications of the three
+// stations 100, 200 and 300 see them: the provider module through the TAPI host against the
+// simulated PBX over TCP, running System 3 from a configuration database with the three
+// stations on one node, each line open and monitored. The PBX answers each request of 100
+// and reports what happens to each monitored party with that party's own cross reference, as a
+// switch does. Each case starts the provider once, so CTest runs each in a process of its own.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/tests/config_db_fixture.h"
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_device_identifiers.h"
+#include "csta/asn1/remote_operations_apdus.h"
+#include "csta/msg/association.h"
+#include "csta/msg/csta_msg.h"
+#include "platform/registry.h"
+#include "platform/service_manager.h"
+#include "platform/tapi/tspi.h"
+#include "testing/pbxsim/call_road.h"
+#include "testing/pbxsim/device_answers.h"
+#include "testing/pbxsim/invoke_result.h"
+#include "testing/pbxsim/monitor_services.h"
+#include "testing/pbxsim/party_book.h"
+#include "testing/pbxsim/pbx_simulator.h"
+#include "testing/pbxsim/script.h"
+#include "testing/support/fake_service_manager.h"
+#include "testing/tapihost/provider_setup.h"
+#include "testing/tapihost/tapi_host.h"
+
+namespace {
+
+using pbxsim::Bytes;
+using zudazad::testing::InstallLinkServer;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using namespace std::chrono_literals;
+
+constexpr DWORD kLineBase = 40;
+constexpr int32_t kConferenceCall = 6;
+constexpr int32_t kConsultationCall = 7;
+constexpr int32_t kClearConnection = 5;
+constexpr int32_t kMakeCall = 10;
+constexpr int32_t kTransferCall = 16;
+const std::vector<std::string> kAll = {"100", "200", "300"};
+
+Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
+  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
+  out.resize(msg.Encode(out.data(), out.size()));
+  return out;
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+int32_t InvokeIdOf(const Bytes& message) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
+  return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
+}
+
+CSTA3V6::ConnectionID* ConnectionAt(unsigned char call, const std::string& device) {
+  auto* connection = new CSTA3V6::ConnectionID;
+  CSTA3V6::ConnectionIDSeq& both = connection->set_both();
+  const unsigned char id[1] = {call};
+  both.callID.Assign(id, 1);
+  auto* d = new CSTA3V6::DeviceID;
+  d->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
+  d->deviceIdentifier->set_dialingNumber().Assign(device.c_str());
+  both.deviceID = new CSTA3V6::LocalDeviceID;
+  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
+  both.deviceID->value = d;
+  return connection;
+}
+
+// A result whose value is the station's connection of a call: makeCall's calling device,
+// consultationCall's initiated call.
+Bytes CallResult(int32_t invokeId, int32_t operation, unsigned char call) {
+  CSTA3V6::CSTAMsg msg;
+  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = invokeId;
+  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
+  result.rORSapduSeq->operation_value = operation;
+  if (operation == kMakeCall) {
+    auto* made = new CSTA3V6::MakeCallResult;
+    made->callingDevice = ConnectionAt(call, "100");
+    result.rORSapduSeq->result = made;
+  } else {
+    auto* consulted = new CSTA3V6::ConsultationCallResult;
+    consulted->initiatedCall = ConnectionAt(call, "100");
+    result.rORSapduSeq->result = consulted;
+  }
+  return Encode(msg);
+}
+
+void Append(std::vector<Bytes>* out, std::vector<Bytes> more) {
+  for (Bytes& b : more) out->push_back(std::move(b));
+}
+
+// The switch of the three stations. 100 calls 200 (call 01), consults 300 (call 02) and then
+// transfers or conferences; the transfer gives the new call 05, the conference 07.
+class Switch {
+ public:
+  std::vector<Bytes> Answer(const Bytes& m) {
+    if (!m.empty() && m[0] == 0x60) {  // AARQ
+      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
+              pbxsim::SystemStatusInvoke(2, 1)};
+    }
+    if (auto monitor = parties.Answer(m)) return {*monitor};
+    const auto invoke = pbxsim::ParseInvoke(m);
+    if (!invoke) return {};
+    const int32_t id = InvokeIdOf(m);
+    std::vector<Bytes> out;
+    std::lock_guard lock(mutex_);
+    switch (invoke->operation) {
+      case kMakeCall:
+        operations_.push_back(invoke->operation);
+        if (++makeCalls_ == 1) {
+          out.push_back(CallResult(id, kMakeCall, 0x01));
+          Append(&out, parties.ReportToEach({"100"}, "serviceInitiated call=01 device=100"));
+          Append(&out, parties.ReportToEach({"100"}, "originated call=01 device=100 called=200"));
+          Append(&out, parties.ReportToEach(
+                           {"100", "200"}, "delivered call=01 device=200 calling=100 called=200"));
+          Append(&out, parties.ReportToEach(
+                           {"100", "200"}, "established call=01 device=200 calling=100 called=200"));
+        } else {  // the digits dialled on the consultation call
+          out.push_back(CallResult(id, kMakeCall, 0x02));
+          Append(&out, parties.ReportToEach({"100"}, "originated call=02 device=100 called=300"));
+          Append(&out, parties.ReportToEach(
+                           {"100", "300"}, "delivered call=02 device=300 calling=100 called=300"));
+          Append(&out, parties.ReportToEach(
+                           {"100", "300"}, "established call=02 device=300 calling=100 called=300"));
+        }
+        return out;
+      case kConsultationCall:
+        operations_.push_back(invoke->operation);
+        out.push_back(CallResult(id, kConsultationCall, 0x02));
+        Append(&out, parties.ReportToEach({"100", "200"}, "held call=01 device=100 cause=37"));
+        Append(&out, parties.ReportToEach({"100"}, "serviceInitiated call=02 device=100"));
+        return out;
+      case kTransferCall:
+        operations_.push_back(invoke->operation);
+        out.push_back(pbxsim::ReturnResult(*invoke, {}));
+        Append(&out, parties.ReportToEach({"100"}, "transferred call=01 secondary=02 device=100 "
+                                                   "to=300 newcall=05 parties=200,300"));
+        Append(&out, parties.ReportToEach(
+                         {"200"}, "transferred call=01 device=100 to=300 newcall=05 parties=200,300"));
+        Append(&out, parties.ReportToEach(
+                         {"300"}, "transferred call=02 device=100 to=300 newcall=05 parties=200,300"));
+        return out;
+      case kConferenceCall:
+        operations_.push_back(invoke->operation);
+        out.push_back(pbxsim::ReturnResult(*invoke, {}));
+        Append(&out, parties.ReportToEach({"100"}, "conferenced call=01 secondary=02 device=100 "
+                                                   "to=300 newcall=07 parties=100,200,300"));
+        Append(&out, parties.ReportToEach({"200"}, "conferenced call=01 device=100 to=300 "
+                                                   "newcall=07 parties=100,200,300"));
+        Append(&out, parties.ReportToEach({"300"}, "conferenced call=02 device=100 to=300 "
+                                                   "newcall=07 parties=100,200,300"));
+        return out;
+      case kClearConnection:
+        operations_.push_back(invoke->operation);
+        out.push_back(pbxsim::ReturnResult(*invoke, {}));
+        Append(&out, parties.ReportToEach(kAll, "connectionCleared call=07 device=300"));
+        return out;
+      default:
+        break;
+    }
+    return {};
+  }
+  std::vector<int32_t> Operations() const {
+    std::lock_guard lock(mutex_);
+    return operations_;
+  }
+
+  pbxsim::PartyBook parties;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int32_t> operations_;
+  int makeCalls_ = 0;
+};
+
+class TransferAndConferenceThroughHost : public config::testing::ConfigDbTest {
+ protected:
+  void SetUp() override {
+    static bool started_before = false;
+    if (started_before) GTEST_SKIP() << "needs a process of its own";
+    started_before = true;
+    ConfigDbTest::SetUp();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de");
+    installed_ = std::make_unique<platform::ScopedServiceManager>(services_);
+    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
+    auto rest = devices_.Responder([this](const Bytes& m) { return road_.Answer(m); });
+    sim_->SetResponder([this, rest](const Bytes& m) {
+      std::vector<Bytes> out = switch_.Answer(m);
+      return out.empty() ? rest(m) : out;
+    });
+    ASSERT_TRUE(sim_->Start());
+    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    const std::string sim = std::to_string(sim_->Port());
+    tsp_ = Insert(
+        "INSERT INTO TSP(biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, "
+        "iEstablishCSTATimeOut, iTSPSyncPort, dMaxInvokePercentage, dMaxEstablishPercentage, "
+        "dMaxGarbagePercentage, dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) "
+        "VALUES (" +
+        std::to_string(INADDR_LOOPBACK) + ".0, 3, 9, 3, 3, 0, 90, 50, 50, 50, 3)");
+    box_ = Insert(
+        "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
+        "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (11, 'one', '127.0.0.1', " +
+        sim + ", '49', '89', '100', 0, 'EUR')");
+    const int64_t rodo =
+        Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
+               std::to_string(INADDR_LOOPBACK) + ".0, " + sim + ", " + std::to_string(box_) + ")");
+    Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp_) + ", " +
+           std::to_string(rodo) + ")");
+    AddStation("100", "Anna");
+    AddStation("200", "Bert");
+    AddStation("300", "Carl");
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(3u, host_->NumLines());
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+    for (DWORD i = 0; i < 3; ++i) {
+      const auto line = host_->OpenLine(kLineBase + i);
+      ASSERT_EQ(0, line.result) << i;
+      lines_.push_back(line);
+    }
+    for (const auto& line : lines_) {
+      ASSERT_TRUE(host_->WaitFor(
+          [&](const TapiEvent& e) {
+            return e.kind == TapiEvent::Kind::kLine && e.htLine == line.htLine &&
+                   e.message == LINE_LINEDEVSTATE && e.param1 == LINEDEVSTATE_INSERVICE;
+          },
+          20s));
+    }
+    ASSERT_TRUE(switch_.parties.WaitForMonitors(kAll, 20000));
+  }
+  void TearDown() override {
+    if (host_) {
+      for (const auto& line : lines_) host_->CloseLine(line.hdLine);
+      host_->Shutdown();
+    }
+    host_.reset();
+    if (sim_) sim_->Stop();
+    installed_.reset();
+    ConfigDbTest::TearDown();
+  }
+  void AddStation(const std::string& number, const std::string& name) {
+    const int64_t ext = Insert("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('" +
+                               number + "', '" + name + "', " + std::to_string(box_) + ")");
+    Insert("INSERT INTO TSPLink(cntTsp, cntLink, iType, iFlag) VALUES (" + std::to_string(tsp_) +
+           ", " + std::to_string(ext) + ", 0, 0)");
+  }
+
+  // Everything each station's application was told of calls, one line per event.
+  std::string Dump() const {
+    std::string out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind == TapiEvent::Kind::kLine && e.message != LINE_LINEDEVSTATE &&
+          e.message != LINE_ADDRESSSTATE) {
+        out += e.ToString() + "\n";
+      }
+      if (e.kind == TapiEvent::Kind::kCompletion) out += e.ToString() + "\n";
+    }
+    return out;
+  }
+  using CallStates = std::vector<std::pair<DWORD, DWORD>>;  // state, mode
+  // The call states a station's application saw, per TAPI call, in the order the calls came.
+  std::vector<std::pair<HTAPICALL, CallStates>> StatesAt(int station) const {
+    std::vector<std::pair<HTAPICALL, CallStates>> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind != TapiEvent::Kind::kLine || e.htLine != lines_[station].htLine ||
+          e.message != LINE_CALLSTATE) {
+        continue;
+      }
+      auto at = out.begin();
+      while (at != out.end() && at->first != e.htCall) ++at;
+      if (at == out.end()) at = out.insert(out.end(), {e.htCall, {}});
+      at->second.emplace_back(static_cast<DWORD>(e.param1), static_cast<DWORD>(e.param2));
+    }
+    return out;
+  }
+  // Waits for the state of a call of the station; any call when none is named.
+  bool WaitForState(int station, DWORD state, HTAPICALL call = nullptr) const {
+    return host_
+        ->WaitFor(
+            [&](const TapiEvent& e) {
+              return e.kind == TapiEvent::Kind::kLine && e.htLine == lines_[station].htLine &&
+                     e.message == LINE_CALLSTATE && e.param1 == state &&
+                     (call == nullptr || e.htCall == call);
+            },
+            20s)
+        .has_value();
+  }
+  static DWORD Handle(HTAPICALL call) {
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(call));
+  }
+  static std::vector<DWORD> StatesOnly(const CallStates& states) {
+    std::vector<DWORD> out;
+    for (const auto& s : states) out.push_back(s.first);
+    return out;
+  }
+  void ExpectEachRequestCompletedOnce() const {
+    for (const DRV_REQUESTID request : requests_) EXPECT_EQ(1, Completions(request)) << request;
+  }
+  LONG Completed(DRV_REQUESTID request) const {
+    const auto done = host_->WaitForCompletion(request, 20s);
+    return done ? done->result : 0x7FFFFFFF;
+  }
+  int Completions(DRV_REQUESTID request) const {
+    int n = 0;
+    for (const TapiEvent& e : host_->Events()) {
+      n += e.kind == TapiEvent::Kind::kCompletion && e.requestId == request;
+    }
+    return n;
+  }
+  // 100 calls 200 and 200 answers: the call as 100's application holds it.
+  HDRVCALL CallFromAnnaToBert() {
+    const auto makeCall = host_->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
+    HDRVCALL hd = nullptr;
+    const DRV_REQUESTID request = host_->NextRequestID();
+    EXPECT_EQ(static_cast<LONG>(request),
+              makeCall(request, lines_[0].hdLine, kAnnaFirst, &hd, u"200", 0, nullptr));
+    EXPECT_EQ(0, Completed(request));
+    EXPECT_TRUE(WaitForState(0, LINECALLSTATE_CONNECTED, kAnnaFirst));
+    EXPECT_TRUE(WaitForState(1, LINECALLSTATE_CONNECTED));
+    requests_.push_back(request);
+    return hd;
+  }
+  // 100 dials 300 on its consultation call, and 300 answers.
+  void DialCarl(HDRVCALL consult) {
+    const auto dial = host_->Export<decltype(&TSPI_lineDial)>("TSPI_lineDial");
+    const DRV_REQUESTID request = host_->NextRequestID();
+    EXPECT_EQ(static_cast<LONG>(request), dial(request, consult, u"300", 0));
+    EXPECT_EQ(0, Completed(request));
+    EXPECT_TRUE(WaitForState(2, LINECALLSTATE_CONNECTED));
+    requests_.push_back(request);
+  }
+
+  const HTAPICALL kAnnaFirst = reinterpret_cast<HTAPICALL>(0xA001);
+  const HTAPICALL kAnnaConsult = reinterpret_cast<HTAPICALL>(0xA002);
+  const HTAPICALL kAnnaConference = reinterpret_cast<HTAPICALL>(0xA003);
+  zudazad::testing::FakeServiceManager services_;
+  std::unique_ptr<platform::ScopedServiceManager> installed_;
+  int64_t tsp_ = 0;
+  int64_t box_ = 0;
+  Switch switch_;
+  pbxsim::DeviceBook devices_;
+  pbxsim::CallRoad road_;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+  std::vector<TapiHost::OpenedLine> lines_;
+  std::vector<DRV_REQUESTID> requests_;
+};
+
+TEST_F(TransferAndConferenceThroughHost, AConsultationTransferAsTheThreeStationsSeeIt) {
+  const HDRVCALL first = CallFromAnnaToBert();
+  ASSERT_NE(first, nullptr);
+
+  const auto setup = host_->Export<decltype(&TSPI_lineSetupTransfer)>("TSPI_lineSetupTransfer");
+  HDRVCALL consult = nullptr;
+  const DRV_REQUESTID setupRequest = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(setupRequest),
+            setup(setupRequest, first, kAnnaConsult, &consult, nullptr));
+  ASSERT_NE(consult, nullptr);
+  EXPECT_EQ(0, Completed(setupRequest));
+  requests_.push_back(setupRequest);
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_DIALTONE, kAnnaConsult));
+  DialCarl(consult);
+
+  const auto complete =
+      host_->Export<decltype(&TSPI_lineCompleteTransfer)>("TSPI_lineCompleteTransfer");
+  const DRV_REQUESTID completeRequest = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(completeRequest),
+            complete(completeRequest, first, consult, nullptr, nullptr,
+                     LINETRANSFERMODE_TRANSFER));
+  const auto done = host_->WaitForCompletion(completeRequest, 20s);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(0, done->result);
+  requests_.push_back(completeRequest);
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaFirst));
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaConsult));
+  // 200 learns of the transfer as the last of the three.
+  ASSERT_TRUE(host_->WaitFor(
+      [&](const TapiEvent& e) {
+        return e.htLine == lines_[1].htLine && e.message == LINE_CALLSTATE &&
+               e.param2 == LINECONNECTEDMODE_CONFIRMED;
+      },
+      20s, done->sequence));
+
+  // 100: its first call held for the transfer, the consultation call dialled; both end.
+  const auto anna = StatesAt(0);
+  ASSERT_EQ(anna.size(), 2u) << Dump();
+  EXPECT_EQ(anna[0].first, kAnnaFirst);
+  EXPECT_EQ(StatesOnly(anna[0].second),
+            (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+                                LINECALLSTATE_RINGBACK, LINECALLSTATE_CONNECTED,
+                                LINECALLSTATE_ONHOLDPENDTRANSFER, LINECALLSTATE_IDLE}))
+      << Dump();
+  EXPECT_EQ(anna[1].first, kAnnaConsult);
+  EXPECT_EQ(StatesOnly(anna[1].second),
+            (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+                                LINECALLSTATE_RINGBACK, LINECALLSTATE_CONNECTED,
+                                LINECALLSTATE_IDLE}))
+      << Dump();
+  // 200: one call, offered and answered, held by 100 and then talking to 300.
+  const auto bert = StatesAt(1);
+  ASSERT_EQ(bert.size(), 1u) << Dump();
+  EXPECT_EQ(bert[0].second,
+            (CallStates{{LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVEHELD},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}))
+      << Dump();
+  // 300: offered and answered; the transfer changes nothing of its state.
+  const auto carl = StatesAt(2);
+  ASSERT_EQ(carl.size(), 1u) << Dump();
+  EXPECT_EQ(carl[0].second, (CallStates{{LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE},
+                                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}))
+      << Dump();
+  ExpectEachRequestCompletedOnce();
+  EXPECT_EQ(switch_.Operations(),
+            (std::vector<int32_t>{kMakeCall, kConsultationCall, kMakeCall, kTransferCall}));
+}
+
+// 100 talks to 200, sets up a conference, dials 300 and adds it, then removes 300 again.
+TEST_F(TransferAndConferenceThroughHost, AThreePartyConferenceAndAMemberRemoved) {
+  const HDRVCALL first = CallFromAnnaToBert();
+  ASSERT_NE(first, nullptr);
+
+  const auto setup =
+      host_->Export<decltype(&TSPI_lineSetupConference)>("TSPI_lineSetupConference");
+  HDRVCALL conference = nullptr;
+  HDRVCALL consult = nullptr;
+  const DRV_REQUESTID setupRequest = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(setupRequest),
+            setup(setupRequest, first, nullptr, kAnnaConference, &conference, kAnnaConsult,
+                  &consult, 3, nullptr));
+  ASSERT_NE(conference, nullptr);
+  ASSERT_NE(consult, nullptr);
+  EXPECT_EQ(0, Completed(setupRequest));
+  requests_.push_back(setupRequest);
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_DIALTONE, kAnnaConsult)) << Dump();
+  DialCarl(consult);
+
+  const auto add = host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
+  const DRV_REQUESTID addRequest = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(addRequest), add(addRequest, conference, consult)) << Dump();
+  EXPECT_EQ(0, Completed(addRequest));
+  requests_.push_back(addRequest);
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONFERENCED, kAnnaConsult)) << Dump();
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONNECTED, kAnnaConference)) << Dump();
+
+  const auto remove =
+      host_->Export<decltype(&TSPI_lineRemoveFromConference)>("TSPI_lineRemoveFromConference");
+  const DRV_REQUESTID removeRequest = host_->NextRequestID();
+  ASSERT_EQ(static_cast<LONG>(removeRequest), remove(removeRequest, consult)) << Dump();
+  EXPECT_EQ(0, Completed(removeRequest));
+  requests_.push_back(removeRequest);
+  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaConsult)) << Dump();
+  // 300 is cleared from the call as the last of the three hears of it.
+  ASSERT_TRUE(host_->WaitFor(
+      [&, idle = 0](const TapiEvent& e) mutable {
+        idle += e.htLine == lines_[2].htLine && e.message == LINE_CALLSTATE &&
+                e.param1 == LINECALLSTATE_IDLE;
+        return idle == 3;
+      },
+      20s))
+      << Dump();
+
+  // 100: the conference call holds the two members until 300 leaves; then 200's call is a plain
+  // call again and the conference call ends.
+  const auto anna = StatesAt(0);
+  ASSERT_EQ(anna.size(), 3u) << Dump();
+  EXPECT_EQ(anna[0].first, kAnnaFirst);
+  EXPECT_EQ(anna[0].second,
+            (CallStates{{LINECALLSTATE_DIALTONE, 0},
+                        {LINECALLSTATE_PROCEEDING, 0},
+                        {LINECALLSTATE_RINGBACK, 0},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED},
+                        {LINECALLSTATE_CONFERENCED, Handle(kAnnaConference)},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}))
+      << Dump();
+  EXPECT_EQ(anna[1].first, kAnnaConference);
+  EXPECT_EQ(anna[1].second, (CallStates{{LINECALLSTATE_ONHOLDPENDCONF, 0},
+                                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED},
+                                        {LINECALLSTATE_IDLE, 0}}))
+      << Dump();
+  EXPECT_EQ(anna[2].first, kAnnaConsult);
+  EXPECT_EQ(anna[2].second,
+            (CallStates{{LINECALLSTATE_DIALTONE, 0},
+                        {LINECALLSTATE_PROCEEDING, 0},
+                        {LINECALLSTATE_RINGBACK, 0},
+                        {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED},
+                        {LINECALLSTATE_CONFERENCED, Handle(kAnnaConference)},
+                        {LINECALLSTATE_IDLE, 0}}))
+      << Dump();
+  // 200 and 300 are members: each sees a new conference call, its own call conferenced in it
+  // and a call for the other member. 200 gets its plain call back; 300 is cleared.
+  for (int station : {1, 2}) {
+    const auto member = StatesAt(station);
+    ASSERT_EQ(member.size(), 3u) << station << Dump();
+    const DWORD_PTR conf = Handle(member[1].first);
+    CallStates own = {{LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE},
+                      {LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}};
+    if (station == 1) {
+      own.push_back({LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVEHELD});
+      own.push_back({LINECALLSTATE_CONFERENCED, conf});
+      own.push_back({LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED});
+    } else {
+      own.push_back({LINECALLSTATE_CONFERENCED, conf});
+      own.push_back({LINECALLSTATE_IDLE, 0});
+    }
+    EXPECT_EQ(member[0].second, own) << station << Dump();
+    EXPECT_EQ(member[1].second, (CallStates{{LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED},
+                                            {LINECALLSTATE_IDLE, 0}}))
+        << station << Dump();
+    EXPECT_EQ(member[2].second,
+              (CallStates{{LINECALLSTATE_CONFERENCED, conf}, {LINECALLSTATE_IDLE, 0}}))
+        << station << Dump();
+  }
+  ExpectEachRequestCompletedOnce();
+  EXPECT_EQ(switch_.Operations(), (std::vector<int32_t>{kMakeCall, kConsultationCall, kMakeCall,
+                                                        kConferenceCall, kClearConnection}));
+}
+
+}  // namespace
