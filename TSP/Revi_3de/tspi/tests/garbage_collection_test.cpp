@@ -630,7 +630,9 @@ TEST_F(GarbageTest, AStationOfAnUnknownSwitchIsReportedAndNotSnapshot) {
 }
 
 // The run takes the lock per station: exports running meanwhile interleave with it and see
-// consistent tables.
+// consistent tables. Each hold is answered, even when the run timed it out first; the run's own
+// snapshots may be sent between a hold and its answer, so the answer goes to the last hold sent
+// (only this thread sends holds), not to the last invoke sent.
 TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
   dadi32Config.dwAsn1QueueMaxInvokePercentage = 100;
   Call(0, LINECALLSTATE_CONNECTED);
@@ -640,7 +642,10 @@ TEST_F(GarbageTest, RunsWhileExportsAndReceivedMessagesUseTheTables) {
     while (!stop.load()) {
       if (TSPI_lineHold(0x1000 + (n++ % 100), CallHandleOf(line_, 0)) <= 0) continue;
       EngineLock lock;
-      C3_DispatchCsta3Message(Result(g_sent.back().ulReqId, 9), 0);
+      const auto hold = std::find_if(g_sent.rbegin(), g_sent.rend(),
+                                     [](const Sent& s) { return s.operation == 9; });
+      ASSERT_NE(hold, g_sent.rend());
+      C3_DispatchCsta3Message(Result(hold->ulReqId, 9), 0);
     }
   });
   for (int run = 0; run < 20; ++run) {
