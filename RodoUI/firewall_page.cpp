@@ -72,41 +72,15 @@ void CIPList::AddAddressRow(const CFwIPInfo& entry, int index, bool scroll) {
   if (scroll) EnsureVisible(GetItemCount() - 1);
 }
 
-void CIPList::CellDoubleClicked(int row, int column) {
-  const int index = HeaderIndexAt(*this, column);
-  CTreeItem* item = TreeItemAt(row);
-  if (item == nullptr || index < 0) return;
-  const CItemInfo::CONTROLTYPE type = CellKindOf(ItemInfoOf(item), index);
-  if (type == CItemInfo::edit || type == CItemInfo::ipaddress) EditCell(type);
-}
-
-void CIPList::EditCell(CItemInfo::CONTROLTYPE type) {
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  if (row < 0 || column < 0) return;
-  if (column == 0) {
-    EditLabel(row);
-  } else if (type == CItemInfo::edit) {
-    EditSubItemText(row, column);
-  } else if (type == CItemInfo::ipaddress) {
-    EditSubItemIP(row, column);
-  }
-}
+void CIPList::CellDoubleClicked(int row, int column) { EditCellOfKindAt(row, column); }
 
 BOOL CIPList::HandleSpaceKey() {
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  CTreeItem* item = TreeItemAt(row);
-  if (item == nullptr || column < 0 || ItemInfoOf(item) == nullptr) return TRUE;
-  CItemInfo* info = ItemInfoOf(item);
-  info->SetColumnCheck(column, info->GetColumnCheck(column) == 0 ? 1 : 0);
-  if (Window() != nullptr) Window()->RedrawRow(row);
+  ToggleCurrentCheck();
   return TRUE;
 }
 
 BOOL CIPList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
-  if (CItemInfo* info = item != nullptr ? ItemInfoOf(item) : nullptr; info != nullptr)
-    info->NotifyRemoving();
+  NotifyRowRemoving(item);
   return TRUE;
 }
 

@@ -35,7 +35,6 @@ class CIPList : public CSuperGridCtrl {
   void InitializeGrid();
   void FillFromConfig();
   void AddAddressRow(const CFwIPInfo& entry, int index, bool scroll);
-  void EditCell(CItemInfo::CONTROLTYPE type);
   static int IndexOf(const CItemInfo* info);
 
   int GetRowImage(CTreeItem*) override { return -1; }

@@ -18,18 +18,6 @@ bool CPageGridWnd::PostToParent(UINT message, std::unique_ptr<NMLISTVIEW> record
   return ui::PostRecord(m_page.data(), message, std::move(record));
 }
 
-int HeaderIndexAt(const CSuperGridCtrl& grid, int position) {
-  const std::vector<int>& order = grid.HeaderOrder();
-  if (position < 0 || position >= static_cast<int>(order.size())) return -1;
-  return order[static_cast<size_t>(position)];
-}
-
-CItemInfo::CONTROLTYPE CellKindOf(const CItemInfo* info, int column) {
-  CItemInfo::CONTROLTYPE type = CItemInfo::edit;
-  if (info != nullptr && column > 0) info->GetColumnControlType(column - 1, type);
-  return type;
-}
-
 CString CellText(const CItemInfo* info, int column) {
   if (info == nullptr) return CString();
   return column == 0 ? info->GetLabelText() : info->GetSubItemText(column - 1);

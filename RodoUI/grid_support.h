@@ -34,10 +34,6 @@ class CPageGridWnd : public CSuperGridWnd {
   QPointer<QWidget> m_page;
 };
 
-// The header index shown at order position, -1 for none.
-int HeaderIndexAt(const CSuperGridCtrl& grid, int position);
-// The cell kind of column (the label column and a column without a kind are text).
-CItemInfo::CONTROLTYPE CellKindOf(const CItemInfo* info, int column);
 // The text of column of a row's item (column 0: the label).
 CString CellText(const CItemInfo* info, int column);
 // The value of a decimal text as atoi reads it.

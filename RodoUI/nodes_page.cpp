@@ -111,41 +111,18 @@ void CIdsList::AddNodeRow(const CNodeInfo& node, bool scroll) {
 }
 
 void CIdsList::CellDoubleClicked(int row, int column) {
-  const int index = HeaderIndexAt(*this, column);
-  CTreeItem* item = TreeItemAt(row);
-  if (item == nullptr || index < 0) return;
-  if (IsBoxSystem(m_pConfig->iSystem) && index != kListenerPort) return;
-  const CItemInfo::CONTROLTYPE type = CellKindOf(ItemInfoOf(item), index);
-  if (type == CItemInfo::edit || type == CItemInfo::ipaddress) EditCell(type);
-}
-
-void CIdsList::EditCell(CItemInfo::CONTROLTYPE type) {
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  if (row < 0 || column < 0) return;
-  if (column == 0) {
-    EditLabel(row);
-  } else if (type == CItemInfo::edit) {
-    EditSubItemText(row, column);
-  } else if (type == CItemInfo::ipaddress) {
-    EditSubItemIP(row, column);
-  }
+  // A box system lets only the listener port be edited.
+  if (IsBoxSystem(m_pConfig->iSystem) && HeaderIndexAt(column) != kListenerPort) return;
+  EditCellOfKindAt(row, column);
 }
 
 BOOL CIdsList::HandleSpaceKey() {
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  CTreeItem* item = TreeItemAt(row);
-  if (item == nullptr || column < 0 || ItemInfoOf(item) == nullptr) return TRUE;
-  CItemInfo* info = ItemInfoOf(item);
-  info->SetColumnCheck(column, info->GetColumnCheck(column) == 0 ? 1 : 0);
-  if (Window() != nullptr) Window()->RedrawRow(row);
+  ToggleCurrentCheck();
   return TRUE;
 }
 
 BOOL CIdsList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
-  if (CItemInfo* info = item != nullptr ? ItemInfoOf(item) : nullptr; info != nullptr)
-    info->NotifyRemoving();
+  NotifyRowRemoving(item);
   return TRUE;
 }
 

@@ -38,8 +38,6 @@ class CIdsList : public CSuperGridCtrl {
   // Every entry but the dispatcher's own, in the order the configuration gives them.
   void FillFromConfig();
   void AddNodeRow(const CNodeInfo& node, bool scroll);
-  // Opens the editor of kind on the selected row's current cell.
-  void EditCell(CItemInfo::CONTROLTYPE type);
   static LONG KeyOf(const CItemInfo* info);
 
   int GetRowImage(CTreeItem*) override { return -1; }

@@ -615,6 +615,53 @@ bool CSuperGridCtrl::EditLabel(int row) {
                               GetItemText(row, 0), LVCFMT_LEFT);
 }
 
+int CSuperGridCtrl::HeaderIndexAt(int position) const {
+  if (position < 0 || position >= static_cast<int>(m_order.size())) return -1;
+  return m_order[static_cast<size_t>(position)];
+}
+
+CItemInfo::CONTROLTYPE CSuperGridCtrl::CellKindOf(const CItemInfo* info, int column) {
+  CItemInfo::CONTROLTYPE type = CItemInfo::edit;
+  if (info != nullptr && column > 0) info->GetColumnControlType(column - 1, type);
+  return type;
+}
+
+void CSuperGridCtrl::EditCell(CItemInfo::CONTROLTYPE type) {
+  const int row = SelectedRow();
+  const int column = HeaderIndexAt(CurrentColumn());
+  if (row < 0 || column < 0) return;
+  if (column == 0) {
+    EditLabel(row);
+  } else if (type == CItemInfo::edit) {
+    EditSubItemText(row, column);
+  } else if (type == CItemInfo::ipaddress) {
+    EditSubItemIP(row, column);
+  }
+}
+
+void CSuperGridCtrl::EditCellOfKindAt(int row, int column) {
+  const int index = HeaderIndexAt(column);
+  CTreeItem* item = TreeItemAt(row);
+  if (item == nullptr || index < 0) return;
+  const CItemInfo::CONTROLTYPE type = CellKindOf(ItemInfoOf(item), index);
+  if (type == CItemInfo::edit || type == CItemInfo::ipaddress) EditCell(type);
+}
+
+void CSuperGridCtrl::ToggleCurrentCheck() {
+  const int row = SelectedRow();
+  const int column = HeaderIndexAt(CurrentColumn());
+  CTreeItem* item = TreeItemAt(row);
+  if (item == nullptr || column < 0 || ItemInfoOf(item) == nullptr) return;
+  CItemInfo* info = ItemInfoOf(item);
+  info->SetColumnCheck(column, info->GetColumnCheck(column) == 0 ? 1 : 0);
+  if (m_pWnd != nullptr) m_pWnd->RedrawRow(row);
+}
+
+void CSuperGridCtrl::NotifyRowRemoving(CTreeItem* item) const {
+  if (CItemInfo* info = item != nullptr ? ItemInfoOf(item) : nullptr; info != nullptr)
+    info->NotifyRemoving();
+}
+
 void CSuperGridCtrl::OnEndLabelEdit(int row, int column, const char* text) {
   if (text == nullptr || row == -1) return;
   CTreeItem* item = TreeItemAt(row);

@@ -190,6 +190,21 @@ class CSuperGridCtrl {
   bool EditSubItemText(int row, int column);
   bool EditSubItemIP(int row, int column);
   bool EditLabel(int row);
+  // The header index shown at order position, -1 for none.
+  int HeaderIndexAt(int position) const;
+  // The kind of the cell of header index column of a row's item (the label column, and a cell
+  // without a kind, are text).
+  static CItemInfo::CONTROLTYPE CellKindOf(const CItemInfo* info, int column);
+  // Opens the editor of kind on the selected row's current cell: the label's in the label
+  // column, else a text's or an IP address's.
+  void EditCell(CItemInfo::CONTROLTYPE type);
+  // A double click on a cell (row, column order position) opens the editor of its kind when it
+  // is a text or an IP address.
+  void EditCellOfKindAt(int row, int column);
+  // Space on the selected row's current cell flips its check between 0 and 1.
+  void ToggleCurrentCheck();
+  // Tells a row's item that it is about to be removed.
+  void NotifyRowRemoving(CTreeItem* item) const;
   // The editor's end notification (text null when cancelled).
   void OnEndLabelEdit(int row, int column, const char* text);
   void OnColumnClick(int column);

@@ -369,18 +369,11 @@ BOOL CTspUiPage3::OnApply() {
 }
 
 void CTspUiPage3::OnConfigImport() {
-  char path[MAX_PATH] = {};
-  if (!CGenFuncs::ConfirmImport(path, this)) return;
-  // The configuration file names no failing line.
-  CGenFuncs::ReportImportResult(path, Settings().ImportConfig(path), 0);
-  LoadFromStore();
+  if (CGenFuncs::ImportConfigFile(Settings(), this)) LoadFromStore();
 }
 
 void CTspUiPage3::OnConfigExport() {
-  if (!SaveToStore()) return;
-  char path[MAX_PATH] = {};
-  if (!CGenFuncs::ConfirmExport(path, this)) return;
-  CGenFuncs::ReportExportResult(path, Settings().ExportConfig(path));
+  if (SaveToStore()) CGenFuncs::ExportConfigFile(Settings(), this);
 }
 
 }  // namespace revi3de_ui

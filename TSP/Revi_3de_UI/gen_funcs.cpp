@@ -91,6 +91,21 @@ int CGenFuncs::ReportImportResult(LPCSTR path, int result, int line) {
   return Report(Msg(10) + " File: " + ui::FromAnsi(path), "Import");
 }
 
+bool CGenFuncs::ImportConfigFile(CSettings& settings, QWidget* owner) {
+  char path[MAX_PATH] = {};
+  if (!ConfirmImport(path, owner)) return false;
+  // The configuration file names no failing line.
+  ReportImportResult(path, settings.ImportConfig(path), 0);
+  return true;
+}
+
+bool CGenFuncs::ExportConfigFile(CSettings& settings, QWidget* owner) {
+  char path[MAX_PATH] = {};
+  if (!ConfirmExport(path, owner)) return false;
+  ReportExportResult(path, settings.ExportConfig(path));
+  return true;
+}
+
 BOOL CGenFuncs::IsCallNumber(LPCSTR text) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (!((*c >= '0' && *c <= '9') || *c == '*' || *c == '#')) return FALSE;

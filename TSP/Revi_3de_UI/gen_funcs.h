@@ -13,6 +13,8 @@ class QWidget;
 
 namespace revi3de_ui {
 
+class CSettings;
+
 // A LINEADDRESSCAPS buffer of the size TAPI asked for.
 using AddressCapsBuffer = std::unique_ptr<LINEADDRESSCAPS, decltype(&std::free)>;
 
@@ -31,6 +33,10 @@ class CGenFuncs {
   // The message box of an export's or import's result: its answer, 0 when none was shown.
   static int ReportExportResult(LPCSTR path, int result);
   static int ReportImportResult(LPCSTR path, int result, int line);
+  // The configuration file of the pages: asks for it and a Yes, imports or exports it through
+  // settings and reports the result. False when no file was chosen or the answer was No.
+  static bool ImportConfigFile(CSettings& settings, QWidget* owner);
+  static bool ExportConfigFile(CSettings& settings, QWidget* owner);
 
   // Every character a digit, "*" or "#" (the empty text passes).
   static BOOL IsCallNumber(LPCSTR text);

@@ -249,20 +249,14 @@ BOOL CTspUiPage1::OnApply() {
 }
 
 void CTspUiPage1::OnConfigImport() {
-  char path[MAX_PATH] = {};
-  if (!CGenFuncs::ConfirmImport(path, this)) return;
-  // The configuration file names no failing line.
-  CGenFuncs::ReportImportResult(path, Settings().ImportConfig(path), 0);
+  if (!CGenFuncs::ImportConfigFile(Settings(), this)) return;
   LoadFromStore();
   ApplySystemType(FALSE);
   UpdateData(false);
 }
 
 void CTspUiPage1::OnConfigExport() {
-  if (!SaveToStore()) return;
-  char path[MAX_PATH] = {};
-  if (!CGenFuncs::ConfirmExport(path, this)) return;
-  CGenFuncs::ReportExportResult(path, Settings().ExportConfig(path));
+  if (SaveToStore()) CGenFuncs::ExportConfigFile(Settings(), this);
 }
 
 }  // namespace revi3de_ui

@@ -24,20 +24,6 @@ CString Decimal(long long value) {
   return text;
 }
 
-// The header index shown at order position, -1 for none.
-int HeaderIndexAt(const CSuperGridCtrl& grid, int position) {
-  const std::vector<int>& order = grid.HeaderOrder();
-  if (position < 0 || position >= static_cast<int>(order.size())) return -1;
-  return order[static_cast<size_t>(position)];
-}
-
-// The control type of the cell of header index column (the label column is text).
-CItemInfo::CONTROLTYPE ControlTypeOf(const CItemInfo* info, int column) {
-  CItemInfo::CONTROLTYPE type = CItemInfo::edit;
-  if (info != nullptr && column > 0) info->GetColumnControlType(column - 1, type);
-  return type;
-}
-
 // The list's width less the scroll bar and the frame.
 int UsableWidth(const CSuperGridCtrl& grid) {
   return grid.ClientRect().right - kListScrollBarWidth - kListDialogFrame;
@@ -109,7 +95,7 @@ bool CExtList::MayEditCell(int row, int column) const {
   CTreeItem* item = TreeItemAt(row);
   if (item == nullptr || column < 0) return false;
   const CItemInfo* info = ItemInfoOf(item);
-  if (ControlTypeOf(info, column) != CItemInfo::edit) return false;
+  if (CellKindOf(info, column) != CItemInfo::edit) return false;
   if (column == 0 && m_nFilter != -1) return false;
   const auto* station =
       info != nullptr ? static_cast<const revi3de::CStation*>(info->GetItemData()) : nullptr;
@@ -118,12 +104,12 @@ bool CExtList::MayEditCell(int row, int column) const {
 }
 
 void CExtList::CellDoubleClicked(int row, int column) {
-  if (MayEditCell(row, HeaderIndexAt(*this, column))) EditCurrentCell();
+  if (MayEditCell(row, HeaderIndexAt(column))) EditCurrentCell();
 }
 
 void CExtList::EditCurrentCell() {
   const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
+  const int column = HeaderIndexAt(CurrentColumn());
   if (row < 0 || column < 0) return;
   if (column == 0) {
     EditLabel(row);
@@ -134,13 +120,13 @@ void CExtList::EditCurrentCell() {
 
 BOOL CExtList::HandleSpaceKey() {
   const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
+  const int column = HeaderIndexAt(CurrentColumn());
   CTreeItem* item = TreeItemAt(row);
   if (item == nullptr || column < 0 || ItemInfoOf(item) == nullptr) return TRUE;
   CItemInfo* info = ItemInfoOf(item);
   const int state = info->GetColumnCheck(column);
   const int next =
-      state == 0 ? (ControlTypeOf(info, column) == CItemInfo::checkbox3 ? 2 : 1) : state == 1 ? 0 : 1;
+      state == 0 ? (CellKindOf(info, column) == CItemInfo::checkbox3 ? 2 : 1) : state == 1 ? 0 : 1;
   info->SetColumnCheck(column, next);
   if (Window() != nullptr) Window()->RedrawRow(row);
   return TRUE;
@@ -205,43 +191,23 @@ void CIdsList::FillFromStore() {
 
 void CIdsList::CellDoubleClicked(int row, int column) {
   if (m_nSystemType == 3 || m_nSystemType == 5) return;
-  CTreeItem* item = TreeItemAt(row);
-  const int index = HeaderIndexAt(*this, column);
-  if (item == nullptr || index < 0) return;
-  const CItemInfo::CONTROLTYPE type = ControlTypeOf(ItemInfoOf(item), index);
-  if (type == CItemInfo::edit || type == CItemInfo::ipaddress) EditCell(type);
+  EditCellOfKindAt(row, column);
 }
 
 void CIdsList::EditCell(CItemInfo::CONTROLTYPE type) {
   if (m_nSystemType == 3) return;
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  if (row < 0 || column < 0) return;
-  if (column == 0) {
-    EditLabel(row);
-  } else if (type == CItemInfo::edit) {
-    EditSubItemText(row, column);
-  } else if (type == CItemInfo::ipaddress) {
-    EditSubItemIP(row, column);
-  }
+  CSuperGridCtrl::EditCell(type);
 }
 
 BOOL CIdsList::HandleSpaceKey() {
   if (m_nSystemType == 3) return FALSE;
-  const int row = SelectedRow();
-  const int column = HeaderIndexAt(*this, CurrentColumn());
-  CTreeItem* item = TreeItemAt(row);
-  if (item == nullptr || column < 0 || ItemInfoOf(item) == nullptr) return TRUE;
-  CItemInfo* info = ItemInfoOf(item);
-  info->SetColumnCheck(column, info->GetColumnCheck(column) == 0 ? 1 : 0);
-  if (Window() != nullptr) Window()->RedrawRow(row);
+  ToggleCurrentCheck();
   return TRUE;
 }
 
 BOOL CIdsList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
   if (m_nSystemType == 3) return FALSE;
-  if (CItemInfo* info = item != nullptr ? ItemInfoOf(item) : nullptr; info != nullptr)
-    info->NotifyRemoving();
+  NotifyRowRemoving(item);
   return TRUE;
 }
 

@@ -1,7 +1,6 @@
 #include "csta/msg/csta_msg.h"
 
 #include <cstring>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -133,16 +132,10 @@ std::size_t CSTAMsg::Encode(void* out, std::size_t outSize) const {
   return len;
 }
 
-bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallIdHook hook,
-                     std::ostream* errText, std::size_t* consumed) {
-  // The error texts are gathered only for a caller who asked for them: setting up a standard
-  // stream costs more than a whole small decode.
-  char text[kErrorTextSize];
-  std::optional<obgstream> errors;
-  AsnBuf b;
-  b.InitForRead(octets, count);
-  if (errText) b.errStream = &errors.emplace(text, sizeof text);
-  b.callIdHook = hook;
+namespace {
+
+// One decode over b; on failure the octets read so far go to consumed (when asked for).
+bool DecodeInto(CSTAMsg& msg, AsnBuf& b, std::size_t* consumed) {
   DecodeEnv env;
   AsnLen bytesDecoded = 0;
   try {
@@ -152,7 +145,24 @@ bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallId
   } catch (const DecodeError&) {
   }
   if (consumed) *consumed = static_cast<std::size_t>(b.ReadPos() - b.DataStart());
-  if (errText) errText->write(errors->str(), static_cast<std::streamsize>(errors->pcount()));
+  return false;
+}
+
+}  // namespace
+
+bool CSTAMsg::Decode(CSTAMsg& msg, const void* octets, std::size_t count, CallIdHook hook,
+                     std::ostream* errText, std::size_t* consumed) {
+  AsnBuf b;
+  b.InitForRead(octets, count);
+  b.callIdHook = hook;
+  // The error texts are gathered only for a caller who asked for them: setting up a standard
+  // stream (or even its room) costs more than a whole small decode.
+  if (!errText) return DecodeInto(msg, b, consumed);
+  char text[kErrorTextSize];
+  obgstream errors(text, sizeof text);
+  b.errStream = &errors;
+  if (DecodeInto(msg, b, consumed)) return true;
+  errText->write(errors.str(), static_cast<std::streamsize>(errors.pcount()));
   return false;
 }
 

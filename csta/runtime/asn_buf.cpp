@@ -37,7 +37,8 @@ void AsnBuf::Init(void* block, std::size_t size) {
 }
 
 void AsnBuf::ResetForWrite() {
-  dataStart = dataEnd = blockEnd;
+  // readPos at dataEnd: nothing to read while readError is set.
+  dataStart = dataEnd = readPos = blockEnd;
   writeError = false;
   readError = true;
 }
@@ -67,7 +68,7 @@ AsnLen AsnBuf::CopyOut(void* dst, AsnLen n) {
   return copied;
 }
 
-void AsnBuf::PutSegmentReverse(const void* src, AsnLen n) {
+void AsnBuf::PutLongSegmentReverse(const void* src, AsnLen n) {
   if (n <= static_cast<AsnLen>(dataStart - blockStart)) {
     dataStart -= n;
     if (n != 0) std::memcpy(dataStart, src, n);

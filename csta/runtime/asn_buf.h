@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -116,6 +117,23 @@ class DecodeError : public std::exception {
 // Abandons every decode operation in progress; the decode entry point receives code.
 [[noreturn]] void DecodeFail(DecodeEnv& env, int code);
 
+// Copies n <= kAsnShortCopy octets with fixed-size moves (two overlapping ones), not a call:
+// most strings of the codec are this short.
+inline constexpr std::size_t kAsnShortCopy = 16;
+inline void AsnCopyShort(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n != 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 class AsnBuf {
  public:
   // Lays the buffer over the caller's block with both error flags set; ResetForWrite then
@@ -169,12 +187,22 @@ class AsnBuf {
       writeError = true;
     }
   }
-  void PutSegmentReverse(const void* src, AsnLen n);
+  // Inline: short segments are copied here without a call.
+  void PutSegmentReverse(const void* src, AsnLen n) {
+    if (n <= kAsnShortCopy && n <= static_cast<AsnLen>(dataStart - blockStart)) {
+      dataStart -= n;
+      AsnCopyShort(dataStart, static_cast<const unsigned char*>(src), n);
+      return;
+    }
+    PutLongSegmentReverse(src, n);
+  }
 
   // Tags, lengths and end-of-contents.
-  // Inline: most tags and lengths are one octet and are read here without a call.
+  // Inline: most tags and lengths are one octet and are read here without a call. A read
+  // error leaves readPos at dataEnd (every setter of readError keeps it so), so readPos below
+  // dataEnd also says that no read has failed.
   AsnTag DecodeTag(AsnLen& bytesDecoded, DecodeEnv& env) {
-    if (readPos < dataEnd && (*readPos & 0x1F) != 0x1F && !readError) {
+    if (readPos < dataEnd && (*readPos & 0x1F) != 0x1F) {
       ++bytesDecoded;
       return static_cast<AsnTag>(*readPos++) << 24;
     }
@@ -189,7 +217,7 @@ class AsnBuf {
     return EncodeLongLength(len);
   }
   AsnLen DecodeLength(AsnLen& bytesDecoded, DecodeEnv& env) {
-    if (readPos < dataEnd && *readPos < 0x80 && !readError) {
+    if (readPos < dataEnd && *readPos < 0x80) {
       ++bytesDecoded;
       return *readPos++;
     }
@@ -203,6 +231,8 @@ class AsnBuf {
   void FinishEndOfContents(AsnLen& bytesDecoded);
 
  private:
+  // PutSegmentReverse of what the inline path leaves: long segments, no room.
+  void PutLongSegmentReverse(const void* src, AsnLen n);
   // EncodeLength of a length of 0x80 or more.
   AsnLen EncodeLongLength(AsnLen len);
   // DecodeTag and DecodeLength of what the inline paths leave: tags of several octets,

@@ -115,7 +115,7 @@ void GatherBits(AsnBuf& b, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env, int
 
 // ---- AsnInt ----------------------------------------------------------------------------------
 
-AsnLen AsnInt::BEncContent(AsnBuf& b) const {
+AsnLen AsnInt::BEncContentLong(AsnBuf& b) const {
   const auto u = static_cast<std::uint32_t>(value);
   int n = 4;
   // Drop a leading octet while it and the sign bit of the next one are all equal.
@@ -135,7 +135,7 @@ AsnLen AsnInt::BEnc(AsnBuf& b) const {
   return len + 2;
 }
 
-void AsnInt::BDecContent(AsnBuf& b, AsnTag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
+void AsnInt::BDecContentSlow(AsnBuf& b, AsnTag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if (len > 4) DecodeFail(env, kIntTooLong);  // also the indefinite form
   if (len == 0) DecodeFail(env, kIntShort);
   // The first octet carries the sign.
@@ -213,10 +213,6 @@ AsnOcts::AsnOcts(const AsnOcts& other) : AsnType(other) {
   }
 }
 
-AsnOcts::~AsnOcts() {
-  if (data) FreeOctets(data, length + 1);
-}
-
 AsnOcts& AsnOcts::operator=(const AsnOcts& other) {
   if (this != &other) Assign(other.data, other.length);
   return *this;
@@ -247,11 +243,6 @@ bool AsnOcts::operator==(const AsnOcts& other) const {
   return length == other.length && (length == 0 || std::memcmp(data, other.data, length) == 0);
 }
 
-AsnLen AsnOcts::BEncContent(AsnBuf& b) const {
-  b.PutSegmentReverse(data, length);
-  return length;
-}
-
 AsnLen AsnOcts::BEnc(AsnBuf& b) const {
   AsnLen len = BEncContent(b);
   len += b.EncodeLength(len);
@@ -259,7 +250,7 @@ AsnLen AsnOcts::BEnc(AsnBuf& b) const {
   return len + 1;
 }
 
-void AsnOcts::BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
+void AsnOcts::BDecContentSlow(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
   if ((tag & kTagConstructed) == 0) {
     if (RunsPastEnd(b, len)) FailShort(b, env, kOctsShort);
     unsigned char* fresh = NewOctets(len + 1);

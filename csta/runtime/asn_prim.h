@@ -66,13 +66,39 @@ class AsnInt : public AsnType {
   operator std::int32_t() const { return value; }
   void Set(std::int32_t v) { value = v; }
 
-  AsnLen BEncContent(AsnBuf& b) const;
+  // Inline: most numbers take one octet.
+  AsnLen BEncContent(AsnBuf& b) const {
+    if (value >= -128 && value <= 127) {
+      b.PutByteReverse(static_cast<unsigned char>(value));
+      return 1;
+    }
+    return BEncContentLong(b);
+  }
   AsnLen BEnc(AsnBuf& b) const;
-  void BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env);
+  // Inline: content of 1 to 4 octets, all there, is read here without a call.
+  void BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
+    if (len - 1 < 4 && len <= b.Remaining()) {
+      AsnLen n = len;
+      const unsigned char* p = b.GetSegment(n);
+      // The first octet carries the sign.
+      auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(p[0])));
+      for (AsnLen i = 1; i < len; ++i) u = (u << 8) | p[i];
+      bytesDecoded += len;
+      value = static_cast<std::int32_t>(u);
+      return;
+    }
+    BDecContentSlow(b, tag, len, bytesDecoded, env);
+  }
   void BDec(AsnBuf& b, AsnLen& bytesDecoded, DecodeEnv& env);
   obgstream& Print(obgstream& os) const override;
 
   std::int32_t value = 0;
+
+ private:
+  // BEncContent of numbers outside -128..127.
+  AsnLen BEncContentLong(AsnBuf& b) const;
+  // BDecContent of what the inline path leaves: no content, too long or past the end.
+  void BDecContentSlow(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env);
 };
 
 // ENUMERATED: the INTEGER content coding under a tag that the containing type writes and
@@ -128,7 +154,9 @@ class AsnOcts : public AsnType {
  public:
   AsnOcts() = default;
   AsnOcts(const AsnOcts& other);
-  ~AsnOcts() override;
+  ~AsnOcts() override {
+    if (data) AsnFree(data, length + 1);
+  }
   AsnOcts& operator=(const AsnOcts& other);
 
   void Set(const void* octets, AsnLen n, bool addTerminator = false);
@@ -142,14 +170,36 @@ class AsnOcts : public AsnType {
   explicit operator const char*() const { return Text(); }
   bool operator==(const AsnOcts& other) const;
 
-  AsnLen BEncContent(AsnBuf& b) const;
+  AsnLen BEncContent(AsnBuf& b) const {
+    b.PutSegmentReverse(data, length);
+    return length;
+  }
   AsnLen BEnc(AsnBuf& b) const;
-  void BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env);
+  // Inline: a primitive string of up to kAsnShortCopy octets, all there, is read here without
+  // a call.
+  void BDecContent(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env) {
+    if ((tag & 0x20000000u) == 0 && len <= kAsnShortCopy && len <= b.Remaining()) {
+      auto* fresh = static_cast<unsigned char*>(AsnAllocate(len + 1));
+      AsnLen n = len;
+      AsnCopyShort(fresh, b.GetSegment(n), len);
+      fresh[len] = 0;
+      if (data) AsnFree(data, length + 1);
+      data = fresh;
+      length = len;
+      bytesDecoded += len;
+      return;
+    }
+    BDecContentSlow(b, tag, len, bytesDecoded, env);
+  }
   void BDec(AsnBuf& b, AsnLen& bytesDecoded, DecodeEnv& env);
   obgstream& Print(obgstream& os) const override;
 
   AsnLen length = 0;
   unsigned char* data = nullptr;  // owned (AsnAllocate); length octets and a zero octet, or null
+
+ private:
+  // BDecContent of what the inline path leaves: constructed, longer or past the end.
+  void BDecContentSlow(AsnBuf& b, AsnTag tag, AsnLen len, AsnLen& bytesDecoded, DecodeEnv& env);
 };
 
 // BIT STRING. Bit 0 is the most significant bit of the first octet.

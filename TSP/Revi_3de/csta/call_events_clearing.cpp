@@ -28,15 +28,8 @@ constexpr int kAlternate = 2;
 constexpr int kCallBack = 4;
 constexpr int kCallForwardBusy = 7;
 constexpr int kCallForwardNoAnswer = 8;
-constexpr int kCallPickup = 11;
-constexpr int kCampOn = 12;
 constexpr int kPark = 25;
-constexpr int kRecall = 27;
-constexpr int kRedirected = 28;
-constexpr int kTransfer = 32;
 constexpr int kConsultation = 37;
-constexpr int kDistributed = 38;
-constexpr int kEnteringDistribution = 42;
 
 AsnOcts OctsOf(LPCSTR text) {
   AsnOcts value;
@@ -342,22 +335,7 @@ void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitc
     NetworkCaller(line, iCall, *e);
     NetworkTrunk(line, iCall, *e, true);
     SetOrigin(line, iCall, LINECALLORIGIN_INTERNAL);
-    if (cause == kRecall) {
-      line->ActiveCall = static_cast<int>(iCall);
-      line->ConsultCall = -1;
-      SetSlotState(line, iCall, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_INACTIVE);
-      SetReason(line, iCall, LINECALLREASON_REMINDER);
-    } else if (cause == kRedirected || cause == kDistributed) {
-      SetReason(line, iCall, LINECALLREASON_REDIRECT);
-    } else if (cause == kTransfer) {
-      SetReason(line, iCall, LINECALLREASON_TRANSFER);
-    } else if (cause == kEnteringDistribution) {
-      line->bEnteringDistributionOnUCD[iCall] = 1;
-      line->bAnswerNotPossible[iCall] = 1;
-    } else {
-      line->bAnswerNotPossible[iCall] = 0;
-    }
-    SetSlotState(line, iCall, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_INACTIVE);
+    OfferKnownCallByCause(line, iCall, cause, LINEOFFERINGMODE_INACTIVE);
   } else if (line->lpfnEventProc != nullptr) {
     // A new call at the station.
     UpdateCallLinkage(line, iCall, e->callLinkageData, false);

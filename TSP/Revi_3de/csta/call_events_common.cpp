@@ -386,6 +386,25 @@ void SetReason(LINE_STRUCTURE* line, DWORD iCall, DWORD reason) {
   CallInfo(line, iCall, LINECALLINFOSTATE_REASON);
 }
 
+void OfferKnownCallByCause(LINE_STRUCTURE* line, DWORD iCall, int cause, DWORD offeringMode) {
+  if (cause == kRecall) {
+    line->ActiveCall = static_cast<int>(iCall);
+    line->ConsultCall = -1;
+    SetSlotState(line, iCall, LINECALLSTATE_OFFERING, offeringMode);
+    SetReason(line, iCall, LINECALLREASON_REMINDER);
+  } else if (cause == kRedirected || cause == kDistributed) {
+    SetReason(line, iCall, LINECALLREASON_REDIRECT);
+  } else if (cause == kTransfer) {
+    SetReason(line, iCall, LINECALLREASON_TRANSFER);
+  } else if (cause == kEnteringDistribution) {
+    line->bEnteringDistributionOnUCD[iCall] = 1;
+    line->bAnswerNotPossible[iCall] = 1;
+  } else {
+    line->bAnswerNotPossible[iCall] = 0;
+  }
+  SetSlotState(line, iCall, LINECALLSTATE_OFFERING, offeringMode);
+}
+
 void SetOrigin(LINE_STRUCTURE* line, DWORD iCall, DWORD origin, bool message) {
   if (line->dwOrigin[iCall] == origin) return;
   line->dwOrigin[iCall] = origin;

@@ -20,6 +20,15 @@ class MonitorCrossRefID;
 
 namespace revi3de {
 
+// The event causes the call events tell apart.
+constexpr int kCallPickup = 11;
+constexpr int kCampOn = 12;
+constexpr int kRecall = 27;
+constexpr int kRedirected = 28;
+constexpr int kTransfer = 32;
+constexpr int kDistributed = 38;
+constexpr int kEnteringDistribution = 42;
+
 // Sizes of the number fields of a call slot.
 inline constexpr std::size_t kNumberSize = 80;
 
@@ -150,6 +159,11 @@ void CallInfoBatch(LINE_STRUCTURE* line, DWORD iCall, bool withTrunk);
 
 // C9: sets the reason and reports it when it changes.
 void SetReason(LINE_STRUCTURE* line, DWORD iCall, DWORD reason);
+// A known call offered again at the station, by the event's cause: a recall makes it the active
+// call and a reminder, a redirection, distribution or transfer gives its reason, entering a
+// distribution makes it one that cannot be answered, any other cause one that can. The slot is
+// then offering in the given mode.
+void OfferKnownCallByCause(LINE_STRUCTURE* line, DWORD iCall, int cause, DWORD offeringMode);
 // Sets the origin and reports it when it changes and message is set.
 void SetOrigin(LINE_STRUCTURE* line, DWORD iCall, DWORD origin, bool message = true);
 

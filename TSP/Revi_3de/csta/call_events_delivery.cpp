@@ -21,17 +21,10 @@ using CSTA3V6::AsnOcts;
 using CSTA3V6::ConnectionID;
 using CSTA3V6::CSTACommonArguments;
 
-constexpr int kCallPickup = 11;
-constexpr int kCampOn = 12;
 constexpr int kDestNotObtainable = 13;
 constexpr int kNoAvailableAgents = 23;
-constexpr int kRecall = 27;
-constexpr int kRedirected = 28;
 constexpr int kReorderTone = 29;
-constexpr int kTransfer = 32;
 constexpr int kBlocked = 35;
-constexpr int kDistributed = 38;
-constexpr int kEnteringDistribution = 42;
 
 constexpr DWORD kDeliveredMask =
     LINECALLSTATE_CONNECTED | LINECALLSTATE_ONHOLDPENDCONF | LINECALLSTATE_ONHOLDPENDTRANSFER;
@@ -336,22 +329,7 @@ void DeliveredKnownCall(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, const Pa
   RedirectionOfKnownCall(line, iCall, p, true);
   if (SubstituteAtStation(iLine, line, iCall, p, cg)) SubstitutionMessages(line, iCall);
   OriginAndTrunk(line, iCall, p, true);
-  if (cause == kRecall) {
-    line->ActiveCall = static_cast<int>(iCall);
-    line->ConsultCall = -1;
-    SetSlotState(line, iCall, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE);
-    SetReason(line, iCall, LINECALLREASON_REMINDER);
-  } else if (cause == kRedirected || cause == kDistributed) {
-    SetReason(line, iCall, LINECALLREASON_REDIRECT);
-  } else if (cause == kTransfer) {
-    SetReason(line, iCall, LINECALLREASON_TRANSFER);
-  } else if (cause == kEnteringDistribution) {
-    line->bEnteringDistributionOnUCD[iCall] = 1;
-    line->bAnswerNotPossible[iCall] = 1;
-  } else {
-    line->bAnswerNotPossible[iCall] = 0;
-  }
-  SetSlotState(line, iCall, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE);
+  OfferKnownCallByCause(line, iCall, cause, LINEOFFERINGMODE_ACTIVE);
 }
 
 void DeliveredNewCall(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, const Parties& p, int cause) {

@@ -4,8 +4,6 @@
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
-#include "TSP/Revi_3de/engine/engine_lock.h"
-#include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_event_report_definitions.h"
@@ -74,16 +72,6 @@ void TraceInvokeReached(LPCSTR handler, const CSTAMsg& message, DWORD dwSwitchID
   wsprintf_PS(text, "Revi_3de: INFO, %s, dwSwitchID: %lu, invokeID: %ld\n", handler, dwSwitchID,
               static_cast<DWORD>(InvokeIDOf(message)));
   DebugTrace(text);
-}
-
-void TraceResultReachedAndFree(LPCSTR handler, const CSTAMsg& message, DWORD dwSwitchID) {
-  TraceInvokeReached(handler, message, dwSwitchID);
-  const long invokeID = InvokeIDOf(message);
-  if (invokeID <= 0 || invokeID > static_cast<long>(INVOKEID_MAX)) return;
-  EngineLock lock;
-  if (FindInvokeIDtableEntry(static_cast<DWORD>(invokeID), dwSwitchID) != nullptr) {
-    reset_invokeIDtable(static_cast<DWORD>(invokeID));
-  }
 }
 
 }  // namespace revi3de

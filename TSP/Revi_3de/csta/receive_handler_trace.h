@@ -21,11 +21,8 @@ long InvokeIDOf(const CSTA3V6::CSTAMsg& message);
 DWORD StationOfEvent(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 
 // Debugger-output lines of a handler that is reached: an event with the station of its
-// monitor, any other message with its invoke ID. The result form also frees the invoke-table
-// entry of the result when it belongs to this switch.
+// monitor, any other message with its invoke ID.
 void TraceEventReached(LPCSTR handler, const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
 void TraceInvokeReached(LPCSTR handler, const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID);
-void TraceResultReachedAndFree(LPCSTR handler, const CSTA3V6::CSTAMsg& message,
-                               DWORD dwSwitchID);
 
 }  // namespace revi3de

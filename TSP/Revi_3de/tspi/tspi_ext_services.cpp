@@ -186,6 +186,35 @@ void SelectFailed(const char* text, DWORD sw) {
                  sizeof sw, &sw);
 }
 
+// A device-specific request of an extended-services device: the extension serves it once the
+// device has the expected extension version selected; answers the request ID or its error.
+template <typename Serve>
+LONG ServeByExtension(const Frame& frame, DRV_REQUESTID dwRequestID, DWORD selected,
+                      LONG unavailable, const char* failure, Serve serve) {
+  if (selected != ExpectedExtServicesVersion()) {
+    return frame.Refuse(unavailable, VersionRefusal());
+  }
+  NoteTapiRequestPending(dwRequestID);
+  const LONG r = serve();
+  if (r < 0) {
+    ExtensionFailed(failure, r);
+    return frame.Refuse(r, 2);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
+// A station line serves device-specific requests only with the station extension version.
+bool StationVersionSelected(const Frame& frame, const LINE_STRUCTURE* line) {
+  if (line->dwExtVersion == kStationLineVersion) return true;
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text,
+              "\n\nRevi_3de.TSP: %s FAILED, currently selected dwExtVersion = %08lxH != "
+              "%08lxH\n\n",
+              frame.name(), line->dwExtVersion, kStationLineVersion);
+  DebugTrace(text);
+  return false;
+}
+
 // The one-octet button identifier of a dial-string character; 0 for a character that is none.
 BYTE KeyOf(char c) {
   if (c >= '1' && c <= '9') return static_cast<BYTE>(c - '0');
@@ -448,27 +477,15 @@ LONG TSPI_lineDevSpecific(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD, HDR
   if (!d.found) return frame.Refuse(LINEERR_INVALLINEHANDLE, 1);
   if (!SwitchKnown(frame, d)) return LINEERR_OPERATIONFAILED;
   if (d.extServices) {
-    if (provider.apExtServicesLine[d.index]->dwExtVersion != ExpectedExtServicesVersion()) {
-      return frame.Refuse(LINEERR_OPERATIONUNAVAIL, VersionRefusal());
-    }
-    NoteTapiRequestPending(dwRequestID);
-    const LONG r = Extension().lineDevSpecific(d.index, dwRequestID, lpParams, dwSize);
-    if (r < 0) {
-      ExtensionFailed("TSPI_lineDevSpecific / fn_pex_lineDevSpecific FAILED", r);
-      return frame.Refuse(r, 2);
-    }
-    return frame.Done(static_cast<LONG>(dwRequestID));
+    return ServeByExtension(frame, dwRequestID, provider.apExtServicesLine[d.index]->dwExtVersion,
+                            LINEERR_OPERATIONUNAVAIL,
+                            "TSPI_lineDevSpecific / fn_pex_lineDevSpecific FAILED", [&] {
+                              return Extension().lineDevSpecific(d.index, dwRequestID, lpParams,
+                                                                 dwSize);
+                            });
   }
-  const LINE_STRUCTURE* line = provider.apLine[d.index];
+  if (!StationVersionSelected(frame, provider.apLine[d.index])) return LINEERR_OPERATIONUNAVAIL;
   char text[kFormatMaxChars + 1];
-  if (line->dwExtVersion != kStationLineVersion) {
-    wsprintf_PS(text,
-                "\n\nRevi_3de.TSP: TSPI_lineDevSpecific FAILED, currently selected dwExtVersion = "
-                "%08lxH != %08lxH\n\n",
-                line->dwExtVersion, kStationLineVersion);
-    DebugTrace(text);
-    return LINEERR_OPERATIONUNAVAIL;
-  }
   if (dwSize < 4) {
     wsprintf_PS(text,
                 "\n\nRevi_3de.TSP: TSPI_lineDevSpecific for normal line FAILED, dwSize = %08lxH too "
@@ -511,28 +528,16 @@ LONG TSPI_lineDevSpecificFeature(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWO
   if (!d.found) return frame.Refuse(LINEERR_INVALLINEHANDLE, 1);
   if (!SwitchKnown(frame, d)) return LINEERR_OPERATIONFAILED;
   if (d.extServices) {
-    if (provider.apExtServicesLine[d.index]->dwExtVersion != ExpectedExtServicesVersion()) {
-      return frame.Refuse(LINEERR_OPERATIONUNAVAIL, VersionRefusal());
-    }
-    NoteTapiRequestPending(dwRequestID);
-    const LONG r =
-        Extension().lineDevSpecificFeature(d.index, dwRequestID, dwFeature, lpParams, dwSize);
-    if (r < 0) {
-      ExtensionFailed("TSPI_lineDevSpecificFeature / fn_pex_lineDevSpecificFeature FAILED", r);
-      return frame.Refuse(r, 2);
-    }
-    return frame.Done(static_cast<LONG>(dwRequestID));
+    return ServeByExtension(
+        frame, dwRequestID, provider.apExtServicesLine[d.index]->dwExtVersion,
+        LINEERR_OPERATIONUNAVAIL,
+        "TSPI_lineDevSpecificFeature / fn_pex_lineDevSpecificFeature FAILED", [&] {
+          return Extension().lineDevSpecificFeature(d.index, dwRequestID, dwFeature, lpParams,
+                                                    dwSize);
+        });
   }
-  const LINE_STRUCTURE* line = provider.apLine[d.index];
+  if (!StationVersionSelected(frame, provider.apLine[d.index])) return LINEERR_OPERATIONUNAVAIL;
   char text[kFormatMaxChars + 1];
-  if (line->dwExtVersion != kStationLineVersion) {
-    wsprintf_PS(text,
-                "\n\nRevi_3de.TSP: TSPI_lineDevSpecificFeature FAILED, currently selected "
-                "dwExtVersion = %08lxH != %08lxH\n\n",
-                line->dwExtVersion, kStationLineVersion);
-    DebugTrace(text);
-    return LINEERR_OPERATIONUNAVAIL;
-  }
   if (dwFeature != 0) {
     wsprintf_PS(text,
                 "\n\nRevi_3de.TSP: TSPI_lineDevSpecificFeature LINEERR_INVALFEATURE, dwFeature = "
@@ -575,16 +580,12 @@ LONG TSPI_phoneDevSpecific(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, LPVOID 
     return PHONEERR_RESOURCEUNAVAIL;
   }
   if (!d.extServices) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, 501);
-  if (provider.apExtServicesPhone[d.index]->dwExtVersion != ExpectedExtServicesVersion()) {
-    return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, VersionRefusal());
-  }
-  NoteTapiRequestPending(dwRequestID);
-  const LONG r = Extension().phoneDevSpecific(d.index, dwRequestID, lpParams, dwSize);
-  if (r < 0) {
-    ExtensionFailed("TSPI_phoneDevSpecific / fn_pex_phoneDevSpecific FAILED", r);
-    return frame.Refuse(r, 2);
-  }
-  return frame.Done(static_cast<LONG>(dwRequestID));
+  return ServeByExtension(frame, dwRequestID, provider.apExtServicesPhone[d.index]->dwExtVersion,
+                          PHONEERR_OPERATIONUNAVAIL,
+                          "TSPI_phoneDevSpecific / fn_pex_phoneDevSpecific FAILED", [&] {
+                            return Extension().phoneDevSpecific(d.index, dwRequestID, lpParams,
+                                                                dwSize);
+                          });
 }
 
 }  // extern "C"

@@ -177,6 +177,21 @@ TEST(AsnBufWrite, WritesInFrontOfTheDataAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(block[0], 0xEE);
 }
 
+// A buffer turned from reading to writing has nothing to read, even where the read had not
+// reached the end of the octets.
+TEST(AsnBufWrite, ABufferResetForWritingReadsNothing) {
+  unsigned char block[4] = {0x02, 0x01, 0x05, 0x00};
+  AsnBuf b;
+  b.InitForRead(block, sizeof block);
+  EXPECT_EQ(b.GetByte(), 0x02);
+  b.ResetForWrite();
+  DecodeEnv env;
+  AsnLen n = 0;
+  EXPECT_THROW(b.DecodeTag(n, env), DecodeError);
+  EXPECT_THROW(b.DecodeLength(n, env), DecodeError);
+  EXPECT_TRUE(b.ReadError());
+}
+
 TEST(AsnBufWrite, EncodersReportTheFullLengthAfterAnOverflow) {
   AsnLen written = 0;
   bool overflow = false;

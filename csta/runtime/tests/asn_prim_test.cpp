@@ -88,6 +88,9 @@ TEST(AsnIntCoding, DecodingChecksTagAndLength) {
       {{0x02, 0x02, 0x00, 0xFF}, 0, 255},
       {{0x02, 0x03, 0xFF, 0xFF, 0xFF}, 0, -1},  // not minimal, still read
       {{0x02, 0x81, 0x01, 0x05}, 0, 5},         // long-form length
+      {{0x02, 0x04, 0x80, 0x00, 0x00, 0x00}, 0, INT32_MIN},
+      {{0x02, 0x04, 0x7F, 0xFF, 0xFF, 0xFE}, 0, INT32_MAX - 1},
+      {{0x02, 0x04, 0x01, 0x02, 0x03}, kIntShort, 0},
       {{0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01}, kIntTooLong, 0},
       {{0x02, 0x00}, kIntShort, 0},
       {{0x02, 0x02, 0x01}, kIntShort, 0},
@@ -229,6 +232,27 @@ TEST(AsnOctsCoding, DecodesPrimitiveAndConstructedForms) {
     ASSERT_NE(v.data, nullptr) << c.what;
     EXPECT_EQ(std::string(v.Text(), v.length), c.value) << c.what;
     EXPECT_EQ(v.data[v.length], 0) << c.what << ": zero octet after the data";
+  }
+}
+
+// Short strings are copied in overlapping pieces: every length round the piece sizes must
+// come out octet for octet, with the zero after it and nothing read beyond it.
+TEST(AsnOctsCoding, EveryShortLengthIsCopiedExactly) {
+  for (std::size_t n = 0; n <= 20; ++n) {
+    Bytes in = {0x04, static_cast<unsigned char>(n)};
+    std::string value;
+    for (std::size_t i = 0; i < n; ++i) {
+      in.push_back(static_cast<unsigned char>(0x41 + i));
+      value.push_back(static_cast<char>(0x41 + i));
+    }
+    in.push_back(0x05);  // the next value's tag stays unread
+    AsnOcts v;
+    const DecodeOutcome d = DecodeValue(in, v);
+    ASSERT_EQ(d.code, 0) << n;
+    EXPECT_EQ(d.read, n + 2) << n;
+    ASSERT_EQ(v.length, n);
+    EXPECT_EQ(std::string(v.Text(), v.length), value) << n;
+    EXPECT_EQ(v.data[n], 0) << n;
   }
 }
 

@@ -27,6 +27,7 @@
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "platform/clock.h"
@@ -71,21 +72,7 @@ class LeapingClock : public platform::Clock {
 };
 
 // Start-up services without the rest of the system: nothing to load, no pause.
-class QuietServices : public StartupServices {
- public:
-  bool GetConfigInstance() override { return true; }
-  bool InitConfigStructure() override { return true; }
-  bool AttachNotifyClient() override { return true; }
-  void RemoveConfigInstance() override {}
-  bool IsOneLineMode() override { return false; }
-  bool ZaraBoxLoad() override { return false; }
-  BOOL ZuvovoLoad() override { return FALSE; }
-  void ZuvovoUnLoad() override {}
-  bool CreateSwitchConnectedEvent(DWORD) override { return true; }
-  void ResetSwitchConnectedEvent(DWORD) override {}
-  void CloseSwitchConnectedEvent(DWORD) override {}
-  void PumpMessagesFor(DWORD) override {}
-};
+using QuietServices = revi3de::testing::StubStartupServices;
 
 // What TAPI handed to the provider, and what it was told to close.
 struct Host {

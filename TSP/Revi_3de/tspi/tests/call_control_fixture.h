@@ -21,6 +21,7 @@
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
@@ -77,23 +78,12 @@ inline void RecordCompletion(DRV_REQUESTID request, LONG result) {
   g_completions.push_back({request, result});
 }
 
-class PumpServices : public StartupServices {
+class PumpServices : public StubStartupServices {
  public:
   int pumps = 0;
   bool lockFreeWhilePumping = true;
   std::function<void()> onPump;
 
-  bool GetConfigInstance() override { return true; }
-  bool InitConfigStructure() override { return true; }
-  bool AttachNotifyClient() override { return true; }
-  void RemoveConfigInstance() override {}
-  bool IsOneLineMode() override { return false; }
-  bool ZaraBoxLoad() override { return false; }
-  BOOL ZuvovoLoad() override { return FALSE; }
-  void ZuvovoUnLoad() override {}
-  bool CreateSwitchConnectedEvent(DWORD) override { return true; }
-  void ResetSwitchConnectedEvent(DWORD) override {}
-  void CloseSwitchConnectedEvent(DWORD) override {}
   void PumpMessagesFor(DWORD) override {
     ++pumps;
     // Another thread must be able to take the engine lock meanwhile.

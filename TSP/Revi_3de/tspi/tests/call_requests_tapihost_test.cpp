@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/asn1/csta_error_definition.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
@@ -28,6 +30,9 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -38,13 +43,6 @@ using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kGroupPickup = 221;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A CSTA error (operation failure invalidDeviceID) for the invoke.
 Bytes ErrorFor(const Bytes& invoke) {
@@ -75,8 +73,7 @@ class CallRequestsThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != kGroupPickup) return {};

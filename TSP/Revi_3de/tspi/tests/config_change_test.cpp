@@ -22,6 +22,8 @@
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
+#include "TSP/Revi_3de/tspi/tests/tapi_reports_fixture.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -30,70 +32,15 @@
 namespace revi3de {
 namespace {
 
+using revi3de::testing::LookupServices;
+using namespace tapi_reports;
+
 constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr DWORD kLineBase = 100;
 constexpr DWORD kPhoneBase = 300;
 const auto kProvider = reinterpret_cast<HPROVIDER>(0x77);
 
-// What the provider told TAPI, from any thread.
-struct Report {
-  bool phone;
-  const void* device;  // htLine or htPhone; null for the create procedures
-  DWORD message;
-  DWORD_PTR p1;
-  DWORD_PTR p2;
-  bool operator==(const Report&) const = default;
-};
-std::mutex g_mutex;
-std::vector<Report> g_reports;
-std::function<void(DWORD message, DWORD_PTR p2)> g_onCreate;
 
-void Add(Report r) {
-  std::lock_guard lock(g_mutex);
-  g_reports.push_back(r);
-}
-void LineCreate(HTAPILINE, HTAPICALL, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
-  Add({false, nullptr, message, p1, p2});
-  if (g_onCreate) g_onCreate(message, p2);
-}
-void PhoneCreate(HTAPIPHONE, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
-  Add({true, nullptr, message, p1, p2});
-  if (g_onCreate) g_onCreate(message, p2);
-}
-void LineEvent(HTAPILINE line, HTAPICALL, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
-  Add({false, line, message, p1, p2});
-}
-void PhoneEvent(HTAPIPHONE phone, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
-  Add({true, phone, message, p1, p2});
-}
-std::vector<Report> Reports() {
-  std::lock_guard lock(g_mutex);
-  return g_reports;
-}
-
-// The virtual members of the configuration's groups (which switch serves a number, and which
-// numbers are groups, the number directory of the test says).
-class LookupServices : public StartupServices {
- public:
-  std::map<std::string, std::string> members;
-
-  bool GetConfigInstance() override { return true; }
-  bool InitConfigStructure() override { return true; }
-  bool AttachNotifyClient() override { return true; }
-  void RemoveConfigInstance() override {}
-  bool IsOneLineMode() override { return false; }
-  bool ZaraBoxLoad() override { return false; }
-  BOOL ZuvovoLoad() override { return FALSE; }
-  void ZuvovoUnLoad() override {}
-  bool CreateSwitchConnectedEvent(DWORD) override { return true; }
-  void ResetSwitchConnectedEvent(DWORD) override {}
-  void CloseSwitchConnectedEvent(DWORD) override {}
-  void PumpMessagesFor(DWORD) override {}
-  std::string FindVirtualGroupMember(const char* number) override {
-    auto it = members.find(number);
-    return it != members.end() ? it->second : std::string();
-  }
-};
 
 class ConfigChangeTest : public ::testing::Test {
  protected:

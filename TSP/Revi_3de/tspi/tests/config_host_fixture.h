@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
 #include "config/tests/config_db_fixture.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
@@ -39,6 +40,10 @@
 namespace config_host {
 
 using pbxsim::Bytes;
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::WaitUntil;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
 using zudazad::testing::TapiEvent;
@@ -48,13 +53,6 @@ using namespace std::chrono_literals;
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
 const Bytes kNotice = {0x26, 0x80, 0x01, 0x41};
-
-inline Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The address the provider's store takes as its own: the host's first address, or the loopback
 // when the host's name does not resolve.
@@ -103,8 +101,7 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
       if (m.empty() || m[0] != 0x60) return {};  // AARQ only
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     });
     ASSERT_TRUE(sim_->Start());
     InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
@@ -199,15 +196,6 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
   }
   static int Reloads(const platform::EventLogCapture& log) {
     return Count(log, "Revi_3de DBA: TSP's OnConfigChange callback function called");
-  }
-  template <class Done>
-  static bool WaitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
   }
   std::optional<TapiEvent> LineState(HTAPILINE line, DWORD state, std::size_t from = 0) {
     return host_->WaitFor(

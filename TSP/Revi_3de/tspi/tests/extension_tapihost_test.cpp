@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "config/tests/config_db_fixture.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
@@ -35,6 +37,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::WaitUntil;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -44,23 +50,6 @@ using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-template <class Done>
-bool WaitUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // One simulated PBX: associates, answers monitoring, records what it receives, and answers
 // the key presses once three are in, last first.
@@ -76,8 +65,7 @@ class Pbx {
     });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != 260) return {};

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
@@ -35,6 +37,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::Received;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -52,45 +58,6 @@ constexpr DWORD kInvokeTimeOutSeconds = 5;
 constexpr DWORD kCheckIntervalSeconds = 3;
 constexpr DWORD kCheckTimeOutSeconds = 3;
 constexpr int32_t kHeartbeatRef = 0x4242;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The invokes the PBX received, in order.
-class Received {
- public:
-  void Note(const Bytes& message) {
-    if (auto invoke = pbxsim::ParseInvoke(message)) {
-      std::lock_guard lock(mutex_);
-      invokes_.push_back(*invoke);
-    }
-  }
-  std::vector<pbxsim::InvokeHeader> Invokes() const {
-    std::lock_guard lock(mutex_);
-    return invokes_;
-  }
-  int Count(int32_t operation) const {
-    int n = 0;
-    for (const auto& i : Invokes()) n += i.operation == operation;
-    return n;
-  }
-  bool WaitFor(int32_t operation, int count = 1) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (Count(operation) < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<pbxsim::InvokeHeader> invokes_;
-};
 
 // The injected clock keeps pace with real time, so that the waits, pauses and timers of the
 // provider and of its link run as they would; a test moves it on further when it lets time pass.
@@ -137,8 +104,7 @@ class GarbageThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       return road_.Answer(m);
     });

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control_services.h"
 #include "csta/asn1/csta_device_identifiers.h"
@@ -32,6 +34,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::InvokeIdOf;
 using pbxsim::Bytes;
 using zudazad::testing::FieldValue;
 using zudazad::testing::QueryStructure;
@@ -41,13 +47,6 @@ using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kMakeCall = 10;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes MakeCallResult(int32_t invokeId) {
   CSTA3V6::CSTAMsg msg;
@@ -76,22 +75,13 @@ Bytes Event(const std::string& text, int32_t invokeId) {
   return pbxsim::EventReportInvoke(*event, invokeId);
 }
 
-int32_t InvokeIdOf(const Bytes& message) {
-  CSTA3V6::CSTAMsg msg;
-  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
-  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
-  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
-  return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
-}
-
 // The PBX: a makeCall gets its result and the events of a connected call, the message-waiting
 // lamp and a played message a bare result; the line's snapshot is answered too.
 class Pbx {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
     if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     }
     const auto invoke = pbxsim::ParseInvoke(m);
     if (!invoke) return {};

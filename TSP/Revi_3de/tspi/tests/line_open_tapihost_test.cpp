@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/event_log.h"
@@ -30,6 +32,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::Received;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -41,42 +47,6 @@ using namespace std::chrono_literals;
 constexpr DWORD kLineBase = 40;
 // Set for a child process of a test: the port of the simulated PBX of its parent.
 constexpr const char* kPbxPortVariable = "LINES_THROUGH_HOST_PBX_PORT";
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The operations of the invokes the PBX received, in order.
-class Received {
- public:
-  void Note(const Bytes& message) {
-    if (auto invoke = pbxsim::ParseInvoke(message)) {
-      std::lock_guard lock(mutex_);
-      operations_.push_back(invoke->operation);
-    }
-  }
-  int Count(int32_t operation) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (int32_t op : operations_) n += op == operation;
-    return n;
-  }
-  bool WaitFor(int32_t operation, int count = 1) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (Count(operation) < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<int32_t> operations_;
-};
 
 class LinesThroughHost : public ::testing::Test {
  protected:
@@ -101,8 +71,7 @@ class LinesThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!accept_ || m.empty() || m[0] != 0x60) return {};  // AARQ only
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     });
     ASSERT_TRUE(sim_->Start());
     pbx_port_ = sim_->Port();

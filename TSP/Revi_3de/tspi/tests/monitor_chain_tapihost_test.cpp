@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/tapi/tspi.h"
@@ -28,6 +30,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::Received;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -37,42 +43,6 @@ using zudazad::testing::WriteProviderConfiguration;
 using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The operations of the invokes the PBX received, in order.
-class Received {
- public:
-  void Note(const Bytes& message) {
-    if (auto invoke = pbxsim::ParseInvoke(message)) {
-      std::lock_guard lock(mutex_);
-      operations_.push_back(invoke->operation);
-    }
-  }
-  std::vector<int32_t> Operations() const {
-    std::lock_guard lock(mutex_);
-    return operations_;
-  }
-  bool WaitFor(int32_t operation) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      for (int32_t op : Operations()) {
-        if (op == operation) return true;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<int32_t> operations_;
-};
 
 class MonitorChainThroughHost : public ::testing::Test {
  protected:
@@ -87,8 +57,7 @@ class MonitorChainThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       return road_.Answer(m);
     });

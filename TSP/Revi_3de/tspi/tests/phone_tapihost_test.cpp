@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "csta/asn1/csta_application_context_information_csta3.h"
 #include "csta/asn1/csta_change_monitor_filter.h"
 #include "csta/asn1/csta_status_reporting.h"
@@ -36,6 +38,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::Received;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -47,13 +53,6 @@ using namespace std::chrono_literals;
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
 constexpr DWORD kHookswitchAndVolume = PHONESTATE_HANDSETHOOKSWITCH | PHONESTATE_HANDSETVOLUME;
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The first octet of the physical-device filter of a changeMonitorFilter invoke; nothing for
 // another message.
@@ -71,41 +70,6 @@ std::optional<int> PhysicalFilterOctet(const Bytes& message) {
   }
   return argument->requestedFilterList->physicalDeviceFeature->data[0];
 }
-
-// What the PBX received, in order.
-class Received {
- public:
-  void Note(const Bytes& message) {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(message);
-  }
-  std::vector<int32_t> Operations() const {
-    std::vector<int32_t> out;
-    for (const Bytes& m : Messages()) {
-      if (auto invoke = pbxsim::ParseInvoke(m)) out.push_back(invoke->operation);
-    }
-    return out;
-  }
-  std::vector<Bytes> Messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-  // Waits until `count` invokes of the operation arrived.
-  bool WaitFor(int32_t operation, int count = 1) const {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      int seen = 0;
-      for (int32_t op : Operations()) seen += op == operation;
-      if (seen >= count) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Bytes> messages_;
-};
 
 class PhoneThroughHost : public ::testing::Test {
  protected:
@@ -126,8 +90,7 @@ class PhoneThroughHost : public ::testing::Test {
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-                pbxsim::SystemStatusInvoke(2, 1)};
+        return AssociationAccepted();
       }
       return {};
     });

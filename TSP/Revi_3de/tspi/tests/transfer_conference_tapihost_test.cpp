@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+
 #include "config/tests/config_db_fixture.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control_services.h"
@@ -39,6 +41,10 @@
 
 namespace {
 
+using tapihost_test::AssociationAccepted;
+using tapihost_test::Encode;
+using tapihost_test::Text;
+using tapihost_test::InvokeIdOf;
 using pbxsim::Bytes;
 using zudazad::testing::InstallLinkServer;
 using zudazad::testing::InstallProvider;
@@ -53,21 +59,6 @@ constexpr int32_t kClearConnection = 5;
 constexpr int32_t kMakeCall = 10;
 constexpr int32_t kTransferCall = 16;
 const std::vector<std::string> kAll = {"100", "200", "300"};
-
-Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
-  Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
-  out.resize(msg.Encode(out.data(), out.size()));
-  return out;
-}
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-int32_t InvokeIdOf(const Bytes& message) {
-  CSTA3V6::CSTAMsg msg;
-  if (!CSTA3V6::CSTAMsg::Decode(msg, message.data(), message.size())) return -1;
-  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
-  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
-  return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
-}
 
 CSTA3V6::ConnectionID* ConnectionAt(unsigned char call, const std::string& device) {
   auto* connection = new CSTA3V6::ConnectionID;
@@ -113,8 +104,7 @@ class Switch {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
     if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))),
-              pbxsim::SystemStatusInvoke(2, 1)};
+      return AssociationAccepted();
     }
     if (auto monitor = parties.Answer(m)) return {*monitor};
     const auto invoke = pbxsim::ParseInvoke(m);
