@@ -404,12 +404,21 @@ TEST_F(ExtensionThroughHost, ALibraryOutsideThePluginDirectoryIsNeitherLoadedNor
     fs::copy_file(FAKE_EXTENSION_FILE, dir / "ReveroV.dll");
     const std::string filter =
         "--gtest_filter=ExtensionThroughHost.ALibraryOutsideThePluginDirectoryIsNeitherLoadedNorReported";
+    // The new process's environment is made here: between fork and exec only exec is safe.
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" + dir.string(),
+                                    "REVI3DE_TEST_SEARCH_DIR=" + dir.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = "extension_host";
+    char* argv[] = {program.data(), const_cast<char*>(filter.c_str()), nullptr};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
-      setenv("REVI3DE_TEST_SEARCH_DIR", dir.c_str(), 1);
-      execl("/proc/self/exe", "extension_host", filter.c_str(), static_cast<char*>(nullptr));
+      execve("/proc/self/exe", argv, envp.data());
       _exit(127);
     }
     int status = 0;
