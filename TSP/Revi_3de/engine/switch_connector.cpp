@@ -177,8 +177,11 @@ class SwitchTableAccess : public SwitchLinkAccess {
 extern SwitchLinkState g_switchLinks;
 
 SwitchLinkState& SwitchLinks() {
-  static SwitchTableAccess access;
-  static const bool registered = (SetSwitchLinkAccess(&access), true);
+  // Never destroyed: a process that ends without the provider's shutdown stops the dispatch
+  // thread in the table's destructor, and that thread may still send through this view until
+  // it ends. A static object would be built after the table and so go before it.
+  static SwitchTableAccess* const access = new SwitchTableAccess;
+  static const bool registered = (SetSwitchLinkAccess(access), true);
   (void)registered;
   return g_switchLinks;
 }
