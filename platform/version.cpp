@@ -45,7 +45,8 @@ std::string Lower(std::string s) {
 }
 
 // The file a name stands for: a path as given; a bare name in the program's directory or the
-// plug-in directory, "X.exe" also as "X".
+// plug-in directory (the directory's own file, not one a link there leads to), "X.exe" also
+// as "X".
 std::optional<std::string> Locate(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -63,8 +64,13 @@ std::optional<std::string> Locate(const std::string& name) {
   if (n > 0 && n < sizeof exe) dirs.push_back(fs::path(std::string(exe, n)).parent_path());
   dirs.push_back(PluginDirectory());
   for (const fs::path& dir : dirs) {
+    const fs::path real_dir = fs::canonical(dir, ec);
+    if (ec) continue;
     for (const std::string& candidate : names) {
-      if (fs::is_regular_file(dir / candidate, ec)) return (dir / candidate).string();
+      // A file of the directory only: a link that leads out of it is not the directory's file.
+      const fs::path real = fs::canonical(dir / candidate, ec);
+      if (ec || real.parent_path() != real_dir || !fs::is_regular_file(real, ec)) continue;
+      return real.string();
     }
   }
   return std::nullopt;

@@ -85,6 +85,14 @@ TEST(Version, ALibraryCarriesItsOwnRecordAndBareNamesAreFound) {
 TEST(Version, FilesWithoutARecordSayWhy) {
   const std::string text = platform::StateRoot() + "/plain.txt";
   std::ofstream(text) << "not a program";
+  // A bare name in the plug-in directory that is a link to a versioned file elsewhere.
+  const std::string outside = platform::StateRoot() + "/Outside.so";
+  std::filesystem::copy_file(PLATFORM_TEST_COM_SERVER, outside,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string link = platform::PluginDirectory() + "/Linked.so";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(outside, link);
+  ASSERT_GT(GetFileVersionInfoSizeA(outside.c_str(), nullptr), 0u) << "by its own path it has one";
   struct Case {
     std::string file;
     DWORD error;
@@ -94,6 +102,7 @@ TEST(Version, FilesWithoutARecordSayWhy) {
       {text, ERROR_BAD_FORMAT},
       {"/no/such/file", ERROR_FILE_NOT_FOUND},
       {"NoSuchProgram.exe", ERROR_FILE_NOT_FOUND},
+      {"Linked.so", ERROR_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
     SetLastError(0);

@@ -2,13 +2,20 @@
 // module loaded by the TAPI host runs from a configuration database against simulated PBXs,
 // with the fake extension library in the plug-in directory. Each case starts the provider once,
 // as the telephony service does, so CTest runs each in a process of its own.
+#include <dlfcn.h>
 #include <netinet/in.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,12 +33,14 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
+#include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
 #include "testing/support/fake_service_manager.h"
+#include "testing/support/temp_state_root.h"
 #include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
@@ -379,6 +388,82 @@ TEST_F(ExtensionThroughHost, SystemFourRunsWithoutExtensionLibrary) {
             (std::vector<DWORD>{4018, 4039, 4040}));
   // (System 4 runs over the S0 link, which this host has not: the start ends here.)
   EXPECT_EQ(0, host_->Shutdown());
+}
+
+// The fake under the library's name everywhere but in the plug-in directory: in the current
+// directory, in a directory on the dynamic loader's search path (LD_LIBRARY_PATH, which the
+// loader reads only when a process starts, so the case runs again in a process started with it),
+// in the state root, and behind a link in the plug-in directory that leads out of it. System 3
+// starts without the library: none is loaded and none's version is reported.
+TEST_F(ExtensionThroughHost, ALibraryOutsideThePluginDirectoryIsNeitherLoadedNorReported) {
+  namespace fs = std::filesystem;
+  const char* searched = std::getenv("REVI3DE_TEST_SEARCH_DIR");
+  if (searched == nullptr) {
+    const fs::path dir = fs::path(zudazad::testing::TempStateRoot()) / "search";
+    fs::create_directories(dir);
+    fs::copy_file(FAKE_EXTENSION_FILE, dir / "ReveroV.dll");
+    const std::string filter =
+        "--gtest_filter=ExtensionThroughHost.ALibraryOutsideThePluginDirectoryIsNeitherLoadedNorReported";
+    // The new process's environment is made here: between fork and exec only exec is safe.
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" + dir.string(),
+                                    "REVI3DE_TEST_SEARCH_DIR=" + dir.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = "extension_host";
+    char* argv[] = {program.data(), const_cast<char*>(filter.c_str()), nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execve("/proc/self/exe", argv, envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(dir / "ran")) << "the case ran in the new process";
+    return;
+  }
+  const fs::path root = zudazad::testing::TempStateRoot();
+  const fs::path cwd = root / "cwd";
+  const fs::path outside = root / "outside";
+  fs::create_directories(cwd);
+  fs::create_directories(outside);
+  fs::copy_file(FAKE_EXTENSION_FILE, cwd / "ReveroV.dll");
+  fs::copy_file(FAKE_EXTENSION_FILE, outside / "ReveroV.dll");
+  fs::copy_file(FAKE_EXTENSION_FILE, root / "ReveroV.dll");
+  fs::create_symlink(outside / "ReveroV.dll", fs::path(platform::PluginDirectory()) / "ReveroV.dll");
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd);
+
+  Configure(3, 1);
+  platform::EventLogCapture log;
+  ASSERT_EQ(0, host_->EnumDevices(3));
+  EXPECT_EQ(1u, host_->NumLines()) << "no extended-services line";
+  EXPECT_EQ(1u, host_->NumPhones());
+  EXPECT_EQ(1u, WithId(log, 4001).size()) << "the provider's own load address only";
+  EXPECT_EQ(1u, WithId(log, 2001).size());
+  const std::vector<DWORD> versions = VersionEvents(log);
+  EXPECT_EQ(std::count(versions.begin(), versions.end(), 4016u), 0);
+  EXPECT_EQ(std::count(versions.begin(), versions.end(), 4015u), 0);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), 4011u), versions.end());
+  ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+  EXPECT_EQ(0, host_->OpenLine(kLineBase).result);
+  EXPECT_EQ(0, host_->Shutdown());
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find("ReveroV.dll"), std::string::npos) << "no copy was mapped";
+
+  // The placements are live: a search for the bare name finds the one on the search path.
+  void* found = dlopen("ReveroV.dll", RTLD_LAZY);
+  EXPECT_NE(found, nullptr) << dlerror();
+  if (found != nullptr) dlclose(found);
+  fs::current_path(before);
+  std::ofstream(fs::path(searched) / "ran") << "ran";
 }
 
 }  // namespace
