@@ -207,6 +207,20 @@ void Record(DWORD invokeID, DWORD dwSwitchID, int32_t operation, DWORD dwRequest
 
 LPCSTR StationText(DWORD iLine) { return dadi32Config.szStationID[iLine]; }
 
+// The common end of the exports that open a consultation: the switch's queue is checked, the
+// consultationCall from the held slot goes out (Phase 3 only) and the request stays pending.
+LONG SendConsultation(Frame& frame, DRV_REQUESTID dwRequestID, DWORD iLine, LINE_STRUCTURE* line,
+                      DWORD held, DWORD feature) {
+  DWORD sw = 0;
+  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
+  if (SpeaksPhase3()) {
+    SlotCallID callID(line, held);
+    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
+           dwRequestID, iLine, feature);
+  }
+  return frame.Done(static_cast<LONG>(dwRequestID));
+}
+
 // The MAX_CALLS report of a line whose slots are all taken.
 void ReportMaxCalls(Frame& frame, DWORD iLine, LINE_STRUCTURE* line) {
   DWORD sw = 0;
@@ -756,15 +770,8 @@ LONG TSPI_lineSetupTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HTAPICAL
       line->bPartialDial = target->back() == ';' ? 1 : 0;
     }
   }
-  DWORD sw = 0;
-  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
-  if (SpeaksPhase3()) {
-    SlotCallID callID(line, j);
-    const DWORD feature = line->dwOneStepTransferRequestID[j] != 0 ? 0x8000 : 0x20;
-    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
-           dwRequestID, iLine, feature);
-  }
-  return frame.Done(static_cast<LONG>(dwRequestID));
+  const DWORD feature = line->dwOneStepTransferRequestID[j] != 0 ? 0x8000 : 0x20;
+  return SendConsultation(frame, dwRequestID, iLine, line, j, feature);
 }
 
 LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
@@ -906,14 +913,7 @@ LONG TSPI_lineSetupConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HDRVLI
   if (lpCallParams != nullptr) {
     if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
   }
-  DWORD sw = 0;
-  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
-  if (SpeaksPhase3()) {
-    SlotCallID callID(line, j);
-    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
-           dwRequestID, iLine, 0x40);
-  }
-  return frame.Done(static_cast<LONG>(dwRequestID));
+  return SendConsultation(frame, dwRequestID, iLine, line, j, 0x40);
 }
 
 LONG TSPI_linePrepareAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
@@ -937,14 +937,7 @@ LONG TSPI_linePrepareAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfC
   if (lpCallParams != nullptr) {
     if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
   }
-  DWORD sw = 0;
-  if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
-  if (SpeaksPhase3()) {
-    SlotCallID callID(line, f);
-    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
-           dwRequestID, iLine, 0x80);
-  }
-  return frame.Done(static_cast<LONG>(dwRequestID));
+  return SendConsultation(frame, dwRequestID, iLine, line, f, 0x80);
 }
 
 LONG TSPI_lineAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
