@@ -46,6 +46,7 @@ namespace {
 using pbxsim::Bytes;
 using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
+using tapihost_test::PacedClock;
 using tapihost_test::InvokeIdOf;
 using tapihost_test::Received;
 using zudazad::testing::InstallLinkServer;
@@ -59,33 +60,6 @@ constexpr DWORD kPhoneBase = 60;
 constexpr int32_t kMakeCall = 10;
 constexpr int32_t kSnapshotDevice = 74;
 const std::vector<std::string> kBoth = {"3101", "3102"};
-
-// The injected clock keeps pace with real time, so that the waits, pauses and timers of the
-// provider and of its link run as they would; the test moves it on further to let time pass.
-class PacedClock {
- public:
-  explicit PacedClock(platform::ManualClock& clock)
-      : clock_(clock), pacer_([this] {
-          auto last = std::chrono::steady_clock::now();
-          while (!stop_.load()) {
-            std::this_thread::sleep_for(1ms);
-            const auto now = std::chrono::steady_clock::now();
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
-            if (ms.count() == 0) continue;
-            clock_.Advance(static_cast<std::uint64_t>(ms.count()));
-            last += ms;
-          }
-        }) {}
-  ~PacedClock() {
-    stop_ = true;
-    pacer_.join();
-  }
-
- private:
-  platform::ManualClock& clock_;
-  std::atomic<bool> stop_{false};
-  std::thread pacer_;
-};
 
 // makeCall's result: 3101's connection of call 01.
 Bytes MakeCallResult(int32_t invokeId) {

@@ -39,6 +39,7 @@ namespace {
 
 using tapihost_test::AssociationAccepted;
 using tapihost_test::Encode;
+using tapihost_test::PacedClock;
 using tapihost_test::Text;
 using tapihost_test::Received;
 using pbxsim::Bytes;
@@ -58,33 +59,6 @@ constexpr DWORD kInvokeTimeOutSeconds = 5;
 constexpr DWORD kCheckIntervalSeconds = 3;
 constexpr DWORD kCheckTimeOutSeconds = 3;
 constexpr int32_t kHeartbeatRef = 0x4242;
-
-// The injected clock keeps pace with real time, so that the waits, pauses and timers of the
-// provider and of its link run as they would; a test moves it on further when it lets time pass.
-class PacedClock {
- public:
-  explicit PacedClock(platform::ManualClock& clock)
-      : clock_(clock), pacer_([this] {
-          auto last = std::chrono::steady_clock::now();
-          while (!stop_.load()) {
-            std::this_thread::sleep_for(1ms);
-            const auto now = std::chrono::steady_clock::now();
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
-            if (ms.count() == 0) continue;
-            clock_.Advance(static_cast<std::uint64_t>(ms.count()));
-            last += ms;
-          }
-        }) {}
-  ~PacedClock() {
-    stop_ = true;
-    pacer_.join();
-  }
-
- private:
-  platform::ManualClock& clock_;
-  std::atomic<bool> stop_{false};
-  std::thread pacer_;
-};
 
 class GarbageThroughHost : public ::testing::Test {
  protected:

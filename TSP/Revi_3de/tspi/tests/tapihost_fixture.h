@@ -2,6 +2,7 @@
 // What the tests of the provider in the TAPI host against the simulated PBX share: the message
 // texts they build, the answer to the association, the invoke ID of what the PBX received, a
 // wait for a condition and the record of the messages the PBX received.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
+#include "platform/clock.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -89,6 +91,33 @@ class Received {
  private:
   mutable std::mutex mutex_;
   std::vector<Bytes> messages_;
+};
+
+// The injected clock keeps pace with real time, so that the waits, pauses and timers of the
+// provider and of its link run as they would; the test moves it on further to let time pass.
+class PacedClock {
+ public:
+  explicit PacedClock(platform::ManualClock& clock)
+      : clock_(clock), pacer_([this] {
+          auto last = std::chrono::steady_clock::now();
+          while (!stop_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto now = std::chrono::steady_clock::now();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            if (ms.count() == 0) continue;
+            clock_.Advance(static_cast<std::uint64_t>(ms.count()));
+            last += ms;
+          }
+        }) {}
+  ~PacedClock() {
+    stop_ = true;
+    pacer_.join();
+  }
+
+ private:
+  platform::ManualClock& clock_;
+  std::atomic<bool> stop_{false};
+  std::thread pacer_;
 };
 
 }  // namespace tapihost_test
