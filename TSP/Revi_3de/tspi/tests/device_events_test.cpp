@@ -395,7 +395,9 @@ TEST_F(DeviceEventTest, ButtonInformationFillsTheButtonRecord) {
     EXPECT_EQ(r.byButtonState[0], c.changed ? 1 : 0);
     EXPECT_EQ(r.byButtonState[1], c.changed ? 1 : 0);
     ASSERT_EQ(g_messages.size(), c.changed ? 1u : 0u);
-    if (c.changed) EXPECT_EQ(g_messages[0].p1, PHONESTATE_CAPSCHANGE);
+    if (c.changed) {
+      EXPECT_EQ(g_messages[0].p1, PHONESTATE_CAPSCHANGE);
+    }
   }
 }
 
