@@ -30,16 +30,7 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using zudazad::testing::WriteProviderConfiguration;
-using namespace std::chrono_literals;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kGroupPickup = 221;
@@ -64,30 +55,23 @@ class CallRequestsThroughHost : public ::testing::Test {
                                                   int n)>;
 
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     pbxsim::Script script;
     script.answer_monitoring = true;
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return AssociationAccepted();
-      }
+      if (IsAarq(m)) return AssociationAccepted();
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != kGroupPickup) return {};
       std::lock_guard lock(mutex_);
       return answer_(m, *invoke, pickups_++);
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-    ASSERT_EQ("", WriteProviderConfiguration(
-                      {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+    ASSERT_NO_FATAL_FAILURE(StartFromRegistry(
+        *host_, {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
   }
   void TearDown() override {
     host_.reset();

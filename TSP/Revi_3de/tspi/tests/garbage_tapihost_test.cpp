@@ -37,18 +37,7 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::PacedClock;
-using tapihost_test::Text;
-using tapihost_test::Received;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using zudazad::testing::WriteProviderConfiguration;
-using namespace std::chrono_literals;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
@@ -63,9 +52,7 @@ constexpr int32_t kHeartbeatRef = 0x4242;
 class GarbageThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     for (const char* element : {"3101 hookswitch 01 onhook=no",
                                 "3101 apparatus 00 type=2 volume=10",
@@ -77,9 +64,7 @@ class GarbageThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return AssociationAccepted();
-      }
+      if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
     sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
@@ -90,8 +75,7 @@ class GarbageThroughHost : public ::testing::Test {
       return answer(m);
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
   }
   void TearDown() override {
@@ -99,31 +83,19 @@ class GarbageThroughHost : public ::testing::Test {
     if (sim_) sim_->Stop();
   }
   void Start(DWORD mode) {
-    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = sim_->Port(),
-                                              .establish_mode = mode,
-                                              .check_interval = kCheckIntervalSeconds,
-                                              .check_timeout = kCheckTimeOutSeconds,
-                                              .garbage = kGarbageSeconds,
-                                              .max_invoke_timeout = kInvokeTimeOutSeconds,
-                                              .stations = {{"3101", "Anna"}}}));
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+    StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
+                               .establish_mode = mode,
+                               .check_interval = kCheckIntervalSeconds,
+                               .check_timeout = kCheckTimeOutSeconds,
+                               .garbage = kGarbageSeconds,
+                               .max_invoke_timeout = kInvokeTimeOutSeconds,
+                               .stations = {{"3101", "Anna"}}});
   }
   std::optional<TapiEvent> LineState(HTAPILINE line, DWORD state, std::size_t from = 0) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
-                 e.message == LINE_LINEDEVSTATE && e.param1 == state;
-        },
-        10s, from);
+    return tapihost_test::LineState(*host_, line, state, from);
   }
   std::optional<TapiEvent> PhoneState(HTAPIPHONE phone, DWORD state, std::size_t from = 0) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone &&
-                 e.message == PHONE_STATE && e.param1 == state;
-        },
-        10s, from);
+    return tapihost_test::PhoneState(*host_, phone, state, from);
   }
   int PhoneStates(HTAPIPHONE phone, DWORD state) const {
     int n = 0;
@@ -132,15 +104,6 @@ class GarbageThroughHost : public ::testing::Test {
            e.param1 == state;
     }
     return n;
-  }
-  template <class Done>
-  static bool Until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
   }
   // Moves the injected clock on a second at a time beyond its pace, each step given a moment
   // for the timer thread to act on, until `done` holds; false when it still does not after
@@ -270,7 +233,7 @@ TEST_F(GarbageThroughHost, AnUnansweredMonitorStartTakesTheLineOutOfServiceInMod
                              e.param1 == LINEDEVSTATE_OUTOFSERVICE;
                     },
                     0ms)
-        .has_value();
+                               .has_value();
   }));
   const auto records = log.Records();
   const auto outOfService = WithId(records, 2019);
@@ -319,7 +282,7 @@ TEST_F(GarbageThroughHost, AnUnansweredPhoneQueryResumesThePhoneAndIsAskedAgainL
   heldOperation_ = -1;
   ASSERT_TRUE(SecondsPassUntil([&] { return received_.Count(262) >= 2; }));
   EXPECT_EQ(2, received_.Count(72));
-  ASSERT_TRUE(Until([&] { return PhoneStates(phone.htPhone, PHONESTATE_RESUME) == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return PhoneStates(phone.htPhone, PHONESTATE_RESUME) == 2; }));
   EXPECT_EQ(2, PhoneStates(phone.htPhone, PHONESTATE_SUSPEND));
   EXPECT_TRUE(LinkKept(log.Records()));
   ASSERT_EQ(0, host_->ClosePhone(phone.hdPhone));

@@ -34,16 +34,9 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::InvokeIdOf;
-using pbxsim::Bytes;
+using namespace tapihost_test;
 using zudazad::testing::FieldValue;
 using zudazad::testing::QueryStructure;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using namespace std::chrono_literals;
 
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kMakeCall = 10;
@@ -80,9 +73,7 @@ Bytes Event(const std::string& text, int32_t invokeId) {
 class Pbx {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
-    if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return AssociationAccepted();
-    }
+    if (IsAarq(m)) return AssociationAccepted();
     const auto invoke = pbxsim::ParseInvoke(m);
     if (!invoke) return {};
     {
@@ -120,13 +111,10 @@ class LineInfoThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetResponder([this](const Bytes& m) { return pbx_.Answer(m); });
     ASSERT_TRUE(sim_->Start());
-    zudazad::testing::InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-    ASSERT_EQ("", zudazad::testing::WriteProviderConfiguration(
-                      {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
-    ASSERT_EQ(0, host_->EnumDevices(5));
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+    ASSERT_NO_FATAL_FAILURE(StartFromRegistry(
+        *host_, {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}, 5));
   }
   void TearDown() override {
     host_.reset();

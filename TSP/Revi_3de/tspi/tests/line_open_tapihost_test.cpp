@@ -32,17 +32,7 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::Received;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using zudazad::testing::WriteProviderConfiguration;
-using namespace std::chrono_literals;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 // Set for a child process of a test: the port of the simulated PBX of its parent.
@@ -51,17 +41,14 @@ constexpr const char* kPbxPortVariable = "LINES_THROUGH_HOST_PBX_PORT";
 class LinesThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     if (const char* port = std::getenv(kPbxPortVariable)) {
       pbx_port_ = static_cast<uint16_t>(std::atoi(port));  // the PBX of the parent process
     } else {
       ASSERT_NO_FATAL_FAILURE(StartPbx());
     }
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
   }
   void StartPbx() {
@@ -70,7 +57,7 @@ class LinesThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!accept_ || m.empty() || m[0] != 0x60) return {};  // AARQ only
+      if (!accept_ || !IsAarq(m)) return {};  // AARQ only
       return AssociationAccepted();
     });
     ASSERT_TRUE(sim_->Start());
@@ -89,12 +76,7 @@ class LinesThroughHost : public ::testing::Test {
     ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
   }
   std::optional<TapiEvent> DevState(HTAPILINE line, DWORD state) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
-                 e.message == LINE_LINEDEVSTATE && e.param1 == state;
-        },
-        10s);
+    return LineState(*host_, line, state);
   }
 
   std::atomic<bool> accept_{true};

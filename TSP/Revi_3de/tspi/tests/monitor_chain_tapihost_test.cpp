@@ -30,35 +30,21 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::Received;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using zudazad::testing::WriteProviderConfiguration;
-using namespace std::chrono_literals;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 
 class MonitorChainThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     pbxsim::Script script;
     script.answer_monitoring = true;
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return AssociationAccepted();
-      }
+      if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
     sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
@@ -67,8 +53,7 @@ class MonitorChainThroughHost : public ::testing::Test {
       return answer(m);
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
   }
   void TearDown() override {
@@ -76,11 +61,9 @@ class MonitorChainThroughHost : public ::testing::Test {
     if (sim_) sim_->Stop();
   }
   void Start(DWORD mode) {
-    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = sim_->Port(),
-                                              .establish_mode = mode,
-                                              .stations = {{"3101", "Anna"}}}));
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
+    StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
+                               .establish_mode = mode,
+                               .stations = {{"3101", "Anna"}}});
   }
   std::optional<TapiEvent> LineEvent(HTAPILINE line, DWORD message, DWORD state,
                                      std::size_t from = 0) {

@@ -38,17 +38,7 @@
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::Received;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using zudazad::testing::WriteProviderConfiguration;
-using namespace std::chrono_literals;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
@@ -74,9 +64,7 @@ std::optional<int> PhysicalFilterOctet(const Bytes& message) {
 class PhoneThroughHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
     for (const char* element : {"3101 hookswitch 01 onhook=no",
                                 "3101 apparatus 00 type=2 volume=10",
@@ -89,9 +77,7 @@ class PhoneThroughHost : public ::testing::Test {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) {  // AARQ
-        return AssociationAccepted();
-      }
+      if (IsAarq(m)) return AssociationAccepted();
       return {};
     });
     sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
@@ -112,8 +98,7 @@ class PhoneThroughHost : public ::testing::Test {
       return answer(m);
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
+    host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
   }
   void TearDown() override {
@@ -121,11 +106,9 @@ class PhoneThroughHost : public ::testing::Test {
     if (sim_) sim_->Stop();
   }
   void Start(DWORD mode) {
-    ASSERT_EQ("", WriteProviderConfiguration({.pbx_port = sim_->Port(),
-                                              .establish_mode = mode,
-                                              .stations = {{"3101", "Anna"}}}));
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+    StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
+                               .establish_mode = mode,
+                               .stations = {{"3101", "Anna"}}});
   }
   TapiHost::OpenedLine OpenLineInService() {
     const auto line = host_->OpenLine(kLineBase);
@@ -139,12 +122,7 @@ class PhoneThroughHost : public ::testing::Test {
     return line;
   }
   std::optional<TapiEvent> PhoneState(HTAPIPHONE phone, DWORD state, std::size_t from = 0) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone &&
-                 e.message == PHONE_STATE && e.param1 == state;
-        },
-        10s, from);
+    return tapihost_test::PhoneState(*host_, phone, state, from);
   }
   // The phone's states as the application received them, by name.
   std::vector<std::string> PhoneStates(HTAPIPHONE phone) const {

@@ -1,13 +1,18 @@
 #pragma once
 // What the tests of the provider in the TAPI host against the simulated PBX share: the message
 // texts they build, the answer to the association, the invoke ID of what the PBX received, a
-// wait for a condition and the record of the messages the PBX received.
+// wait for a condition, the record of the messages the PBX received, the provider loaded by the
+// host and the waits for a line's and a phone's state.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "csta/asn1/remote_operations_apdus.h"
@@ -17,10 +22,20 @@
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
+#include "testing/tapihost/provider_setup.h"
+#include "testing/tapihost/tapi_host.h"
+
+#include <gtest/gtest.h>
 
 namespace tapihost_test {
 
 using pbxsim::Bytes;
+using zudazad::testing::InstallLinkServer;
+using zudazad::testing::InstallProvider;
+using zudazad::testing::TapiEvent;
+using zudazad::testing::TapiHost;
+using zudazad::testing::WriteProviderConfiguration;
+using namespace std::chrono_literals;
 
 inline Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
   Bytes out(CSTA3V6::CSTAMsg::kEncodeBlockSize);
@@ -29,6 +44,9 @@ inline Bytes Encode(const CSTA3V6::CSTAMsg& msg) {
 }
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Whether the message is an association request (AARQ).
+inline bool IsAarq(const Bytes& message) { return !message.empty() && message[0] == 0x60; }
 
 // The PBX's answer to an AARQ: the AARE that accepts it, then the system status "normal".
 inline std::vector<Bytes> AssociationAccepted() {
@@ -92,6 +110,53 @@ class Received {
   mutable std::mutex mutex_;
   std::vector<Bytes> messages_;
 };
+
+// False for the first case of a process, true for every later one: the provider starts once per
+// process, as under the telephony service, so a later case is skipped.
+inline bool StartedBefore() {
+  static bool started = false;
+  return std::exchange(started, true);
+}
+
+// The provider module (the test's built REVI3DE_MODULE_FILE) installed into the plug-in
+// directory and loaded by a host; the caller checks Loaded().
+inline std::unique_ptr<TapiHost> LoadProvider() {
+  InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+  return std::make_unique<TapiHost>("Revi_3de.tsp");
+}
+
+// The provider started from a registry-only configuration: the configuration written, the
+// devices enumerated under the permanent provider ID, and the provider initialised with its
+// lines from 40 and its phones from 60.
+inline void StartFromRegistry(TapiHost& host, const zudazad::testing::ProviderConfiguration& config,
+                              DWORD providerId = 3) {
+  ASSERT_EQ("", WriteProviderConfiguration(config));
+  ASSERT_EQ(0, host.EnumDevices(providerId));
+  ASSERT_EQ(0, host.Init(TAPI_VERSION2_2, 40, 60));
+}
+
+// The line's first LINE_LINEDEVSTATE report of `state` at or after the event `from`.
+inline std::optional<TapiEvent> LineState(const TapiHost& host, HTAPILINE line, DWORD state,
+                                          std::size_t from = 0,
+                                          std::chrono::milliseconds timeout = 10s) {
+  return host.WaitFor(
+      [&](const TapiEvent& e) {
+        return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
+               e.message == LINE_LINEDEVSTATE && e.param1 == state;
+      },
+      timeout, from);
+}
+
+// The phone's first PHONE_STATE report of `state` at or after the event `from`.
+inline std::optional<TapiEvent> PhoneState(const TapiHost& host, HTAPIPHONE phone, DWORD state,
+                                           std::size_t from = 0) {
+  return host.WaitFor(
+      [&](const TapiEvent& e) {
+        return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone &&
+               e.message == PHONE_STATE && e.param1 == state;
+      },
+      10s, from);
+}
 
 // The injected clock keeps pace with real time, so that the waits, pauses and timers of the
 // provider and of its link run as they would; the test moves it on further to let time pass.
