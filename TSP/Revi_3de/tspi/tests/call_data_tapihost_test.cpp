@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+#include "TSP/Revi_3de/tspi/tests/config_host_fixture.h"
 
 #include "config/tests/config_db_fixture.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
@@ -29,7 +29,6 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/registry.h"
-#include "platform/service_manager.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/device_answers.h"
@@ -37,23 +36,12 @@
 #include "testing/pbxsim/party_book.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
-#include "testing/support/fake_service_manager.h"
-#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
 
-using pbxsim::Bytes;
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::PacedClock;
-using tapihost_test::InvokeIdOf;
-using tapihost_test::Received;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using namespace std::chrono_literals;
+using config_host::DatabaseThroughHost;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
@@ -84,21 +72,14 @@ Bytes MakeCallResult(int32_t invokeId) {
   return Encode(msg);
 }
 
-class CallDataThroughHost : public config::testing::ConfigDbTest {
+class CallDataThroughHost : public DatabaseThroughHost {
  protected:
-  void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
-    ConfigDbTest::SetUp();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de");
-    installed_ = std::make_unique<platform::ScopedServiceManager>(services_);
-    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+  void SetUpCase() override {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
     sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto rest = devices_.Responder([this](const Bytes& m) { return road_.Answer(m); });
     sim_->SetResponder([this, rest](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) return AssociationAccepted();  // AARQ
+      if (tapihost_test::IsAarq(m)) return AssociationAccepted();
       if (auto monitor = parties_.Answer(m)) return {*monitor};
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == kMakeCall) {
@@ -117,61 +98,15 @@ class CallDataThroughHost : public config::testing::ConfigDbTest {
       return rest(m);
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-    const std::string sim = std::to_string(sim_->Port());
-    tsp_ = Insert(
-        "INSERT INTO TSP(biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, "
-        "iEstablishCSTATimeOut, iTSPSyncPort, iGarbage, iMaxInvokeTimeout, bTrace, "
-        "dMaxInvokePercentage, dMaxEstablishPercentage, dMaxGarbagePercentage, "
-        "dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) VALUES (" +
-        std::to_string(INADDR_LOOPBACK) + ".0, 3, 9, 3, 3, 0, 1, 5, 1, 90, 50, 50, 50, 3)");
-    box_ = Insert(
-        "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
-        "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (11, 'one', '127.0.0.1', " +
-        sim + ", '49', '89', '3100', 0, 'EUR')");
-    const int64_t rodo =
-        Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
-               std::to_string(INADDR_LOOPBACK) + ".0, " + sim + ", " + std::to_string(box_) + ")");
-    Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp_) + ", " +
-           std::to_string(rodo) + ")");
-    AddStation("3101", "Anna");
-    AddStation("3102", "Bert");
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(2u, host_->NumLines());
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
-    for (DWORD i = 0; i < 2; ++i) {
-      lines_.push_back(host_->OpenLine(kLineBase + i));
-      ASSERT_EQ(0, lines_.back().result) << i;
-    }
-    for (const auto& line : lines_) {
-      ASSERT_TRUE(host_->WaitFor(
-          [&](const TapiEvent& e) {
-            return e.kind == TapiEvent::Kind::kLine && e.htLine == line.htLine &&
-                   e.message == LINE_LINEDEVSTATE && e.param1 == LINEDEVSTATE_INSERVICE;
-          },
-          20s));
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadProvider());
+    Configure({.garbage = 1, .maxInvokeTimeout = 5, .trace = 1},
+              {{.port = sim_->Port(),
+                .pbxNumber = "3100",
+                .stations = {{"3101", "Anna"}, {"3102", "Bert"}}}});
+    ASSERT_NO_FATAL_FAILURE(OpenLinesInService(2));
     ASSERT_TRUE(parties_.WaitForMonitors(kBoth, 20000));
     // Each line's start has asked for its snapshot, with no call yet.
     ASSERT_TRUE(received_.WaitFor(kSnapshotDevice, 2));
-  }
-  void TearDown() override {
-    if (host_) {
-      for (const auto& line : lines_) host_->CloseLine(line.hdLine);
-      host_->Shutdown();
-    }
-    host_.reset();
-    if (sim_) sim_->Stop();
-    installed_.reset();
-    ConfigDbTest::TearDown();
-  }
-  void AddStation(const std::string& number, const std::string& name) {
-    const int64_t ext = Insert("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('" +
-                               number + "', '" + name + "', " + std::to_string(box_) + ")");
-    Insert("INSERT INTO TSPLink(cntTsp, cntLink, iType, iFlag) VALUES (" + std::to_string(tsp_) +
-           ", " + std::to_string(ext) + ", 0, 0)");
   }
 
   // Moves the injected clock on a second at a time beyond its pace, each step given a moment
@@ -269,10 +204,6 @@ class CallDataThroughHost : public config::testing::ConfigDbTest {
     return n;
   }
 
-  zudazad::testing::FakeServiceManager services_;
-  std::unique_ptr<platform::ScopedServiceManager> installed_;
-  int64_t tsp_ = 0;
-  int64_t box_ = 0;
   platform::ManualClock clock_{1'000'000};
   platform::ScopedClock installedClock_{clock_};
   PacedClock pacedClock_{clock_};
@@ -280,9 +211,6 @@ class CallDataThroughHost : public config::testing::ConfigDbTest {
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
   Received received_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
-  std::vector<TapiHost::OpenedLine> lines_;
 };
 
 // Call data set at 3101 is seen at 3102, replaced and removed for both; confirmed by every

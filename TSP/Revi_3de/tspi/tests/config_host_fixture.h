@@ -1,8 +1,9 @@
 #pragma once
-// The provider module loaded by the TAPI host, running System 3 from a configuration database
-// with one node on the simulated PBX, and its change notice over TCP: the fixture of the tests
-// that change the running configuration. Each case starts the provider once, as the telephony
-// service does, so CTest runs each in a process of its own.
+// The provider module loaded by the TAPI host, running from a configuration database whose
+// nodes are simulated PBXs: the fixture the host tests with a database share (its rows, the
+// provider's start and its lines), and on it the fixture of the tests that change the running
+// configuration, with one node and the change notice over TCP. Each case starts the provider
+// once, as the telephony service does, so CTest runs each in a process of its own.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -86,71 +87,157 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
-class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
+// The provider in the host with its configuration database: the rows of the provider and of
+// its nodes, the provider's start and the lines opened for the case.
+class DatabaseThroughHost : public config::testing::ConfigDbTest {
  protected:
+  // The provider's row: what the cases set, the rest as every case has it.
+  struct Provider {
+    DWORD address = INADDR_LOOPBACK;
+    int system = 3;
+    int syncPort = 0;  // the configuration listener port
+    // The garbage collection's interval, the invoke time-out and the trace; unset, the row
+    // leaves them to the store's defaults.
+    std::optional<int> garbage{};
+    std::optional<int> maxInvokeTimeout{};
+    std::optional<int> trace{};
+  };
+  // A node on the simulated PBX at `port`, with its extensions (number and name), each a line
+  // of the provider.
+  struct Node {
+    int port = 0;
+    std::string name = "one";
+    std::string pbxNumber = "100";
+    std::vector<std::pair<std::string, std::string>> stations{};
+  };
+
   void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
+    if (tapihost_test::StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ConfigDbTest::SetUp();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de");
     installed_ = std::make_unique<platform::ScopedServiceManager>(services_);
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
-    pbxsim::Script script;
-    script.answer_monitoring = true;
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
-    sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
-      if (m.empty() || m[0] != 0x60) return {};  // AARQ only
-      return AssociationAccepted();
-    });
-    ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-
-    address_ = ProviderAddress();
-    listenPort_ = FreePort();
-    const std::string sim = std::to_string(sim_->Port());
-    tsp_ = Insert(
-        "INSERT INTO TSP(biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, "
-        "iEstablishCSTATimeOut, iTSPSyncPort, dMaxInvokePercentage, dMaxEstablishPercentage, "
-        "dMaxGarbagePercentage, dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) "
-        "VALUES (" +
-        std::to_string(address_) + ".0, 3, 9, 3, 3, " + std::to_string(listenPort_) +
-        ", 90, 50, 50, 50, 3)");
-    box_ = Insert(
-        "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
-        "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (11, 'one', '127.0.0.1', " +
-        sim + ", '49', '89', '100', 0, 'EUR')");
-    const int64_t rodo =
-        Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
-               std::to_string(INADDR_LOOPBACK) + ".0, " + sim + ", " + std::to_string(box_) + ")");
-    Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp_) + ", " +
-           std::to_string(rodo) + ")");
-    AddStation("3101", "Anna");
-    AddStation("3102", "Bert");
+    SetUpCase();
   }
+  // The fixture's own set-up once the database and the link server are in place: its
+  // simulated PBX, its rows, the provider.
+  virtual void SetUpCase() = 0;
   void TearDown() override {
+    if (host_ && !lines_.empty()) {
+      for (const auto& line : lines_) host_->CloseLine(line.hdLine);
+      host_->Shutdown();
+    }
     host_.reset();
     if (sim_) sim_->Stop();
     installed_.reset();
     ConfigDbTest::TearDown();
   }
 
+  // The provider's row and each node's rows (its Box, its Rodo and the link of the two to the
+  // provider) with its stations; the first node is the one AddStation adds to.
+  void Configure(const Provider& provider, const std::vector<Node>& nodes) {
+    std::string columns =
+        "biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, iEstablishCSTATimeOut, iTSPSyncPort";
+    std::string values = std::to_string(provider.address) + ".0, " +
+                         std::to_string(provider.system) + ", 9, 3, 3, " +
+                         std::to_string(provider.syncPort);
+    const auto add = [&](const char* column, const std::optional<int>& value) {
+      if (!value) return;
+      columns += std::string(", ") + column;
+      values += ", " + std::to_string(*value);
+    };
+    add("iGarbage", provider.garbage);
+    add("iMaxInvokeTimeout", provider.maxInvokeTimeout);
+    add("bTrace", provider.trace);
+    tsp_ = Insert("INSERT INTO TSP(" + columns +
+                  ", dMaxInvokePercentage, dMaxEstablishPercentage, dMaxGarbagePercentage, "
+                  "dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) VALUES (" +
+                  values + ", 90, 50, 50, 50, 3)");
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      const Node& node = nodes[n];
+      const std::string port = std::to_string(node.port);
+      const int64_t box = Insert(
+          "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
+          "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (" +
+          std::to_string(11 + n) + ", '" + node.name + "', '127.0.0.1', " + port + ", '49', '89', '" +
+          node.pbxNumber + "', 0, 'EUR')");
+      if (n == 0) box_ = box;
+      const int64_t rodo =
+          Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
+                 std::to_string(INADDR_LOOPBACK) + ".0, " + port + ", " + std::to_string(box) +
+                 ")");
+      Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp_) + ", " +
+             std::to_string(rodo) + ")");
+      for (const auto& [number, name] : node.stations) AddStation(number, name, box);
+    }
+  }
   // An extension of the node, presented as a line by this provider; the key of its link.
   int64_t AddStation(const std::string& number, const std::string& name) {
+    return AddStation(number, name, box_);
+  }
+  int64_t AddStation(const std::string& number, const std::string& name, int64_t box) {
     const int64_t ext = Insert("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('" +
-                               number + "', '" + name + "', " + std::to_string(box_) + ")");
+                               number + "', '" + name + "', " + std::to_string(box) + ")");
     return Insert("INSERT INTO TSPLink(cntTsp, cntLink, iType, iFlag) VALUES (" +
                   std::to_string(tsp_) + ", " + std::to_string(ext) + ", 0, 0)");
+  }
+
+  // The provider module loaded by the host.
+  void LoadProvider() {
+    host_ = tapihost_test::LoadProvider();
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+  // Enumeration, with this many lines, and initialisation.
+  void Initialise(DWORD lines) {
+    ASSERT_EQ(0, host_->EnumDevices(3));
+    ASSERT_EQ(lines, host_->NumLines());
+    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+  }
+  // Starts the provider with this many lines, opens each and waits until each is in service;
+  // TearDown closes them and shuts the provider down.
+  void OpenLinesInService(DWORD count) {
+    ASSERT_NO_FATAL_FAILURE(Initialise(count));
+    for (DWORD i = 0; i < count; ++i) {
+      lines_.push_back(host_->OpenLine(kLineBase + i));
+      ASSERT_EQ(0, lines_.back().result) << i;
+    }
+    for (const auto& line : lines_) {
+      ASSERT_TRUE(
+          tapihost_test::LineState(*host_, line.htLine, LINEDEVSTATE_INSERVICE, 0, 20s));
+    }
+  }
+
+  zudazad::testing::FakeServiceManager services_;
+  std::unique_ptr<platform::ScopedServiceManager> installed_;
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+  std::vector<TapiHost::OpenedLine> lines_;
+  int64_t tsp_ = 0;
+  int64_t box_ = 0;
+};
+
+class ConfigChangeThroughHost : public DatabaseThroughHost {
+ protected:
+  void SetUpCase() override {
+    pbxsim::Script script;
+    script.answer_monitoring = true;
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
+    sim_->SetResponder([](const Bytes& m) -> std::vector<Bytes> {
+      if (!tapihost_test::IsAarq(m)) return {};
+      return AssociationAccepted();
+    });
+    ASSERT_TRUE(sim_->Start());
+    ASSERT_NO_FATAL_FAILURE(LoadProvider());
+    address_ = ProviderAddress();
+    listenPort_ = FreePort();
+    Configure({.address = address_, .syncPort = listenPort_},
+              {{.port = sim_->Port(), .stations = {{"3101", "Anna"}, {"3102", "Bert"}}}});
   }
 
   // Enumeration and initialisation; waits until the listener port listens.
   void Start(DWORD lines) {
     platform::DebugOutputCapture trace;
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(lines, host_->NumLines());
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, kPhoneBase));
+    ASSERT_NO_FATAL_FAILURE(Initialise(lines));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (trace.Joined().find("Revi_3de DBA: Configuration listener port Listening - ok\n") ==
            std::string::npos) {
@@ -198,12 +285,7 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
     return Count(log, "Revi_3de DBA: TSP's OnConfigChange callback function called");
   }
   std::optional<TapiEvent> LineState(HTAPILINE line, DWORD state, std::size_t from = 0) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kLine && e.htLine == line &&
-                 e.message == LINE_LINEDEVSTATE && e.param1 == state;
-        },
-        10s, from);
+    return tapihost_test::LineState(*host_, line, state, from);
   }
   std::vector<TapiEvent> Creates(TapiEvent::Kind kind, DWORD message, std::size_t from) const {
     std::vector<TapiEvent> found;
@@ -213,14 +295,8 @@ class ConfigChangeThroughHost : public config::testing::ConfigDbTest {
     return found;
   }
 
-  zudazad::testing::FakeServiceManager services_;
-  std::unique_ptr<platform::ScopedServiceManager> installed_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
   DWORD address_ = 0;
   int listenPort_ = 0;
-  int64_t tsp_ = 0;
-  int64_t box_ = 0;
 };
 
 }  // namespace config_host

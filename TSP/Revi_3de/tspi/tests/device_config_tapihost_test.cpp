@@ -51,12 +51,7 @@ class DeviceConfigThroughHost : public ConfigChangeThroughHost {
     return Creates(kind, message, from);
   }
   std::optional<TapiEvent> PhoneState(HTAPIPHONE phone, DWORD state, std::size_t from) {
-    return host_->WaitFor(
-        [&](const TapiEvent& e) {
-          return e.kind == TapiEvent::Kind::kPhone && e.htPhone == phone &&
-                 e.message == PHONE_STATE && e.param1 == state;
-        },
-        10s, from);
+    return tapihost_test::PhoneState(*host_, phone, state, from);
   }
 };
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+#include "TSP/Revi_3de/tspi/tests/config_host_fixture.h"
 
 #include "config/tests/config_db_fixture.h"
 #include "csta/msg/association.h"
@@ -32,30 +32,19 @@
 #include "platform/event_log.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
-#include "platform/service_manager.h"
 #include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
-#include "testing/support/fake_service_manager.h"
 #include "testing/support/temp_state_root.h"
-#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::WaitUntil;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using namespace std::chrono_literals;
+using config_host::DatabaseThroughHost;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr DWORD kPhoneBase = 60;
@@ -73,9 +62,7 @@ class Pbx {
       received_.push_back(m);
     });
     sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
-      if (!m.empty() && m[0] == 0x60) {
-        return AssociationAccepted();
-      }
+      if (IsAarq(m)) return AssociationAccepted();
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != 260) return {};
       std::lock_guard lock(mutex_);
@@ -153,55 +140,23 @@ std::vector<platform::EventRecord> WithId(const platform::EventLogCapture& log, 
   return found;
 }
 
-class ExtensionThroughHost : public config::testing::ConfigDbTest {
+class ExtensionThroughHost : public DatabaseThroughHost {
  protected:
-  void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
-    ConfigDbTest::SetUp();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de");
-    installed_ = std::make_unique<platform::ScopedServiceManager>(services_);
-    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+  void SetUpCase() override {
     for (auto& pbx : pbxs_) ASSERT_TRUE(pbx.Start());
     InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-  }
-  void TearDown() override {
-    host_.reset();
-    installed_.reset();
-    ConfigDbTest::TearDown();
   }
 
   // The provider's row of System `system` and one node per simulated PBX (the first `nodes`),
   // each with one extension: 3101 on the first, 3201 on the second.
   void Configure(int system, int nodes) {
-    const int64_t tsp = Insert(
-        "INSERT INTO TSP(biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, "
-        "iEstablishCSTATimeOut, iTSPSyncPort, dMaxInvokePercentage, dMaxEstablishPercentage, "
-        "dMaxGarbagePercentage, dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) "
-        "VALUES (" +
-        std::to_string(INADDR_LOOPBACK) + ".0, " + std::to_string(system) +
-        ", 9, 3, 3, 0, 90, 50, 50, 50, 3)");
+    std::vector<Node> rows;
     for (int n = 0; n < nodes; ++n) {
-      const std::string port = std::to_string(pbxs_[n].Port());
-      const int64_t box = Insert(
-          "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
-          "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (" +
-          std::to_string(11 + n) + ", 'box" + std::to_string(n) + "', '127.0.0.1', " + port +
-          ", '49', '89', '100', 0, 'EUR')");
-      const int64_t rodo =
-          Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
-                 std::to_string(INADDR_LOOPBACK) + ".0, " + port + ", " + std::to_string(box) +
-                 ")");
-      Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp) + ", " +
-             std::to_string(rodo) + ")");
-      const std::string number = n == 0 ? "3101" : "3201";
-      const int64_t ext = Insert("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('" +
-                                 number + "', 'station" + std::to_string(n) + "', " +
-                                 std::to_string(box) + ")");
-      Insert("INSERT INTO TSPLink(cntTsp, cntLink, iType, iFlag) VALUES (" + std::to_string(tsp) +
-             ", " + std::to_string(ext) + ", 0, 0)");
+      rows.push_back({.port = pbxs_[n].Port(),
+                      .name = "box" + std::to_string(n),
+                      .stations = {{n == 0 ? "3101" : "3201", "station" + std::to_string(n)}}});
     }
+    DatabaseThroughHost::Configure({.system = system}, rows);
     host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
   }
@@ -228,10 +183,7 @@ class ExtensionThroughHost : public config::testing::ConfigDbTest {
     return n;
   }
 
-  zudazad::testing::FakeServiceManager services_;
-  std::unique_ptr<platform::ScopedServiceManager> installed_;
   Pbx pbxs_[2];
-  std::unique_ptr<TapiHost> host_;
 };
 
 // System 3 with two nodes: the library is loaded, one extended-services line and phone per

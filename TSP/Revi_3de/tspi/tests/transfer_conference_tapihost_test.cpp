@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
+#include "TSP/Revi_3de/tspi/tests/config_host_fixture.h"
 
 #include "config/tests/config_db_fixture.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
@@ -26,7 +26,6 @@
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/registry.h"
-#include "platform/service_manager.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/device_answers.h"
@@ -35,22 +34,12 @@
 #include "testing/pbxsim/party_book.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
-#include "testing/support/fake_service_manager.h"
-#include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
 
 namespace {
 
-using tapihost_test::AssociationAccepted;
-using tapihost_test::Encode;
-using tapihost_test::Text;
-using tapihost_test::InvokeIdOf;
-using pbxsim::Bytes;
-using zudazad::testing::InstallLinkServer;
-using zudazad::testing::InstallProvider;
-using zudazad::testing::TapiEvent;
-using zudazad::testing::TapiHost;
-using namespace std::chrono_literals;
+using config_host::DatabaseThroughHost;
+using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kConferenceCall = 6;
@@ -103,9 +92,7 @@ void Append(std::vector<Bytes>* out, std::vector<Bytes> more) {
 class Switch {
  public:
   std::vector<Bytes> Answer(const Bytes& m) {
-    if (!m.empty() && m[0] == 0x60) {  // AARQ
-      return AssociationAccepted();
-    }
+    if (IsAarq(m)) return AssociationAccepted();
     if (auto monitor = parties.Answer(m)) return {*monitor};
     const auto invoke = pbxsim::ParseInvoke(m);
     if (!invoke) return {};
@@ -181,16 +168,9 @@ class Switch {
   int makeCalls_ = 0;
 };
 
-class TransferAndConferenceThroughHost : public config::testing::ConfigDbTest {
+class TransferAndConferenceThroughHost : public DatabaseThroughHost {
  protected:
-  void SetUp() override {
-    static bool started_before = false;
-    if (started_before) GTEST_SKIP() << "needs a process of its own";
-    started_before = true;
-    ConfigDbTest::SetUp();
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Revi_3de");
-    installed_ = std::make_unique<platform::ScopedServiceManager>(services_);
-    ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
+  void SetUpCase() override {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
     auto rest = devices_.Responder([this](const Bytes& m) { return road_.Answer(m); });
     sim_->SetResponder([this, rest](const Bytes& m) {
@@ -198,61 +178,11 @@ class TransferAndConferenceThroughHost : public config::testing::ConfigDbTest {
       return out.empty() ? rest(m) : out;
     });
     ASSERT_TRUE(sim_->Start());
-    InstallProvider(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
-    host_ = std::make_unique<TapiHost>("Revi_3de.tsp");
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-    const std::string sim = std::to_string(sim_->Port());
-    tsp_ = Insert(
-        "INSERT INTO TSP(biTSPIPAddress, iSystem, byLink, iEstablishCSTAMode, "
-        "iEstablishCSTATimeOut, iTSPSyncPort, dMaxInvokePercentage, dMaxEstablishPercentage, "
-        "dMaxGarbagePercentage, dMaxQueryPercentage, dInitialPhoneQueryTimeoutTickcountMulti) "
-        "VALUES (" +
-        std::to_string(INADDR_LOOPBACK) + ".0, 3, 9, 3, 3, 0, 90, 50, 50, 50, 3)");
-    box_ = Insert(
-        "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
-        "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (11, 'one', '127.0.0.1', " +
-        sim + ", '49', '89', '100', 0, 'EUR')");
-    const int64_t rodo =
-        Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +
-               std::to_string(INADDR_LOOPBACK) + ".0, " + sim + ", " + std::to_string(box_) + ")");
-    Insert("INSERT INTO TSPRodoLink(cntTSP, cntRodo) VALUES (" + std::to_string(tsp_) + ", " +
-           std::to_string(rodo) + ")");
-    AddStation("100", "Anna");
-    AddStation("200", "Bert");
-    AddStation("300", "Carl");
-    ASSERT_EQ(0, host_->EnumDevices(3));
-    ASSERT_EQ(3u, host_->NumLines());
-    ASSERT_EQ(0, host_->Init(TAPI_VERSION2_2, kLineBase, 60));
-    for (DWORD i = 0; i < 3; ++i) {
-      const auto line = host_->OpenLine(kLineBase + i);
-      ASSERT_EQ(0, line.result) << i;
-      lines_.push_back(line);
-    }
-    for (const auto& line : lines_) {
-      ASSERT_TRUE(host_->WaitFor(
-          [&](const TapiEvent& e) {
-            return e.kind == TapiEvent::Kind::kLine && e.htLine == line.htLine &&
-                   e.message == LINE_LINEDEVSTATE && e.param1 == LINEDEVSTATE_INSERVICE;
-          },
-          20s));
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadProvider());
+    Configure({}, {{.port = sim_->Port(),
+                    .stations = {{"100", "Anna"}, {"200", "Bert"}, {"300", "Carl"}}}});
+    ASSERT_NO_FATAL_FAILURE(OpenLinesInService(3));
     ASSERT_TRUE(switch_.parties.WaitForMonitors(kAll, 20000));
-  }
-  void TearDown() override {
-    if (host_) {
-      for (const auto& line : lines_) host_->CloseLine(line.hdLine);
-      host_->Shutdown();
-    }
-    host_.reset();
-    if (sim_) sim_->Stop();
-    installed_.reset();
-    ConfigDbTest::TearDown();
-  }
-  void AddStation(const std::string& number, const std::string& name) {
-    const int64_t ext = Insert("INSERT INTO Extension(sExtensionId, sName, cntBox) VALUES ('" +
-                               number + "', '" + name + "', " + std::to_string(box_) + ")");
-    Insert("INSERT INTO TSPLink(cntTsp, cntLink, iType, iFlag) VALUES (" + std::to_string(tsp_) +
-           ", " + std::to_string(ext) + ", 0, 0)");
   }
 
   // Everything each station's application was told of calls, one line per event.
@@ -343,16 +273,9 @@ class TransferAndConferenceThroughHost : public config::testing::ConfigDbTest {
   const HTAPICALL kAnnaFirst = reinterpret_cast<HTAPICALL>(0xA001);
   const HTAPICALL kAnnaConsult = reinterpret_cast<HTAPICALL>(0xA002);
   const HTAPICALL kAnnaConference = reinterpret_cast<HTAPICALL>(0xA003);
-  zudazad::testing::FakeServiceManager services_;
-  std::unique_ptr<platform::ScopedServiceManager> installed_;
-  int64_t tsp_ = 0;
-  int64_t box_ = 0;
   Switch switch_;
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
-  std::vector<TapiHost::OpenedLine> lines_;
   std::vector<DRV_REQUESTID> requests_;
 };
 
