@@ -21,10 +21,6 @@
 #include "TSP/Revi_3de/tspi/tests/config_host_fixture.h"
 
 #include "config/tests/config_db_fixture.h"
-#include "csta/asn1/csta_call_connection_identifiers.h"
-#include "csta/asn1/csta_call_control_services.h"
-#include "csta/asn1/csta_device_identifiers.h"
-#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -49,29 +45,6 @@ constexpr int32_t kMakeCall = 10;
 constexpr int32_t kSnapshotDevice = 74;
 const std::vector<std::string> kBoth = {"3101", "3102"};
 
-// makeCall's result: 3101's connection of call 01.
-Bytes MakeCallResult(int32_t invokeId) {
-  CSTA3V6::CSTAMsg msg;
-  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
-  result.invokeID = invokeId;
-  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
-  result.rORSapduSeq->operation_value = kMakeCall;
-  auto* made = new CSTA3V6::MakeCallResult;
-  auto* connection = new CSTA3V6::ConnectionID;
-  CSTA3V6::ConnectionIDSeq& both = connection->set_both();
-  const unsigned char id[1] = {0x01};
-  both.callID.Assign(id, 1);
-  auto* device = new CSTA3V6::DeviceID;
-  device->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
-  device->deviceIdentifier->set_dialingNumber().Assign("3101");
-  both.deviceID = new CSTA3V6::LocalDeviceID;
-  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
-  both.deviceID->value = device;
-  made->callingDevice = connection;
-  result.rORSapduSeq->result = made;
-  return Encode(msg);
-}
-
 class CallDataThroughHost : public DatabaseThroughHost {
  protected:
   void SetUpCase() override {
@@ -84,7 +57,7 @@ class CallDataThroughHost : public DatabaseThroughHost {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == kMakeCall) {
         // 3101 calls 3102 and 3102 answers: call 01, as each monitored party hears of it.
-        std::vector<Bytes> out = {MakeCallResult(InvokeIdOf(m))};
+        std::vector<Bytes> out = {MakeCallResult(InvokeIdOf(m), 0x01, "3101")};
         for (const char* event : {"serviceInitiated call=01 device=3101",
                                   "originated call=01 device=3101 called=3102"}) {
           for (Bytes& b : parties_.ReportToEach({"3101"}, event)) out.push_back(std::move(b));

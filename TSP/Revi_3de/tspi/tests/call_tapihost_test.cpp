@@ -13,9 +13,6 @@
 
 #include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
 
-#include "csta/asn1/csta_call_connection_identifiers.h"
-#include "csta/asn1/csta_call_control_services.h"
-#include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/csta_error_definition.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
@@ -39,28 +36,6 @@ constexpr DWORD kLineBase = 40;
 constexpr int32_t kMakeCall = 10;
 constexpr int32_t kClearConnection = 5;
 
-// The result of a makeCall: the calling device's connection of the new call.
-Bytes MakeCallResult(int32_t invokeId, unsigned char call) {
-  CSTA3V6::CSTAMsg msg;
-  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
-  result.invokeID = invokeId;
-  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
-  result.rORSapduSeq->operation_value = kMakeCall;
-  auto* made = new CSTA3V6::MakeCallResult;
-  made->callingDevice = new CSTA3V6::ConnectionID;
-  CSTA3V6::ConnectionIDSeq& both = made->callingDevice->set_both();
-  const unsigned char id[1] = {call};
-  both.callID.Assign(id, 1);
-  auto* device = new CSTA3V6::DeviceID;
-  device->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
-  device->deviceIdentifier->set_dialingNumber().Assign("3101");
-  both.deviceID = new CSTA3V6::LocalDeviceID;
-  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
-  both.deviceID->value = device;
-  result.rORSapduSeq->result = made;
-  return Encode(msg);
-}
-
 Bytes ErrorAnswer(int32_t invokeId) {
   CSTA3V6::CSTAMsg msg;
   CSTA3V6::ROERapdu& error = msg.set_rOSE().set_roer_apdu();
@@ -69,12 +44,6 @@ Bytes ErrorAnswer(int32_t invokeId) {
   error.parameter = new CSTA3V6::UniversalFailure;
   error.parameter->set_operation() = 3;
   return Encode(msg);
-}
-
-Bytes Event(const std::string& text, int32_t invokeId) {
-  const auto event = pbxsim::ParseCallEvent(text);
-  EXPECT_TRUE(event.has_value()) << text;
-  return pbxsim::EventReportInvoke(*event, invokeId);
 }
 
 // What the PBX does with each request of the provider: per makeCall its result and the events
@@ -90,12 +59,14 @@ class Pbx {
     if (invoke->operation == kMakeCall) {
       ++calls_;
       if (calls_ == 1) {
-        return {MakeCallResult(id, 0x01), Event("serviceInitiated call=01 device=3101", 201),
+        return {MakeCallResult(id, 0x01, "3101"),
+                Event("serviceInitiated call=01 device=3101", 201),
                 Event("originated call=01 device=3101 called=3102", 202),
                 Event("delivered call=01 device=3102 calling=3101 called=3102", 203),
                 Event("established call=01 device=3102 calling=3101 called=3102", 204)};
       }
-      return {MakeCallResult(id, 0x02), Event("serviceInitiated call=02 device=3101", 211),
+      return {MakeCallResult(id, 0x02, "3101"),
+              Event("serviceInitiated call=02 device=3101", 211),
               Event("originated call=02 device=3101 called=3103", 212),
               Event("failed call=02 device=3103 calling=3101 called=3103 cause=3", 213)};
     }

@@ -159,8 +159,8 @@ class DatabaseThroughHost : public config::testing::ConfigDbTest {
       const int64_t box = Insert(
           "INSERT INTO Box(iVNode, sBoxName, sIP, iIPPort, sCountryCode, sLocalAreaCode, "
           "sPBXNumber, bLCRFlag, sCurrencyType) VALUES (" +
-          std::to_string(11 + n) + ", '" + node.name + "', '127.0.0.1', " + port + ", '49', '89', '" +
-          node.pbxNumber + "', 0, 'EUR')");
+          std::to_string(11 + n) + ", '" + node.name + "', '127.0.0.1', " + port +
+          ", '49', '89', '" + node.pbxNumber + "', 0, 'EUR')");
       if (n == 0) box_ = box;
       const int64_t rodo =
           Insert("INSERT INTO Rodo(biRodoIPAddress, iRodoListenerPort, cntBox) VALUES (" +

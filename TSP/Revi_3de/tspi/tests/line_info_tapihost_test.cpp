@@ -15,10 +15,6 @@
 
 #include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
 
-#include "csta/asn1/csta_call_connection_identifiers.h"
-#include "csta/asn1/csta_call_control_services.h"
-#include "csta/asn1/csta_device_identifiers.h"
-#include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/tapi/tspi.h"
@@ -41,33 +37,6 @@ using zudazad::testing::QueryStructure;
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kMakeCall = 10;
 
-Bytes MakeCallResult(int32_t invokeId) {
-  CSTA3V6::CSTAMsg msg;
-  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
-  result.invokeID = invokeId;
-  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
-  result.rORSapduSeq->operation_value = kMakeCall;
-  auto* made = new CSTA3V6::MakeCallResult;
-  made->callingDevice = new CSTA3V6::ConnectionID;
-  CSTA3V6::ConnectionIDSeq& both = made->callingDevice->set_both();
-  const unsigned char id[1] = {0x01};
-  both.callID.Assign(id, 1);
-  auto* device = new CSTA3V6::DeviceID;
-  device->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
-  device->deviceIdentifier->set_dialingNumber().Assign("3101");
-  both.deviceID = new CSTA3V6::LocalDeviceID;
-  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
-  both.deviceID->value = device;
-  result.rORSapduSeq->result = made;
-  return Encode(msg);
-}
-
-Bytes Event(const std::string& text, int32_t invokeId) {
-  const auto event = pbxsim::ParseCallEvent(text);
-  EXPECT_TRUE(event.has_value()) << text;
-  return pbxsim::EventReportInvoke(*event, invokeId);
-}
-
 // The PBX: a makeCall gets its result and the events of a connected call, the message-waiting
 // lamp and a played message a bare result; the line's snapshot is answered too.
 class Pbx {
@@ -81,7 +50,8 @@ class Pbx {
       operations_.push_back(invoke->operation);
     }
     if (invoke->operation == kMakeCall) {
-      return {MakeCallResult(InvokeIdOf(m)), Event("serviceInitiated call=01 device=3101", 201),
+      return {MakeCallResult(InvokeIdOf(m), 0x01, "3101"),
+              Event("serviceInitiated call=01 device=3101", 201),
               Event("originated call=01 device=3101 called=3102", 202),
               Event("delivered call=01 device=3102 calling=3101 called=3102", 203),
               Event("established call=01 device=3102 calling=3101 called=3102", 204)};

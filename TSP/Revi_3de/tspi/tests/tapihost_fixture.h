@@ -15,10 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_device_identifiers.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
+#include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -51,6 +55,41 @@ inline bool IsAarq(const Bytes& message) { return !message.empty() && message[0]
 // The PBX's answer to an AARQ: the AARE that accepts it, then the system status "normal".
 inline std::vector<Bytes> AssociationAccepted() {
   return {Encode(CSTA3V6::Aare(0, 0, Text("APS-1"), Text("V3"))), pbxsim::SystemStatusInvoke(2, 1)};
+}
+
+// A station's connection of a call: the call ID of one octet, the device by its dialling number.
+inline CSTA3V6::ConnectionID* ConnectionAt(unsigned char call, const std::string& device) {
+  auto* connection = new CSTA3V6::ConnectionID;
+  CSTA3V6::ConnectionIDSeq& both = connection->set_both();
+  const unsigned char id[1] = {call};
+  both.callID.Assign(id, 1);
+  auto* d = new CSTA3V6::DeviceID;
+  d->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
+  d->deviceIdentifier->set_dialingNumber().Assign(device.c_str());
+  both.deviceID = new CSTA3V6::LocalDeviceID;
+  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
+  both.deviceID->value = d;
+  return connection;
+}
+
+// The result of a makeCall (operation 10): the calling device's connection of the new call.
+inline Bytes MakeCallResult(int32_t invokeId, unsigned char call, const std::string& device) {
+  CSTA3V6::CSTAMsg msg;
+  CSTA3V6::RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = invokeId;
+  result.rORSapduSeq = new CSTA3V6::RORSapduSeq;
+  result.rORSapduSeq->operation_value = 10;
+  auto* made = new CSTA3V6::MakeCallResult;
+  made->callingDevice = ConnectionAt(call, device);
+  result.rORSapduSeq->result = made;
+  return Encode(msg);
+}
+
+// The event report of the call event written as text, under the invoke ID.
+inline Bytes Event(const std::string& text, int32_t invokeId) {
+  const auto event = pbxsim::ParseCallEvent(text);
+  EXPECT_TRUE(event.has_value()) << text;
+  return pbxsim::EventReportInvoke(*event, invokeId);
 }
 
 // The invoke ID of a received invoke; -1 for any other message.

@@ -49,20 +49,6 @@ constexpr int32_t kMakeCall = 10;
 constexpr int32_t kTransferCall = 16;
 const std::vector<std::string> kAll = {"100", "200", "300"};
 
-CSTA3V6::ConnectionID* ConnectionAt(unsigned char call, const std::string& device) {
-  auto* connection = new CSTA3V6::ConnectionID;
-  CSTA3V6::ConnectionIDSeq& both = connection->set_both();
-  const unsigned char id[1] = {call};
-  both.callID.Assign(id, 1);
-  auto* d = new CSTA3V6::DeviceID;
-  d->deviceIdentifier = new CSTA3V6::DeviceIDChoice;
-  d->deviceIdentifier->set_dialingNumber().Assign(device.c_str());
-  both.deviceID = new CSTA3V6::LocalDeviceID;
-  both.deviceID->choiceId = CSTA3V6::LocalDeviceID::staticIDCid;
-  both.deviceID->value = d;
-  return connection;
-}
-
 // A result whose value is the station's connection of a call: makeCall's calling device,
 // consultationCall's initiated call.
 Bytes CallResult(int32_t invokeId, int32_t operation, unsigned char call) {
