@@ -11,12 +11,7 @@
 namespace revi3de_ui {
 namespace {
 
-CString ResText(UINT id) {
-  RegisterUiStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return ui::ToAnsi(text);
-}
+CString ResText(UINT id) { return ui::ToAnsi(UiString(id)); }
 
 CString Decimal(long long value) {
   char text[24];
