@@ -48,7 +48,7 @@ Bytes ErrorFor(const Bytes& invoke) {
   return Encode(error);
 }
 
-class CallRequestsThroughHost : public ::testing::Test {
+class CallRequestsThroughHost : public PbxThroughHost {
  protected:
   // How the PBX answers the n-th pickup (0, 1, ...).
   using Answer = std::function<std::vector<Bytes>(const Bytes& invoke, const pbxsim::InvokeHeader&,
@@ -57,25 +57,16 @@ class CallRequestsThroughHost : public ::testing::Test {
   void SetUp() override {
     if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
-    pbxsim::Script script;
-    script.answer_monitoring = true;
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
-    sim_->SetResponder([this](const Bytes& m) -> std::vector<Bytes> {
+    const pbxsim::Responder respond = [this](const Bytes& m) -> std::vector<Bytes> {
       if (IsAarq(m)) return AssociationAccepted();
       const auto invoke = pbxsim::ParseInvoke(m);
       if (!invoke || invoke->operation != kGroupPickup) return {};
       std::lock_guard lock(mutex_);
       return answer_(m, *invoke, pickups_++);
-    });
-    ASSERT_TRUE(sim_->Start());
-    host_ = LoadProvider();
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(true, respond));
     ASSERT_NO_FATAL_FAILURE(StartFromRegistry(
         *host_, {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
-  }
-  void TearDown() override {
-    host_.reset();
-    if (sim_) sim_->Stop();
   }
 
   LONG Pickup(HDRVLINE hdLine, DRV_REQUESTID request) {
@@ -101,8 +92,6 @@ class CallRequestsThroughHost : public ::testing::Test {
   std::mutex mutex_;
   Answer answer_;
   int pickups_ = 0;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
 };
 
 TEST_F(CallRequestsThroughHost, EachRequestCompletesOnceWhateverThePbxAnswers) {

@@ -87,23 +87,14 @@ class Pbx {
   int clears_ = 0;
 };
 
-class CallThroughHost : public ::testing::Test {
+class CallThroughHost : public PbxThroughHost {
  protected:
   void SetUp() override {
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
-    pbxsim::Script script;
-    script.answer_monitoring = true;
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
-    sim_->SetResponder([this](const Bytes& m) { return pbx_.Answer(m); });
-    ASSERT_TRUE(sim_->Start());
-    host_ = LoadProvider();
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+    const pbxsim::Responder respond = [this](const Bytes& m) { return pbx_.Answer(m); };
+    ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(true, respond));
     ASSERT_NO_FATAL_FAILURE(StartFromRegistry(
         *host_, {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
-  }
-  void TearDown() override {
-    host_.reset();
-    if (sim_) sim_->Stop();
   }
 
   // The call states TAPI received for a call, in order.
@@ -135,8 +126,6 @@ class CallThroughHost : public ::testing::Test {
   }
 
   Pbx pbx_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
 };
 
 TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {

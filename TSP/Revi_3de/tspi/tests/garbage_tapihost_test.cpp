@@ -49,7 +49,7 @@ constexpr DWORD kCheckIntervalSeconds = 3;
 constexpr DWORD kCheckTimeOutSeconds = 3;
 constexpr int32_t kHeartbeatRef = 0x4242;
 
-class GarbageThroughHost : public ::testing::Test {
+class GarbageThroughHost : public PbxThroughHost {
  protected:
   void SetUp() override {
     if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
@@ -61,26 +61,18 @@ class GarbageThroughHost : public ::testing::Test {
       ASSERT_TRUE(phones_.Add(element, &error)) << error;
     }
     devices_.AnswerHeartbeats(kHeartbeatRef);
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
-    sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
-    sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
+    const pbxsim::Responder respond = [this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == heldOperation_.load()) return {};
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
       return answer(m);
-    });
-    ASSERT_TRUE(sim_->Start());
-    host_ = LoadProvider();
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-  }
-  void TearDown() override {
-    host_.reset();
-    if (sim_) sim_->Stop();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(false, respond, &received_));
   }
   void Start(DWORD mode) {
     StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
@@ -145,8 +137,6 @@ class GarbageThroughHost : public ::testing::Test {
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
   Received received_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
 };
 
 // A call the switch never answers: once the invoke time-out has passed, the request fails

@@ -34,31 +34,21 @@ using namespace tapihost_test;
 
 constexpr DWORD kLineBase = 40;
 
-class MonitorChainThroughHost : public ::testing::Test {
+class MonitorChainThroughHost : public PbxThroughHost {
  protected:
   void SetUp() override {
     if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
     ASSERT_EQ("", InstallLinkServer(ASN1_SERVER_FILE));
-    pbxsim::Script script;
-    script.answer_monitoring = true;
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
-    sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
-    sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
+    const pbxsim::Responder respond = [this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (holdSnapshots_ && invoke && invoke->operation == 74) return {};
       return answer(m);
-    });
-    ASSERT_TRUE(sim_->Start());
-    host_ = LoadProvider();
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-  }
-  void TearDown() override {
-    host_.reset();
-    if (sim_) sim_->Stop();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(true, respond, &received_));
   }
   void Start(DWORD mode) {
     StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
@@ -81,8 +71,6 @@ class MonitorChainThroughHost : public ::testing::Test {
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
   Received received_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
 };
 
 TEST_F(MonitorChainThroughHost, ModeOneDeclaresTheLineInServiceAndSendsItsQueries) {

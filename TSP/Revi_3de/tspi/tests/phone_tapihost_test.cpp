@@ -61,7 +61,7 @@ std::optional<int> PhysicalFilterOctet(const Bytes& message) {
   return argument->requestedFilterList->physicalDeviceFeature->data[0];
 }
 
-class PhoneThroughHost : public ::testing::Test {
+class PhoneThroughHost : public PbxThroughHost {
  protected:
   void SetUp() override {
     if (StartedBefore()) GTEST_SKIP() << "needs a process of its own";
@@ -73,14 +73,11 @@ class PhoneThroughHost : public ::testing::Test {
       std::string error;
       ASSERT_TRUE(phones_.Add(element, &error)) << error;
     }
-    pbxsim::Script script;  // monitoring and the phone's queries are answered below
-    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
-    sim_->SetMessageObserver([this](const Bytes& m) { received_.Note(m); });
     auto answer = devices_.Responder([this](const Bytes& m) -> std::vector<Bytes> {
       if (IsAarq(m)) return AssociationAccepted();
       return {};
     });
-    sim_->SetResponder([this, answer](const Bytes& m) -> std::vector<Bytes> {
+    const pbxsim::Responder respond = [this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == heldOperation_.load()) return {};
       // The PBX refuses the n-th invoke of the chosen operation.
@@ -96,14 +93,9 @@ class PhoneThroughHost : public ::testing::Test {
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
       return answer(m);
-    });
-    ASSERT_TRUE(sim_->Start());
-    host_ = LoadProvider();
-    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
-  }
-  void TearDown() override {
-    host_.reset();
-    if (sim_) sim_->Stop();
+    };
+    // Monitoring and the phone's queries are answered here, not by the simulator's script.
+    ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(false, respond, &received_));
   }
   void Start(DWORD mode) {
     StartFromRegistry(*host_, {.pbx_port = sim_->Port(),
@@ -198,8 +190,6 @@ class PhoneThroughHost : public ::testing::Test {
   pbxsim::PhoneBook phones_;
   pbxsim::DeviceBook devices_;
   Received received_;
-  std::unique_ptr<pbxsim::PbxSimulator> sim_;
-  std::unique_ptr<TapiHost> host_;
 };
 
 TEST_F(PhoneThroughHost, APhoneOnAStationInServiceAsAnApplicationSeesIt) {

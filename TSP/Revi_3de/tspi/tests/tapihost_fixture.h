@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,34 @@ inline std::optional<TapiEvent> PhoneState(const TapiHost& host, HTAPIPHONE phon
       },
       10s, from);
 }
+
+// The provider in the host against one simulated PBX: the PBX started with its responder (and a
+// record of what it receives, where the case keeps one), then the provider loaded; TearDown
+// unloads the provider and stops the PBX.
+class PbxThroughHost : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    host_.reset();
+    if (sim_) sim_->Stop();
+  }
+  // `answerMonitoring` lets the simulator answer the monitor services itself.
+  void StartPbxAndLoad(bool answerMonitoring, pbxsim::Responder respond,
+                       Received* received = nullptr) {
+    pbxsim::Script script;
+    script.answer_monitoring = answerMonitoring;
+    sim_ = std::make_unique<pbxsim::PbxSimulator>(std::move(script));
+    if (received != nullptr) {
+      sim_->SetMessageObserver([received](const Bytes& m) { received->Note(m); });
+    }
+    sim_->SetResponder(std::move(respond));
+    ASSERT_TRUE(sim_->Start());
+    host_ = LoadProvider();
+    ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+
+  std::unique_ptr<pbxsim::PbxSimulator> sim_;
+  std::unique_ptr<TapiHost> host_;
+};
 
 // The injected clock keeps pace with real time, so that the waits, pauses and timers of the
 // provider and of its link run as they would; the test moves it on further to let time pass.
