@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/modules.h"
@@ -90,7 +91,11 @@ bool ReadRecord(const std::string& path, std::string* record) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  in.seekg(0, std::ios::end);
+  const auto end = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  // Nothing is read (nor room made for it) that does not lie within the file.
   auto read_at = [&](std::uint64_t offset, std::uint64_t size, std::vector<char>* out) {
+    if (offset > end || size > end - offset) return false;
     out->assign(size, 0);
     in.seekg(static_cast<std::streamoff>(offset));
     return static_cast<bool>(in.read(out->data(), static_cast<std::streamsize>(size)));
@@ -128,7 +133,10 @@ bool ReadRecord(const std::string& path, std::string* record) {
     const auto name_offset =
         Get<std::uint32_t>(sections, static_cast<std::uint64_t>(i) * shentsize);
     if (name_offset >= names.size()) continue;
-    if (std::strncmp(names.data() + name_offset, kSection, names.size() - name_offset) != 0) {
+    // The whole name, ended within the table: a name cut off by the table's end is another one.
+    const std::size_t room = names.size() - name_offset;
+    const std::size_t length = strnlen(names.data() + name_offset, room);
+    if (length == room || std::string_view(names.data() + name_offset, length) != kSection) {
       continue;
     }
     std::vector<char> content;

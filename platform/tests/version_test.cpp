@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,60 @@ TEST(Version, FilesWithoutARecordSayWhy) {
   char small[8];
   EXPECT_FALSE(GetFileVersionInfoA(Program().c_str(), 0, sizeof small, small));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// A small ELF file: a null section, the section name table `names` (named at offset 1) and a
+// section named at `nameOffset` of `names` that holds `content`.
+std::string ElfFile(const std::string& name, const std::string& names, std::uint32_t nameOffset,
+                    const std::string& content) {
+  std::string file(64 + 3 * 64, '\0');
+  auto put = [&](std::size_t at, auto value) { std::memcpy(&file[at], &value, sizeof value); };
+  std::memcpy(&file[0], "\x7F" "ELF\x02\x01\x01", 7);
+  put(0x28, std::uint64_t{64});  // section table
+  put(0x3A, std::uint16_t{64});  // entry size
+  put(0x3C, std::uint16_t{3});   // entries
+  put(0x3E, std::uint16_t{1});   // the name table's index
+  const std::uint64_t namesAt = file.size();
+  const std::uint64_t contentAt = namesAt + names.size();
+  put(64 + 64 + 0, std::uint32_t{1});
+  put(64 + 64 + 24, namesAt);
+  put(64 + 64 + 32, std::uint64_t{names.size()});
+  put(64 + 128 + 0, nameOffset);
+  put(64 + 128 + 24, contentAt);
+  put(64 + 128 + 32, std::uint64_t{content.size()});
+  file += names;
+  file += content;
+  const std::string path = platform::StateRoot() + "/" + name;
+  std::ofstream(path, std::ios::binary) << file;
+  return path;
+}
+
+// A damaged file is refused without taking memory for what it claims, and a section name that
+// the name table cuts off is not the record's.
+TEST(Version, DamagedFilesAreRefused) {
+  const std::string record = std::string("ZUDAZAD-VERSION-RECORD\nFileVersion=1.0.0.1\n") + '\0';
+  const std::string whole =
+      ElfFile("whole.so", std::string("\0.shstrtab\0.zudazad_version\0", 28), 11, record);
+  ASSERT_GT(GetFileVersionInfoSizeA(whole.c_str(), nullptr), 0u) << "the file as it should be";
+  const std::string cut = ElfFile("cut.so", std::string("\0.shstrtab\0.zud", 15), 11, record);
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeA(cut.c_str(), nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+
+  // A header whose section table (65535 entries of 65535 octets) lies far beyond the file.
+  std::string header(64, '\0');
+  std::memcpy(&header[0], "\x7F" "ELF\x02\x01\x01", 7);
+  const std::uint64_t shoff = 64;
+  const std::uint16_t most = 0xFFFF, index = 1;
+  std::memcpy(&header[0x28], &shoff, sizeof shoff);
+  std::memcpy(&header[0x3A], &most, sizeof most);
+  std::memcpy(&header[0x3C], &most, sizeof most);
+  std::memcpy(&header[0x3E], &index, sizeof index);
+  const std::string huge = platform::StateRoot() + "/huge.so";
+  std::ofstream(huge, std::ios::binary) << header;
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeA(huge.c_str(), nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
 }
 
 }  // namespace
