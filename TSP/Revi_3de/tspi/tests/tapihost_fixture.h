@@ -1,8 +1,9 @@
 #pragma once
-// What the tests of the provider in the TAPI host against the simulated PBX share: the message
-// texts they build, the answer to the association, the invoke ID of what the PBX received, a
-// wait for a condition, the record of the messages the PBX received, the provider loaded by the
-// host and the waits for a line's and a phone's state.
+// What the tests of the provider in the TAPI host against the simulated PBX share: the messages
+// they build (the answer to the association, a makeCall result, an event report), the invoke ID
+// of what the PBX received, a wait for a condition, the record of the messages the PBX
+// received, the provider loaded and started by the host, the waits for a line's and a phone's
+// state, and the fixture of one simulated PBX and the provider.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control_services.h"
@@ -29,8 +32,6 @@
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/tapihost/provider_setup.h"
 #include "testing/tapihost/tapi_host.h"
-
-#include <gtest/gtest.h>
 
 namespace tapihost_test {
 
