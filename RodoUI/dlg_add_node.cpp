@@ -103,7 +103,9 @@ void CDlgAddNode::OnCommand(int id) {
 // --- CDlgAddNodes ------------------------------------------------------------------------------
 
 CDlgAddNodes::CDlgAddNodes(CRodoConfig* config, QObject* receiver, QWidget* parent)
-    : CDialog(parent), m_pConfig(config), m_list(new ui::CListCtrl(this)), m_pReceiver(receiver) {
+    : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, IDCANCEL}),
+      m_pConfig(config),
+      m_pReceiver(receiver) {
   RegisterRodoStrings();
   setWindowTitle(ui::Tr("Nodes Hinzufügen", "Insert nodes"));
   ui::SetControlId(m_list, IDC_LIST);
@@ -112,9 +114,10 @@ CDlgAddNodes::CDlgAddNodes(CRodoConfig* config, QObject* receiver, QWidget* pare
   layout->addWidget(m_list, 1);
   auto* buttons = new QVBoxLayout;
   layout->addLayout(buttons);
-  buttons->addWidget(AddButton(IDC_INSERT, ui::Tr("&Hinzufügen", "&Insert")));
-  buttons->addWidget(AddButton(IDC_SELECT_ALL, ui::Tr("&Alle auswählen", "&Select all")));
-  buttons->addWidget(AddButton(IDC_CLOSE, ui::Tr("Schließen", "Close")));
+  const Buttons made = MakeButtons();
+  buttons->addWidget(made.insert);
+  buttons->addWidget(made.selectAll);
+  buttons->addWidget(made.close);
   buttons->addStretch(1);
   const int width = (m_list->minimumWidth() - kScrollBarWidth - kDialogFrame) / 4;
   int column = 0;
@@ -122,7 +125,7 @@ CDlgAddNodes::CDlgAddNodes(CRodoConfig* config, QObject* receiver, QWidget* pare
     m_list->InsertColumn(column++, RodoString(id), LVCFMT_LEFT, width);
 }
 
-CDlgAddNodes::~CDlgAddNodes() { FreeRecords(); }
+CDlgAddNodes::~CDlgAddNodes() = default;
 
 BOOL CDlgAddNodes::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -159,54 +162,15 @@ void CDlgAddNodes::FillFromBoxTable() {
   }
 }
 
-void CDlgAddNodes::OnSelectAll() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) m_list->SetItemSelected(row, true);
-  m_list->setFocus();
-}
-
 void CDlgAddNodes::OnInsert() {
   m_list->SetRedraw(false);
   for (int row; (row = m_list->GetNextSelected(-1)) >= 0;) {
-    std::unique_ptr<CNodeInfo> node(static_cast<CNodeInfo*>(m_list->GetItemData(row)));
+    std::unique_ptr<CNodeInfo> node(RecordOfRow(row));
     m_list->SetItemData(row, nullptr);
     m_list->DeleteItem(row);
     if (node != nullptr) ui::PostRecord(m_pReceiver, WM_NODEADD, std::move(node));
   }
   m_list->SetRedraw(true);
-}
-
-void CDlgAddNodes::FreeRecords() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) {
-    delete static_cast<CNodeInfo*>(m_list->GetItemData(row));
-    m_list->SetItemData(row, nullptr);
-  }
-  m_list->DeleteAllItems();
-}
-
-void CDlgAddNodes::OnOK() {
-  FreeRecords();
-  EndDialog(IDOK);
-}
-
-void CDlgAddNodes::OnCancel() {
-  FreeRecords();
-  EndDialog(IDCANCEL);
-}
-
-void CDlgAddNodes::OnCommand(int id) {
-  switch (id) {
-    case IDC_INSERT:
-      OnInsert();
-      break;
-    case IDC_SELECT_ALL:
-      OnSelectAll();
-      break;
-    case IDC_CLOSE:
-      OnCancel();
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace rodo_ui

@@ -2,10 +2,12 @@
 // The two dialogs that add nodes to the Nodes page: one node by hand (dialog 1003) and nodes of
 // the Box table (dialog 1008, the applet's own; the provider's UI has another of this name).
 // Both post each new node with WM_NODEADD to their receiver, which owns it.
+#include "controls/pick_list_dialog.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_dialog.h"
 
 class CRodoConfig;
+struct CNodeInfo;
 class QLineEdit;
 
 namespace rodo_ui {
@@ -44,7 +46,7 @@ class CDlgAddNode : public ui::CDialog {
   QObject* m_pReceiver;
 };
 
-class CDlgAddNodes : public ui::CDialog {
+class CDlgAddNodes : public CPickListDialog<CNodeInfo> {
  public:
   static constexpr int IDD = 1008;
   static constexpr int IDC_LIST = 1025;
@@ -55,23 +57,17 @@ class CDlgAddNodes : public ui::CDialog {
   CDlgAddNodes(CRodoConfig* config, QObject* receiver, QWidget* parent = nullptr);
   ~CDlgAddNodes() override;
 
-  ui::CListCtrl* List() const { return m_list; }
-  void OnSelectAll();
   void OnInsert();
 
  protected:
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
-  void OnCommand(int id) override;
+  void InsertSelected() override { OnInsert(); }
 
  private:
   // The Box rows that no entry uses yet, each with the next free listener port.
   void FillFromBoxTable();
-  void FreeRecords();
 
   CRodoConfig* m_pConfig;
-  ui::CListCtrl* m_list;
   QObject* m_pReceiver;
 };
 

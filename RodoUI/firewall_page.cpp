@@ -31,11 +31,7 @@ std::vector<UINT> CheckCallNumber(const CString& text) {
 
 // --- CIPList -----------------------------------------------------------------------------------
 
-CIPList::CIPList(CRodoConfig* config, CPageFirewall* page) : m_pConfig(config), m_pPage(page) {
-  SetImageList(16, 16);
-}
-
-COLORREF CIPList::FocusCellColor() { return kHighlightColour; }
+CIPList::CIPList(CRodoConfig* config, CPageFirewall* page) : m_pConfig(config), m_pPage(page) {}
 
 int CIPList::IndexOf(const CItemInfo* info) {
   return info != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(info->GetItemData())) : -1;
@@ -73,16 +69,6 @@ void CIPList::AddAddressRow(const CFwIPInfo& entry, int index, bool scroll) {
 }
 
 void CIPList::CellDoubleClicked(int row, int column) { EditCellOfKindAt(row, column); }
-
-BOOL CIPList::HandleSpaceKey() {
-  ToggleCurrentCheck();
-  return TRUE;
-}
-
-BOOL CIPList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
-  NotifyRowRemoving(item);
-  return TRUE;
-}
 
 void CIPList::OnKeyDownNotify(UINT key) {
   if (key != VK_DELETE || m_pPage == nullptr) {

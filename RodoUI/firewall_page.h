@@ -7,7 +7,7 @@
 
 #include "config/node_info.h"
 #include "RodoUI/grid_support.h"
-#include "controls/super_grid.h"
+#include "controls/page_grid.h"
 #include "platform/ui/ui_controls.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_sheet.h"
@@ -26,7 +26,7 @@ std::vector<UINT> CheckCallNumber(const CString& text);
 
 // The grid of the allowed clients; each row's item data is the entry's index in the
 // configuration's list.
-class CIPList : public CSuperGridCtrl {
+class CIPList : public CPageGridCtrl {
  public:
   enum Column { kName, kCallNumber, kAddress };
 
@@ -37,13 +37,6 @@ class CIPList : public CSuperGridCtrl {
   void AddAddressRow(const CFwIPInfo& entry, int index, bool scroll);
   static int IndexOf(const CItemInfo* info);
 
-  int GetRowImage(CTreeItem*) override { return -1; }
-  COLORREF FocusCellColor() override;
-  void OnCellLButtonDown(UINT, POINT, LVHITTESTINFO*) override {}
-  std::unique_ptr<CDragImage> CreateRowDragImage(int) override { return nullptr; }
-  BOOL AllowRemoveRow(CTreeItem* item, int row) override;
-  BOOL HandleReturnKey() override { return TRUE; }
-  BOOL HandleSpaceKey() override;
   void CellDoubleClicked(int row, int column) override;
   void OnKeyDownNotify(UINT key) override;
 

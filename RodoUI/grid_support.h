@@ -20,8 +20,6 @@ inline constexpr UINT WM_CLIENTSREMOVED = 5356;
 // The grid's width taken by the vertical scroll bar and the dialog frame.
 inline constexpr int kScrollBarWidth = 17;
 inline constexpr int kDialogFrame = 3;
-// The focus cell's colour: the system highlight.
-inline constexpr COLORREF kHighlightColour = RGB(0, 120, 215);
 
 // The grid window of a page: shown inside the page's group box, it still posts its column
 // clicks to the page.

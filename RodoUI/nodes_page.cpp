@@ -58,9 +58,7 @@ UINT CheckNodeRowTexts(const NodeRowTexts& row) {
 
 // --- CIdsList ----------------------------------------------------------------------------------
 
-CIdsList::CIdsList(CRodoConfig* config) : m_pConfig(config) { SetImageList(16, 16); }
-
-COLORREF CIdsList::FocusCellColor() { return kHighlightColour; }
+CIdsList::CIdsList(CRodoConfig* config) : m_pConfig(config) {}
 
 LONG CIdsList::KeyOf(const CItemInfo* info) {
   return info != nullptr ? static_cast<LONG>(reinterpret_cast<intptr_t>(info->GetItemData())) : 0;
@@ -114,16 +112,6 @@ void CIdsList::CellDoubleClicked(int row, int column) {
   // A box system lets only the listener port be edited.
   if (IsBoxSystem(m_pConfig->iSystem) && HeaderIndexAt(column) != kListenerPort) return;
   EditCellOfKindAt(row, column);
-}
-
-BOOL CIdsList::HandleSpaceKey() {
-  ToggleCurrentCheck();
-  return TRUE;
-}
-
-BOOL CIdsList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
-  NotifyRowRemoving(item);
-  return TRUE;
 }
 
 // --- CPageNodes --------------------------------------------------------------------------------

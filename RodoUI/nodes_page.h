@@ -7,7 +7,7 @@
 
 #include "config/node_info.h"
 #include "RodoUI/grid_support.h"
-#include "controls/super_grid.h"
+#include "controls/page_grid.h"
 #include "platform/ui/ui_sheet.h"
 
 class CRodoConfig;
@@ -28,7 +28,7 @@ UINT CheckNodeRowTexts(const NodeRowTexts& row);
 
 // The grid of the nodes (the applet's own; the provider's UI has another of this name). Each
 // row's item data is the node's cntRodo.
-class CIdsList : public CSuperGridCtrl {
+class CIdsList : public CPageGridCtrl {
  public:
   enum Column { kName, kVNode, kAddress, kNodePort, kListenerPort, kTrace };
 
@@ -40,13 +40,6 @@ class CIdsList : public CSuperGridCtrl {
   void AddNodeRow(const CNodeInfo& node, bool scroll);
   static LONG KeyOf(const CItemInfo* info);
 
-  int GetRowImage(CTreeItem*) override { return -1; }
-  COLORREF FocusCellColor() override;
-  void OnCellLButtonDown(UINT, POINT, LVHITTESTINFO*) override {}
-  std::unique_ptr<CDragImage> CreateRowDragImage(int) override { return nullptr; }
-  BOOL AllowRemoveRow(CTreeItem* item, int row) override;
-  BOOL HandleReturnKey() override { return TRUE; }
-  BOOL HandleSpaceKey() override;
   void CellDoubleClicked(int row, int column) override;
 
  private:

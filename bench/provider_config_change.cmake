@@ -2,9 +2,6 @@
 # and one with 100 changes; with the longest wait of another thread for the engine lock meanwhile.
 zudazad_add_benchmark(bench_provider_config_change
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/provider_config_change.cpp
-    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/config_change.cpp
-    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/line_open.cpp
-    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/startup_links.cpp
+    ${ZUDAZAD_BENCH_PROVIDER_STARTUP_SOURCES}
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/tspi_call_control.cpp
-    ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/tspi_startup.cpp
   LIBS revi3de_tspi_headers revi3de_csta)

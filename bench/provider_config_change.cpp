@@ -21,6 +21,7 @@
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/config_change.h"
+#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 
 namespace revi3de {
@@ -28,22 +29,6 @@ namespace {
 
 void Ignore(HTAPILINE, HTAPICALL, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
 void IgnorePhone(HTAPIPHONE, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
-
-class NoLookups : public StartupServices {
- public:
-  bool GetConfigInstance() override { return true; }
-  bool InitConfigStructure() override { return true; }
-  bool AttachNotifyClient() override { return true; }
-  void RemoveConfigInstance() override {}
-  bool IsOneLineMode() override { return false; }
-  bool ZaraBoxLoad() override { return false; }
-  BOOL ZuvovoLoad() override { return FALSE; }
-  void ZuvovoUnLoad() override {}
-  bool CreateSwitchConnectedEvent(DWORD) override { return true; }
-  void ResetSwitchConnectedEvent(DWORD) override {}
-  void CloseSwitchConnectedEvent(DWORD) override {}
-  void PumpMessagesFor(DWORD) override {}
-};
 
 // The station table's part that an evaluation changes.
 struct Snapshot {
@@ -76,7 +61,7 @@ struct Snapshot {
 
 // 4980 stations running, so that there is room for the 20 new ones.
 void RunStations() {
-  static NoLookups lookups;
+  static testing::StubStartupServices lookups;
   SetStartupServices(&lookups);
   SetTraceSwitch(false);
   ProviderStartup().lpfnLineCreateProc = &Ignore;

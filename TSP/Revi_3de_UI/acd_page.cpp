@@ -18,13 +18,6 @@
 namespace revi3de_ui {
 namespace {
 
-QString ResText(UINT id) {
-  RegisterUiStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return text;
-}
-
 void IgnoreLineMessage(DWORD, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
 
 }  // namespace
@@ -200,7 +193,7 @@ HRESULT CDaviUIPage::Refresh() {
 }
 
 void CDaviUIPage::OnLoadData() {
-  if (ui::MessageBox(this, ResText(IDS_ACD_START_SERVICE), kMessageCaption,
+  if (ui::MessageBox(this, UiString(IDS_ACD_START_SERVICE), kMessageCaption,
                      ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) {
     return;
   }
@@ -209,7 +202,7 @@ void CDaviUIPage::OnLoadData() {
     m_nTimer = m_pTimer->SetTimer(kRefreshTimer, kRefreshMs);
     failed = m_nTimer == 0;
   }
-  if (failed) ui::MessageBox(this, ResText(IDS_ACD_SERVICE_INACTIVE), kMessageCaption, ui::MB_OK);
+  if (failed) ui::MessageBox(this, UiString(IDS_ACD_SERVICE_INACTIVE), kMessageCaption, ui::MB_OK);
 }
 
 void CDaviUIPage::OnTimer(UINT_PTR /*id*/) {

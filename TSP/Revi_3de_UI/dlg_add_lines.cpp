@@ -38,7 +38,7 @@ CStationExt::CStationExt(const CString& callNumber, const CString& name, DWORD f
 }
 
 CDlgAddLines::CDlgAddLines(QWidget* parent, revi3de::CZevoReg* store)
-    : CDialog(parent), m_list(new ui::CListCtrl(this)), m_store(store) {
+    : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, 0}), m_store(store) {
   RegisterUiStrings();
   setWindowTitle(ui::Tr("Linedevice hinzufügen", "Add linedevices"));
   auto* layout = new QVBoxLayout(this);
@@ -48,21 +48,12 @@ CDlgAddLines::CDlgAddLines(QWidget* parent, revi3de::CZevoReg* store)
   ui::SetControlId(m_list, IDC_LIST);
   m_list->setMinimumSize(440, 380);
   layout->addWidget(m_list, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(AddButton(IDC_INSERT, ui::Tr("&Hinzufügen", "&Insert")));
-  buttons->addWidget(AddButton(IDC_SELECT_ALL, ui::Tr("&Alle auswählen", "&Select all")));
-  buttons->addStretch(1);
-  buttons->addWidget(AddButton(IDC_CLOSE, ui::Tr("Schließen", "Close")));
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow());
   QObject::connect(m_list->header(), &QHeaderView::sectionClicked, this,
                    [this](int column) { OnColumnClick(column); });
 }
 
-CDlgAddLines::~CDlgAddLines() { DeleteRemaining(); }
-
-CStationExt* CDlgAddLines::StationOfRow(int row) const {
-  return static_cast<CStationExt*>(m_list->GetItemData(row));
-}
+CDlgAddLines::~CDlgAddLines() = default;
 
 BOOL CDlgAddLines::OnInitDialog() {
   revi3de::CZevoReg* store = m_store != nullptr ? m_store : revi3de::GetConfigStore();
@@ -196,11 +187,6 @@ void CDlgAddLines::OnAdd() {
   m_list->SetRedraw(true);
 }
 
-void CDlgAddLines::OnSelectAll() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) m_list->SetItemSelected(row, true);
-  m_list->setFocus();
-}
-
 void CDlgAddLines::OnColumnClick(int column) {
   if (column < 0 || column > 2) return;
   struct Row {
@@ -227,35 +213,6 @@ void CDlgAddLines::OnColumnClick(int column) {
     m_list->SetItemSelected(r, false);
   }
   m_list->SetRedraw(true);
-}
-
-void CDlgAddLines::DeleteRemaining() {
-  m_list->SetRedraw(false);
-  for (int row = 0; row < m_list->GetItemCount(); ++row) delete StationOfRow(row);
-  m_list->DeleteAllItems();
-  m_list->SetRedraw(true);
-}
-
-void CDlgAddLines::OnCommand(int id) {
-  switch (id) {
-    case IDC_INSERT: OnAdd(); break;
-    case IDC_SELECT_ALL: OnSelectAll(); break;
-    case IDC_CLOSE:
-      DeleteRemaining();
-      EndDialog(0);
-      break;
-    default: break;
-  }
-}
-
-void CDlgAddLines::OnOK() {
-  DeleteRemaining();
-  EndDialog(IDOK);
-}
-
-void CDlgAddLines::OnCancel() {
-  DeleteRemaining();
-  EndDialog(IDCANCEL);
 }
 
 }  // namespace revi3de_ui

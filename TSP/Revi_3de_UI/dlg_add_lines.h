@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
-#include "platform/ui/ui_controls.h"
-#include "platform/ui/ui_dialog.h"
+#include "controls/pick_list_dialog.h"
 
 namespace revi3de_ui {
 
@@ -22,7 +21,7 @@ class CStationExt : public revi3de::CStation {
 // The stations of one WM_ADDLINES (lParam: their number); the receiver takes them over.
 using StationArray = std::vector<std::unique_ptr<revi3de::CStation>>;
 
-class CDlgAddLines : public ui::CDialog {
+class CDlgAddLines : public CPickListDialog<CStationExt> {
  public:
   static constexpr int IDD = 2011;
   static constexpr int IDC_LIST = 2052;
@@ -35,25 +34,19 @@ class CDlgAddLines : public ui::CDialog {
   ~CDlgAddLines() override;
 
   void SetTarget(QObject* target) { m_target = target; }
-  ui::CListCtrl* List() const { return m_list; }
-  CStationExt* StationOfRow(int row) const;
+  CStationExt* StationOfRow(int row) const { return RecordOfRow(row); }
 
   void OnAdd();
-  void OnSelectAll();
   // Sorts the rows by column 0 (call number), 1 (name) or 2 (node).
   void OnColumnClick(int column);
 
  protected:
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
-  void OnCommand(int id) override;
+  void InsertSelected() override { OnAdd(); }
 
  private:
   std::vector<std::unique_ptr<CStationExt>> ReadDatabase(revi3de::CZevoReg* store);
-  void DeleteRemaining();
 
-  ui::CListCtrl* m_list;
   QObject* m_target = nullptr;
   revi3de::CZevoReg* m_store;
 };

@@ -19,7 +19,7 @@
 using revi3de::CNodeIDInfo;
 
 CDlgAddNodes::CDlgAddNodes(QWidget* parent, revi3de::CZevoReg* store)
-    : CDialog(parent), m_list(new ui::CListCtrl(this)), m_store(store) {
+    : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, 0}), m_store(store) {
   revi3de_ui::RegisterUiStrings();
   setWindowTitle(ui::Tr("Nodes hinzufügen", "Insert nodes"));
   auto* layout = new QVBoxLayout(this);
@@ -29,19 +29,10 @@ CDlgAddNodes::CDlgAddNodes(QWidget* parent, revi3de::CZevoReg* store)
   ui::SetControlId(m_list, IDC_NODES);
   m_list->setMinimumSize(460, 200);
   layout->addWidget(m_list, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(AddButton(IDC_INSERT, ui::Tr("&Hinzufügen", "&Insert")));
-  buttons->addWidget(AddButton(IDC_SELECT_ALL, ui::Tr("&Alle auswählen", "&Select all")));
-  buttons->addStretch(1);
-  buttons->addWidget(AddButton(IDC_CLOSE, ui::Tr("Schließen", "Close")));
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow());
 }
 
-CDlgAddNodes::~CDlgAddNodes() { DeleteRemaining(); }
-
-CNodeIDInfo* CDlgAddNodes::NodeOfRow(int row) const {
-  return static_cast<CNodeIDInfo*>(m_list->GetItemData(row));
-}
+CDlgAddNodes::~CDlgAddNodes() = default;
 
 BOOL CDlgAddNodes::OnInitDialog() {
   const UINT headings[] = {revi3de_ui::IDS_NAME, revi3de_ui::IDS_VNODE_ID,
@@ -107,36 +98,4 @@ void CDlgAddNodes::OnInsert() {
     ui::PostRecord(m_target, WM_ADDNODE, std::move(node));
   }
   m_list->SetRedraw(true);
-}
-
-void CDlgAddNodes::OnSelectAll() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) m_list->SetItemSelected(row, true);
-  m_list->setFocus();
-}
-
-void CDlgAddNodes::DeleteRemaining() {
-  for (int row = 0; row < m_list->GetItemCount(); ++row) delete NodeOfRow(row);
-  m_list->DeleteAllItems();
-}
-
-void CDlgAddNodes::OnCommand(int id) {
-  switch (id) {
-    case IDC_INSERT: OnInsert(); break;
-    case IDC_SELECT_ALL: OnSelectAll(); break;
-    case IDC_CLOSE:
-      DeleteRemaining();
-      EndDialog(0);
-      break;
-    default: break;
-  }
-}
-
-void CDlgAddNodes::OnOK() {
-  DeleteRemaining();
-  EndDialog(IDOK);
-}
-
-void CDlgAddNodes::OnCancel() {
-  DeleteRemaining();
-  EndDialog(IDCANCEL);
 }

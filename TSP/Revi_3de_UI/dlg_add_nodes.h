@@ -1,15 +1,14 @@
 #pragma once
 // Dialog 2012: offers the PBX nodes of the configuration database that the provider does not
 // use yet and hands each one the user inserts to the Node assignment page as WM_ADDNODE.
-#include "platform/ui/ui_controls.h"
-#include "platform/ui/ui_dialog.h"
+#include "controls/pick_list_dialog.h"
 
 namespace revi3de {
 class CZevoReg;
 class CNodeIDInfo;
 }  // namespace revi3de
 
-class CDlgAddNodes : public ui::CDialog {
+class CDlgAddNodes : public CPickListDialog<revi3de::CNodeIDInfo> {
  public:
   static constexpr int IDD = 2012;
   static constexpr int IDC_NODES = 2055;
@@ -23,23 +22,17 @@ class CDlgAddNodes : public ui::CDialog {
 
   // The window that receives the inserted nodes (the page's own).
   void SetTarget(QObject* target) { m_target = target; }
-  ui::CListCtrl* List() const { return m_list; }
-  revi3de::CNodeIDInfo* NodeOfRow(int row) const;
+  revi3de::CNodeIDInfo* NodeOfRow(int row) const { return RecordOfRow(row); }
 
   void OnInsert();
-  void OnSelectAll();
 
  protected:
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
-  void OnCommand(int id) override;
+  void InsertSelected() override { OnInsert(); }
 
  private:
   void FillFromDatabase();
-  void DeleteRemaining();
 
-  ui::CListCtrl* m_list;
   QObject* m_target = nullptr;
   revi3de::CZevoReg* m_store;
 };

@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kMaxCallNumber = 12;
 
-QString ResText(UINT id) {
-  RegisterUiStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return text;
-}
-
 CStation* StationOf(const CItemInfo* info) {
   return info != nullptr ? static_cast<CStation*>(info->GetItemData()) : nullptr;
 }
@@ -184,26 +177,26 @@ BOOL CTspUiPage2::OnTextChanging(CItemInfo* info, int index) {
     const CString number = info->GetLabelText();
     const CString name = info->GetSubItemText(0);
     if (!CGenFuncs::IsCallNumber(number.c_str())) {
-      Warn(ResText(IDS_LINE_CALL_NUMBER_CHARS));
+      Warn(UiString(IDS_LINE_CALL_NUMBER_CHARS));
       accepted = false;
     }
     if (number.empty()) {
-      Warn(ResText(IDS_LINE_CALL_NUMBER_EMPTY));
+      Warn(UiString(IDS_LINE_CALL_NUMBER_EMPTY));
       accepted = false;
     }
     if (number.size() > static_cast<size_t>(kMaxCallNumber)) {
-      Warn(ResText(IDS_LINE_CALL_NUMBER_LENGTH).replace("%d", QString::number(kMaxCallNumber)));
+      Warn(UiString(IDS_LINE_CALL_NUMBER_LENGTH).replace("%d", QString::number(kMaxCallNumber)));
       accepted = false;
     }
     if (name.empty()) {
-      Warn(ResText(IDS_LINE_NAME_EMPTY));
+      Warn(UiString(IDS_LINE_NAME_EMPTY));
       accepted = false;
     }
     if (accepted) {
       for (int row = 0; row < m_grid.GetItemCount(); ++row) {
         const CItemInfo* other = m_grid.ItemInfoOf(m_grid.TreeItemAt(row));
         if (other == info || other == nullptr || other->GetLabelText() != number) continue;
-        Warn(ResText(IDS_LINE_EXISTS));
+        Warn(UiString(IDS_LINE_EXISTS));
         accepted = false;
         break;
       }
@@ -273,7 +266,7 @@ void CTspUiPage2::OnMessage(ui::CPostedMessage& message) {
         duplicate = info != nullptr && info->GetLabelText() == station->StationID;
       }
       if (duplicate) {
-        Warn(ResText(IDS_LINE_EXISTS));
+        Warn(UiString(IDS_LINE_EXISTS));
       } else if (!FitsInBlock(1)) {
         Warn(QString::fromUtf8(GetMsgText(2)));
       } else {
@@ -343,32 +336,22 @@ void CTspUiPage2::OnAdd() {
   }
 }
 
-void CTspUiPage2::OnDelete() {
-  if (m_window != nullptr) m_window->SetRedraw(false);
-  for (int row; (row = m_grid.GetNextSelected(-1)) >= 0;) {
-    CSuperGridCtrl::CTreeItem* item = m_grid.TreeItemAt(row);
-    CItemInfo* info = m_grid.ItemInfoOf(item);
-    if (IsNeutral(info)) {
-      m_grid.SetItemSelected(row, false);
-      continue;
-    }
-    OnItemRemoving(info);
-    m_grid.RemoveRow(item, row);
-  }
-  if (m_window != nullptr) {
-    m_window->SetRedraw(true);
-    m_window->Invalidate();
-  }
-}
+void CTspUiPage2::OnDelete() { RemoveStationRows(true); }
 
-void CTspUiPage2::DeleteAllUsedRows() {
+void CTspUiPage2::DeleteAllUsedRows() { RemoveStationRows(false); }
+
+void CTspUiPage2::RemoveStationRows(bool selectedOnly) {
   if (m_window != nullptr) m_window->SetRedraw(false);
-  for (int row = 0; row < m_grid.GetItemCount();) {
+  // The neutral line stays, deselected; from is the first row still to look at.
+  for (int from = 0;;) {
+    const int row = selectedOnly ? m_grid.GetNextSelected(-1)
+                                 : (from < m_grid.GetItemCount() ? from : -1);
+    if (row < 0) break;
     CSuperGridCtrl::CTreeItem* item = m_grid.TreeItemAt(row);
     CItemInfo* info = m_grid.ItemInfoOf(item);
     if (IsNeutral(info)) {
       m_grid.SetItemSelected(row, false);
-      ++row;
+      from = row + 1;
       continue;
     }
     OnItemRemoving(info);
@@ -488,7 +471,7 @@ BOOL CDlgLines::PostEntry() {
     return TRUE;
   }
   const UINT text = m_target == nullptr || !filled ? IDS_LINE_FIELDS_EMPTY : IDS_LINE_CALL_NUMBER_CHARS;
-  ui::MessageBox(this, ResText(text), kMessageCaption, ui::MB_OK);
+  ui::MessageBox(this, UiString(text), kMessageCaption, ui::MB_OK);
   GetDlgItem(IDC_CALL_NUMBER)->setFocus();
   return FALSE;
 }

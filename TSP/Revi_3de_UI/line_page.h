@@ -85,6 +85,8 @@ class CTspUiPage2 : public ui::CPropertyPage, public CItemInfoNotifySink, public
   // Adds a station as a new row at the end and hands it to the store.
   void AppendStation(revi3de::CStation* station);
   bool FitsInBlock(int more);
+  // Removes the selected rows' stations (or every station), the neutral line kept.
+  void RemoveStationRows(bool selectedOnly);
 
   CSettings* m_pSettings;
   CExtList m_grid;

@@ -19,15 +19,8 @@
 namespace revi3de_ui {
 namespace {
 
-QString StringOf(UINT id) {
-  RegisterUiStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return text;
-}
-
 int Message(QWidget* parent, UINT id, UINT type) {
-  return ui::MessageBox(parent, StringOf(id), kMessageCaption, type);
+  return ui::MessageBox(parent, UiString(id), kMessageCaption, type);
 }
 
 // The buttons row of the sheet: the last item of its layout.
@@ -59,7 +52,7 @@ CMainSheet::CMainSheet(const QString& caption, QWidget* parent, int firstPage, C
 }
 
 CMainSheet::CMainSheet(UINT captionId, QWidget* parent, int firstPage, CSettings* settings)
-    : CMainSheet(StringOf(captionId), parent, firstPage, settings) {}
+    : CMainSheet(UiString(captionId), parent, firstPage, settings) {}
 
 CMainSheet::~CMainSheet() = default;
 

@@ -11,12 +11,7 @@
 namespace revi3de_ui {
 namespace {
 
-CString ResText(UINT id) {
-  RegisterUiStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return ui::ToAnsi(text);
-}
+CString ResText(UINT id) { return ui::ToAnsi(UiString(id)); }
 
 CString Decimal(long long value) {
   char text[24];
@@ -39,7 +34,7 @@ int AcdStateOfFlags(DWORD flags) {
 
 // --- CExtList ---------------------------------------------------------------------------------
 
-CExtList::CExtList(revi3de::CZevoReg* store) : m_pStore(store) { SetImageList(16, 16); }
+CExtList::CExtList(revi3de::CZevoReg* store) : m_pStore(store) {}
 
 revi3de::CZevoReg* CExtList::Store() const {
   return m_pStore != nullptr ? m_pStore : CSettings::Instance().Store();
@@ -144,7 +139,7 @@ BOOL CExtList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
 
 // --- CIdsList ---------------------------------------------------------------------------------
 
-CIdsList::CIdsList(revi3de::CZevoReg* store) : m_pStore(store) { SetImageList(16, 16); }
+CIdsList::CIdsList(revi3de::CZevoReg* store) : m_pStore(store) {}
 
 revi3de::CZevoReg* CIdsList::Store() const {
   return m_pStore != nullptr ? m_pStore : CSettings::Instance().Store();
@@ -201,14 +196,12 @@ void CIdsList::EditCell(CItemInfo::CONTROLTYPE type) {
 
 BOOL CIdsList::HandleSpaceKey() {
   if (m_nSystemType == 3) return FALSE;
-  ToggleCurrentCheck();
-  return TRUE;
+  return CPageGridCtrl::HandleSpaceKey();
 }
 
-BOOL CIdsList::AllowRemoveRow(CTreeItem* item, int /*row*/) {
+BOOL CIdsList::AllowRemoveRow(CTreeItem* item, int row) {
   if (m_nSystemType == 3) return FALSE;
-  NotifyRowRemoving(item);
-  return TRUE;
+  return CPageGridCtrl::AllowRemoveRow(item, row);
 }
 
 }  // namespace revi3de_ui

@@ -4,7 +4,7 @@
 // multi-node system with their address and port. Each row's item data is the store's own
 // record, which the grid never owns. Neither grid edits on a single click or on Return, drags
 // rows or shows row icons.
-#include "controls/super_grid.h"
+#include "controls/page_grid.h"
 
 namespace revi3de {
 class CZevoReg;
@@ -15,14 +15,12 @@ namespace revi3de_ui {
 // The list's width taken by the vertical scroll bar and the dialog frame.
 inline constexpr int kListScrollBarWidth = 17;
 inline constexpr int kListDialogFrame = 3;
-// The highlight colour of the focus cell.
-inline constexpr COLORREF kHighlightColour = RGB(0, 120, 215);
 
 // The ACD check state a station's flags show: 1 for a line the user chose, 2 for one the
 // provider assigned, 0 for none.
 int AcdStateOfFlags(DWORD flags);
 
-class CExtList : public CSuperGridCtrl {
+class CExtList : public CPageGridCtrl {
  public:
   // A null store means the settings facade's.
   explicit CExtList(revi3de::CZevoReg* store = nullptr);
@@ -38,12 +36,7 @@ class CExtList : public CSuperGridCtrl {
   // Whether a double click on the cell of header index column opens an editor.
   bool MayEditCell(int row, int column) const;
 
-  int GetRowImage(CTreeItem*) override { return -1; }
-  COLORREF FocusCellColor() override { return kHighlightColour; }
-  void OnCellLButtonDown(UINT, POINT, LVHITTESTINFO*) override {}
-  std::unique_ptr<CDragImage> CreateRowDragImage(int) override { return nullptr; }
   BOOL AllowRemoveRow(CTreeItem* item, int row) override;
-  BOOL HandleReturnKey() override { return TRUE; }
   BOOL HandleSpaceKey() override;
   BOOL AllowClickAt(LVHITTESTINFO*) override { return TRUE; }
   void CellDoubleClicked(int row, int column) override;
@@ -55,7 +48,7 @@ class CExtList : public CSuperGridCtrl {
   int m_nFilter = -1;
 };
 
-class CIdsList : public CSuperGridCtrl {
+class CIdsList : public CPageGridCtrl {
  public:
   explicit CIdsList(revi3de::CZevoReg* store = nullptr);
 
@@ -66,12 +59,7 @@ class CIdsList : public CSuperGridCtrl {
   // Opens the editor of the selected row's current cell for a cell of control type.
   void EditCell(CItemInfo::CONTROLTYPE type);
 
-  int GetRowImage(CTreeItem*) override { return -1; }
-  COLORREF FocusCellColor() override { return kHighlightColour; }
-  void OnCellLButtonDown(UINT, POINT, LVHITTESTINFO*) override {}
-  std::unique_ptr<CDragImage> CreateRowDragImage(int) override { return nullptr; }
   BOOL AllowRemoveRow(CTreeItem* item, int row) override;
-  BOOL HandleReturnKey() override { return TRUE; }
   BOOL HandleSpaceKey() override;
   BOOL AllowClickAt(LVHITTESTINFO*) override { return TRUE; }
   void CellDoubleClicked(int row, int column) override;

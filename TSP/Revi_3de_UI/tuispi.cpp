@@ -321,6 +321,14 @@ LineLookup FindLineStation(const char* where, DWORD dwDeviceID, bool devCaps) {
 
 bool NoStation(int n) { return static_cast<unsigned>(n) > 5000u; }
 
+// 0 when the lookup found a station of the provider; else its error (LINEERR_OPERATIONUNAVAIL
+// for a line that is no station), the error message shown first.
+LONG LookupError(const LineLookup& found, HWND owner) {
+  if (found.result == 0 && !NoStation(found.station)) return 0;
+  msgErrorNoOP(owner);
+  return found.result != 0 ? found.result : LINEERR_OPERATIONUNAVAIL;
+}
+
 }  // namespace
 
 LONG LineConfigDialog(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwndOwner,
@@ -329,14 +337,7 @@ LONG LineConfigDialog(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwndOwn
         (lpszDeviceClass != nullptr ? DeviceClass(lpszDeviceClass) : std::string("(null)")) + "\n");
   EnterUi(callback, dwDeviceID, TUISPIDLL_OBJECT_LINEID);
   const LineLookup found = FindLineStation("TUISPI_lineConfigDialog", dwDeviceID, false);
-  if (found.result != 0) {
-    msgErrorNoOP(hwndOwner);
-    return found.result;
-  }
-  if (NoStation(found.station)) {
-    msgErrorNoOP(hwndOwner);
-    return LINEERR_OPERATIONUNAVAIL;
-  }
+  if (const LONG failed = LookupError(found, hwndOwner); failed != 0) return failed;
   ShowUi(hwndOwner, found.station, true);
   Trace("Revi_3de_UI: < TUISPI_lineConfigDialog\n");
   return 0;
@@ -349,14 +350,7 @@ LONG LineConfigDialogEdit(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwn
         "H, dwSize = " + Hex(dwSize) + "H\n");
   EnterUi(callback, dwDeviceID, TUISPIDLL_OBJECT_LINEID);
   const LineLookup found = FindLineStation("TUISPI_lineConfigDialogEdit", dwDeviceID, true);
-  if (found.result != 0) {
-    msgErrorNoOP(hwndOwner);
-    return found.result;
-  }
-  if (NoStation(found.station)) {
-    msgErrorNoOP(hwndOwner);
-    return LINEERR_OPERATIONUNAVAIL;
-  }
+  if (const LONG failed = LookupError(found, hwndOwner); failed != 0) return failed;
   if (lpszDeviceClass != nullptr) {
     const std::string deviceClass = DeviceClass(lpszDeviceClass);
     if (deviceClass != "tapi/line" && deviceClass != "tapi/phone") {

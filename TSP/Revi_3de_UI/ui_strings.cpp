@@ -137,4 +137,11 @@ void RegisterUiStrings() {
   });
 }
 
+QString UiString(UINT id) {
+  RegisterUiStrings();
+  QString text;
+  ui::LoadResString(id, text);
+  return text;
+}
+
 }  // namespace revi3de_ui

@@ -1,5 +1,7 @@
 #pragma once
 // The string table of the provider UI (German and English), registered on first use.
+#include <QString>
+
 #include "platform/win_types.h"
 
 namespace revi3de_ui {
@@ -48,6 +50,8 @@ inline constexpr UINT IDS_LINK_FIRST = 108;
 
 // Registers the table with the resource lookup; later calls do nothing.
 void RegisterUiStrings();
+// The text of id in the language of the UI (the table registered first).
+QString UiString(UINT id);
 
 // The caption of the provider UI's message boxes.
 inline constexpr const char* kMessageCaption = "TSP";

@@ -234,6 +234,10 @@ HARNESS void CheckRecords() {
       CheckPhone(*phone, PhoneHandle(i));
     }
   }
+  // The index of the slots by call-data key finds every slot in use under its key.
+  const std::string unfiled = CallKeyIndexMismatches();
+  if (!unfiled.empty()) std::fprintf(stderr, "not in the call key index: %s\n", unfiled.c_str());
+  Expect(unfiled.empty(), "every slot in use is found under its call-data key");
   for (DWORD n = 0; n < MAX_SWITCHES; ++n) {
     if (EXT_SERVICES_LINE* ext = provider.apExtServicesLine[n]) {
       Expect(n == 0 && ext->htLine == kExtLine && g_host.lines.count(kExtLine) == 1,
@@ -311,6 +315,7 @@ HARNESS void PlaceCall(LINE_STRUCTURE* line, HTAPILINE htLine, DWORD k, DWORD st
   line->localCallIDBuffer[k][0] = first;
   line->localCallIDBuffer[k][1] = second;
   line->localCallID[k].length = first == 0 && second == 0 ? 0 : 2;
+  NoteCallKey(line, k);  // filed under its call ID, as the events would file it
   std::strcpy(line->CGPN[k], "900");
   std::strcpy(line->CDPN[k], "901");
   line->dwOrigin[k] = LINECALLORIGIN_INTERNAL;

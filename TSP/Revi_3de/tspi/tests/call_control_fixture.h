@@ -23,6 +23,7 @@
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
+#include "csta/asn1/csta_error_definition.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
 
@@ -98,6 +99,23 @@ class PumpServices : public StubStartupServices {
   }
 };
 
+// The argument of a recorded invoke as its type; the message holds it.
+template <class T>
+const T* ArgumentOf(const Sent& sent, CSTA3V6::CSTAMsg* message) {
+  if (!CSTA3V6::CSTAMsg::Decode(*message, sent.bytes.data(), sent.bytes.size())) return nullptr;
+  return dynamic_cast<const T*>(message->get_rOSE()->get_roiv_apdu()->argument);
+}
+
+// The switch's refusal of invoke `invokeID`: a universal failure of the operation class.
+inline CSTA3V6::CSTAMsg Failure(DWORD invokeID) {
+  CSTA3V6::CSTAMsg message;
+  CSTA3V6::ROERapdu& error = message.set_rOSE().set_roer_apdu();
+  error.invokeID = static_cast<int32_t>(invokeID);
+  error.parameter = new CSTA3V6::UniversalFailure;
+  error.parameter->set_operation() = 12;
+  return message;
+}
+
 inline const HTAPILINE kHtLine = reinterpret_cast<HTAPILINE>(0x5100);
 inline const HTAPIPHONE kHtPhone = reinterpret_cast<HTAPIPHONE>(0x5200);
 inline HTAPICALL Ht(std::uintptr_t n) { return reinterpret_cast<HTAPICALL>(0x9000 + n); }
@@ -165,6 +183,16 @@ class CallControlTest : public ::testing::Test {
     provider.apPhone[kStation] = nullptr;
     LocalFree(phone_);
     phone_ = nullptr;
+  }
+
+  // Frees the entries of the global call list a test made, with their linkage and data.
+  static void FreeGlobalCalls() {
+    for (GLOBALCALL_CLIST_ENTRY* e : globalcall_clist_all_nodes) {
+      delete[] e->CallLinkageID.data;
+      delete[] static_cast<BYTE*>(e->lpCallData);
+      delete e;
+    }
+    globalcall_clist_all_nodes.clear();
   }
 
   // Puts slot k into a state with a call ID and TAPI handle, as the events would.

@@ -27,21 +27,6 @@ constexpr DWORD kRequest = 0x5150;
 constexpr DWORD kOther = 2;  // the second station, which shows the same call
 const HTAPILINE kHtOtherLine = reinterpret_cast<HTAPILINE>(0x5101);
 
-template <class T>
-const T* ArgumentOf(const Sent& sent, CSTAMsg* message) {
-  if (!CSTAMsg::Decode(*message, sent.bytes.data(), sent.bytes.size())) return nullptr;
-  return dynamic_cast<const T*>(message->get_rOSE()->get_roiv_apdu()->argument);
-}
-
-CSTAMsg Failure(DWORD invokeID) {
-  CSTAMsg message;
-  ROERapdu& error = message.set_rOSE().set_roer_apdu();
-  error.invokeID = static_cast<int32_t>(invokeID);
-  error.parameter = new UniversalFailure;
-  error.parameter->set_operation() = 12;
-  return message;
-}
-
 void SetOctets(OCTETS& o, std::initializer_list<BYTE> bytes) {
   std::size_t k = 0;
   for (BYTE b : bytes) o.data[k++] = b;
@@ -61,12 +46,7 @@ class CallDataTest : public CallControlTest {
     provider.apLine[kOther] = other_;
   }
   void TearDown() override {
-    for (GLOBALCALL_CLIST_ENTRY* e : globalcall_clist_all_nodes) {
-      delete[] e->CallLinkageID.data;
-      delete[] static_cast<BYTE*>(e->lpCallData);
-      delete e;
-    }
-    globalcall_clist_all_nodes.clear();
+    FreeGlobalCalls();
     FreeLineStructure(other_);
     provider.apLine[kOther] = nullptr;
     CallControlTest::TearDown();

@@ -22,8 +22,7 @@
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
-#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
-#include "TSP/Revi_3de/tspi/tests/tapi_reports_fixture.h"
+#include "TSP/Revi_3de/tspi/tests/station_table_fixture.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -32,102 +31,17 @@
 namespace revi3de {
 namespace {
 
-using revi3de::testing::LookupServices;
+using revi3de::testing::StationTableTest;
 using namespace tapi_reports;
 
-constexpr DWORD kNone = 0xFFFFFFFF;
-constexpr DWORD kLineBase = 100;
-constexpr DWORD kPhoneBase = 300;
-const auto kProvider = reinterpret_cast<HPROVIDER>(0x77);
-
-
-
-class ConfigChangeTest : public ::testing::Test {
+class ConfigChangeTest : public StationTableTest {
  protected:
-  void SetUp() override {
-    saved_ = std::make_unique<ZEVO_CFG_t>(dadi32Config);
-    std::memset(&dadi32Config, 0, sizeof dadi32Config);
-    dadi32Config.dwSystem = 3;
-    SetTraceSwitch(true);
-    for (DWORD i = 0; i < MAX_STATIONS; ++i) ClearStationEntry(i);
-    for (DWORD i = 0; i < MAX_STATIONS; ++i) provider.aszGroupCallNumber[i][0] = '\0';
-    SetStartupServices(&lookups_);
-    dadi32Config.dwNumNodes = 8;
-    FakeNumberDirectory::NameNodes();
-    StartupState& state = ProviderStartup();
-    state.lpfnLineCreateProc = &LineCreate;
-    state.lpfnPhoneCreateProc = &PhoneCreate;
-    state.hProvider = kProvider;
-    g_reports.clear();
-    g_onCreate = nullptr;
+  // The running stations, each at its own index in the store.
+  static void Run(const Stations& stations) {
+    StationTableTest::Run(stations);
+    for (DWORD i = 0; i < stations.size(); ++i) provider.anStn[i] = i;
   }
-  void TearDown() override {
-    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-      if (provider.apLine[i] != nullptr) FreeLineStructure(provider.apLine[i]);
-      if (provider.apPhone[i] != nullptr) LocalFree(provider.apPhone[i]);
-      provider.apLine[i] = nullptr;
-      provider.apPhone[i] = nullptr;
-      ClearStationEntry(i);
-    }
-    g_onCreate = nullptr;
-    SetStartupServices(nullptr);
-    ResetStartupStateForTests();
-    dadi32Config = *saved_;
-  }
-
-  // The running stations at indexes 0, 1, ... with their device IDs from the bases.
-  void Run(const std::vector<std::pair<const char*, const char*>>& stations) {
-    dadi32Config.dwNumStations = static_cast<DWORD>(stations.size());
-    for (DWORD i = 0; i < stations.size(); ++i) {
-      std::strcpy(dadi32Config.szStationID[i], stations[i].first);
-      std::strcpy(dadi32Config.szStationName[i], stations[i].second);
-      provider.adwDeviceIDLine[i] = kLineBase + i;
-      provider.adwDeviceIDPhone[i] = kPhoneBase + i;
-      provider.adwSwitchID[i] = 0;
-      provider.anStn[i] = i;
-    }
-  }
-  // A new block: the running settings with these stations.
-  std::unique_ptr<ZEVO_CFG_t> Block(const std::vector<std::pair<const char*, const char*>>& s) {
-    auto block = std::make_unique<ZEVO_CFG_t>(dadi32Config);
-    std::memset(block->szStationID, 0, sizeof block->szStationID);
-    std::memset(block->szStationName, 0, sizeof block->szStationName);
-    block->dwNumStations = static_cast<DWORD>(s.size());
-    for (DWORD j = 0; j < s.size(); ++j) {
-      std::strcpy(block->szStationID[j], s[j].first);
-      std::strcpy(block->szStationName[j], s[j].second);
-    }
-    return block;
-  }
-  LINE_STRUCTURE* OpenLine(DWORD i) {
-    auto* line = static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof(LINE_STRUCTURE)));
-    InitLineStructure(line, i);
-    line->htLine = reinterpret_cast<HTAPILINE>(0x1000 + i);
-    line->lpfnEventProc = &LineEvent;
-    provider.apLine[i] = line;
-    return line;
-  }
-  PHONE_STRUCTURE* OpenPhone(DWORD i) {
-    auto* phone = static_cast<PHONE_STRUCTURE*>(AllocZeroed(sizeof(PHONE_STRUCTURE)));
-    InitPhoneStructure(phone, i);
-    phone->htPhone = reinterpret_cast<HTAPIPHONE>(0x2000 + i);
-    phone->lpfnPhoneEventProc = &PhoneEvent;
-    provider.apPhone[i] = phone;
-    return phone;
-  }
-  static std::vector<DWORD> Ids(const std::vector<platform::EventRecord>& records) {
-    std::vector<DWORD> ids;
-    for (const auto& r : records) ids.push_back(r.id);
-    return ids;
-  }
-
-  LookupServices lookups_;
-  FakeNumberDirectory directory_;
-  std::unique_ptr<ZEVO_CFG_t> saved_;
 };
-
-const auto kLine = [](DWORD i) { return reinterpret_cast<const void*>(0x1000 + i); };
-const auto kPhone = [](DWORD i) { return reinterpret_cast<const void*>(0x2000 + i); };
 
 TEST_F(ConfigChangeTest, AnIdenticalBlockChangesNothingAndSendsNothing) {
   Run({{"201", "Anna"}, {"202", "Bert"}, {"203", "Cleo"}});

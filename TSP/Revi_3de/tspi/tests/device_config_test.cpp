@@ -17,8 +17,7 @@
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/engine/tests/fake_number_directory.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
-#include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
-#include "TSP/Revi_3de/tspi/tests/tapi_reports_fixture.h"
+#include "TSP/Revi_3de/tspi/tests/station_table_fixture.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -27,109 +26,36 @@
 namespace revi3de {
 namespace {
 
-using revi3de::testing::LookupServices;
+using revi3de::testing::StationTableTest;
 using namespace tapi_reports;
 
-constexpr DWORD kNone = 0xFFFFFFFF;
-constexpr DWORD kLineBase = 100;
-constexpr DWORD kPhoneBase = 300;
-const auto kProvider = reinterpret_cast<HPROVIDER>(0x77);
-
-
-
-const auto kLine = [](DWORD i) { return reinterpret_cast<const void*>(0x1000 + i); };
-const auto kPhone = [](DWORD i) { return reinterpret_cast<const void*>(0x2000 + i); };
-
-class DeviceConfigTest : public ::testing::Test {
+class DeviceConfigTest : public StationTableTest {
  protected:
   void SetUp() override {
-    saved_ = std::make_unique<ZEVO_CFG_t>(dadi32Config);
-    std::memset(&dadi32Config, 0, sizeof dadi32Config);
-    dadi32Config.dwSystem = 3;
+    StationTableTest::SetUp();
     dadi32Config.dwMaxInvokeTimeOut = 5;
-    dadi32Config.dwNumNodes = 8;
-    FakeNumberDirectory::NameNodes();
-    SetTraceSwitch(true);
-    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-      ClearStationEntry(i);
-      provider.aszGroupCallNumber[i][0] = '\0';
-    }
     for (DWORD s = 0; s < MAX_SWITCHES; ++s) provider.adwDeviceIDExtServicesLine[s] = kNone;
-    SetStartupServices(&lookups_);
-    StartupState& state = ProviderStartup();
-    state.lpfnLineCreateProc = &LineCreate;
-    state.lpfnPhoneCreateProc = &PhoneCreate;
-    state.hProvider = kProvider;
-    state.bInitialised = TRUE;
-    g_reports.clear();
+    ProviderStartup().bInitialised = TRUE;
   }
   void TearDown() override {
     Reset();
     for (DWORD s = 0; s < MAX_SWITCHES; ++s) provider.adwDeviceIDExtServicesLine[s] = kNone;
-    SetStartupServices(nullptr);
-    ResetStartupStateForTests();
-    dadi32Config = *saved_;
+    StationTableTest::TearDown();
   }
 
   // No open line or phone, every entry free, nothing reported.
   void Reset() {
-    for (DWORD i = 0; i < MAX_STATIONS; ++i) {
-      if (provider.apLine[i] != nullptr) FreeLineStructure(provider.apLine[i]);
-      if (provider.apPhone[i] != nullptr) LocalFree(provider.apPhone[i]);
-      provider.apLine[i] = nullptr;
-      provider.apPhone[i] = nullptr;
-      ClearStationEntry(i);
-      provider.aszGroupCallNumber[i][0] = '\0';
-    }
+    ClearStations();
     dadi32Config.dwNumStations = 0;
     dadi32Config.dwMaxInvokeTimeOut = 5;
     g_reports.clear();
   }
 
-  // The running stations at indexes 0, 1, ... with their device IDs from the bases.
-  void Run(const std::vector<std::pair<const char*, const char*>>& stations) {
-    dadi32Config.dwNumStations = static_cast<DWORD>(stations.size());
-    for (DWORD i = 0; i < stations.size(); ++i) {
-      std::strcpy(dadi32Config.szStationID[i], stations[i].first);
-      std::strcpy(dadi32Config.szStationName[i], stations[i].second);
-      provider.adwDeviceIDLine[i] = kLineBase + i;
-      provider.adwDeviceIDPhone[i] = kPhoneBase + i;
-      provider.adwSwitchID[i] = 0;
-    }
-  }
   // Station i made a free neutral station that TAPI has answered.
   void Neutral(DWORD i) {
     std::strcpy(dadi32Config.szStationID[i], "---");
     std::strcpy(dadi32Config.szStationName[i], "neutral-line");
     provider.adwStationFlags[i] = STATIONFLAG_NEUTRAL;
-  }
-  LINE_STRUCTURE* OpenLine(DWORD i) {
-    auto* line = static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof(LINE_STRUCTURE)));
-    InitLineStructure(line, i);
-    line->htLine = reinterpret_cast<HTAPILINE>(0x1000 + i);
-    line->lpfnEventProc = &LineEvent;
-    provider.apLine[i] = line;
-    return line;
-  }
-  PHONE_STRUCTURE* OpenPhone(DWORD i) {
-    auto* phone = static_cast<PHONE_STRUCTURE*>(AllocZeroed(sizeof(PHONE_STRUCTURE)));
-    InitPhoneStructure(phone, i);
-    phone->htPhone = reinterpret_cast<HTAPIPHONE>(0x2000 + i);
-    phone->lpfnPhoneEventProc = &PhoneEvent;
-    provider.apPhone[i] = phone;
-    return phone;
-  }
-  // The running block with these stations, as the UI builds it.
-  std::unique_ptr<ZEVO_CFG_t> Block(const std::vector<std::pair<const char*, const char*>>& s) {
-    auto block = std::make_unique<ZEVO_CFG_t>(dadi32Config);
-    std::memset(block->szStationID, 0, sizeof block->szStationID);
-    std::memset(block->szStationName, 0, sizeof block->szStationName);
-    block->dwNumStations = static_cast<DWORD>(s.size());
-    for (DWORD j = 0; j < s.size(); ++j) {
-      std::strcpy(block->szStationID[j], s[j].first);
-      std::strcpy(block->szStationName[j], s[j].second);
-    }
-    return block;
   }
   // What of a station entry the exports may change.
   struct Entry {
@@ -150,15 +76,6 @@ class DeviceConfigTest : public ::testing::Test {
     std::memcpy(record.data() + field, name, std::strlen(name));
     return record;
   }
-  static std::vector<DWORD> Ids(const std::vector<platform::EventRecord>& records) {
-    std::vector<DWORD> ids;
-    for (const auto& r : records) ids.push_back(r.id);
-    return ids;
-  }
-
-  LookupServices lookups_;
-  FakeNumberDirectory directory_;
-  std::unique_ptr<ZEVO_CFG_t> saved_;
 };
 
 // ---- The free neutral station and TAPI's answers -------------------------------------------

@@ -48,12 +48,7 @@ class GarbageTest : public CallControlTest {
     SetSwitchLinkAccess(&switches_);  // the fixture's start-up put the connector's own in place
   }
   void TearDown() override {
-    for (GLOBALCALL_CLIST_ENTRY* e : globalcall_clist_all_nodes) {
-      delete[] e->CallLinkageID.data;
-      delete[] static_cast<BYTE*>(e->lpCallData);
-      delete e;
-    }
-    globalcall_clist_all_nodes.clear();
+    FreeGlobalCalls();
     CallControlTest::TearDown();
   }
   // A send queue of the switch that takes `percent` of the invoke time-out to leave.
@@ -800,12 +795,7 @@ TEST_F(GarbageInStepsTest, TheCallDataListEmptiedBetweenTwoHoldsEndsItsWalk) {
   Later(kTimeOutMs + 1);
   g_betweenHolds = [&](GarbageHold step) {
     if (step != GarbageHold::kCallData || globalcall_clist_all_nodes.empty()) return;
-    for (GLOBALCALL_CLIST_ENTRY* e : globalcall_clist_all_nodes) {
-      delete[] e->CallLinkageID.data;
-      delete[] static_cast<BYTE*>(e->lpCallData);
-      delete e;
-    }
-    globalcall_clist_all_nodes.clear();
+    FreeGlobalCalls();
     ++globalcall_clist_removals;
   };
   Run();

@@ -31,22 +31,6 @@ using namespace CSTA3V6;
 
 constexpr DWORD kRequest = 0x4711;
 
-// The argument of a recorded invoke as its type; the message holds it.
-template <class T>
-const T* ArgumentOf(const Sent& sent, CSTAMsg* message) {
-  if (!CSTAMsg::Decode(*message, sent.bytes.data(), sent.bytes.size())) return nullptr;
-  return dynamic_cast<const T*>(message->get_rOSE()->get_roiv_apdu()->argument);
-}
-
-CSTAMsg Failure(DWORD invokeID) {
-  CSTAMsg message;
-  ROERapdu& error = message.set_rOSE().set_roer_apdu();
-  error.invokeID = static_cast<int32_t>(invokeID);
-  error.parameter = new UniversalFailure;
-  error.parameter->set_operation() = 12;
-  return message;
-}
-
 class PhoneControlTest : public CallControlTest {
  protected:
   void SetUp() override {

@@ -65,15 +65,6 @@ class PhoneQueryTest : public CallControlTest {
   }
 };
 
-CSTAMsg Failure(DWORD invokeID) {
-  CSTAMsg message;
-  ROERapdu& error = message.set_rOSE().set_roer_apdu();
-  error.invokeID = static_cast<int32_t>(invokeID);
-  error.parameter = new UniversalFailure;
-  error.parameter->set_operation() = 12;
-  return message;
-}
-
 CSTAMsg Hookswitch(DWORD id, std::vector<bool> onHook) {
   auto* r = new GetHookswitchStatusResult;
   for (bool h : onHook) {
