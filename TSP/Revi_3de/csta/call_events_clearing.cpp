@@ -355,13 +355,8 @@ void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitc
       CallInfo(line, iCall, LINECALLINFOSTATE_RELATEDCALLID);
       if (cause == kCampOn) {
         SetReason(line, iCall, LINECALLREASON_CAMPEDON);
-      } else if (cause == kRedirected || cause == kDistributed) {
-        SetReason(line, iCall, LINECALLREASON_REDIRECT);
-      } else if (cause == kTransfer) {
-        SetReason(line, iCall, LINECALLREASON_TRANSFER);
-      } else if (cause == kEnteringDistribution) {
-        line->bEnteringDistributionOnUCD[iCall] = 1;
-        line->bAnswerNotPossible[iCall] = 1;
+      } else {
+        OfferedCallCause(line, iCall, cause);
       }
     }
   }

@@ -386,13 +386,8 @@ void SetReason(LINE_STRUCTURE* line, DWORD iCall, DWORD reason) {
   CallInfo(line, iCall, LINECALLINFOSTATE_REASON);
 }
 
-void OfferKnownCallByCause(LINE_STRUCTURE* line, DWORD iCall, int cause, DWORD offeringMode) {
-  if (cause == kRecall) {
-    line->ActiveCall = static_cast<int>(iCall);
-    line->ConsultCall = -1;
-    SetSlotState(line, iCall, LINECALLSTATE_OFFERING, offeringMode);
-    SetReason(line, iCall, LINECALLREASON_REMINDER);
-  } else if (cause == kRedirected || cause == kDistributed) {
+bool OfferedCallCause(LINE_STRUCTURE* line, DWORD iCall, int cause) {
+  if (cause == kRedirected || cause == kDistributed) {
     SetReason(line, iCall, LINECALLREASON_REDIRECT);
   } else if (cause == kTransfer) {
     SetReason(line, iCall, LINECALLREASON_TRANSFER);
@@ -400,6 +395,18 @@ void OfferKnownCallByCause(LINE_STRUCTURE* line, DWORD iCall, int cause, DWORD o
     line->bEnteringDistributionOnUCD[iCall] = 1;
     line->bAnswerNotPossible[iCall] = 1;
   } else {
+    return false;
+  }
+  return true;
+}
+
+void OfferKnownCallByCause(LINE_STRUCTURE* line, DWORD iCall, int cause, DWORD offeringMode) {
+  if (cause == kRecall) {
+    line->ActiveCall = static_cast<int>(iCall);
+    line->ConsultCall = -1;
+    SetSlotState(line, iCall, LINECALLSTATE_OFFERING, offeringMode);
+    SetReason(line, iCall, LINECALLREASON_REMINDER);
+  } else if (!OfferedCallCause(line, iCall, cause)) {
     line->bAnswerNotPossible[iCall] = 0;
   }
   SetSlotState(line, iCall, LINECALLSTATE_OFFERING, offeringMode);

@@ -159,6 +159,10 @@ void CallInfoBatch(LINE_STRUCTURE* line, DWORD iCall, bool withTrunk);
 
 // C9: sets the reason and reports it when it changes.
 void SetReason(LINE_STRUCTURE* line, DWORD iCall, DWORD reason);
+// What the cause of an offering event says of the call: a redirection or distribution, or a
+// transfer, gives its reason; entering a distribution makes it one that cannot be answered.
+// False for any other cause, which is left to the caller.
+bool OfferedCallCause(LINE_STRUCTURE* line, DWORD iCall, int cause);
 // A known call offered again at the station, by the event's cause: a recall makes it the active
 // call and a reminder, a redirection, distribution or transfer gives its reason, entering a
 // distribution makes it one that cannot be answered, any other cause one that can. The slot is

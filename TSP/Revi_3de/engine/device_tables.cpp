@@ -356,6 +356,24 @@ void ReportSwitchIndexOutOfRange(LPCSTR where, DWORD iLine, DWORD dwSwitchID) {
                  EVENT_SWITCH_INDEX_OUT_OF_RANGE, text, sizeof dwSwitchID, &dwSwitchID);
 }
 
+LONG CheckStationSwitch(LPCSTR name, DWORD iLine, DWORD* dwSwitchID, LONG refusal) {
+  *dwSwitchID = 0;
+  if (!IsMultiNodeSystem()) return 0;
+  const DWORD sw = provider.adwSwitchID[iLine];
+  if (sw < NumberOfSwitches()) {
+    *dwSwitchID = sw;
+    return 0;
+  }
+  char text[kFormatMaxChars + 1];
+  const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name +
+                             ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
+                             "%08lxH (%ld) \n\n";
+  wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[iLine]), sw, sw);
+  DebugTrace(text);
+  ReportSwitchIndexOutOfRange((std::string("in ") + name).c_str(), iLine, sw);
+  return refusal;
+}
+
 void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallStateMode,
                   HTAPICALL htCall) {
   if (line == nullptr) return;

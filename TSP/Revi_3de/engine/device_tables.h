@@ -76,6 +76,10 @@ DWORD SwitchOfStation(DWORD iLine);
 // Writes event 1006 (the switch index of a station is out of range) with "<where> for DeviceID =
 // "<station number>"" and the index as data.
 void ReportSwitchIndexOutOfRange(LPCSTR where, DWORD iLine, DWORD dwSwitchID);
+// The check of a station's switch that an export makes in Systems 3 and 5: *dwSwitchID gets the
+// station's switch index (0 in the other systems). An index that is no node gives the export's
+// trace, event 1006 "in <name>" and `refusal`; 0 when the switch is known.
+LONG CheckStationSwitch(LPCSTR name, DWORD iLine, DWORD* dwSwitchID, LONG refusal);
 
 // Handle checks. The station index of an open line (hdLine is the record's address) or phone;
 // MAX_STATIONS when the handle is no open line or phone.

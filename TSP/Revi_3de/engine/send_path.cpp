@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "Asn1/asn1_errors.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
@@ -22,6 +23,7 @@ std::atomic<SwitchLinkAccess*> g_links{nullptr};
 constexpr DWORD EVENT_NO_LINK_OBJECT = 1010;
 constexpr DWORD EVENT_COINITIALIZE_FAILED = 1011;
 constexpr DWORD EVENT_LINK_CALL_FAILED = 1016;
+constexpr DWORD EVENT_QUEUE_FULL = 2015;
 
 IAsn1Connection* LinkOf(DWORD dwSwitchID) {
   SwitchLinkAccess* links = g_links.load();
@@ -323,6 +325,22 @@ DWORD GetQueueCurrentStatusPercentage(DWORD dwSwitchID) {
   TraceLine(text);
   CoUninitialize();
   return percent;
+}
+
+LONG CheckSendQueue(LPCSTR name, DWORD dwSwitchID, LONG refusal) {
+  const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
+  const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
+  if (percentage < maximum) return 0;
+  const std::string body = std::string(name) +
+                           ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
+                           "%lu";
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
+              percentage, maximum);
+  DebugTrace(text);
+  wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
+  Report(EVENTLOG_WARNING_TYPE, CAT_ASN1, EVENT_QUEUE_FULL, text, 0, nullptr);
+  return refusal;
 }
 
 }  // namespace revi3de

@@ -61,5 +61,9 @@ void ASN1Connector_ResetQueueHighWaterMark(DWORD dwSwitchID);
 DWORD QueuePercentage(int level, DWORD dwTransmissionInterval, DWORD dwMaxInvokeTimeOut);
 // The percentage of the switch with the configuration's interval and time-out.
 DWORD GetQueueCurrentStatusPercentage(DWORD dwSwitchID);
+// The check of the switch's send queue that an export makes before it sends: at or above the
+// configuration's invoke percentage it gives the export's trace, warning event 2015 with
+// `name`'s text and `refusal`; 0 while the queue is below it.
+LONG CheckSendQueue(LPCSTR name, DWORD dwSwitchID, LONG refusal);
 
 }  // namespace revi3de

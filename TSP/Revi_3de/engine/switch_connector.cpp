@@ -186,6 +186,16 @@ SwitchLinkState& SwitchLinks() {
   return g_switchLinks;
 }
 
+LONG CheckLineMaySend(LPCSTR name, DWORD dwSwitchID, const LINE_STRUCTURE* line) {
+  if (dadi32Config.dwEstablishCSTAMode != ESTABLISHCSTAMODE_LINE_LINEDEVSTATE) return 0;
+  if (SwitchLinks().abSwitchConnected[dwSwitchID] != 0 && line->bInService != 0) return 0;
+  DebugTrace((std::string("Revi_3de: ERROR, ") + name +
+              ", ESTABLISHCSTAMODE_LINE_LINEDEVSTATE, LINEERR_RESOURCEUNAVAIL due to CSTA Link not "
+              "established or device not in service\n")
+                 .c_str());
+  return LINEERR_RESOURCEUNAVAIL;
+}
+
 void ResetSwitchLinkState() {
   SwitchLinkState& links = SwitchLinks();
   for (DWORD i = 0; i < kMaxSwitches; ++i) {

@@ -21,6 +21,8 @@ class ROIVapdu;
 
 namespace revi3de {
 
+struct LINE_STRUCTURE;
+
 inline constexpr DWORD kMaxSwitches = 64;
 
 class CKv3_ASN1Connector : public CAsn1MfcClient {
@@ -75,6 +77,10 @@ SwitchLinkState& SwitchLinks();
 // Puts every switch into the down state (flags cleared, events reset, heartbeat -1) without
 // touching the link objects.
 void ResetSwitchLinkState();
+// The check of establish mode 2 that a line export makes before it sends: the switch's link
+// must be up and the line in service. Otherwise the export's trace and LINEERR_RESOURCEUNAVAIL;
+// 0 when it may send.
+LONG CheckLineMaySend(LPCSTR name, DWORD dwSwitchID, const LINE_STRUCTURE* line);
 
 // The switch index of a connector, or -1 when it is not in apSwitchConnector.
 int FindSwitchOf(const CKv3_ASN1Connector* connector);

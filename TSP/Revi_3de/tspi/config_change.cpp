@@ -20,6 +20,7 @@
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "TSP/Revi_3de/store/config_block_check.h"
+#include "TSP/Revi_3de/tspi/export_frame.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
@@ -31,21 +32,6 @@ namespace {
 constexpr DWORD kNoSwitch = 0xFFFFFFFF;
 constexpr std::size_t kNumberField = sizeof dadi32Config.szStationID[0];
 constexpr std::size_t kNameField = sizeof dadi32Config.szStationName[0];
-
-template <class... Args>
-void Trace(LPCSTR format, Args... args) {
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, format, args...);
-  DebugTrace(text);
-}
-
-template <class... Args>
-void NormalLineEvent(DWORD id, DWORD switchId, LPCSTR format, Args... args) {
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, format, args...);
-  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_INFORMATION_TYPE, CAT_NORMAL_LINE, id, text,
-                 sizeof switchId, &switchId);
-}
 
 template <std::size_t N>
 void CopyText(char (&to)[N], const char* from) {
@@ -113,12 +99,12 @@ struct Station {
 };
 
 void Remove(const Station& s, const CreateProcs& procs) {
-  Trace(
+  TraceFormatted(
       "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_Station_Part, removed: iLine / iPhone = "
       "%08lxH (%ld), dwDeviceIDLine = %08lxH (%ld), dwDeviceIDPhone = %08lxH (%ld), StationID = "
       "\"%s\", StationName = \"%s\"\n\n",
       s.index, s.index, s.line, s.line, s.phone, s.phone, s.key.c_str(), s.name.c_str());
-  NormalLineEvent(4044, s.switchId,
+  ReportLineEvent(CAT_NORMAL_LINE, 4044, s.switchId,
                   "LINE_REMOVE / PHONE_REMOVE for iLine / iPhone = %08lxH (%ld), dwDeviceIDLine = "
                   "%08lxH (%ld), dwDeviceIDPhone = %08lxH (%ld), StationID = \"%s\", StationName "
                   "= \"%s\"",
@@ -212,7 +198,7 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
         char* name = dadi32Config.szStationName[i];
         if (std::strncmp(name, fresh.szStationName[j], kNameField) == 0) continue;
         const DWORD phoneID = provider.adwDeviceIDPhone[i];
-        Trace(
+        TraceFormatted(
             "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_Station_Part, iLine / iPhone = "
             "%08lxH (%ld), dwDeviceIDLine = %08lxH (%ld), dwDeviceIDPhone = %08lxH (%ld), old "
             "StationName = \"%s\", new StationName = \"%s\"\n\n",
@@ -255,7 +241,7 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
     if (nextFree >= MAX_STATIONS) break;  // no room: the station is not added
     const DWORD d = nextFree;
     if (d >= dadi32Config.dwNumStations) dadi32Config.dwNumStations = d + 1;
-    Trace(
+    TraceFormatted(
         "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_Station_Part, new: iLine / iPhone / "
         "TempDeviceId = %08lxH (%ld), StationID = \"%s\", StationName = \"%s\"\n\n",
         d, d, fresh.szStationID[j], fresh.szStationName[j]);
@@ -294,12 +280,12 @@ BOOL EvaluateChangedConfiguration_Station_Part(const ZEVO_CFG_t* block, DWORD mo
       switchId = provider.adwSwitchID[d];
     }
     const DWORD thread = GetCurrentThreadId();
-    Trace(
+    TraceFormatted(
         "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_Station_Part, GetCurrentThreadId() = "
         "%08lxH (%ld), LINE_CREATE / PHONE_CREATE, TempDeviceId = %08lxH (%ld), StationID = "
         "\"%s\", StationName = \"%s\"\n\n",
         thread, thread, d, d, number.c_str(), name.c_str());
-    NormalLineEvent(4045, switchId,
+    ReportLineEvent(CAT_NORMAL_LINE, 4045, switchId,
                     "LINE_CREATE / PHONE_CREATE with TempDeviceId = %08lxH (%ld), StationID = "
                     "\"%s\", StationName = \"%s\"",
                     d, d, number.c_str(), name.c_str());
@@ -323,7 +309,7 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
         std::string("\n\nRevi_3de.TSP: EvaluateChangedConfiguration_NonStation_Part, Config "
                     "CHANGED, ") +
         what + "\n\n";
-    Trace(format.c_str(), old, now);
+    TraceFormatted(format.c_str(), old, now);
   };
   auto same = [](DWORD v) { return v; };
   setting("Heart-Beat: old dwCheckTimeOut = %ld sec., new dwCheckTimeOut = %ld sec.",
@@ -335,7 +321,7 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
     const DWORD old = ZuvovoSetting();
     if (old != fresh.dwZuvovo) {
       SetZuvovoSetting(fresh.dwZuvovo);
-      Trace(
+      TraceFormatted(
           "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_NonStation_Part, Config CHANGED, "
           "CSTA-Trace: old dwZuvovo = %d, new dwZuvovo = %ld\n\n",
           old, fresh.dwZuvovo);
@@ -375,7 +361,7 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
         what + "\n\n";
     const std::string oldLow(Field(low, sizeof low));
     const std::string oldHigh(Field(high, sizeof high));
-    Trace(format.c_str(), oldLow.c_str(), newLow, oldHigh.c_str(), newHigh);
+    TraceFormatted(format.c_str(), oldLow.c_str(), newLow, oldHigh.c_str(), newHigh);
     CopyText(low, newLow);
     CopyText(high, newHigh);
     return true;

@@ -125,14 +125,6 @@ bool RecordGiven(const void* config, DWORD size) {
   return config != nullptr && (size == kLongRecord || size == kShortRecord);
 }
 
-template <class... Args>
-void NeutralLineEvent(DWORD id, DWORD switchId, LPCSTR format, Args... args) {
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, format, args...);
-  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_INFORMATION_TYPE, CAT_NEUTRAL_LINE, id, text,
-                 sizeof switchId, &switchId);
-}
-
 // A free neutral station becomes the station of the record; a new free one is made.
 LONG Assign(const ExportFrame& frame, DWORD dwDeviceID, DWORD i, const Record& record) {
   const DWORD thread = GetCurrentThreadId();
@@ -154,10 +146,10 @@ LONG Assign(const ExportFrame& frame, DWORD dwDeviceID, DWORD i, const Record& r
     CopyText(dadi32Config.szStationID[i],
              services.FindVirtualGroupMember(provider.aszGroupCallNumber[i]));
   }
-  NeutralLineEvent(4035, provider.adwSwitchID[i],
-                   "TSPI_lineSetDevConfig with dwDeviceID = %08lxH (%ld), StationID = \"%s\", "
-                   "StationName = \"%s\",",
-                   dwDeviceID, dwDeviceID, record.number.c_str(), record.name.c_str());
+  ReportLineEvent(CAT_NEUTRAL_LINE, 4035, provider.adwSwitchID[i],
+                  "TSPI_lineSetDevConfig with dwDeviceID = %08lxH (%ld), StationID = \"%s\", "
+                  "StationName = \"%s\",",
+                  dwDeviceID, dwDeviceID, record.number.c_str(), record.name.c_str());
   LineFactory_Create_Free_Neutral_Line_And_Phone();
   return frame.Done();
 }
@@ -174,10 +166,10 @@ LONG GiveBack(const ExportFrame& frame, DWORD dwDeviceID, DWORD i) {
       "de-assigning assigned neutral line, dwDeviceID = %08lxH (%ld), StationID: \"%s\", "
       "StationName: \"%s\"\n\n",
       thread, thread, dwDeviceID, dwDeviceID, number.c_str(), name.c_str());
-  NeutralLineEvent(4036, provider.adwSwitchID[i],
-                   "TSPI_lineSetDevConfig LINE_REMOVE / PHONE_REMOVE with dwDeviceID = %08lxH "
-                   "(%ld), StationID = \"%s\", StationName = \"%s\",",
-                   dwDeviceID, dwDeviceID, number.c_str(), name.c_str());
+  ReportLineEvent(CAT_NEUTRAL_LINE, 4036, provider.adwSwitchID[i],
+                  "TSPI_lineSetDevConfig LINE_REMOVE / PHONE_REMOVE with dwDeviceID = %08lxH "
+                  "(%ld), StationID = \"%s\", StationName = \"%s\",",
+                  dwDeviceID, dwDeviceID, number.c_str(), name.c_str());
   const StartupState& state = ProviderStartup();
   if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
     phone->bRemoved = 1;

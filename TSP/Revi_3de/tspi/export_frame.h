@@ -5,8 +5,10 @@
 #include <string>
 
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
+#include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "platform/event_log.h"
 
 namespace revi3de {
 
@@ -45,6 +47,16 @@ void TraceFormatted(LPCSTR format, Args... args) {
   char text[kFormatMaxChars + 1];
   wsprintf_PS(text, format, args...);
   DebugTrace(text);
+}
+
+// Formats likewise and writes the information event `id` of `category` (the normal or the
+// neutral lines) with the text and the switch index as its data.
+template <class... Args>
+void ReportLineEvent(WORD category, DWORD id, DWORD switchId, LPCSTR format, Args... args) {
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, format, args...);
+  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_INFORMATION_TYPE, category, id, text,
+                 sizeof switchId, &switchId);
 }
 
 }  // namespace revi3de

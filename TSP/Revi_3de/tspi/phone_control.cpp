@@ -86,6 +86,42 @@ LONG SwitchAndQueue(PhoneFrame& frame, DWORD i, DWORD* sw) {
   return frame.Queue(*sw);
 }
 
+// What the hookswitch, volume and gain setters check before they write, in their order: the
+// station phone, the write preconditions (not suspended), the switch and its queue, Phase 3.
+LONG SettingPreconditions(PhoneFrame& frame, HDRVPHONE hdPhone, DWORD* i, DWORD* sw) {
+  if (const LONG refused = StationPhone(frame, hdPhone, i); refused != 0) return refused;
+  if (const LONG refused = WritePreconditions(frame, *i, true); refused != 0) return refused;
+  if (const LONG refused = SwitchAndQueue(frame, *i, sw); refused != 0) return refused;
+  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
+  return 0;
+}
+
+// The volume and gain getters: the value the phone keeps for the hookswitch device, read from
+// the given fields of its record.
+LONG GetPerHookSwitchDev(LPCSTR name, HDRVPHONE hdPhone, DWORD dwHookSwitchDev, LPDWORD lpdwValue,
+                         DWORD PHONE_STRUCTURE::*handset, DWORD PHONE_STRUCTURE::*speaker,
+                         DWORD PHONE_STRUCTURE::*headset) {
+  PhoneFrame frame(name, false);
+  DWORD i = 0;
+  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
+  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
+  const PHONE_STRUCTURE* phone = provider.apPhone[i];
+  switch (dwHookSwitchDev) {
+    case PHONEHOOKSWITCHDEV_HANDSET:
+      *lpdwValue = phone->*handset;
+      return 0;
+    case PHONEHOOKSWITCHDEV_SPEAKER:
+      *lpdwValue = phone->*speaker;
+      return 0;
+    case PHONEHOOKSWITCHDEV_HEADSET:
+      *lpdwValue = phone->*headset;
+      return 0;
+    default:
+      Trace(std::string("DADI32: ERROR,") + name + ",2\n");
+      return PHONEERR_INVALHOOKSWITCHDEV;
+  }
+}
+
 // Sends one invoke and records it for the phone under one more hold of the lock, so that an
 // answer that arrives at once finds its entry.
 template <typename Send>
@@ -271,11 +307,10 @@ LONG TSPI_phoneSetHookSwitch(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone,
                              DWORD dwHookSwitchDevs, DWORD dwHookSwitchMode) {
   PhoneFrame frame("TSPI_phoneSetHookSwitch", true);
   DWORD i = 0;
-  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
-  if (const LONG refused = WritePreconditions(frame, i, true); refused != 0) return refused;
   DWORD sw = 0;
-  if (const LONG refused = SwitchAndQueue(frame, i, &sw); refused != 0) return refused;
-  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
+  if (const LONG refused = SettingPreconditions(frame, hdPhone, &i, &sw); refused != 0) {
+    return refused;
+  }
   if (dwHookSwitchDevs < 1 || dwHookSwitchDevs > 7) {
     return frame.Refuse(PHONEERR_INVALHOOKSWITCHDEV, "3");
   }
@@ -298,30 +333,19 @@ LONG TSPI_phoneSetHookSwitch(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone,
 }
 
 LONG TSPI_phoneGetVolume(HDRVPHONE hdPhone, DWORD dwHookSwitchDev, LPDWORD lpdwVolume) {
-  PhoneFrame frame("TSPI_phoneGetVolume", false);
-  DWORD i = 0;
-  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
-  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
-  const PHONE_STRUCTURE* phone = provider.apPhone[i];
-  switch (dwHookSwitchDev) {
-    case PHONEHOOKSWITCHDEV_HANDSET: *lpdwVolume = phone->dwHandsetVolume; return 0;
-    case PHONEHOOKSWITCHDEV_SPEAKER: *lpdwVolume = phone->dwSpeakerVolume; return 0;
-    case PHONEHOOKSWITCHDEV_HEADSET: *lpdwVolume = phone->dwHeadsetVolume; return 0;
-    default:
-      Trace("DADI32: ERROR,TSPI_phoneGetVolume,2\n");
-      return PHONEERR_INVALHOOKSWITCHDEV;
-  }
+  return GetPerHookSwitchDev("TSPI_phoneGetVolume", hdPhone, dwHookSwitchDev, lpdwVolume,
+                             &PHONE_STRUCTURE::dwHandsetVolume, &PHONE_STRUCTURE::dwSpeakerVolume,
+                             &PHONE_STRUCTURE::dwHeadsetVolume);
 }
 
 LONG TSPI_phoneSetVolume(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD dwHookSwitchDev,
                          DWORD dwVolume) {
   PhoneFrame frame("TSPI_phoneSetVolume", true);
   DWORD i = 0;
-  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
-  if (const LONG refused = WritePreconditions(frame, i, true); refused != 0) return refused;
   DWORD sw = 0;
-  if (const LONG refused = SwitchAndQueue(frame, i, &sw); refused != 0) return refused;
-  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
+  if (const LONG refused = SettingPreconditions(frame, hdPhone, &i, &sw); refused != 0) {
+    return refused;
+  }
   PHONE_STRUCTURE* phone = provider.apPhone[i];
   BYTE apparatus[2];
   if (dwHookSwitchDev == PHONEHOOKSWITCHDEV_HANDSET ||
@@ -352,29 +376,18 @@ LONG TSPI_phoneSetVolume(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD dwH
 }
 
 LONG TSPI_phoneGetGain(HDRVPHONE hdPhone, DWORD dwHookSwitchDev, LPDWORD lpdwGain) {
-  PhoneFrame frame("TSPI_phoneGetGain", false);
-  DWORD i = 0;
-  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
-  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
-  const PHONE_STRUCTURE* phone = provider.apPhone[i];
-  switch (dwHookSwitchDev) {
-    case PHONEHOOKSWITCHDEV_HANDSET: *lpdwGain = phone->dwHandsetGain; return 0;
-    case PHONEHOOKSWITCHDEV_SPEAKER: *lpdwGain = phone->dwSpeakerGain; return 0;
-    case PHONEHOOKSWITCHDEV_HEADSET: *lpdwGain = phone->dwHeadsetGain; return 0;
-    default:
-      Trace("DADI32: ERROR,TSPI_phoneGetGain,2\n");
-      return PHONEERR_INVALHOOKSWITCHDEV;
-  }
+  return GetPerHookSwitchDev("TSPI_phoneGetGain", hdPhone, dwHookSwitchDev, lpdwGain,
+                             &PHONE_STRUCTURE::dwHandsetGain, &PHONE_STRUCTURE::dwSpeakerGain,
+                             &PHONE_STRUCTURE::dwHeadsetGain);
 }
 
 LONG TSPI_phoneSetGain(DRV_REQUESTID dwRequestID, HDRVPHONE hdPhone, DWORD, DWORD dwGain) {
   PhoneFrame frame("TSPI_phoneSetGain", true);
   DWORD i = 0;
-  if (const LONG refused = StationPhone(frame, hdPhone, &i); refused != 0) return refused;
-  if (const LONG refused = WritePreconditions(frame, i, true); refused != 0) return refused;
   DWORD sw = 0;
-  if (const LONG refused = SwitchAndQueue(frame, i, &sw); refused != 0) return refused;
-  if (!SpeaksPhase3()) return frame.Refuse(PHONEERR_OPERATIONUNAVAIL, "201");
+  if (const LONG refused = SettingPreconditions(frame, hdPhone, &i, &sw); refused != 0) {
+    return refused;
+  }
   PHONE_STRUCTURE* phone = provider.apPhone[i];
   const DWORD gain = dwGain != 0 ? kFullGain : 0;
   phone->dwHandsetGain = gain;

@@ -39,7 +39,6 @@ constexpr DWORD kFilterPhoneBits = kFilterHookswitch | kFilterButtons;
 constexpr DWORD kFilterOtherThanPhone = 0xFFFFFF2F;
 constexpr int32_t kOpChangeMonitorFilter = 72;
 constexpr DWORD kEventSwitchNotFound = 1006;
-constexpr DWORD kEventQueueFull = 2015;
 
 constexpr DWORD kStatusFixedSize = sizeof(PHONESTATUS);  // 104
 constexpr DWORD kDisplayRow = 24;
@@ -134,38 +133,11 @@ LONG PhoneFrame::Done(LONG result) {
 }
 
 LONG PhoneFrame::Switch(DWORD i, DWORD* dwSwitchID) {
-  *dwSwitchID = 0;
-  if (!MultiNode()) return 0;
-  const DWORD sw = provider.adwSwitchID[i];
-  if (sw < NumberOfSwitches()) {
-    *dwSwitchID = sw;
-    return 0;
-  }
-  char text[kFormatMaxChars + 1];
-  const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
-                             ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
-                             "%08lxH (%ld) \n\n";
-  wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[i]), sw, sw);
-  DebugTrace(text);
-  ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), i, sw);
-  return PHONEERR_OPERATIONFAILED;
+  return CheckStationSwitch(name_, i, dwSwitchID, PHONEERR_OPERATIONFAILED);
 }
 
 LONG PhoneFrame::Queue(DWORD dwSwitchID) {
-  const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
-  const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
-  if (percentage < maximum) return 0;
-  const std::string body = std::string(name_) +
-                           ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
-                           "%lu";
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
-              percentage, maximum);
-  DebugTrace(text);
-  wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
-  ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull, text,
-                 0, nullptr);
-  return PHONEERR_REQUESTOVERRUN;
+  return CheckSendQueue(name_, dwSwitchID, PHONEERR_REQUESTOVERRUN);
 }
 
 void PhoneFrame::Trace(const std::string& text) { DebugTrace(text.c_str()); }

@@ -36,7 +36,6 @@ namespace revi3de {
 
 namespace {
 
-constexpr DWORD kEventQueueFull = 2015;
 constexpr DWORD kEventMaxCalls = 1041;
 constexpr DWORD kEventPartnerLinkDown = 2004;
 constexpr DWORD kEstablishModeLineDevState = 2;
@@ -132,50 +131,15 @@ class Frame {
 
   // F4: the switch of the station; 0 outside the multi-node systems.
   LONG Switch(DWORD iLine, DWORD* dwSwitchID) {
-    *dwSwitchID = 0;
-    if (!MultiNode()) return 0;
-    const DWORD sw = provider.adwSwitchID[iLine];
-    if (sw >= NumberOfSwitches()) {
-      char text[kFormatMaxChars + 1];
-      const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
-                                 ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
-                                 "%08lxH (%ld) \n\n";
-      wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[iLine]), sw,
-                  sw);
-      DebugTrace(text);
-      ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), iLine, sw);
-      return LINEERR_OPERATIONFAILED;
-    }
-    *dwSwitchID = sw;
-    return 0;
+    return CheckStationSwitch(name_, iLine, dwSwitchID, LINEERR_OPERATIONFAILED);
   }
 
   // F5: the switch's send queue.
-  LONG Queue(DWORD dwSwitchID) {
-    const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
-    const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
-    if (percentage < maximum) return 0;
-    const std::string body = std::string(name_) +
-                             ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
-                             "%lu";
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
-                percentage, maximum);
-    DebugTrace(text);
-    wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull,
-                   text, 0, nullptr);
-    return LINEERR_REQUESTOVERRUN;
-  }
+  LONG Queue(DWORD dwSwitchID) { return CheckSendQueue(name_, dwSwitchID, LINEERR_REQUESTOVERRUN); }
 
   // F6: in establish mode 2 the link must be up and the device in service.
   LONG Establish(DWORD dwSwitchID, const LINE_STRUCTURE* line) {
-    if (dadi32Config.dwEstablishCSTAMode != kEstablishModeLineDevState) return 0;
-    if (SwitchLinks().abSwitchConnected[dwSwitchID] != 0 && line->bInService != 0) return 0;
-    Trace(std::string("Revi_3de: ERROR, ") + name_ +
-          ", ESTABLISHCSTAMODE_LINE_LINEDEVSTATE, LINEERR_RESOURCEUNAVAIL due to CSTA Link not "
-          "established or device not in service\n");
-    return LINEERR_RESOURCEUNAVAIL;
+    return CheckLineMaySend(name_, dwSwitchID, line);
   }
 
   // F4 to F6 in their order.

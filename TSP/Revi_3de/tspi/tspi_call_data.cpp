@@ -4,13 +4,10 @@
 // do-not-disturb go to the switch as logical-device invokes; the switch keeps their state.
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "TSP/Revi_3de/csta/dial_helpers.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
-#include "TSP/Revi_3de/diagnostics/checked_format.h"
-#include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
@@ -20,8 +17,8 @@
 #include "TSP/Revi_3de/engine/send_path.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "TSP/Revi_3de/tspi/export_frame.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
-#include "platform/event_log.h"
 #include "platform/text.h"
 
 namespace revi3de {
@@ -29,85 +26,11 @@ namespace revi3de {
 namespace {
 
 constexpr DWORD kMaxCallData = 65536;
-constexpr DWORD kEventQueueFull = 2015;
-constexpr DWORD kEstablishModeLineDevState = 2;
 constexpr int32_t kOpSetDoNotDisturb = 316;
 constexpr int32_t kOpSetForwarding = 317;
 constexpr std::size_t kAddressChars = 80;
 
-bool MultiNode() { return dadi32Config.dwSystem == 3 || dadi32Config.dwSystem == 5; }
 bool SpeaksPhase3() { return dadi32Config.dwSystem != 1 && dadi32Config.dwSystem != 4; }
-
-// The traces and the lock of one export, and the checks before it sends.
-class LineFrame {
- public:
-  explicit LineFrame(LPCSTR name) : name_(name) {
-    DebugTrace((std::string("Revi_3de: > ") + name_ + "\n").c_str());
-    lock_.emplace();
-    DebugTrace("Revi_3de: > CRITICALSECTIONFORALLTSPIAPI\n");
-  }
-  LineFrame(const LineFrame&) = delete;
-  LineFrame& operator=(const LineFrame&) = delete;
-
-  LONG Refuse(LONG code, LPCSTR suffix) {
-    DebugTrace((std::string("Revi_3de: ERROR,") + name_ + "," + suffix + "\n").c_str());
-    return code;
-  }
-  LONG Done(LONG result) {
-    DebugTrace((std::string("Revi_3de: < ") + name_ + "\n").c_str());
-    return result;
-  }
-
-  LONG Switch(DWORD iLine, DWORD* dwSwitchID) {
-    *dwSwitchID = 0;
-    if (!MultiNode()) return 0;
-    const DWORD sw = provider.adwSwitchID[iLine];
-    if (sw < NumberOfSwitches()) {
-      *dwSwitchID = sw;
-      return 0;
-    }
-    char text[kFormatMaxChars + 1];
-    const std::string format = std::string("\n\nRevi_3de.TSP: ERROR, ") + name_ +
-                               ", dwSwitchID not found for DeviceID = \"%s\", dwSwitchID = "
-                               "%08lxH (%ld) \n\n";
-    wsprintf_PS(text, format.c_str(), static_cast<LPCSTR>(dadi32Config.szStationID[iLine]), sw,
-                sw);
-    DebugTrace(text);
-    ReportSwitchIndexOutOfRange((std::string("in ") + name_).c_str(), iLine, sw);
-    return LINEERR_OPERATIONFAILED;
-  }
-
-  LONG Queue(DWORD dwSwitchID) {
-    const DWORD percentage = GetQueueCurrentStatusPercentage(dwSwitchID);
-    const DWORD maximum = dadi32Config.dwAsn1QueueMaxInvokePercentage;
-    if (percentage < maximum) return 0;
-    const std::string body = std::string(name_) +
-                             ", dwSwitchID = %08lxH (%ld), QueueCurrentStatusPercentage = %lu >= "
-                             "%lu";
-    char text[kFormatMaxChars + 1];
-    wsprintf_PS(text, ("\n\nRevi_3de.TSP: " + body + " \n\n").c_str(), dwSwitchID, dwSwitchID,
-                percentage, maximum);
-    DebugTrace(text);
-    wsprintf_PS(text, body.c_str(), dwSwitchID, dwSwitchID, percentage, maximum);
-    ReportTspEvent(nullptr, kTspEventSource, EVENTLOG_WARNING_TYPE, CAT_ASN1, kEventQueueFull,
-                   text, 0, nullptr);
-    return LINEERR_REQUESTOVERRUN;
-  }
-
-  LONG Establish(DWORD dwSwitchID, const LINE_STRUCTURE* line) {
-    if (dadi32Config.dwEstablishCSTAMode != kEstablishModeLineDevState) return 0;
-    if (SwitchLinks().abSwitchConnected[dwSwitchID] != 0 && line->bInService != 0) return 0;
-    DebugTrace((std::string("Revi_3de: ERROR, ") + name_ +
-                ", ESTABLISHCSTAMODE_LINE_LINEDEVSTATE, LINEERR_RESOURCEUNAVAIL due to CSTA Link "
-                "not established or device not in service\n")
-                   .c_str());
-    return LINEERR_RESOURCEUNAVAIL;
-  }
-
- private:
-  LPCSTR name_;
-  std::optional<EngineLock> lock_;
-};
 
 void FreeEntry(GLOBALCALL_CLIST_ENTRY* entry) {
   delete[] entry->CallLinkageID.data;
@@ -144,23 +67,23 @@ extern "C" {
 
 LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpCallData,
                           DWORD dwSize) {
-  LineFrame frame("TSPI_lineSetCallData");
+  ExportFrame frame("TSPI_lineSetCallData");
   DWORD iLine = 0;
   DWORD iCall = 0;
   if (!FindCallSlot(hdCall, &iLine, &iCall) || iLine >= dadi32Config.dwNumStations) {
-    return frame.Refuse(LINEERR_INVALCALLHANDLE, "11");
+    return frame.Refuse(LINEERR_INVALCALLHANDLE, 11);
   }
-  if (dwSize != 0 && lpCallData == nullptr) return frame.Refuse(LINEERR_INVALPARAM, "0");
-  if (dwSize > kMaxCallData) return frame.Refuse(LINEERR_NOMEM, "1");
+  if (dwSize != 0 && lpCallData == nullptr) return frame.Refuse(LINEERR_INVALPARAM, 0);
+  if (dwSize > kMaxCallData) return frame.Refuse(LINEERR_NOMEM, 1);
   LINE_STRUCTURE* line = provider.apLine[iLine];
   const OCTETS& linkage = line->globalCallLinkageID[iCall];
   const OCTETS& key = linkage.length != 0 ? linkage : line->localCallID[iCall];
   // A call the switch has not yet named has no key its data could be found by.
   if (key.length == 0 || key.length > CALLLINKAGEID_SIZE) {
-    return frame.Refuse(LINEERR_INVALCALLSTATE, "12");
+    return frame.Refuse(LINEERR_INVALCALLSTATE, 12);
   }
   DWORD sw = 0;
-  if (const LONG refused = frame.Switch(iLine, &sw); refused != 0) return refused;
+  if (LONG r = CheckStationSwitch(frame.name(), iLine, &sw, LINEERR_OPERATIONFAILED)) return r;
   BYTE keyOctets[CALLLINKAGEID_SIZE];
   const DWORD keyLength = key.length;
   std::memcpy(keyOctets, key.data, keyLength);
@@ -180,7 +103,7 @@ LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpC
         delete entry;
         delete[] keyCopy;
         delete[] data;
-        return frame.Refuse(LINEERR_NOMEM, "3");
+        return frame.Refuse(LINEERR_NOMEM, 3);
       }
       std::memcpy(keyCopy, keyOctets, keyLength);
       std::memcpy(data, lpCallData, dwSize);
@@ -213,7 +136,7 @@ LONG TSPI_lineSetCallData(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPVOID lpC
 LONG TSPI_lineForward(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD bAllAddresses,
                       DWORD dwAddressID, LPLINEFORWARDLIST const lpForwardList, DWORD,
                       HTAPICALL, LPHDRVCALL lphdConsultCall, LPLINECALLPARAMS const) {
-  LineFrame frame("TSPI_lineForward");
+  ExportFrame frame("TSPI_lineForward");
   if (hdLine == nullptr) {
     DebugTrace("Revi_3de: ERROR, TSPI_lineForward, hdLine not found,2\n");
     return LINEERR_INVALLINEHANDLE;
@@ -223,20 +146,20 @@ LONG TSPI_lineForward(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD bAllAddr
     if (ProviderStartup().bExtendedServicesAvailable) {
       for (DWORD j = 0; j < MAX_SWITCHES; ++j) {
         if (provider.apExtServicesLine[j] == static_cast<const void*>(hdLine)) {
-          return frame.Refuse(LINEERR_OPERATIONUNAVAIL, "501");
+          return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 501);
         }
       }
     }
     DebugTrace("Revi_3de: ERROR, TSPI_lineForward, hdLine not found,1\n");
     return LINEERR_INVALLINEHANDLE;
   }
-  if (bAllAddresses == 0 && dwAddressID != 0) return frame.Refuse(LINEERR_INVALADDRESSID, "5");
+  if (bAllAddresses == 0 && dwAddressID != 0) return frame.Refuse(LINEERR_INVALADDRESSID, 5);
   if (lphdConsultCall != nullptr) *lphdConsultCall = nullptr;
   LINE_STRUCTURE* line = provider.apLine[iLine];
   DWORD sw = 0;
-  if (const LONG refused = frame.Switch(iLine, &sw); refused != 0) return refused;
-  if (const LONG refused = frame.Queue(sw); refused != 0) return refused;
-  if (const LONG refused = frame.Establish(sw, line); refused != 0) return refused;
+  if (LONG r = CheckStationSwitch(frame.name(), iLine, &sw, LINEERR_OPERATIONFAILED)) return r;
+  if (LONG r = CheckSendQueue(frame.name(), sw, LINEERR_REQUESTOVERRUN)) return r;
+  if (LONG r = CheckLineMaySend(frame.name(), sw, line)) return r;
 
   // The list is read only within its own size.
   enum class Kind { kReset, kForward, kDoNotDisturb } kind = Kind::kReset;
@@ -244,18 +167,18 @@ LONG TSPI_lineForward(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD bAllAddr
   int forwardingType = 0;
   if (lpForwardList != nullptr) {
     const DWORD total = lpForwardList->dwTotalSize;
-    if (total < 2 * sizeof(DWORD)) return frame.Refuse(LINEERR_INVALPARAM, "6");
+    if (total < 2 * sizeof(DWORD)) return frame.Refuse(LINEERR_INVALPARAM, 6);
     const DWORD entries = lpForwardList->dwNumEntries;
-    if (entries > 1) return frame.Refuse(LINEERR_INVALPARAM, "6");
+    if (entries > 1) return frame.Refuse(LINEERR_INVALPARAM, 6);
     if (entries == 1) {
       constexpr DWORD kEntryEnd = 2 * sizeof(DWORD) + sizeof(LINEFORWARD);
-      if (total < kEntryEnd) return frame.Refuse(LINEERR_INVALPARAM, "6");
+      if (total < kEntryEnd) return frame.Refuse(LINEERR_INVALPARAM, 6);
       const LINEFORWARD& forward = lpForwardList->ForwardList[0];
       const DWORD size = forward.dwDestAddressSize;
       const DWORD offset = forward.dwDestAddressOffset;
       if (size != 0 && (offset > total || size > total - offset ||
                         offset % sizeof(char16_t) != 0)) {
-        return frame.Refuse(LINEERR_INVALPARAM, "7");
+        return frame.Refuse(LINEERR_INVALPARAM, 7);
       }
       if (size != 0) {
         const auto* wide = reinterpret_cast<const char16_t*>(
@@ -266,7 +189,7 @@ LONG TSPI_lineForward(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD bAllAddr
         }
         const std::string ansi = platform::WideToAnsi(text);
         if (ansi.size() >= kAddressChars || CheckDialableAddress(ansi.c_str()) != 0) {
-          return frame.Refuse(LINEERR_INVALADDRESS, "8");
+          return frame.Refuse(LINEERR_INVALADDRESS, 8);
         }
         char digits[kAddressChars] = {};
         CopyDialDigits(digits, ansi.c_str());
@@ -277,13 +200,13 @@ LONG TSPI_lineForward(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD bAllAddr
       } else if (!destination.empty()) {
         kind = Kind::kForward;
         if (SpeaksPhase3() && !ForwardingTypeOf(forward.dwForwardMode, &forwardingType)) {
-          return frame.Refuse(LINEERR_INVALPARAM, "73");
+          return frame.Refuse(LINEERR_INVALPARAM, 73);
         }
       }
     }
   }
   // A Phase 2 switch has no forwarding services: the request is refused, never left pending.
-  if (!SpeaksPhase3()) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, "201");
+  if (!SpeaksPhase3()) return frame.Refuse(LINEERR_OPERATIONUNAVAIL, 201);
 
   LPCSTR station = dadi32Config.szStationID[iLine];
   switch (kind) {
