@@ -8,7 +8,6 @@
 #include "Asn1/link_interfaces.h"
 
 constexpr BYTE PHASE2_FRAME_MARK = 0x20;
-constexpr BYTE PHASE2_LAST_KIND = 3;  // kinds 0 (login) to 3 (data)
 constexpr int PHASE2_MAX_DATA = 255;
 // The longest message each variant frames: the frame, header included, is one byte buffer.
 constexpr int PHASE3H_MAX_DATA = CCstaByteBuffer::kMaxLength - 2;
@@ -18,9 +17,9 @@ class CCstaStrategyPhase2 final : public ICstaPhaseStrategy {
  public:
   DWORD GetHeaderSize() override { return 3; }
   DWORD GetFrameLength(const BYTE* pHeader, DWORD) override { return pHeader[2] + 3u; }
-  bool IsFrameStart(const BYTE* pHeader) override {
-    return pHeader[0] == PHASE2_FRAME_MARK && pHeader[1] <= PHASE2_LAST_KIND;
-  }
+  // The mark and the length byte keep the stream in step: any length is one a frame can have,
+  // and a frame of a kind the layer does not take is refused by the layer alone.
+  bool IsFrameStart(const BYTE* pHeader) override { return pHeader[0] == PHASE2_FRAME_MARK; }
   static CCstaStrategyPhase2* Instance();
 };
 

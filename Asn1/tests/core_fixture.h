@@ -17,6 +17,12 @@ using zudazad::testing::HexWord;
 
 using Bytes = std::vector<BYTE>;
 
+// a followed by b.
+inline Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // A link that records the blocks it is given; the test plays its worker.
 class ScriptedLink final : public ICstaLink {
  public:

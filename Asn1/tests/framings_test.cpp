@@ -20,11 +20,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // One layer between a fake link and a recording sink.
 template <class Layer>
 struct LayerRig {
@@ -66,8 +61,13 @@ TEST(FramedStrategies, FrameLengthsCountTheHeader) {
     EXPECT_EQ(c.strategy->GetHeaderSize(), c.header_size);
     EXPECT_EQ(c.strategy->GetFrameLength(c.header.data(), c.header_size), c.length);
   }
+  // Only the mark tells a Phase 2 frame: a kind the layer does not take still starts one.
   const BYTE not_phase2[3] = {0x26, 0x80, 0x00};
   EXPECT_FALSE(CCstaStrategyPhase2::Instance()->IsFrameStart(not_phase2));
+  for (BYTE kind : {0x00, 0x02, 0x04, 0xFF}) {
+    const BYTE header[3] = {0x20, kind, 0x01};
+    EXPECT_TRUE(CCstaStrategyPhase2::Instance()->IsFrameStart(header)) << int{kind};
+  }
 }
 
 TEST(Phase3HX, SendPutsTheHeaderOfTheVariantInFront) {
@@ -182,6 +182,9 @@ TEST(Phase2Layer, ReceivedFrames) {
       {{0x20, 0x03, 0x02, 0xA1, 0x00}, "receive 3 2"},
       {{0x20, 0x01, 0x03, 0x02, 0x01, 0x00}, "receive 2 3"},
       {{0x20, 0x02, 0x00}, "error 8004101A"},
+      {{0x20, 0x00, 0x01, 0x01}, "error 8004101A"},
+      {{0x20, 0x04, 0x01, 0xAA}, "error 8004101A"},
+      {{0x20, 0xFF, 0x00}, "error 8004101A"},
       {{0x20, 0x03, 0x05, 0xA1, 0x00}, "error 8004101A"},
       {{0x26, 0x03, 0x02, 0xA1, 0x00}, "error 8004101A"},
       {{0x20, 0x03}, "error 8004101A"},

@@ -1,6 +1,8 @@
 // Each framing against a PBX that loses its step over TCP: a header that cannot start a frame of
 // the phase ends the connection with an error at once, after everything before it; the client
-// connects again. And the longest message each phase takes, refused at the request beyond it.
+// connects again. A Phase 2 frame whose mark and length hold but whose kind the host does not
+// take is refused alone, and the line goes on. And the longest message each phase takes,
+// refused at the request beyond it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,7 +83,7 @@ TEST(StreamStep, AHeaderThatCannotStartAFrameEndsTheConnectionAtOnce) {
     Bytes bad;  // where the next frame should begin
   } cases[] = {
       {2, {0xF5, 0xB1, 0x00}},        // no frame mark
-      {2, {0x20, 0x07, 0x00}},        // the mark, but no kind of the phase
+      {2, {0x26, 0x03, 0x02}},        // a data kind and a length behind a block mark
       {3, {0xF5, 0xB1, 0x00}},        // no block mark
       {4, {0xF5, 0xB1}},              // announces 62897 octets
       {4, {0x7F, 0xFE}},              // one octet more than a frame holds
@@ -131,6 +133,61 @@ TEST(StreamStep, AHeaderThatCannotStartAFrameEndsTheConnectionAtOnce) {
     auto got = again->WaitForMessage(kWait);
     ASSERT_TRUE(got) << what;
     EXPECT_EQ(*got, Bytes(5, 9)) << what;
+  }
+}
+
+// A Phase 2 frame with the mark and a length, of a kind the host does not take (one it only
+// sends, or none of the phase), is a bad frame: event 1001, nothing fired, and the frames behind
+// it arrive, since its length byte tells where the next one begins. The line stays up both ways.
+TEST(StreamStep, APhase2FrameOfAKindTheHostDoesNotTakeIsRefusedAloneAndTheLineGoesOn) {
+  // 255 data octets that look like frames: skipped by the length, never read as frames.
+  Bytes lookalike;
+  while (lookalike.size() < 255) {
+    for (BYTE b : {0x20, 0x03, 0x02, 0xA1, 0x00}) lookalike.push_back(b);
+  }
+  lookalike.resize(255);
+  struct Case {
+    const char* what;
+    Bytes bad;
+    bool bytewise;  // the stream in writes of one octet each
+  } cases[] = {
+      {"kind 4 with data", {0x20, 0x04, 0x01, 0xAA}, false},
+      {"kind FF without data", {0x20, 0xFF, 0x00}, false},
+      {"kind FF, 255 octets like frames", Cat({0x20, 0xFF, 0xFF}, lookalike), false},
+      {"kind 4 in single octets", {0x20, 0x04, 0x01, 0xAA}, true},
+      {"kind 0, a login request", {0x20, 0x00, 0x01, 0x01}, false},
+      {"kind 2, a logoff", {0x20, 0x02, 0x00}, false},
+  };
+  for (const Case& c : cases) {
+    Connection link(2);
+    ASSERT_TRUE(link.started) << c.what;
+    auto peer = link.Connect(0);
+    ASSERT_TRUE(peer) << c.what;
+    const Bytes data_frame = {0x20, 0x03, 0x02, 0xA1, 0x00};
+    const Bytes stream =
+        Cat(pbxsim::FrameMessage(pbxsim::Framing::kPhase2, Numbered(1)), Cat(c.bad, data_frame));
+    if (c.bytewise) {
+      ASSERT_TRUE(peer->SendSplit(stream, std::vector<size_t>(stream.size(), 1))) << c.what;
+    } else {
+      ASSERT_TRUE(peer->SendRaw(stream)) << c.what;
+    }
+    ASSERT_TRUE(PumpUntil(link.core, [&] { return link.core.received.size() == 2; })) << c.what;
+    EXPECT_EQ(link.core.Take(), (Log{"Receive 00000000 6", "event 1001", "Receive 00000000 2"}))
+        << c.what;
+    EXPECT_EQ(link.core.received[0], Numbered(1)) << c.what;
+    EXPECT_EQ(link.core.received[1], (Bytes{0xA1, 0x00})) << c.what;
+    EXPECT_TRUE(link.core.IsConnected()) << c.what;
+
+    // Both ways still: the client's message reaches the PBX and the PBX's next one arrives.
+    ASSERT_TRUE(link.core.Data(9, 5)) << c.what;
+    auto got = peer->WaitForMessage(kWait);
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_EQ(*got, Bytes(5, 9)) << c.what;
+    ASSERT_TRUE(peer->SendMessage(Numbered(2))) << c.what;
+    ASSERT_TRUE(PumpUntil(link.core, [&] { return link.core.received.size() == 3; })) << c.what;
+    EXPECT_EQ(link.core.received[2], Numbered(2)) << c.what;
+    EXPECT_EQ(link.core.Take(), (Log{"Send 00000000 9", "Receive 00000000 6"})) << c.what;
+    EXPECT_FALSE(peer->IsClosed()) << c.what;
   }
 }
 

@@ -203,11 +203,14 @@ void CSTAMsg::PrintText(std::ostream& target, bool markup, int indentStep) const
     target.write(text, static_cast<std::streamsize>(n));
     return;
   }
-  // Cut after the last whole line, so that no value is shown half.
-  std::size_t cut = n;
-  while (cut > 0 && text[cut - 1] != '\n') --cut;
+  // The text is cut where the buffer ends, whatever its lines: the mark takes the buffer's last
+  // characters, on a line of its own, so that the cut print is no longer than the buffer.
+  constexpr std::size_t kMark = sizeof kPrintCutMark - 1;
+  constexpr std::size_t kKept = kPrintTextSize - kMark - 1;
+  const std::size_t cut = n < kKept ? n : kKept;
   target.write(text, static_cast<std::streamsize>(cut));
-  target << kPrintCutMark;
+  if (cut > 0 && text[cut - 1] != '\n') target << '\n';
+  target.write(kPrintCutMark, kMark);
 }
 
 void CSTAMsg::PrintFullText(std::ostream& target, bool markup, int indentStep) const {

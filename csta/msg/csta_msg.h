@@ -52,7 +52,8 @@ class CSTAMsg : public AsnType {
                      std::size_t* consumed);
 
   // Writes the message as indented value notation to target, at most kPrintTextSize
-  // characters of it. A longer text is cut at a line end and kPrintCutMark follows it.
+  // characters. A longer text is cut to its first characters, and kPrintCutMark follows on a
+  // line of its own, within those kPrintTextSize characters.
   void PrintText(std::ostream& target, bool markup, int indentStep) const;
   // The same text, whole, however long it is.
   void PrintFullText(std::ostream& target, bool markup, int indentStep) const;

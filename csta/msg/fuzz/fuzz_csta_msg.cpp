@@ -2,14 +2,14 @@
 // contract: a failure reports the octets read and the error text, a success touches neither.
 // A message that decodes gets the checks of value_checks.h (it encodes, decodes from its
 // encoding to the same message and the same octets, copies alike), and the encode entry point
-// writes that encoding whenever it fits the working block.
+// writes that encoding whenever it fits the working block. Its print keeps the text's start
+// within the print buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <ostream>
 #include <sstream>
-#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "csta/asn1/fuzz/value_checks.h"
@@ -17,12 +17,28 @@
 
 namespace {
 
-// Swallows the printed text; the print is exercised, not kept.
-class NullBuf : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
+// The print of a message, whole or partly decoded: the whole text when it fits the print
+// buffer, else the text's start with the cut mark on a line of its own, never longer than the
+// buffer.
+void CheckPrint(const CSTA3V6::CSTAMsg& msg, bool markup, int indentStep) {
+  using CSTA3V6::CSTAMsg;
+  namespace check = CSTA3V6::fuzzcheck;
+  std::ostringstream cut;
+  std::ostringstream whole;
+  msg.PrintText(cut, markup, indentStep);
+  msg.PrintFullText(whole, markup, indentStep);
+  const std::string printed = cut.str();
+  const std::string text = whole.str();
+  check::Expect(printed.size() <= CSTAMsg::kPrintTextSize, "the print fits its buffer");
+  if (text.size() <= CSTAMsg::kPrintTextSize) {
+    check::Expect(printed == text, "a text that fits the buffer is printed whole");
+    return;
+  }
+  const std::string mark = CSTAMsg::kPrintCutMark;
+  const std::string kept = text.substr(0, CSTAMsg::kPrintTextSize - mark.size() - 1);
+  check::Expect(printed == kept + (kept.back() == '\n' ? "" : "\n") + mark,
+                "a longer text keeps its start up to the buffer, and the mark");
+}
 
 constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
 
@@ -32,15 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using CSTA3V6::CSTAMsg;
   namespace check = CSTA3V6::fuzzcheck;
   check::Subject() = "CSTAMsg";
-  NullBuf sink;
-  std::ostream out(&sink);
-
   CSTAMsg msg;
   std::ostringstream err;
   std::size_t consumed = kUnset;
   const bool ok = CSTAMsg::Decode(msg, data, size, nullptr, &err, &consumed);
-  msg.PrintText(out, false, 4);
-  msg.PrintText(out, true, 2);
+  CheckPrint(msg, false, 4);
+  CheckPrint(msg, true, 2);
 
   // The same decode below the entry point, for its code, counter and text.
   constexpr check::TypeOps kOps = check::OpsOf<CSTAMsg>();

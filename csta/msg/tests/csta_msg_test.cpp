@@ -2,6 +2,7 @@
 // error reporting, print and the version query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -234,22 +235,82 @@ TEST(PrintText, MarkupAndIndentStep) {
             "  operation-value = <INT>10</INT><CNST> (makeCall)</CNST>\n}");
 }
 
-TEST(PrintText, LongTextIsCutAtALineEndAndMarked) {
-  const CSTAMsg msg = AarqOfImplementationInformation(12000);
-  const std::string text = PrintMsg(msg);
-  const std::string mark = CSTAMsg::kPrintCutMark;
-  ASSERT_GT(text.size(), mark.size());
-  EXPECT_EQ(text.substr(text.size() - mark.size()), mark);
-  const std::string kept = text.substr(0, text.size() - mark.size());
-  EXPECT_LE(kept.size(), CSTAMsg::kPrintTextSize);
-  EXPECT_EQ(kept.substr(0, 10), "aCSE.aarq\n");
-  EXPECT_EQ(kept.back(), '\n');
-
+std::string WholeText(const CSTAMsg& msg) {
   std::ostringstream whole;
   msg.PrintFullText(whole, false, 4);
-  EXPECT_GT(whole.str().size(), CSTAMsg::kPrintTextSize);
-  EXPECT_EQ(whole.str().compare(0, kept.size(), kept), 0);
-  EXPECT_EQ(whole.str().find(mark), std::string::npos);
+  return whole.str();
+}
+
+// An AARQ that prints a line per listed context name (about 80 characters each) and one line
+// for its implementation information, 3 characters per octet; each digit of the invocation
+// identifier is one character more.
+CSTAMsg AarqOfLines(std::size_t names, std::size_t octets, int identifier) {
+  CSTAMsg msg = AarqOfImplementationInformation(octets, 0x01);
+  AARQ_apdu& aarq = Apdu<AARQ_apdu>(msg);
+  aarq.calling_AP_invocation_identifier = new AsnInt;
+  aarq.calling_AP_invocation_identifier->value = identifier;
+  if (names != 0) {
+    aarq.application_context_name_list = new AsnList<AsnOid>;
+    for (std::size_t i = 0; i < names; ++i) {
+      aarq.application_context_name_list->Append(CstaApplicationContextOid());
+    }
+  }
+  return msg;
+}
+
+// An AARQ whose whole text is size characters, most of them on its one long line.
+CSTAMsg AarqOfTextSize(std::size_t size) {
+  const std::size_t base = WholeText(AarqOfLines(0, 1, 7)).size();
+  const std::size_t extra = size - base;
+  const int identifiers[] = {7, 70, 700};
+  return AarqOfLines(0, 1 + extra / 3, identifiers[extra % 3]);
+}
+
+// A text longer than the print buffer keeps its first characters, up to the buffer: the mark
+// takes the buffer's last characters on a line of its own, and nothing goes beyond the buffer.
+// One long line keeps as much as short lines do.
+TEST(PrintText, ALongTextKeepsItsFirstCharactersUpToTheBuffer) {
+  const std::size_t kBuffer = CSTAMsg::kPrintTextSize;
+  const std::string mark = CSTAMsg::kPrintCutMark;
+  // An AARQ as received, whose implementation information is 12000 octets.
+  CSTAMsg received;
+  ASSERT_TRUE(DecodeMsg(received, AarqOctetsOfImplementationInformation(12000, 0x01)).ok);
+  struct Case {
+    const char* what;
+    CSTAMsg msg;
+    std::size_t whole;  // the whole text's size; 0: any beyond the buffer
+  } cases[] = {
+      {"one line longer than the buffer, received", received, 0},
+      {"one line longer than the buffer", AarqOfLines(0, 20000, 7), 0},
+      {"many short lines", AarqOfLines(500, 1, 7), 0},
+      {"short lines, then a long one", AarqOfLines(300, 3000, 7), 0},
+      {"one character less than the buffer", AarqOfTextSize(kBuffer - 1), kBuffer - 1},
+      {"exactly the buffer", AarqOfTextSize(kBuffer), kBuffer},
+      {"one character more than the buffer", AarqOfTextSize(kBuffer + 1), kBuffer + 1},
+      {"the buffer and a half", AarqOfTextSize(kBuffer + kBuffer / 2), kBuffer + kBuffer / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = WholeText(c.msg);
+    if (c.whole != 0) {
+      ASSERT_EQ(whole.size(), c.whole);
+    } else {
+      ASSERT_GT(whole.size(), kBuffer);
+    }
+    ASSERT_EQ(whole.find(mark), std::string::npos);
+    const std::string printed = PrintMsg(c.msg);
+    std::string expected = whole;
+    if (whole.size() > kBuffer) {
+      const std::string kept = whole.substr(0, kBuffer - mark.size() - 1);
+      expected = kept + (kept.back() == '\n' ? "" : "\n") + mark;
+    }
+    EXPECT_LE(printed.size(), kBuffer);
+    EXPECT_EQ(printed.size(), expected.size());
+    // Texts this long are compared without printing them.
+    const auto [at, _] = std::mismatch(printed.begin(), printed.end(), expected.begin(),
+                                       expected.end());
+    EXPECT_TRUE(printed == expected) << "first difference at " << (at - printed.begin());
+  }
 }
 
 TEST(Version, FillsTheThreeTexts) {

@@ -125,11 +125,11 @@ TEST(CapabilityResults, AFullReportPrintsCutWithTheMarkAndWholeOnRequest) {
   const std::string mark = CSTAMsg::kPrintCutMark;
   ASSERT_GT(cut.size(), mark.size());
   ASSERT_EQ(cut.substr(cut.size() - mark.size()), mark);
-  const std::string kept = cut.substr(0, cut.size() - mark.size());
-  EXPECT_LE(kept.size(), CSTAMsg::kPrintTextSize);
-  EXPECT_EQ(whole.compare(0, kept.size(), kept), 0);  // the cut text is the start of the whole
-  EXPECT_EQ(kept.back(), '\n');                       // cut at a line end
-  EXPECT_GT(kept.size(), CSTAMsg::kPrintTextSize - 200);
+  EXPECT_LE(cut.size(), CSTAMsg::kPrintTextSize);  // the mark within the buffer
+  // The cut text is the start of the whole, as much of it as the buffer holds beside the mark's
+  // line.
+  const std::string kept = whole.substr(0, CSTAMsg::kPrintTextSize - mark.size() - 1);
+  EXPECT_TRUE(cut == kept + (kept.back() == '\n' ? "" : "\n") + mark);
   EXPECT_NE(whole.find("deviceCaosChanged"), std::string::npos);
   EXPECT_NE(whole.find("dialableDigitsAsterix"), std::string::npos);
 }

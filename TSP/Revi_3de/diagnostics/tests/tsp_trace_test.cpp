@@ -75,6 +75,25 @@ TEST_F(TspTrace, EachMessageGoesOutAsOneTextBetweenBannerAndClosingLine) {
   EXPECT_NE(texts[0].find("\"******\""), std::string::npos);
 }
 
+// A message whose text is longer than the trace: the trace is the banner and the text's start,
+// as much as it holds. An AARQ of 12000 octets of implementation information, as received.
+TEST_F(TspTrace, AMessageLongerThanTheTraceShowsTheStartOfItsText) {
+  Bytes octets = {0x60, 0x82, 0x2E, 0xED, 0xA1, 0x07, 0x06, 0x05, 0x2B,
+                  0x0C, 0x00, 0x81, 0x5A, 0x9D, 0x82, 0x2E, 0xE0};
+  octets.resize(octets.size() + 12000, 0x01);
+  CSTAMsg msg;
+  ASSERT_TRUE(CSTAMsg::Decode(msg, octets.data(), octets.size()));
+  std::ostringstream whole;
+  msg.PrintFullText(whole, false, 4);
+  ASSERT_GT(whole.str().size(), kCstaTraceBufferSize);
+  platform::DebugOutputCapture debug;
+  TraceCstaMessage(1, msg);
+  const auto texts = debug.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts[0].size(), kCstaTraceBufferSize - 1);
+  EXPECT_TRUE(texts[0] == (kBannerIn + whole.str()).substr(0, kCstaTraceBufferSize - 1));
+}
+
 TEST_F(TspTrace, NothingReachesTheDebuggerOutputWithTheSwitchOff) {
   SetTraceSwitch(false);
   platform::DebugOutputCapture debug;
