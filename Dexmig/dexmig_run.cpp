@@ -205,8 +205,8 @@ uint16_t Run::CopyDatabaseFile(const std::string& source, const std::string& des
     if (error == 0) return 0;
     // The file that failed: the source when it cannot be read, else the destination.
     const int source_error = ReadableFile(source);
-    const Failure f = source_error != 0 ? FileFailure(source_error, source)
-                                        : FileFailure(error, destination);
+    const Failure f =
+        source_error != 0 ? FileFailure(source_error, source) : FileFailure(error, destination);
     const std::string text = std::to_string(f.number) + "\n" + f.description + "\n\n" +
                              "Database can not saved!\nDatabase update aborted!";
     switch (Prompt(text)) {

@@ -377,8 +377,9 @@ TEST_F(DexmigWindows, ProgramExitStatusTellsWhetherTheUpdateCompleted) {
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
     // Box keeps its rows whatever became of the run.
     SqliteProbe probe(OldPath());
-    EXPECT_EQ(probe.Value("SELECT group_concat(sName) FROM (SELECT sName FROM Box ORDER BY cntBox)"),
-              "Zentrale,O'Neil,Lager");
+    EXPECT_EQ(
+        probe.Value("SELECT group_concat(sName) FROM (SELECT sName FROM Box ORDER BY cntBox)"),
+        "Zentrale,O'Neil,Lager");
     EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Zzz'"), "0");
   }
 }

@@ -286,8 +286,8 @@ TEST_F(Regmirra, AStateRootThatCannotBeReachedIsNamedWithThePathAndTheReason) {
   }
   // The program says the same, as a user running it sees it.
   const std::string out = base + "/out.txt";
-  const std::string command = "ZUDAZAD_ROOT='" + file + "/root' '" + REGMIRRA_PROGRAM +
-                              "' backup >'" + out + "'";
+  const std::string command =
+      "ZUDAZAD_ROOT='" + file + "/root' '" + REGMIRRA_PROGRAM + "' backup >'" + out + "'";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1001 & 0xFF);
