@@ -1,7 +1,12 @@
 #include "Dexmig/dexmig_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +53,32 @@ std::optional<std::string> VersionOf(CDatabase& db) {
   return rows[0][0].value_or("");
 }
 
+// 0 when path is a regular file that can be read, else the errno.
+int ReadableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  }
+  ::close(fd);
+  return error;
+}
+
+// A file that could not be read or written, as the prompts show it: the system's number and
+// text, and the file.
+Failure FileFailure(int error, const std::string& path) {
+  const DWORD code = platform::Win32ErrorFromErrno(error);
+  std::string description = platform::SystemErrorText(code);
+  if (description.empty()) description = std::strerror(error);
+  return {static_cast<int32_t>(code), description + "\n" + path, "Dexmig"};
+}
+
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -74,7 +105,10 @@ Run::~Run() { Release(); }
 
 void Run::Trace(const std::string& text) {
   ui_.TraceLine(text);
-  if (ui_.CloseRequested()) throw AbortRequested{};
+  if (ui_.CloseRequested()) {
+    aborted_ = true;
+    throw AbortRequested{};
+  }
 }
 
 void Run::Report(const std::string& text) {
@@ -82,10 +116,25 @@ void Run::Report(const std::string& text) {
   Trace(text);
 }
 
+Answer Run::Prompt(const std::string& text) {
+  const Answer a = ui_.AbortRetryIgnore(text);
+  if (a == Answer::Abort) aborted_ = true;
+  if (a == Answer::Ignore) ignored_ = true;
+  return a;
+}
+
 Answer Run::Ask(const Failure& f, bool with_source) {
   std::string text = std::to_string(f.number) + "\n" + f.description;
   if (with_source) text += "\n\nin " + f.source;
-  return ui_.AbortRetryIgnore(text);
+  return Prompt(text);
+}
+
+int Run::Status() const {
+  if (aborted_) return kExitAborted;
+  if (!ran_) return kExitNotRun;
+  if (not_replaced_) return kExitNotReplaced;
+  if (ignored_) return kExitIgnored;
+  return kExitDone;
 }
 
 template <typename Step>
@@ -115,9 +164,19 @@ bool Run::Prompted(bool with_source, const char* source, Step step) {
 
 void Run::Connect(CDatabase& db, const std::string& path) {
   if (db.IsOpen()) db.Close();
+  // The driver's own text ("connect failed") names no file.
+  if (const int error = ReadableFile(path); error != 0) {
+    const Failure f = FileFailure(error, path);
+    throw CDBException(f.number, f.description);
+  }
   const std::string connect =
       std::string("Driver={") + odbc::kAccessDriver + "};DBQ=" + path + ";";
-  db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
+  try {
+    db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
+  } catch (CDBException& e) {
+    e.m_strError += "\n" + path;
+    throw;
+  }
 }
 
 bool Run::StartUp() {
@@ -144,15 +203,16 @@ uint16_t Run::CopyDatabaseFile(const std::string& source, const std::string& des
   for (;;) {
     const int error = platform::CopyFileAtomically(source, destination);
     if (error == 0) return 0;
-    const DWORD code = platform::Win32ErrorFromErrno(error);
-    std::string description = platform::SystemErrorText(code);
-    if (description.empty()) description = std::strerror(error);
-    const std::string text = std::to_string(code) + "\n" + description + "\n\n" +
+    // The file that failed: the source when it cannot be read, else the destination.
+    const int source_error = ReadableFile(source);
+    const Failure f =
+        source_error != 0 ? FileFailure(source_error, source) : FileFailure(error, destination);
+    const std::string text = std::to_string(f.number) + "\n" + f.description + "\n\n" +
                              "Database can not saved!\nDatabase update aborted!";
-    switch (ui_.AbortRetryIgnore(text)) {
+    switch (Prompt(text)) {
       case Answer::Abort:
         ui_.Information("Plesae start Setup again!");
-        return static_cast<uint16_t>(code);
+        return static_cast<uint16_t>(f.number);
       case Answer::Retry:
         continue;
       case Answer::Ignore:
@@ -303,6 +363,7 @@ void Run::RebuildOnce(const std::string& name) {
 }
 
 void Run::UpdateDatabase() {
+  ran_ = true;
   VersionResult result = kCannotUpdate;
   const bool checked = Prompted(true, "Dexmig.CheckDatabaseVersion",
                                 [&] { result = CheckDatabaseVersion(); });
@@ -331,11 +392,13 @@ void Run::UpdateDatabase() {
       Release();
       Trace("Current database can not updated!!");
       Trace("Current database Version is to small!!");
+      not_replaced_ = true;
       if (ui_.YesNo("Replace existing database by new database?\n\nConfiguration data will be "
                     "lost!")) {
         ui_.SetStatus("Copy new Database");
         Trace("Copy new Database!");
-        CopyDatabaseFile(PathOf(kUpdateFile), PathOf(kDatabaseFile));
+        // The run goes on whatever the copy gives; the exit status tells it.
+        not_replaced_ = CopyDatabaseFile(PathOf(kUpdateFile), PathOf(kDatabaseFile)) != 0;
       }
     } else {
       Report("Database has the current version!");

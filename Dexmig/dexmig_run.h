@@ -47,6 +47,15 @@ struct Failure {
   std::string source;
 };
 
+// The tool's exit status: what became of the update, for an installer that runs it.
+enum ExitStatus : int {
+  kExitDone = 0,         // the database has the newer layout: rebuilt, replaced, or already so
+  kExitAborted = 1,      // Abort on a prompt, or the main window closed during a run
+  kExitIgnored = 2,      // the run went on past a failed step answered Ignore
+  kExitNotReplaced = 3,  // the database cannot be updated and was not replaced
+  kExitNotRun = 4,       // no update ran (the main window closed before Start)
+};
+
 inline constexpr const char* kDatabaseFile = "DaruduDaveru.mdb";
 inline constexpr const char* kBackupFile = "DaruduDaveru.bak";
 inline constexpr const char* kUpdateFile = "DaruduDaveru_Update.mdb";
@@ -69,6 +78,8 @@ class Run {
   void UpdateDatabase();
   // Closes both connections (a transaction still open rolls back).
   void Release();
+  // What became of the update so far (ExitStatus).
+  int Status() const;
 
   // Copies one file over another, owner-only and atomically, under its own prompt; the error
   // number, 0 on success (or on Ignore).
@@ -92,6 +103,8 @@ class Run {
   template <typename Step>
   bool Prompted(bool with_source, const char* source, Step step);
   Answer Ask(const Failure& f, bool with_source);
+  // Shows the Abort, Retry and Ignore box and notes the answer for the exit status.
+  Answer Prompt(const std::string& text);
   void RebuildOnce(const std::string& name);
 
   Ui& ui_;
@@ -99,6 +112,10 @@ class Run {
   std::string dir_;
   std::unique_ptr<CDatabase> old_;
   std::unique_ptr<CDatabase> new_;
+  bool ran_ = false;           // an update run began
+  bool aborted_ = false;       // Abort answered, or the window closed during a run
+  bool ignored_ = false;       // a failed step answered Ignore
+  bool not_replaced_ = false;  // could not be updated, and not replaced
 };
 
 }  // namespace dexmig

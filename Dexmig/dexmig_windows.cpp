@@ -1,6 +1,7 @@
 #include "Dexmig/dexmig_windows.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -116,6 +117,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void ShowUsage() {
   ui::MessageBox(nullptr, kUsageText, "Dexmig", ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+bool HasDisplay() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform != nullptr) {
+    const std::string name = std::string(platform).substr(0, std::string(platform).find(':'));
+    if (name == "offscreen" || name == "minimal") return false;
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 void UseConsolePrompts() {

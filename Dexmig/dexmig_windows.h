@@ -84,6 +84,8 @@ class Tool : public Ui {
   void OnStart();
   // True once the tool has ended (Exit, the main window closed, Abort, an unattended run done).
   bool Ended() const { return ended_; }
+  // The process's exit status (ExitStatus): what became of the update.
+  int ExitStatus() const { return run_.Status(); }
 
   MainWindow* main_window() const { return main_.get(); }
   // The trace window, null while there is none (before the first line, after it was closed).
@@ -117,5 +119,10 @@ class Tool : public Ui {
 // Message boxes for a run without a display: each box's text goes to standard error; Abort,
 // No or OK is the answer, as no one can give another.
 void UseConsolePrompts();
+
+// Whether the process has a display to show its windows on: DISPLAY or WAYLAND_DISPLAY is set,
+// and QT_QPA_PLATFORM does not name a platform that shows nothing (offscreen, minimal).
+// Without a display QT_QPA_PLATFORM gives none: offscreen shows nothing, xcb fails to start.
+bool HasDisplay();
 
 }  // namespace dexmig

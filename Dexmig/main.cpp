@@ -1,5 +1,6 @@
 // Dexmig [-A] [-T] [-V<version>] | -? | -Help: brings the configuration database in the system
-// directory to the layout of the newer database file beside it, keeping its data.
+// directory to the layout of the newer database file beside it, keeping its data. The exit
+// status tells what became of the update (dexmig::ExitStatus).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,11 +15,10 @@
 int main(int argc, char** argv) {
   const dexmig::Options options =
       dexmig::ParseCommandLine(dexmig::ArgumentText(std::vector<std::string>(argv + 1, argv + argc)));
-  // Without a display an unattended run (or the usage box) is drawn offscreen, and its boxes
-  // go to standard error.
-  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  const bool headless = !display && std::getenv("QT_QPA_PLATFORM") == nullptr &&
-                        (options.autostart || options.usage);
+  // Without a display an unattended run (or the usage box) is drawn offscreen, whatever
+  // platform was asked for, and its boxes go to standard error: an installer that runs it
+  // never waits on a box no one sees.
+  const bool headless = !dexmig::HasDisplay() && (options.autostart || options.usage);
   if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ui::EnsureApplication();
   if (headless) dexmig::UseConsolePrompts();
@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
   }
   dexmig::Tool tool(options, platform::SystemDirectory());
   tool.Begin();
-  if (tool.Ended()) return 0;
-  return QApplication::exec();
+  if (!tool.Ended()) QApplication::exec();
+  return tool.ExitStatus();
 }

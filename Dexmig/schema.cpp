@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/odbc/database.h"
+#include "platform/odbc/db_exception.h"
 #include "platform/odbc/recordset.h"
 #include "platform/odbc/sql_text.h"
 
@@ -140,7 +141,31 @@ TableDef ReadTableDef(CDatabase& db, const std::string& table) {
   return def;
 }
 
+bool IsTypeName(std::string_view type) {
+  int depth = 0;
+  for (const char c : type) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (!(std::isalnum(u) && u < 0x80) && c != ' ' && c != ',') {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
 std::string CreateTableSql(const TableDef& def) {
+  // A type text is all of a column's definition that is not quoted: one that is no type name
+  // (a crafted or damaged file) could end the statement and start another.
+  for (const ColumnDef& c : def.columns) {
+    if (!IsTypeName(c.type)) {
+      throw CDBException(AFX_SQL_ERROR_INVALID_VALUE, "The type of column " + c.name +
+                                                          " of table " + def.name +
+                                                          " is no type name: " + c.type);
+    }
+  }
   std::string sql = "CREATE TABLE " + QuoteIdentifier(def.name) + " (";
   std::vector<const ColumnDef*> key;
   for (const ColumnDef& c : def.columns) {

@@ -50,7 +50,13 @@ std::vector<std::string> TableNames(CDatabase& db);
 std::vector<std::string> ColumnNames(CDatabase& db, const std::string& table);
 TableDef ReadTableDef(CDatabase& db, const std::string& table);
 
-// CREATE TABLE with the columns, the primary key and the UNIQUE constraints.
+// Whether a column's type text is a type name, which goes into CREATE TABLE as it stands:
+// letters, digits, blanks, commas and parentheses that close in order ("VARCHAR(255)",
+// "DECIMAL(10, 2)", "DOUBLE PRECISION"); an empty text is no type at all and is taken too.
+bool IsTypeName(std::string_view type);
+
+// CREATE TABLE with the columns, the primary key and the UNIQUE constraints. A column whose
+// type text is no type name raises CDBException (AFX_SQL_ERROR_INVALID_VALUE), naming it.
 std::string CreateTableSql(const TableDef& def);
 // CREATE INDEX of each index made by CREATE INDEX, in order.
 std::vector<std::string> CreateIndexSql(const TableDef& def);

@@ -39,6 +39,13 @@ class Tool {
 
   void Print(const std::string& text) { host_.Print(text); }
   void SystemText(DWORD code) { Print(platform::SystemErrorText(code) + "\n"); }
+  // After a failure in the state root: what stands in the way there, with the path and the
+  // system's reason, since the system text names neither. Nothing when the root is sound.
+  void StateRootCause(const std::string& registry_error = {}) {
+    std::string problem = platform::StateRootProblem();
+    if (problem.empty()) problem = registry_error;
+    if (!problem.empty()) Print("state root: " + problem + "\n");
+  }
   void Pause() {
     if (!pause_) return;
     Print("\nPress <CR> to quit\n");
@@ -88,6 +95,7 @@ class Tool {
       key_ = nullptr;
       Print(Format("\n\nERROR: no write access to registry: HKLM\\%s\n", kSubKey));
       SystemText(static_cast<DWORD>(rc));
+      StateRootCause(rc == ERROR_CANTOPEN ? platform::RegistryOpenError() : std::string());
       return Exit(1001);
     }
     const std::string file = BackupFilePath();
@@ -122,12 +130,14 @@ class Tool {
     if (error != ERROR_SUCCESS) {
       Print(Format("\n\nERROR: copying file %s to HKLM\\%s failed\n", file, kSubKey));
       SystemText(error);
+      StateRootCause();
       return Exit(41003);
     }
     if (unlink(file.c_str()) != 0) {
       const DWORD e = platform::Win32ErrorFromErrno(errno);
       Print(Format("\n\nERROR: deleting file %s failed\n", file));
       SystemText(e);
+      StateRootCause();
       return Exit(41004);
     }
     return Done();
@@ -139,7 +149,10 @@ class Tool {
       const DWORD e = platform::Win32ErrorFromErrno(cause);
       Print(Format("\n\nINFO: deleting file %s failed\n", file));
       SystemText(e);
-      if (e != ERROR_FILE_NOT_FOUND) return Exit(41005);
+      if (e != ERROR_FILE_NOT_FOUND) {
+        StateRootCause();
+        return Exit(41005);
+      }
       Pause();
     }
     platform::RegTree tree;
@@ -152,6 +165,7 @@ class Tool {
     if (error != ERROR_SUCCESS) {
       Print(Format("\n\nERROR: copying registry HKLM\\%s to file %s failed\n", kSubKey, file));
       SystemText(error);
+      StateRootCause();
       return Exit(41002);
     }
     return Done();

@@ -117,6 +117,7 @@ TEST_F(DexmigWindows, TraceShowsTheTraceWindowFirstAndDisablesTrace) {
   ASSERT_NE(tool.trace_window(), nullptr);
   EXPECT_EQ(tool.trace_window()->list()->item(3)->text().toStdString(), "Connect new database");
   EXPECT_FALSE(Rebuilt()) << "nothing before Start";
+  EXPECT_EQ(tool.ExitStatus(), dexmig::kExitNotRun);
 
   std::vector<Buttons> seen;
   tool.observe_trace = [&](const std::string&) { seen.push_back(StateOf(tool.main_window())); };
@@ -129,6 +130,7 @@ TEST_F(DexmigWindows, TraceShowsTheTraceWindowFirstAndDisablesTrace) {
   EXPECT_TRUE(Rebuilt());
   tool.main_window()->exit()->click();
   EXPECT_TRUE(tool.Ended());
+  EXPECT_EQ(tool.ExitStatus(), dexmig::kExitDone);
 }
 
 TEST_F(DexmigWindows, TraceListKeepsAtMost1501LinesAndStartsAnewWhenClosed) {
@@ -158,9 +160,11 @@ TEST_F(DexmigWindows, TraceListKeepsAtMost1501LinesAndStartsAnewWhenClosed) {
   EXPECT_EQ(tool.trace_window()->list()->geometry(), tool.trace_window()->rect());
 }
 
-const std::string kCopyPrompt =
-    "2\nThe system cannot find the file specified.\n\nDatabase can not saved!\n"
-    "Database update aborted!";
+// The backup's prompt when the database is missing.
+std::string CopyPrompt() {
+  return "2\nThe system cannot find the file specified.\n" + OldPath() +
+         "\n\nDatabase can not saved!\nDatabase update aborted!";
+}
 
 TEST_F(DexmigWindows, FailedBackupAnsweredAbortRetryOrIgnore) {
   std::string database;
@@ -193,7 +197,7 @@ TEST_F(DexmigWindows, FailedBackupAnsweredAbortRetryOrIgnore) {
     EXPECT_FALSE(tool.Ended()) << "an interactive run keeps its window";
     EXPECT_EQ(tool.main_window()->status()->text().toStdString(), c.status);
     ASSERT_EQ(boxes_.shown.size(), c.boxes);
-    EXPECT_EQ(boxes_.shown[0].text, kCopyPrompt);
+    EXPECT_EQ(boxes_.shown[0].text, CopyPrompt());
     EXPECT_EQ(boxes_.shown[0].caption, "Error");
     EXPECT_EQ(boxes_.shown[0].type, ui::MB_ABORTRETRYIGNORE | ui::MB_ICONERROR);
     EXPECT_EQ(tool.run().old_db().IsOpen(), c.connected);
@@ -222,6 +226,7 @@ TEST_F(DexmigWindows, ClosingTheMainWindowDuringARunEndsTheToolWithTheTableAsItW
   };
   tool.main_window()->start()->click();
   EXPECT_TRUE(tool.Ended());
+  EXPECT_EQ(tool.ExitStatus(), dexmig::kExitAborted);
   EXPECT_FALSE(tool.main_window()->isVisible());
   EXPECT_FALSE(Rebuilt());
   SqliteProbe probe(OldPath());
@@ -242,19 +247,27 @@ struct ProgramRun {
   std::string err;
 };
 
-// The program without a display: what it writes to standard error, and its exit status.
-ProgramRun RunProgram(const std::vector<std::string>& args) {
+// The program without a display (or with the one given): what it writes to standard error,
+// and its exit status. platform is QT_QPA_PLATFORM, nullptr for none. It waits for the
+// program's end: one that hangs fails the test by the runner's time-out.
+ProgramRun RunProgram(const std::vector<std::string>& args, const char* platform = nullptr,
+                      const char* display = nullptr) {
   const std::string err_path = SystemDir() + "/dexmig.err";
   // The caches that Qt's font and platform libraries keep until exit are no leak of the tool.
   const std::string suppressions = SystemDir() + "/lsan.supp";
   std::ofstream(suppressions) << "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\n"
                                  "leak:libQt6Widgets\nleak:libglib\nleak:libfreetype\n"
-                                 "leak:libgobject\n";
+                                 "leak:libgobject\nleak:libxcb\nleak:libX11\n";
   const pid_t pid = fork();
   if (pid == 0) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    if (display != nullptr) setenv("DISPLAY", display, 1);
+    if (platform != nullptr) {
+      setenv("QT_QPA_PLATFORM", platform, 1);
+    } else {
+      unsetenv("QT_QPA_PLATFORM");
+    }
     // Quoted: the sanitizers part their options at blanks, and the path may hold some.
     setenv("LSAN_OPTIONS", ("suppressions='" + suppressions + "'").c_str(), 1);
     const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -274,41 +287,100 @@ ProgramRun RunProgram(const std::vector<std::string>& args) {
   return r;
 }
 
+// Whatever platform is asked for, a run without a display ends by itself: the usage box and
+// every prompt go to standard error, answered OK, Abort or No.
 TEST_F(DexmigWindows, ProgramWithoutADisplayRunsUnattendedAndPutsItsBoxesOnStandardError) {
   struct Case {
     std::vector<std::string> args;
     bool remove_database;
     std::vector<std::string> err_has;
+    int status;
     bool rebuilt;
     bool backup;
     const char* version;  // written by the run, or nullptr
   };
   const Case cases[] = {
-      {{"-?"}, false, {"Dexmig: -T = Trace-Window\n-A = Autostart database update\n"}, false, false,
-       nullptr},
-      {{"-Help"}, false, {"-V[Version] = Database version"}, false, false, nullptr},
+      {{"-?"}, false, {"Dexmig: -T = Trace-Window\n-A = Autostart database update\n"}, 0, false,
+       false, nullptr},
+      {{"-Help"}, false, {"-V[Version] = Database version"}, 0, false, false, nullptr},
       // The version runs up to the next "-": one blank included.
-      {{"-V4.0.20", "-A"}, false, {}, true, true, "4.0.20 "},
+      {{"-V4.0.20", "-A"}, false, {}, dexmig::kExitDone, true, true, "4.0.20 "},
       // A box it cannot show counts as Abort.
-      {{"-A"}, true, {"Error: " + kCopyPrompt, "Dexmig: Plesae start Setup again!"}, false, false,
-       nullptr},
+      {{"-A"}, true, {"Error: " + CopyPrompt(), "Dexmig: Plesae start Setup again!"},
+       dexmig::kExitAborted, false, false, nullptr},
+  };
+  struct Display {
+    const char* platform;
+    const char* display;
+  };
+  // xcb fails to start without a display; offscreen with one still shows nothing.
+  const Display displays[] = {{nullptr, nullptr}, {"offscreen", nullptr}, {"xcb", nullptr},
+                              {"offscreen", ":77"}};
+  for (const Display& d : displays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[0] + " QT_QPA_PLATFORM=" + (d.platform ? d.platform : "(unset)") +
+                   " DISPLAY=" + (d.display ? d.display : "(unset)"));
+      dexmig::testing::WriteFixtureFiles();
+      if (c.remove_database) std::filesystem::remove(OldPath());
+      const ProgramRun r = RunProgram(c.args, d.platform, d.display);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      for (const std::string& s : c.err_has) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+      EXPECT_EQ(std::filesystem::exists(BackupPath()), c.backup);
+      if (c.remove_database) {
+        EXPECT_FALSE(std::filesystem::exists(OldPath()));
+        continue;
+      }
+      EXPECT_EQ(Rebuilt(), c.rebuilt);
+      SqliteProbe probe(OldPath());
+      EXPECT_EQ(probe.Value("SELECT sTxt FROM INI WHERE sItem = 'DBVersion'"),
+                c.version != nullptr ? c.version : "4.0.15");
+    }
+  }
+}
+
+// An installer tells from the exit status whether the update completed; a failure names
+// what failed on standard error.
+TEST_F(DexmigWindows, ProgramExitStatusTellsWhetherTheUpdateCompleted) {
+  struct Case {
+    const char* what;
+    std::string new_script;
+    const char* old_version;  // nullptr: as the fixture has it
+    bool remove_update;
+    int status;
+    std::string err_has;
+  };
+  const Case cases[] = {
+      {"update", dexmig::testing::NewScript(), nullptr, false, dexmig::kExitDone, ""},
+      {"current", dexmig::testing::OldScript(), nullptr, false, dexmig::kExitDone, ""},
+      {"crafted type",
+       dexmig::testing::NewScript() + "CREATE TABLE Zzz(a 'x); DROP TABLE Box; --', b INTEGER);\n",
+       nullptr, false, dexmig::kExitAborted,
+       "Error: 1012\nThe type of column a of table Zzz is no type name: x); DROP TABLE Box; --\n"
+       "\nin Dexmig.UpdateTable\n"},
+      {"no update file", dexmig::testing::NewScript(), nullptr, true, dexmig::kExitAborted,
+       "Error: 2\nThe system cannot find the file specified.\n" + dexmig::testing::NewPath() +
+           "\n"},
+      {"too old, not replaced", dexmig::testing::NewScript(), "4.0.14", false,
+       dexmig::kExitNotReplaced,
+       "Dexmig: Replace existing database by new database?\n\nConfiguration data will be lost!\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    dexmig::testing::WriteFixtureFiles();
-    if (c.remove_database) std::filesystem::remove(OldPath());
-    const ProgramRun r = RunProgram(c.args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const std::string& s : c.err_has) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
-    EXPECT_EQ(std::filesystem::exists(BackupPath()), c.backup);
-    if (c.remove_database) {
-      EXPECT_FALSE(std::filesystem::exists(OldPath()));
-      continue;
+    SCOPED_TRACE(c.what);
+    dexmig::testing::WriteFixtureFiles(dexmig::testing::OldScript(), c.new_script);
+    if (c.old_version != nullptr) {
+      SqliteProbe(OldPath()).Exec(std::string("UPDATE INI SET sTxt = '") + c.old_version +
+                                  "' WHERE sItem = 'DBVersion'");
     }
-    EXPECT_EQ(Rebuilt(), c.rebuilt);
+    if (c.remove_update) std::filesystem::remove(dexmig::testing::NewPath());
+    const ProgramRun r = RunProgram({"-A"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    // Box keeps its rows whatever became of the run.
     SqliteProbe probe(OldPath());
-    EXPECT_EQ(probe.Value("SELECT sTxt FROM INI WHERE sItem = 'DBVersion'"),
-              c.version != nullptr ? c.version : "4.0.15");
+    EXPECT_EQ(
+        probe.Value("SELECT group_concat(sName) FROM (SELECT sName FROM Box ORDER BY cntBox)"),
+        "Zentrale,O'Neil,Lager");
+    EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Zzz'"), "0");
   }
 }
 

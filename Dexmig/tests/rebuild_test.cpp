@@ -12,6 +12,7 @@
 #include "Dexmig/tests/dexmig_fixture.h"
 #include "platform/file_replace.h"
 #include "platform/odbc/database.h"
+#include "platform/odbc/db_exception.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string Definition(const std::string& path, const std::string& table) {
 class DexmigRebuild : public ::testing::Test {
  protected:
   void SetUp() override { dexmig::testing::WriteFixtureFiles(); }
-  // Start-up and the update run as -A runs them.
+  // Start-up and the update run as -A runs them; status_ is the exit status they give.
   void RunAll(dexmig::Options options = {}) {
     dexmig::Run run(ui_, options, dexmig::testing::SystemDir());
     try {
@@ -45,8 +46,10 @@ class DexmigRebuild : public ::testing::Test {
     } catch (const dexmig::AbortRequested&) {
       ADD_FAILURE() << "aborted after: " << (ui_.prompts.empty() ? "" : ui_.prompts.back());
     }
+    status_ = run.Status();
   }
   ScriptedUi ui_;
+  int status_ = -1;
 };
 
 TEST_F(DexmigRebuild, TablesTakeTheNewDefinitionAndKeepEveryRowByName) {
@@ -54,6 +57,7 @@ TEST_F(DexmigRebuild, TablesTakeTheNewDefinitionAndKeepEveryRowByName) {
   ASSERT_EQ(platform::ReadWholeFile(OldPath(), &before), 0);
   RunAll();
   EXPECT_TRUE(ui_.prompts.empty()) << ui_.prompts.front();
+  EXPECT_EQ(status_, dexmig::kExitDone);
 
   // The backup is the database as it was, owner-only.
   std::string backup;
@@ -185,6 +189,7 @@ TEST_F(DexmigFailingRebuild, IgnoreLeavesTheTableAsItWasAndGoesOn) {
   EXPECT_NE(ui_.prompts[0].find("NOT NULL"), std::string::npos) << ui_.prompts[0];
   EXPECT_NE(ui_.prompts[0].find("\n\nin Dexmig.UpdateTable"), std::string::npos);
   ExpectBoxAsItWas();
+  EXPECT_EQ(status_, dexmig::kExitIgnored) << "the update did not complete";
   // The other tables were rebuilt and the version written.
   SqliteProbe probe(OldPath());
   EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Pair'"), "1");
@@ -196,6 +201,7 @@ TEST_F(DexmigFailingRebuild, AbortEndsTheRunWithTheTableAsItWas) {
   dexmig::Run run(ui_, {}, dexmig::testing::SystemDir());
   ASSERT_TRUE(run.StartUp());
   EXPECT_THROW(run.UpdateDatabase(), dexmig::AbortRequested);
+  EXPECT_EQ(run.Status(), dexmig::kExitAborted);
   run.Release();
   ExpectBoxAsItWas();
   SqliteProbe probe(OldPath());
@@ -206,7 +212,9 @@ TEST_F(DexmigRebuild, ClosingTheWindowMidTableStopsWithTheTableAsItWas) {
   ui_.close_at = "Copy data from TMP_Box to Box";
   dexmig::Run run(ui_, {}, dexmig::testing::SystemDir());
   ASSERT_TRUE(run.StartUp());
+  EXPECT_EQ(run.Status(), dexmig::kExitNotRun);
   EXPECT_THROW(run.UpdateDatabase(), dexmig::AbortRequested);
+  EXPECT_EQ(run.Status(), dexmig::kExitAborted);
   run.Release();
   SqliteProbe probe(OldPath());
   EXPECT_EQ(probe.Value("SELECT group_concat(sName) FROM (SELECT sName FROM Box ORDER BY cntBox)"),
@@ -244,6 +252,127 @@ TEST_F(DexmigRebuild, AKilledRebuildLeavesTheDatabaseWhole) {
   }
 }
 
+// The update file is outside input: a column type or an index text that would end its
+// statement and start another fails that table's rebuild as any SQL error does (rolled back,
+// prompted) and runs none of it.
+TEST_F(DexmigRebuild, ACraftedUpdateFileFailsThatTableAndRunsNoneOfItsText) {
+  struct Case {
+    const char* what;
+    std::string new_script;
+    std::string craft;  // run on the update file afterwards
+    std::string prompt;
+    bool box_rebuilt;
+  };
+  const Case cases[] = {
+      {"a column type",
+       dexmig::testing::NewScript() + "CREATE TABLE Zzz(a 'x); DROP TABLE Box; --', b INTEGER);\n",
+       "",
+       "1012\nThe type of column a of table Zzz is no type name: x); DROP TABLE Box; --\n\n"
+       "in Dexmig.UpdateTable",
+       true},
+      // SQLite reads only the first statement of a schema text, so a tail rides along unseen.
+      {"an index text",
+       dexmig::testing::NewScript() + "CREATE INDEX [BoxSum] ON [Box] ([iKeep] + 0);\n",
+       "PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = sql || '; DROP TABLE Gone'"
+       " WHERE name = 'BoxSum'",
+       "1014\nThe SQL text holds more than one statement; only one is run at a time.\n\n"
+       "in Dexmig.UpdateTable",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dexmig::testing::WriteFixtureFiles(dexmig::testing::OldScript(), c.new_script);
+    if (!c.craft.empty()) SqliteProbe(NewPath()).Exec(c.craft);
+    ui_ = {};
+    ui_.answers = {Answer::Ignore};
+    RunAll();
+    ASSERT_EQ(ui_.prompts, std::vector<std::string>{c.prompt});
+    EXPECT_EQ(status_, dexmig::kExitIgnored);
+    SqliteProbe probe(OldPath());
+    EXPECT_EQ(probe.Rows("SELECT cntBox, sName FROM Box ORDER BY cntBox"),
+              (Rows{{"1", "Zentrale"}, {"2", "O'Neil"}, {"7", "Lager"}}));
+    EXPECT_EQ(probe.Value("SELECT count(*) FROM pragma_table_info('Box') WHERE name = 'iNew'"),
+              c.box_rebuilt ? "1" : "0");
+    EXPECT_EQ(probe.Value("SELECT a FROM Gone"), "42");
+    EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name IN ('Zzz', 'BoxSum')"
+                          " OR name LIKE 'TMP%'"),
+              "0");
+    EXPECT_EQ(probe.Value("PRAGMA integrity_check"), "ok");
+  }
+}
+
+// Table T with an INTEGER column and a column c of the type given.
+dexmig::TableDef TableWithType(const char* type) {
+  dexmig::TableDef def;
+  def.name = "T";
+  def.columns.resize(2);
+  def.columns[0].name = "ok";
+  def.columns[0].type = "INTEGER";
+  def.columns[1].name = "c";
+  def.columns[1].type = type;
+  return def;
+}
+
+TEST(DexmigSchema, TypeTextsGoIntoCreateTableOnlyWhenTheyAreTypeNames) {
+  for (const char* type : {"", "INTEGER", "VARCHAR(255)", "DECIMAL(10, 2)", "DOUBLE PRECISION",
+                           "my type (1) (2)"}) {
+    EXPECT_EQ(dexmig::CreateTableSql(TableWithType(type)),
+              std::string("CREATE TABLE \"T\" (\"ok\" INTEGER, \"c\"") + (*type ? " " : "") +
+                  type + ")");
+  }
+  for (const char* type : {"x); DROP TABLE Box; --", "INTEGER)", "INTEGER) (", "VARCHAR(5",
+                           "INT;", "TEXT'", "TEXT\"", "INT -- c", "INT /* c */", "NUMERIC(5,-2)",
+                           "TEXT\n", "\xC3\x84"}) {
+    try {
+      dexmig::CreateTableSql(TableWithType(type));
+      ADD_FAILURE() << "taken: " << type;
+    } catch (const CDBException& e) {
+      EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_INVALID_VALUE);
+      EXPECT_EQ(e.m_strError, std::string("The type of column c of table T is no type name: ") +
+                                  type);
+    }
+  }
+}
+
+// A database file that is missing or cannot be read is named in the prompt, with the reason.
+TEST_F(DexmigRebuild, AMissingOrUnreadableFileIsNamedInItsPrompt) {
+  struct Case {
+    const char* what;
+    std::string path;
+    bool directory;  // a folder in the file's place
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"update file missing", NewPath(), false,
+       "2\nThe system cannot find the file specified.\n" + NewPath()},
+      {"update file a folder", NewPath(), true, "5\nAccess is denied.\n" + NewPath()},
+      {"database missing", OldPath(), false,
+       "2\nThe system cannot find the file specified.\n" + OldPath() +
+           "\n\nDatabase can not saved!\nDatabase update aborted!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dexmig::testing::WriteFixtureFiles();
+    std::filesystem::remove(c.path);
+    if (c.directory) std::filesystem::create_directory(c.path);
+    ScriptedUi ui;
+    dexmig::Run run(ui, {}, dexmig::testing::SystemDir());
+    const bool aborted = [&] {
+      try {
+        run.StartUp();
+        return false;
+      } catch (const dexmig::AbortRequested&) {
+        return true;
+      }
+    }();
+    ASSERT_FALSE(ui.prompts.empty());
+    EXPECT_EQ(ui.prompts[0], c.prompt);
+    EXPECT_EQ(run.Status(), dexmig::kExitAborted);
+    EXPECT_EQ(aborted, c.path == NewPath()) << "the backup's prompt ends only the start-up";
+    std::filesystem::remove_all(c.path);
+  }
+}
+
 TEST_F(DexmigRebuild, AnOldDatabaseThatCannotBeUpdatedIsReplacedOnlyOnYes) {
   struct Case {
     const char* version;
@@ -267,6 +396,7 @@ TEST_F(DexmigRebuild, AnOldDatabaseThatCannotBeUpdatedIsReplacedOnlyOnYes) {
       dexmig::Run run(ui, {}, dexmig::testing::SystemDir());
       ASSERT_TRUE(run.StartUp());
       run.UpdateDatabase();
+      EXPECT_EQ(run.Status(), c.replaced ? dexmig::kExitDone : dexmig::kExitNotReplaced);
     }
     ASSERT_EQ(ui.questions, std::vector<std::string>{
                                 "Replace existing database by new database?\n\n"
@@ -286,6 +416,7 @@ TEST_F(DexmigRebuild, CurrentVersionChangesNothing) {
   }
   RunAll();
   EXPECT_EQ(ui_.status.back(), "Database has the current version!");
+  EXPECT_EQ(status_, dexmig::kExitDone);
   SqliteProbe probe(OldPath());
   EXPECT_EQ(probe.Value("SELECT count(*) FROM pragma_table_info('Box') WHERE name = 'iOld'"), "1");
 }
@@ -298,6 +429,7 @@ TEST_F(DexmigRebuild, AFailedVersionCheckIsPromptedWithItsSource) {
   ui_.answers = {Answer::Ignore};
   RunAll();
   ASSERT_EQ(ui_.prompts, std::vector<std::string>{"6\nOverflow\n\nin Dexmig.CheckDatabaseVersion"});
+  EXPECT_EQ(status_, dexmig::kExitIgnored);
   EXPECT_EQ(ui_.trace.back(), "");
   EXPECT_EQ(ui_.trace[ui_.trace.size() - 2], "Check Database Version");
 }

@@ -234,6 +234,69 @@ TEST_F(Regmirra, FailedPlatformTestIsToldAndTakenAs32Bit) {
   EXPECT_EQ(host_.reads_, 1);
 }
 
+// The state root as ZUDAZAD_ROOT names it for its lifetime.
+class ScopedRoot {
+ public:
+  explicit ScopedRoot(const std::string& root) : previous_(std::getenv("ZUDAZAD_ROOT")) {
+    setenv("ZUDAZAD_ROOT", root.c_str(), 1);
+  }
+  ~ScopedRoot() { setenv("ZUDAZAD_ROOT", previous_.c_str(), 1); }
+
+ private:
+  std::string previous_;
+};
+
+// A state root that cannot be reached is named with the reason, whichever step meets it.
+TEST_F(Regmirra, AStateRootThatCannotBeReachedIsNamedWithThePathAndTheReason) {
+  const std::string base = platform::StateRoot();
+  const std::string file = base + "/a file";
+  std::ofstream(file) << "x";
+  // A root whose system folder is a file: the registry opens, the backup file cannot be reached.
+  const std::string no_system = base + "/no system";
+  std::filesystem::create_directory(no_system);
+  std::ofstream(no_system + "/system") << "x";
+  const std::string backup = no_system + "/system/Revi_3de-RegistryBackup";
+  const std::string key = "HKLM\\SOFTWARE\\Zudazad\\Revi_3de";
+  const std::string no_key = k32 + "\n\nERROR: no write access to registry: " + key + "\n" +
+                             "The configuration registry key could not be opened.\n";
+  const std::string no_path = "The system cannot find the path specified.\n";
+  struct Case {
+    std::string root;
+    std::string arg;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {file + "/root", "backup", 1001,
+       no_key + "state root: cannot create " + file + "/root: Not a directory\n"},
+      {file, "restore", 1001, no_key + "state root: cannot create " + file + ": File exists\n"},
+      {no_system, "backup", 41005,
+       k32 + "\n\nINFO: deleting file " + backup + " failed\n" + no_path +
+           "state root: cannot create " + no_system + "/system: File exists\n"},
+      {no_system, "restore", 41003,
+       k32 + "\n\nERROR: copying file " + backup + " to " + key + " failed\n" + no_path +
+           "state root: cannot create " + no_system + "/system: File exists\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.arg);
+    ScopedRoot root(c.root);
+    FakeHost host;
+    EXPECT_EQ(regmirra::Run({c.arg}, host), c.code);
+    EXPECT_EQ(host.out_, c.text);
+  }
+  // The program says the same, as a user running it sees it.
+  const std::string out = base + "/out.txt";
+  const std::string command =
+      "ZUDAZAD_ROOT='" + file + "/root' '" + REGMIRRA_PROGRAM + "' backup >'" + out + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1001 & 0xFF);
+  std::string printed;
+  ASSERT_EQ(platform::ReadWholeFile(out, &printed), 0);
+  EXPECT_EQ(printed, cases[0].text);
+  EXPECT_TRUE(KeyNow() == Sample()) << "the test's own state root is untouched";
+}
+
 TEST_F(Regmirra, ProgramExitStatusCarriesTheCodeLowBits) {
   struct Case {
     std::vector<std::string> args;

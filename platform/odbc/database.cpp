@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string_view>
 
+#include <sqlite3.h>
+
 #include "platform/odbc/db_exception.h"
 #include "platform/odbc/odbc_internal.h"
 #include "platform/odbc/odbc_setup.h"
@@ -163,6 +165,44 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
 
 }  // namespace odbc
 
+namespace {
+
+// Whether text holds at most one statement. The driver runs a text of definitions (CREATE,
+// DROP ...) statement by statement to its end, so a name or type that closes a statement could
+// start another. A statement ends at the first ";" after which SQLite's own tokenizer takes the
+// text so far as complete (not in a literal, a quoted name, a comment or a trigger's body);
+// after it only blanks, comments and further ";" may follow.
+bool IsOneStatement(const char* sql) {
+  if (sql == nullptr) return true;
+  const std::string text = sql;
+  for (std::size_t end = text.find(';'); end != std::string::npos; end = text.find(';', end + 1)) {
+    if (sqlite3_complete(text.substr(0, end + 1).c_str()) == 0) continue;
+    std::size_t i = end + 1;
+    while (i < text.size()) {
+      if (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == ';') {
+        ++i;
+      } else if (text.compare(i, 2, "--") == 0) {
+        i = text.find('\n', i);
+        if (i == std::string::npos) return true;
+      } else if (text.compare(i, 2, "/*") == 0) {
+        i = text.find("*/", i + 2);
+        if (i == std::string::npos) return true;
+        i += 2;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+  return true;
+}
+
+void CheckOneStatement(const char* sql) {
+  if (!IsOneStatement(sql)) ThrowDBException(AFX_SQL_ERROR_MULTIPLE_STATEMENTS);
+}
+
+}  // namespace
+
 CDatabase::CDatabase() = default;
 
 CDatabase::~CDatabase() { Close(); }
@@ -211,6 +251,7 @@ void CDatabase::Close() {
 
 void CDatabase::ExecuteSQL(const char* lpszSQL) {
   if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
+  CheckOneStatement(lpszSQL);
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &stmt), SQL_HANDLE_DBC, m_hdbc);
   SQLRETURN rc =
@@ -228,6 +269,7 @@ void CDatabase::ExecuteSQL(const char* lpszSQL) {
 
 void CDatabase::ExecuteSQL(const char* lpszSQL, const std::vector<std::string>& params) {
   if (!IsOpen()) ThrowDBException(AFX_SQL_ERROR_CONNECT_FAIL);
+  CheckOneStatement(lpszSQL);
   for (const std::string& p : params) {
     if (p.find('\0') != std::string::npos) ThrowDBException(AFX_SQL_ERROR_INVALID_VALUE);
   }

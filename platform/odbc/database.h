@@ -33,7 +33,8 @@ class CDatabase {
   // "ODBC;" and the connection string as given to OpenEx.
   const std::string& GetConnect() const { return m_strConnect; }
 
-  // Runs one statement that returns no rows.
+  // Runs one statement that returns no rows. A text that holds more than one statement is
+  // refused (AFX_SQL_ERROR_MULTIPLE_STATEMENTS) before any of it runs.
   void ExecuteSQL(const char* lpszSQL);
   // The same with each "?" of the statement bound, in order, to one text of params, which
   // goes in as it is (quotes included). Text with an embedded NUL is refused

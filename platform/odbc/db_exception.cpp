@@ -38,6 +38,8 @@ const char* TextOf(int32_t retCode) {
     case AFX_SQL_ERROR_ROW_CHANGED:
       return "The row was changed by another user since it was read; read it again and repeat "
              "the change.";
+    case AFX_SQL_ERROR_MULTIPLE_STATEMENTS:
+      return "The SQL text holds more than one statement; only one is run at a time.";
     default:
       return "Database error.";
   }

@@ -22,6 +22,8 @@ enum : int32_t {
   AFX_SQL_ERROR_INVALID_VALUE = 1012,
   // Update of a row that another recordset or process changed (or removed) since it was read.
   AFX_SQL_ERROR_ROW_CHANGED = 1013,
+  // A text given as one statement holds more than one.
+  AFX_SQL_ERROR_MULTIPLE_STATEMENTS = 1014,
 };
 
 // A failure of the database layer: the return code, the error text and, for failures the

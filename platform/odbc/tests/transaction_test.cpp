@@ -84,3 +84,58 @@ TEST_F(TransactionTest, BoundTextsGoInAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver runs every statement of a text of definitions; the layer runs one statement, or
+// refuses the text before any of it runs.
+TEST_F(TransactionTest, ATextOfMoreThanOneStatementIsRefusedAndNoneOfItRuns) {
+  db_.ExecuteSQL("INSERT INTO T (s) VALUES ('kept')");
+  const char* refused[] = {
+      "CREATE TABLE Zzz (\"a\" x); DROP TABLE T; --, \"b\" INTEGER)",
+      "CREATE INDEX Ix ON T (s);\nDROP TABLE T;",
+      "DROP TABLE IF EXISTS Zzz; DROP TABLE T",
+      "INSERT INTO T (s) VALUES ('x'); DROP TABLE T",
+      "INSERT INTO T (s) VALUES ('x');DROP TABLE T;",
+      "INSERT INTO T (s) VALUES ('x') ; -- the next line\nDROP TABLE T",
+      "INSERT INTO T (s) VALUES ('a;b'); DELETE FROM T /* ; */",
+      "CREATE TRIGGER Tr AFTER INSERT ON T BEGIN DELETE FROM T; END; DROP TABLE T",
+  };
+  for (const char* sql : refused) {
+    SCOPED_TRACE(sql);
+    try {
+      db_.ExecuteSQL(sql);
+      ADD_FAILURE() << "ran";
+    } catch (const CDBException& e) {
+      EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_MULTIPLE_STATEMENTS) << e.m_strError;
+    }
+    EXPECT_THROW(db_.ExecuteSQL(sql, {}), CDBException) << "with parameters";
+    EXPECT_EQ(Rows(), "kept");
+    odbc::testing::SqliteProbe probe(path_);
+    EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name <> 'T' AND "
+                          "name NOT LIKE 'sqlite%'"),
+              "0");
+  }
+  // One statement, whatever its literals, names and comments hold, and blanks and comments
+  // after it.
+  const char* taken[] = {
+      "INSERT INTO T (s) VALUES ('a;b');",
+      "INSERT INTO [T] (\"s\") VALUES ('c;');",
+      "CREATE INDEX Ix ON T (s); -- ; DROP TABLE T",
+      "CREATE INDEX \"I;x\" ON T (s) /* ; DROP TABLE T */ ;\n ;",
+  };
+  for (const char* sql : taken) EXPECT_NO_THROW(db_.ExecuteSQL(sql)) << sql;
+  EXPECT_EQ(Rows(), "kept,a;b,c;");
+  odbc::testing::SqliteProbe probe(path_);
+  EXPECT_EQ(probe.Value("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                        "type = 'index' ORDER BY name)"),
+            "I;x,Ix");
+  // A trigger's statements belong to it.
+  EXPECT_NO_THROW(db_.ExecuteSQL(
+      "CREATE TRIGGER Tr AFTER INSERT ON T BEGIN UPDATE T SET s = s || '!' WHERE cntT = "
+      "new.cntT; END;"));
+  db_.ExecuteSQL("INSERT INTO T (s) VALUES (?)", {"f"});
+  EXPECT_EQ(Rows(), "kept,a;b,c;,f!");
+}
+
+}  // namespace
