@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/state_root.h"
@@ -31,7 +32,27 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
+// Whether path lies in dir or below it (neither needs to exist).
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path relative = std::filesystem::weakly_canonical(path, ec).lexically_relative(
+      std::filesystem::weakly_canonical(dir, ec));
+  return !ec && !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
 }  // namespace
+
+void UseDemoStateRoot(const char* demo) {
+  const std::filesystem::path build = ZUDAZAD_BUILD_DIR;
+  const char* named = std::getenv("ZUDAZAD_ROOT");
+  if (named != nullptr && *named != '\0' && Inside(named, build)) return;
+  const std::string own = (build / "state").string();
+  if (named != nullptr && *named != '\0') {
+    std::fprintf(stderr, "%s: ZUDAZAD_ROOT=%s lies outside the build folder %s: left alone, the "
+                 "demo runs in %s\n", demo, named, build.c_str(), own.c_str());
+  }
+  ::setenv("ZUDAZAD_ROOT", own.c_str(), 1);
+}
 
 DemoLog::DemoLog(const std::string& name, int argc, char** argv)
     : name_(name), tracing_(TracingAsked(argc, argv)) {
