@@ -35,8 +35,9 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 // Whether path lies in dir or below it (neither needs to exist).
 bool Inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
   std::error_code ec;
-  const std::filesystem::path relative = std::filesystem::weakly_canonical(path, ec).lexically_relative(
-      std::filesystem::weakly_canonical(dir, ec));
+  const std::filesystem::path relative =
+      std::filesystem::weakly_canonical(path, ec).lexically_relative(
+          std::filesystem::weakly_canonical(dir, ec));
   return !ec && !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
