@@ -32,13 +32,15 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Whether path lies in dir or below it (neither needs to exist).
+// Whether path lies below dir (neither needs to exist).
 bool Inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
-  std::error_code ec;
-  const std::filesystem::path relative =
-      std::filesystem::weakly_canonical(path, ec).lexically_relative(
-          std::filesystem::weakly_canonical(dir, ec));
-  return !ec && !relative.empty() && relative != "." && *relative.begin() != "..";
+  std::error_code path_error;
+  std::error_code dir_error;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, path_error);
+  const std::filesystem::path base = std::filesystem::weakly_canonical(dir, dir_error);
+  if (path_error || dir_error) return false;
+  const std::filesystem::path relative = full.lexically_relative(base);
+  return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
 }  // namespace
