@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/debug_output.h"
 #include "platform/detail/modules.h"
 #include "platform/state_root.h"
 #include "platform/text.h"
@@ -79,6 +80,12 @@ std::optional<std::string> RealPath(const std::string& path) {
 namespace detail {
 
 std::optional<std::string> ResolvePluginPath(const std::string& name, DWORD* error) {
+  // A plug-in directory that another account could fill is never loaded from.
+  if (const std::string problem = StateFolderTrustProblem("plugins"); !problem.empty()) {
+    OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
+    *error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
   auto dir = RealPath(PluginDirectory());
   if (!dir) {
     *error = ERROR_PATH_NOT_FOUND;

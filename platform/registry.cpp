@@ -341,6 +341,12 @@ bool Ready(Store& s) {
   // After a fork the inherited connection is abandoned, never used or closed.
   s.db = nullptr;
   s.handles.clear();
+  // A registry in a state root that another account can write is theirs: it names the modules
+  // that are loaded and every setting.
+  if (std::string problem = StateFolderTrustProblem(); !problem.empty()) {
+    s.open_error = std::move(problem);
+    return false;
+  }
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int cause = errno;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +45,26 @@ bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
   return true;
 }
 
+// Empty when dir is missing or may be trusted, else the path and the reason.
+std::string TrustProblem(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    const int cause = errno;
+    if (cause == ENOENT || cause == ENOTDIR) return std::string();
+    return "cannot examine " + dir.string() + ": " + std::strerror(cause);
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    return "refused " + dir.string() + ": it belongs to uid " + std::to_string(st.st_uid) +
+           ", neither to this user (uid " + std::to_string(geteuid()) + ") nor to root";
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "refused " + dir.string() + ": group or others can write in it (mode " + mode + ")";
+  }
+  return std::string();
+}
+
 std::string Root() {
   const char* root = std::getenv("ZUDAZAD_ROOT");
   return (root != nullptr && *root != '\0') ? root : "/var/lib/zudazad";
@@ -70,11 +91,23 @@ std::string LogDirectory() { return Under("log"); }
 std::string StateRootProblem() {
   const std::filesystem::path root = Root();
   std::string error;
+  // The root is examined before anything is made inside it.
   for (const char* leaf : {"", "system", "plugins", "log"}) {
+    const bool trusted_folder = std::strcmp(leaf, "log") != 0;
     const std::filesystem::path dir = *leaf == '\0' ? root : root / leaf;
     if (!MakeFolders(dir, &error)) return error;
+    if (trusted_folder) {
+      if (std::string problem = TrustProblem(dir); !problem.empty()) return problem;
+    }
   }
   return std::string();
+}
+
+std::string StateFolderTrustProblem(const char* leaf) {
+  const std::filesystem::path root = Root();
+  if (std::string problem = TrustProblem(root); !problem.empty()) return problem;
+  if (leaf == nullptr || *leaf == '\0') return std::string();
+  return TrustProblem(root / leaf);
 }
 
 }  // namespace platform

@@ -211,6 +211,11 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
   if (IsOpen()) ThrowDBException(AFX_SQL_ERROR_ALREADY_OPEN);
   const std::string given = lpszConnectString != nullptr ? lpszConnectString : "";
   const std::string connect = odbc::DriverConnectString(given);
+  // The driver manager loads the libraries that the set-up files of the system directory name:
+  // files that another account could have written are not read at all.
+  if (const std::string why = odbc::OdbcTrustProblem(); !why.empty()) {
+    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot connect to the database: " + why);
+  }
 
   SQLHENV env = odbc::internal::Environment();
   SQLHDBC dbc = SQL_NULL_HDBC;

@@ -198,6 +198,7 @@ bool WriteDataSource(const std::string& dsn, const std::string& driver, const st
 }
 
 void SetUp() {
+  if (!OdbcTrustProblem().empty()) return;  // every connection is refused
   const std::string dir = platform::SystemDirectory();
   ::setenv("ODBCSYSINI", dir.c_str(), 1);
   ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
@@ -234,6 +235,8 @@ std::string OdbcSetupProblem() {
   return g_problem;
 }
 
+std::string OdbcTrustProblem() { return platform::StateFolderTrustProblem("system"); }
+
 void EnsureOdbcSetup() {
   static std::once_flag once;
   std::call_once(once, SetUp);
@@ -241,6 +244,7 @@ void EnsureOdbcSetup() {
 
 BOOL SQLConfigDataSource(HWND /*hwndParent*/, WORD request, LPCSTR driver, LPCSTR attributes) {
   EnsureOdbcSetup();
+  if (!OdbcTrustProblem().empty()) return FALSE;
   if (request != kAddDsn && request != kAddSystemDsn) return FALSE;
   if (driver == nullptr || attributes == nullptr) return FALSE;
   bool known = false;

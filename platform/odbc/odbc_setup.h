@@ -22,8 +22,13 @@ std::string SqliteDriverLibrary();
 // driver entries and, when it is missing, the data source "MS Access Database" naming the
 // configuration database. Only those entries are written: other sections and keys of the files
 // stay. The files are created mode 0600. Runs once per process, before the first ODBC call;
-// every entry of this layer calls it.
+// every entry of this layer calls it. Does nothing in a refused state root (OdbcTrustProblem).
 void EnsureOdbcSetup();
+
+// Empty when the state root and its system directory may be trusted; else the path and the
+// reason. While it is not empty, every connection fails with it and no data source is written:
+// the set-up files there name the libraries the driver manager loads.
+std::string OdbcTrustProblem();
 
 // Empty, or why the set-up could not be written (the state root or a file, with the path and the
 // system's reason). A connection that fails adds it to its error text.

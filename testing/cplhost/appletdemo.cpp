@@ -10,11 +10,13 @@
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/state_root.h"
+#include "testing/support/demo_log.h"
 #include "testing/cplhost/cpl_host.h"
 
 #include <filesystem>
 
 int main(int argc, char** argv) {
+  zudazad::testing::UseDemoStateRoot("appletdemo");
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();

@@ -11,6 +11,10 @@ CplHost::CplHost(const std::string& module) {
   m_module = LoadLibraryA(module.c_str());
   if (m_module == nullptr) {
     m_error = "cannot load " + module + " (error " + std::to_string(GetLastError()) + ")";
+    if (const std::string refused = platform::StateFolderTrustProblem("plugins");
+        !refused.empty()) {
+      m_error += ": " + refused;
+    }
     return;
   }
   m_proc = reinterpret_cast<APPLET_PROC>(GetProcAddress(m_module, "CPlApplet"));
@@ -60,8 +64,14 @@ std::string InstallApplet(const std::string& built_file, const std::string& name
   const std::filesystem::path staged = target.string() + ".new";
   std::error_code error;
   std::filesystem::remove(staged, error);
-  std::filesystem::copy_file(built_file, staged, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::rename(staged, target);
+  try {
+    std::filesystem::copy_file(built_file, staged,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(staged, target);
+  } catch (...) {
+    std::filesystem::remove(staged, error);  // nothing stays behind in the plug-in directory
+    throw;
+  }
   return target.string();
 }
 

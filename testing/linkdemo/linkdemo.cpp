@@ -103,8 +103,13 @@ zudazad::testing::DemoLog* g_log = nullptr;
 // One message: a line on the terminal, and in the log the direction mark, the hex and the
 // decoded value. The octets of an association request are not dumped, since they carry the
 // password in the clear; its printed value masks it.
+// Counts the messages on the wire that the codec does not decode whole: the demo fails on any.
+int g_undecoded = 0;
+
 void Trace(const char* direction, const char* mark, const BYTE* data, LONG length) {
   const auto size = static_cast<std::size_t>(length);
+  CSTA3V6::CSTAMsg decoded;
+  if (!CSTA3V6::CSTAMsg::Decode(decoded, data, size)) ++g_undecoded;
   g_log->Step(zudazad::testing::WireLine(direction, data, size));
   std::string detail = mark;
   if (length > 0 && data[0] == 0x60) {
@@ -232,6 +237,7 @@ bool InstallAndRegisterServer() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zudazad::testing::UseDemoStateRoot("linkdemo");
   zudazad::testing::DemoLog log("linkdemo", argc, argv);
   if (!log.Problem().empty()) return 1;
   g_log = &log;
@@ -308,6 +314,10 @@ int main(int argc, char** argv) {
   sim.Stop();
   const std::string shown = "; shown: " + std::to_string(client.Messages()) +
                             " messages on the wire, one line each (hex and decoded in the log)";
+  if (g_undecoded > 0) {
+    log.Fail(std::to_string(g_undecoded) + " of the messages do not decode");
+    ok = false;
+  }
   if (ok) {
     log.Finish("association accepted, " + std::to_string(client.Results()) + " ROSE results, " +
                std::to_string(client.Events()) + " event reports, link closed" + shown);

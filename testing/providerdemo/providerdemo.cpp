@@ -193,6 +193,7 @@ int Run(zudazad::testing::DemoLog& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zudazad::testing::UseDemoStateRoot("providerdemo");
   zudazad::testing::DemoLog log("providerdemo", argc, argv);
   if (!log.Problem().empty()) return 1;
   return Run(log);

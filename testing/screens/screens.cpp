@@ -332,13 +332,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  // A state root of its own, with a configuration database holding a few nodes.
-  char root[] = "/tmp/zudazad-screens-XXXXXX";
-  if (mkdtemp(root) == nullptr) {
+  // A state root of its own, made here whatever the shell exports, with a configuration
+  // database holding a few nodes.
+  std::string root = (std::filesystem::temp_directory_path() / "zudazad-screens-XXXXXX").string();
+  if (mkdtemp(root.data()) == nullptr) {
     std::perror("screens: mkdtemp");
     return 1;
   }
-  setenv("ZUDAZAD_ROOT", root, 1);
+  setenv("ZUDAZAD_ROOT", root.c_str(), 1);
   config::CreateConfigDatabase(odbc::ConfigurationDatabasePath());
   {
     odbc::testing::SqliteProbe probe(odbc::ConfigurationDatabasePath());

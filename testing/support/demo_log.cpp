@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/state_root.h"
@@ -31,7 +32,30 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
+// Whether path lies below dir (neither needs to exist).
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  std::error_code path_error;
+  std::error_code dir_error;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, path_error);
+  const std::filesystem::path base = std::filesystem::weakly_canonical(dir, dir_error);
+  if (path_error || dir_error) return false;
+  const std::filesystem::path relative = full.lexically_relative(base);
+  return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
 }  // namespace
+
+void UseDemoStateRoot(const char* demo) {
+  const std::filesystem::path build = ZUDAZAD_BUILD_DIR;
+  const char* named = std::getenv("ZUDAZAD_ROOT");
+  if (named != nullptr && *named != '\0' && Inside(named, build)) return;
+  const std::string own = (build / "state").string();
+  if (named != nullptr && *named != '\0') {
+    std::fprintf(stderr, "%s: ZUDAZAD_ROOT=%s lies outside the build folder %s: left alone, the "
+                 "demo runs in %s\n", demo, named, build.c_str(), own.c_str());
+  }
+  ::setenv("ZUDAZAD_ROOT", own.c_str(), 1);
+}
 
 DemoLog::DemoLog(const std::string& name, int argc, char** argv)
     : name_(name), tracing_(TracingAsked(argc, argv)) {

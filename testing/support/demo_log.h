@@ -11,6 +11,12 @@
 
 namespace zudazad::testing {
 
+// Points ZUDAZAD_ROOT at the demo's own state root, before anything reads it: the one the
+// environment names when it lies inside the build folder the demo was built in (tools/run's,
+// a test's), else <build folder>/state. A demo never reads or writes an installation's state
+// root, whatever the shell exports; when it leaves the named one alone, it says so.
+void UseDemoStateRoot(const char* demo);
+
 class DemoLog {
  public:
   // Opens the log of the demo `name` ("calldemo") and takes over the debugger output; the

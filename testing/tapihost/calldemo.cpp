@@ -120,6 +120,7 @@ struct Shown {
 
 int main(int argc, char** argv) {
   using zudazad::testing::TapiEvent;
+  zudazad::testing::UseDemoStateRoot("calldemo");
   zudazad::testing::DemoLog log("calldemo", argc, argv);
   if (!log.Problem().empty()) return 1;
   if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);

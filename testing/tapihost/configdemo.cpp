@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "testing/support/demo_log.h"
 #include "platform/tapi/tapi_names.h"
 #include "testing/tapihost/tuispi_host.h"
 
@@ -46,6 +47,7 @@ void PresetConfiguration() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zudazad::testing::UseDemoStateRoot("configdemo");
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();

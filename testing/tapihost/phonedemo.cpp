@@ -65,6 +65,7 @@ std::string Hex(DWORD value) {
 int main(int argc, char** argv) {
   using zudazad::testing::TapiEvent;
   using zudazad::testing::TapiHost;
+  zudazad::testing::UseDemoStateRoot("phonedemo");
   zudazad::testing::DemoLog log("phonedemo", argc, argv);
   if (!log.Problem().empty()) return 1;
   if (const std::string failed = zudazad::testing::InstallLinkServer(ASN1_SERVER_FILE);

@@ -143,6 +143,10 @@ TapiHost::TapiHost(const std::string& module_name) {
   if (module_ == nullptr) {
     load_error_ = "cannot load " + module_name + " from " + platform::PluginDirectory() +
                   " (error " + std::to_string(GetLastError()) + ")";
+    if (const std::string refused = platform::StateFolderTrustProblem("plugins");
+        !refused.empty()) {
+      load_error_ += ": " + refused;
+    }
   }
 }
 
@@ -564,11 +568,19 @@ std::string InstallProvider(const std::string& built_file, const std::string& na
   std::error_code error;
   std::filesystem::remove(staged, error);
   std::filesystem::create_hard_link(built_file, staged, error);
-  if (error) {
-    std::filesystem::copy_file(built_file, staged,
-                               std::filesystem::copy_options::overwrite_existing);
+  try {
+    if (error) {
+      std::filesystem::copy_file(built_file, staged,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::rename(staged, target);
+  } catch (...) {
+    std::filesystem::remove(staged, error);
+    throw;
   }
-  std::filesystem::rename(staged, target);
+  // A rename between two links of one file (the same build installed again) leaves both names:
+  // the staged one goes, so that the directory holds the installed module only.
+  std::filesystem::remove(staged, error);
   return target.string();
 }
 

@@ -46,6 +46,7 @@ bool WriteConfiguration() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zudazad::testing::UseDemoStateRoot("tapidemo");
   zudazad::testing::DemoLog log("tapidemo", argc, argv);
   if (!log.Problem().empty()) return 1;
   if (!WriteConfiguration()) {

@@ -3,9 +3,12 @@
 #include "platform/odbc/config_data_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -168,6 +171,37 @@ TEST(OdbcSetupTest, AFailingSchemaLeavesNoDatabaseFile) {
   EXPECT_THROW(odbc::CreateDatabaseFile(path, "CREATE TABLE [A] ([x] INTEGER);\nNOT SQL;\n"),
                CDBException);
   EXPECT_FALSE(Exists(path));
+}
+
+// A data source whose driver another account named, in the set-up files of a system directory
+// that account could write, is never loaded: the connection fails with the folder and the
+// reason. In a trusted folder the same files load the library, as the driver manager does.
+TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
+  const std::string root = platform::StateRoot() + "/planted-root";
+  const std::string system = root + "/system";
+  std::filesystem::create_directories(system);
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  std::ofstream(system + "/odbc.ini")
+      << "[MS Access Database]\nDriver=" << ODBC_PLANTED_LIBRARY << "\nDatabase=x.mdb\n";
+  const std::string marker = platform::StateRoot() + "/planted-library-loaded";
+  setenv("PLANTED_MARKER", marker.c_str(), 1);
+  struct Case {
+    mode_t mode;  // of the system directory; 0: given to uid 4242 with mode 0700
+    bool loads;
+  };
+  const Case cases[] = {{0700, true}, {0777, false}, {0720, false}, {0, false}};
+  for (const Case& c : cases) {
+    if (c.mode == 0 && geteuid() != 0) continue;  // giving a folder away needs root
+    std::filesystem::remove(marker);
+    chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
+    ASSERT_EQ(chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, getegid()), 0);
+    const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
+    EXPECT_EQ(result.exitCode, 1) << c.mode << ": " << result.out;
+    EXPECT_EQ(Exists(marker), c.loads) << c.mode << ": " << result.out;
+    EXPECT_EQ(result.out.find("refused " + system + ": ") != std::string::npos, !c.loads)
+        << c.mode << ": " << result.out;
+  }
+  unsetenv("PLANTED_MARKER");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "csta/msg/csta_msg.h"
 #include "platform/debug_output.h"
 #include "testing/pbxsim/block.h"
+#include "testing/support/pbx_messages.h"
 #include "testing/support/demo_log.h"
 #include "testing/support/wire_line.h"
 
@@ -164,6 +165,24 @@ TEST(WireLine, NamesTheApduTheInvokeIdAndTheOperationOrEvent) {
   for (const Case& c : cases) EXPECT_EQ(c.line, LineOf(c.message)) << c.what;
   // The password of the association request never shows.
   EXPECT_EQ(std::string::npos, LineOf(aarq).find(password));
+}
+
+// The messages the demo and the tests of the whole link path exchange decode whole.
+TEST(WireLine, TheLinkPathsOwnMessagesAllDecode) {
+  const struct {
+    const Bytes& message;
+    const char* line;
+  } cases[] = {
+      {kSystemStatus, "<- PBX  invoke 1 systemStatus (14 octets)"},
+      {kSystemStatusResult, "<- PBX  result 1 systemStatus (13 octets)"},
+      {kMonitorStart, "<- PBX  invoke 2 monitorStart (18 octets)"},
+      {kMonitorStartResult, "<- PBX  result 2 monitorStart (16 octets)"},
+  };
+  for (const auto& c : cases) {
+    CSTA3V6::CSTAMsg msg;
+    EXPECT_TRUE(CSTA3V6::CSTAMsg::Decode(msg, c.message.data(), c.message.size())) << c.line;
+    EXPECT_EQ(c.line, LineOf(c.message));
+  }
 }
 
 }  // namespace

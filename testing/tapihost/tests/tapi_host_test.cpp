@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/state_root.h"
 
@@ -167,6 +168,42 @@ TEST(TapiHostLoading, LoadsOnlyFromThePluginDirectory) {
   EXPECT_FALSE(missing.Loaded());
   EXPECT_NE(std::string::npos, missing.LoadError().find(platform::PluginDirectory()));
   EXPECT_EQ(LINEERR_OPERATIONUNAVAIL, missing.EnumDevices());
+}
+
+// The module is linked into place where the file system allows it; installing the same build
+// again, as every test and each run of the demos does, leaves nothing else behind.
+TEST(TapiHostLoading, InstallingAgainLeavesTheModuleAloneInThePluginDirectory) {
+  const std::filesystem::path plugins = platform::PluginDirectory();
+  const std::filesystem::path built = plugins.parent_path() / "Again-built.tsp";
+  std::filesystem::copy_file(FAKE_TSP_FILE, built);  // on the plug-in directory's file system
+  for (const std::string& source : {built.string(), built.string(), std::string(FAKE_TSP_FILE)}) {
+    InstallProvider(source, "Again.tsp");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(plugins)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Again", 0) == 0) names.push_back(name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Again.tsp"}) << source;
+  }
+  TapiHost host("Again.tsp");
+  EXPECT_TRUE(host.Loaded()) << host.LoadError();
+}
+
+// A plug-in directory that others can write is not loaded from, and the host says why.
+TEST(TapiHostLoading, APluginDirectoryOthersCanWriteIsRefused) {
+  InstallProvider(FAKE_TSP_FILE, "Fake.tsp");
+  const std::string plugins = platform::PluginDirectory();
+  std::filesystem::permissions(plugins, std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  {
+    TapiHost host("Fake.tsp");
+    EXPECT_FALSE(host.Loaded());
+    EXPECT_NE(std::string::npos,
+              host.LoadError().find("refused " + plugins + ": group or others can write in it"))
+        << host.LoadError();
+  }
+  std::filesystem::permissions(plugins, std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
 }
 
 TEST(TapiHostLoading, APathOutsideThePluginDirectoryIsNotLoaded) {
