@@ -649,9 +649,11 @@ TEST_F(TransferEvents, AConsultationTransferNamedTheStandardWayAsTheThreeStation
   EXPECT_EQ(line->dwReason[0], LINECALLREASON_TRANSFER);
   EXPECT_EQ(SlotsHoldingACall(), (std::vector<DWORD>{0}));
   ExpectEveryCallMessageNamesACall();
-  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Played("connectionCleared call=0001 device=200"));
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+          Played("connectionCleared call=0001 device=200"));
   EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_CONNECTED);  // the partner left first
-  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Played("connectionCleared call=0001 device=300"));
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+          Played("connectionCleared call=0001 device=300"));
   EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_IDLE, 0}}));
 }
 
