@@ -99,8 +99,8 @@ TEST(PartyBook, ATransferNamesTheOldCallsEachPartysOwnWayOrTheStandardsWay) {
       EXPECT_EQ(CallIDAfter(played.text, "primaryOldCall"), old.substr(0, 2)) << played.text;
       EXPECT_EQ(CallIDAfter(played.text, "secondaryOldCall"), old.size() > 2 ? old.substr(3) : "")
           << played.text;
-      EXPECT_TRUE(Holds(reports[party], {0x55, 0x04, 0x00, 0x00, 0x00,
-                                         static_cast<uint8_t>(party + 1)}));
+      EXPECT_TRUE(
+          Holds(reports[party], {0x55, 0x04, 0x00, 0x00, 0x00, static_cast<uint8_t>(party + 1)}));
     }
   }
 }

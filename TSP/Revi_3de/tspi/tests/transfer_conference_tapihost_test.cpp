@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <optional>
-#include <ostream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,7 +45,8 @@
 namespace pbxsim {
 // The switch's way of naming old calls, in the names of the test cases.
 void PrintTo(OldCalls naming, std::ostream* out) {
-  *out << (naming == OldCalls::kStandard ? "the standard's old calls" : "each party's own old call");
+  *out << (naming == OldCalls::kStandard ? "the standard's old calls"
+                                         : "each party's own old call");
 }
 }  // namespace pbxsim
 
@@ -92,17 +93,17 @@ std::optional<std::pair<std::string, std::string>> ClearedConnection(const Bytes
   if (!CSTA3V6::CSTAMsg::Decode(msg, m.data(), m.size())) return std::nullopt;
   const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
   const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
-  const auto* argument = invoke != nullptr && invoke->argument != nullptr
-                             ? dynamic_cast<const CSTA3V6::ClearConnectionArgument*>(invoke->argument)
-                             : nullptr;
+  const auto* argument =
+      invoke != nullptr && invoke->argument != nullptr
+          ? dynamic_cast<const CSTA3V6::ClearConnectionArgument*>(invoke->argument)
+          : nullptr;
   if (argument == nullptr || argument->connectionToBeCleared == nullptr) return std::nullopt;
   const CSTA3V6::ConnectionIDSeq* both = argument->connectionToBeCleared->get_both();
   if (both == nullptr || both->deviceID == nullptr) return std::nullopt;
   const auto* device = static_cast<const CSTA3V6::DeviceID*>(both->deviceID->value);
-  const CSTA3V6::AsnOcts* number =
-      device != nullptr && device->deviceIdentifier != nullptr
-          ? device->deviceIdentifier->get_dialingNumber()
-          : nullptr;
+  const CSTA3V6::AsnOcts* number = device != nullptr && device->deviceIdentifier != nullptr
+                                       ? device->deviceIdentifier->get_dialingNumber()
+                                       : nullptr;
   if (number == nullptr) return std::nullopt;
   std::string call;
   for (std::size_t i = 0; i < both->callID.length; ++i) {
@@ -159,16 +160,16 @@ class Switch {
         operations_.push_back(invoke->operation);
         joined_ = naming_ == pbxsim::OldCalls::kStandard ? "01" : "05";
         out.push_back(pbxsim::ReturnResult(*invoke, {}));
-        Append(&out, parties.ReportJoin("transferred call=01 secondary=02 device=100 to=300 "
-                                        "newcall=" + joined_ + " parties=200,300",
+        Append(&out, parties.ReportJoin("transferred call=01 secondary=02 device=100 to=300 " +
+                                            Joined() + " parties=200,300",
                                         {"200"}, {"300"}, naming_));
         return out;
       case kConferenceCall:
         operations_.push_back(invoke->operation);
         joined_ = naming_ == pbxsim::OldCalls::kStandard ? "01" : "07";
         out.push_back(pbxsim::ReturnResult(*invoke, {}));
-        Append(&out, parties.ReportJoin("conferenced call=01 secondary=02 device=100 to=300 "
-                                        "newcall=" + joined_ + " parties=100,200,300",
+        Append(&out, parties.ReportJoin("conferenced call=01 secondary=02 device=100 to=300 " +
+                                            Joined() + " parties=100,200,300",
                                         {"200"}, {"300"}, naming_));
         return out;
       case kClearConnection: {
@@ -198,6 +199,8 @@ class Switch {
   pbxsim::PartyBook parties;
 
  private:
+  std::string Joined() const { return "newcall=" + joined_; }
+
   const pbxsim::OldCalls naming_;
   mutable std::mutex mutex_;
   std::vector<int32_t> operations_;
@@ -206,7 +209,7 @@ class Switch {
 };
 
 class TransferAndConferenceThroughHost : public DatabaseThroughHost,
-                                          public ::testing::WithParamInterface<pbxsim::OldCalls> {
+                                         public ::testing::WithParamInterface<pbxsim::OldCalls> {
  protected:
   void SetUpCase() override {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
@@ -368,8 +371,7 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost,
     ASSERT_TRUE(WaitForState(0, LINECALLSTATE_DIALTONE, kAnnaConsult)) << Dump();
     DialCarl(consult);
 
-    const auto add =
-        host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
+    const auto add = host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
     const DRV_REQUESTID addRequest = host_->NextRequestID();
     ASSERT_EQ(static_cast<LONG>(addRequest), add(addRequest, conference, consult)) << Dump();
     EXPECT_EQ(0, Completed(addRequest));
@@ -565,10 +567,10 @@ TEST_P(TransferAndConferenceThroughHost, AnEndedCallIsNeverConferencedAgain) {
   Append(&earlier, switch_.parties.ReportToEach({"300"}, "serviceInitiated call=09 device=300"));
   Append(&earlier,
          switch_.parties.ReportToEach({"300"}, "originated call=09 device=300 called=200"));
-  for (const char* event : {"delivered call=09 device=200 calling=300 called=200",
-                            "established call=09 device=200 calling=300 called=200",
-                            "connectionCleared call=09 device=300",
-                            "connectionCleared call=09 device=200"}) {
+  for (const char* event :
+       {"delivered call=09 device=200 calling=300 called=200",
+        "established call=09 device=200 calling=300 called=200",
+        "connectionCleared call=09 device=300", "connectionCleared call=09 device=200"}) {
     Append(&earlier, switch_.parties.ReportToEach({"200", "300"}, event));
   }
   ASSERT_TRUE(link->SendCoalesced(earlier));
@@ -596,8 +598,7 @@ TEST_P(TransferAndConferenceThroughHost, AnEndedCallIsNeverConferencedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OldCalls, TransferAndConferenceThroughHost,
-                         ::testing::Values(pbxsim::OldCalls::kEachOwn,
-                                           pbxsim::OldCalls::kStandard),
+                         ::testing::Values(pbxsim::OldCalls::kEachOwn, pbxsim::OldCalls::kStandard),
                          [](const ::testing::TestParamInfo<pbxsim::OldCalls>& info) {
                            return info.param == pbxsim::OldCalls::kStandard ? "StandardNaming"
                                                                             : "EachOwnOldCall";
