@@ -270,11 +270,11 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
   }
 
   // The slots: P of the primary old call, S of the secondary one, each the station's slot of
-  // that call in use, else a free one with the call ID written (both searches run before either
-  // slot gets a state). Only the station that transferred the call has two calls in it; the
-  // others take part with one call of their own, and S is no slot of theirs. A switch that
-  // names the transferring station's held call as the primary old call to every party names the
-  // transferred-to station's own call, its consultation call, as the secondary one: that call
+  // that call in use, else a free one with the call ID written (both looked up before either
+  // gets a state). Only the station that transferred the call has two calls in it; the others
+  // take part with one call of their own and take no slot for S. A switch that names the
+  // transferring station's held call as the primary old call to every party names the
+  // transferred-to station's own call, its consultation call, as the secondary: that call
   // becomes the transferred call, and no free slot is taken.
   DWORD P = FindUsedCallSlot(iLine, e->primaryOldCall);
   DWORD S = MAX_CALLS;
@@ -582,16 +582,13 @@ void C3_OnROSE_invoke_Conferenced_Event(const CSTAMsg& message, DWORD dwSwitchID
   LINE_STRUCTURE* line = target.line;
   if (e->primaryOldCall == nullptr) return;
   const bool silent = static_cast<int>(e->cause) == kSilentParticipation;
-  // The slots: P of the primary old call (not one of the conference's members), S of the
+  // The slots: P of the primary old call (passing over the conference's members), S of the
   // secondary one, each the station's slot of that call in use, else a free one with the call
-  // ID written (both searches run before either slot gets a state). The station controls the
-  // conference when it has both calls. A switch that names the controller's held call as the
-  // primary old call and its consultation call as the secondary one to every party names a call
-  // of each other party only once: the added party's own call is the secondary old call, and
-  // it joins the conference as that party's own call; for a party of the held call the
-  // secondary old call is none of its calls. Either way the station takes part with its one
-  // call, as a member, and no slot is taken for a call it does not have. An intruder's call is
-  // P alone.
+  // ID written (both looked up before either gets a state). The station controls the conference
+  // when it has both calls. A switch that names the controller's held and consultation calls
+  // to every party names only one call of any other party: the added party's own call as the
+  // secondary, none of a held party's. That party takes part with its one call, as a member,
+  // and takes no slot for a call it does not have. An intruder's call is P alone.
   DWORD P = FindUsedCallSlot(iLine, e->primaryOldCall, true);
   DWORD S = MAX_CALLS;
   bool controller = e->secondaryOldCall != nullptr && !silent;
