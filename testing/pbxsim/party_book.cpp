@@ -95,4 +95,30 @@ std::vector<Bytes> PartyBook::ReportToEach(const std::vector<std::string>& parti
   return ReportToEach(parties, *parsed);
 }
 
+std::vector<Bytes> PartyBook::ReportJoin(const CallEvent& event,
+                                         const std::vector<std::string>& heldParties,
+                                         const std::vector<std::string>& consultationParties,
+                                         OldCalls naming) {
+  std::vector<Bytes> out = ReportToEach({event.device}, event);
+  CallEvent held = event;
+  CallEvent consultation = event;
+  if (naming == OldCalls::kEachOwn) {
+    held.secondary.reset();
+    if (event.secondary) consultation.call = *event.secondary;
+    consultation.secondary.reset();
+  }
+  for (Bytes& b : ReportToEach(heldParties, held)) out.push_back(std::move(b));
+  for (Bytes& b : ReportToEach(consultationParties, consultation)) out.push_back(std::move(b));
+  return out;
+}
+
+std::vector<Bytes> PartyBook::ReportJoin(const std::string& event,
+                                         const std::vector<std::string>& heldParties,
+                                         const std::vector<std::string>& consultationParties,
+                                         OldCalls naming) {
+  const std::optional<CallEvent> parsed = ParseCallEvent(event);
+  if (!parsed) return {};
+  return ReportJoin(*parsed, heldParties, consultationParties, naming);
+}
+
 }  // namespace pbxsim

@@ -226,10 +226,13 @@ void C3_OnROSE_invoke_Diverted_Event(const CSTAMsg& message, DWORD dwSwitchID) {
       &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
+  const bool own = IsOwnDevice(t.iLine, e->connection);
+  // Another party's connection of a call the line does not know changes nothing, whatever the
+  // cause: the line takes no slot for it and TAPI, never offered that call, hears nothing of it.
+  if (!own && FindUsedCallSlot(t.iLine, e->connection) >= MAX_CALLS) return;
   const DWORD iCall = SlotOfEvent(kName, t.iLine, e->connection, false);
   if (iCall >= MAX_CALLS) return;
   if (!RemoveMulapAppearance(kName, t.iLine, iCall, e->connection)) return;
-  const bool own = IsOwnDevice(t.iLine, e->connection);
   const int cause = static_cast<int>(e->cause);
 
   DWORD reason = 0;

@@ -271,6 +271,8 @@ void SendLineMessage(LINE_STRUCTURE* line, HTAPICALL htCall, DWORD msg, DWORD_PT
 }
 
 void CallInfo(LINE_STRUCTURE* line, DWORD iCall, DWORD infoState) {
+  // A slot that TAPI was never given (or that it refused) is no call of TAPI's: nothing to tell.
+  if (line->htCall[iCall] == nullptr) return;
   SendLineMessage(line, line->htCall[iCall], LINE_CALLINFO, infoState, 0, 0);
 }
 

@@ -142,7 +142,7 @@ void UpdatePartner(LINE_STRUCTURE* line, DWORD iCall,
 // The line messages.
 void SendLineMessage(LINE_STRUCTURE* line, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
                      DWORD_PTR p3);
-// LINE_CALLINFO(state) for the slot.
+// LINE_CALLINFO(state) for the slot; nothing for a slot without a call handle of TAPI.
 void CallInfo(LINE_STRUCTURE* line, DWORD iCall, DWORD infoState);
 // SetCallState with the slot's htCall (0 for an unprepared free slot, which is then announced).
 // False when the slot is still free afterwards (TAPI refused the new call): the values the event

@@ -210,21 +210,12 @@ void ApplyTrunkRuleIn(LINE_STRUCTURE* line, DWORD iCall, const ListParty& p) {
 
 namespace {
 
-// The slots of an operation: P for the primary old call, S for the secondary one when given.
-// False when the event ends (no primary call, or no free slot).
-bool OperationSlots(LPCSTR handler, DWORD iLine, const ConnectionID* primary,
-                    const ConnectionID* secondary, bool skipConfMembers, DWORD* P, DWORD* S) {
-  if (primary == nullptr) return false;
-  LINE_STRUCTURE* line = provider.apLine[iLine];
-  *P = FindUsedCallSlot(iLine, primary, skipConfMembers);
-  if (*P >= MAX_CALLS) *P = TakeFreeCallSlot(handler, iLine, primary);
-  if (*P >= MAX_CALLS) return false;
-  *S = MAX_CALLS;
-  if (secondary == nullptr) return true;
-  *S = FindUsedCallSlot(iLine, secondary);
-  if (*S >= MAX_CALLS) *S = TakeFreeCallSlot(handler, iLine, secondary);
-  (void)line;
-  return *S < MAX_CALLS;
+// Takes a free slot for the call of an old connection where the station has no slot of it in
+// use (P or S still MAX_CALLS). False when the event ends: no free slot.
+bool TakeFreeSlot(LPCSTR handler, DWORD iLine, const ConnectionID* call, DWORD* slot) {
+  if (*slot < MAX_CALLS) return true;
+  *slot = TakeFreeCallSlot(handler, iLine, call);
+  return *slot < MAX_CALLS;
 }
 
 void Finish(DWORD iLine, DWORD P, DWORD S) {
@@ -261,9 +252,7 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
   if (e == nullptr) return;
   const DWORD iLine = target.iLine;
   LINE_STRUCTURE* line = target.line;
-  DWORD P = MAX_CALLS;
-  DWORD S = MAX_CALLS;
-  if (!OperationSlots(kName, iLine, e->primaryOldCall, e->secondaryOldCall, false, &P, &S)) return;
+  if (e->primaryOldCall == nullptr) return;
 
   const bool singleStep = static_cast<int>(e->cause) == kSingleStepTransfer;
   LPCSTR own = StationNumber(iLine);
@@ -278,6 +267,29 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
   } else if (list.Count() >= 2 && list.At(1) != nullptr &&
              Equal(PartyOf(line, list.At(1)).n, own)) {
     role = Role::D3;
+  }
+
+  // The slots: P of the primary old call, S of the secondary one, each the station's slot of
+  // that call in use, else a free one with the call ID written (both looked up before either
+  // gets a state). Only the station that transferred the call has two calls in it; the others
+  // take part with one call of their own and take no slot for S. A switch that names the
+  // transferring station's held call as the primary old call to every party names the
+  // transferred-to station's own call, its consultation call, as the secondary: that call
+  // becomes the transferred call, and no free slot is taken.
+  DWORD P = FindUsedCallSlot(iLine, e->primaryOldCall);
+  DWORD S = MAX_CALLS;
+  if (e->secondaryOldCall != nullptr) {
+    const DWORD used = FindUsedCallSlot(iLine, e->secondaryOldCall);
+    if (role == Role::D1) {
+      S = used;
+    } else if (role == Role::D3 && !singleStep && P >= MAX_CALLS) {
+      P = used;
+    }
+  }
+  if (!TakeFreeSlot(kName, iLine, e->primaryOldCall, &P)) return;
+  if (role == Role::D1 && e->secondaryOldCall != nullptr &&
+      !TakeFreeSlot(kName, iLine, e->secondaryOldCall, &S)) {
+    return;
   }
 
   if (role == Role::D1) {
@@ -496,8 +508,11 @@ void ConferenceMember(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::Conferen
         CallInfo(line, P, LINECALLINFOSTATE_RELATEDCALLID);
       }
     } else {
+      // The party's slot, used or free: a call already reported IDLE is over and stays so
+      // until TAPI closes it, however its numbers match.
       DWORD Z = MAX_CALLS;
       for (DWORD z = 0; z < MAX_CALLS && Z == MAX_CALLS; ++z) {
+        if (line->dwCallState[z] == LINECALLSTATE_IDLE) continue;
         LPCSTR key = p.endpointNotKnown ? line->szTrunk[z] : line->ConnPN[z];
         if (Equal(key, p.endpointNotKnown ? p.n : p.e) && key[0] != '\0') Z = z;
       }
@@ -565,12 +580,31 @@ void C3_OnROSE_invoke_Conferenced_Event(const CSTAMsg& message, DWORD dwSwitchID
   if (e == nullptr) return;
   const DWORD iLine = target.iLine;
   LINE_STRUCTURE* line = target.line;
-  DWORD P = MAX_CALLS;
+  if (e->primaryOldCall == nullptr) return;
+  const bool silent = static_cast<int>(e->cause) == kSilentParticipation;
+  // The slots: P of the primary old call (passing over the conference's members), S of the
+  // secondary one, each the station's slot of that call in use, else a free one with the call
+  // ID written (both looked up before either gets a state). The station controls the conference
+  // when it has both calls. A switch that names the controller's held and consultation calls
+  // to every party names only one call of any other party: the added party's own call as the
+  // secondary, none of a held party's. That party takes part with its one call, as a member,
+  // and takes no slot for a call it does not have. An intruder's call is P alone.
+  DWORD P = FindUsedCallSlot(iLine, e->primaryOldCall, true);
   DWORD S = MAX_CALLS;
-  if (!OperationSlots(kName, iLine, e->primaryOldCall, e->secondaryOldCall, true, &P, &S)) return;
-  if (static_cast<int>(e->cause) == kSilentParticipation) {
+  bool controller = e->secondaryOldCall != nullptr && !silent;
+  if (controller) {
+    S = FindUsedCallSlot(iLine, e->secondaryOldCall);
+    if ((P < MAX_CALLS) != (S < MAX_CALLS)) {
+      if (P >= MAX_CALLS) P = S;
+      S = MAX_CALLS;
+      controller = false;
+    }
+  }
+  if (!TakeFreeSlot(kName, iLine, e->primaryOldCall, &P)) return;
+  if (controller && !TakeFreeSlot(kName, iLine, e->secondaryOldCall, &S)) return;
+  if (silent) {
     SilentParticipation(line, *e, P);
-  } else if (S < MAX_CALLS) {
+  } else if (controller) {
     ConferenceController(iLine, line, *e, P, S, kName);
   } else {
     ConferenceMember(iLine, line, *e, P, kName);

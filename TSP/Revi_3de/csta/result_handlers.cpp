@@ -400,15 +400,7 @@ void C3_OnROSE_result_setSpeakerVolume(const CSTA3V6::CSTAMsg& message, DWORD dw
 
 void ReportGenerateEnd(LINE_STRUCTURE* line, DWORD endToEndID, DWORD termination,
                        LPCSTR handler) {
-  if (endToEndID == 0) return;
-  const int active = line->ActiveCall;
-  if (active >= 0 && static_cast<DWORD>(active) < MAX_CALLS) {
-    if (line->lpfnEventProc != nullptr) {
-      line->lpfnEventProc(line->htLine, line->htCall[active], LINE_GENERATE, termination,
-                          endToEndID, GetTickCount());
-    }
-    return;
-  }
+  if (endToEndID == 0 || SendGenerateEnd(line, endToEndID, termination)) return;
   char text[kFormatMaxChars + 1];
   wsprintf_PS(text, "Revi_3de: %s, generateDigits without active call, LINE_GENERATE not sent\n",
               handler);

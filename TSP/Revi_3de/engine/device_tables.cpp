@@ -420,6 +420,15 @@ void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallState
   Send(line, htCall, LINE_CALLSTATE, dwCallState, dwCallStateMode, LINEMEDIAMODE_INTERACTIVEVOICE);
 }
 
+bool SendGenerateEnd(LINE_STRUCTURE* line, DWORD endToEndID, DWORD termination) {
+  const int active = line->ActiveCall;
+  if (active < 0 || static_cast<DWORD>(active) >= MAX_CALLS) return false;
+  const HTAPICALL htCall = line->htCall[active];
+  if (htCall == nullptr) return false;
+  Send(line, htCall, LINE_GENERATE, termination, endToEndID, GetTickCount());
+  return true;
+}
+
 void NoteCallKey(const LINE_STRUCTURE* line, DWORD iCall) {
   if (line == nullptr || iCall >= MAX_CALLS) return;
   EngineLock lock;

@@ -39,6 +39,10 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true)
 void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallStateMode,
                   HTAPICALL htCall);
 
+// LINE_GENERATE (termination, the end-to-end ID, the tick count) for the line's active call.
+// Nothing is sent, and false returned, when the line has no active call that TAPI was given.
+bool SendGenerateEnd(LINE_STRUCTURE* line, DWORD endToEndID, DWORD termination);
+
 // The call data of a call slot: the entry of the process-wide list whose key is exactly the
 // slot's global call linkage ID (when it has one, else its call ID), the same length and the
 // same octets. nullptr when none matches; a slot without either ID has no call data. Every

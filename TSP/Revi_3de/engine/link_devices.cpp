@@ -7,6 +7,7 @@
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_threads.h"
 #include "TSP/Revi_3de/engine/invoke_builders.h"
 #include "TSP/Revi_3de/engine/link_seam.h"
@@ -175,7 +176,7 @@ void FailPendingRequests(DWORD iStation, bool phone) {
     } else if (e.operation_value == kOpGenerateDigits) {
       LINE_STRUCTURE* line = provider.apLine[iStation];
       if (e.dwRequestID != 0 && line != nullptr) {
-        LineEvent(line, LINE_GENERATE, LINEGENERATETERM_CANCEL, e.dwRequestID, GetTickCount());
+        SendGenerateEnd(line, e.dwRequestID, LINEGENERATETERM_CANCEL);
       }
       reset_invokeIDtable(id);
     } else {

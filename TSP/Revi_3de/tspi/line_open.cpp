@@ -187,10 +187,8 @@ void FailPendingRequests(DWORD iLine) {
       asyncCompletion(id, LINEERR_OPERATIONFAILED);
       continue;
     }
-    if (entry.dwRequestID != 0 && line != nullptr && line->lpfnEventProc != nullptr) {
-      const HTAPICALL call = line->ActiveCall >= 0 ? line->htCall[line->ActiveCall] : nullptr;
-      line->lpfnEventProc(line->htLine, call, LINE_GENERATE, LINEGENERATETERM_CANCEL,
-                          entry.dwRequestID, GetTickCount());
+    if (entry.dwRequestID != 0 && line != nullptr) {
+      SendGenerateEnd(line, entry.dwRequestID, LINEGENERATETERM_CANCEL);
     }
     reset_invokeIDtable(id);
   }

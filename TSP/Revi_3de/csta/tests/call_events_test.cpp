@@ -776,6 +776,62 @@ TEST_F(CallEvents, ACallForwardedBeforeItWasSeenIsShownAndEnds) {
   EXPECT_EQ(line->dwReason[0], LINECALLREASON_REDIRECT);
 }
 
+// Diverted for another party's connection (the call went from 555 to 556, both not the
+// station): a call the line knows learns what the cause says of it; a call it does not know
+// takes no slot, and TAPI, never offered it, hears nothing.
+TEST_F(CallEvents, DivertedAtAnotherPartyByCauseAndWhetherTheLineKnowsTheCall) {
+  struct Case {
+    int cause;
+    std::vector<DWORD> infos;  // the LINE_CALLINFO states of the known call, in order
+    DWORD reason;
+  };
+  const Case cases[] = {
+      {28,
+       {LINECALLINFOSTATE_REDIRECTINGID, LINECALLINFOSTATE_REDIRECTIONID, LINECALLINFOSTATE_REASON},
+       LINECALLREASON_REDIRECT},
+      {7,
+       {LINECALLINFOSTATE_REDIRECTINGID, LINECALLINFOSTATE_REDIRECTIONID, LINECALLINFOSTATE_REASON},
+       LINECALLREASON_REDIRECT},
+      {11, {LINECALLINFOSTATE_REASON}, LINECALLREASON_PICKUP},
+      {27, {}, 0},
+      {22, {}, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool known : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "cause " << c.cause << (known ? " known" : " unknown"));
+      if (known) Place(3, 0x99, LINECALLSTATE_CONNECTED);
+      g_messages.clear();
+      const CSTAMsg msg = Report([&](CallControlEvents1& ev) {
+        DivertedEvent& e = ev.set_diverted();
+        e.connection = Conn(0x99, "555");
+        e.divertingDevice = Dev<SubjectDeviceID>("555");
+        e.newDestination = Dev<SubjectDeviceID>("556");
+        e.cause = c.cause;
+      });
+      Deliver(C3_OnROSE_invoke_Diverted_Event, msg);
+      std::vector<DWORD> infos;
+      for (const Msg& m : g_messages) {
+        EXPECT_EQ(m.msg, LINE_CALLINFO);
+        EXPECT_EQ(m.htCall, line->htCall[3]);
+        infos.push_back(static_cast<DWORD>(m.p1));
+      }
+      if (known) {
+        EXPECT_EQ(infos, c.infos);
+        EXPECT_EQ(line->dwReason[3], c.reason);
+        EXPECT_EQ(line->dwCallState[3], LINECALLSTATE_CONNECTED);  // still the station's call
+      } else {
+        EXPECT_TRUE(g_messages.empty());
+      }
+      for (DWORD k = 0; k < MAX_CALLS; ++k) {
+        if (known && k == 3) continue;
+        EXPECT_EQ(line->dwCallState[k], CALLSTATE_FREE) << k;
+        EXPECT_EQ(line->localCallID[k].length, 0u) << k;
+      }
+      FreeCallSlot(line, 3);
+    }
+  }
+}
+
 TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
   line->ActiveCall = -1;
   line->ConsultCall = -1;

@@ -220,6 +220,31 @@ class TransferEvents : public ::testing::Test {
     for (const Msg& m : g_messages) n += m.msg == msg ? 1 : 0;
     return n;
   }
+  // The slots that hold a call (a state, a handle or a call ID), in order.
+  std::vector<DWORD> SlotsHoldingACall() const {
+    std::vector<DWORD> out;
+    for (DWORD k = 0; k < MAX_CALLS; ++k) {
+      if (line->dwCallState[k] != CALLSTATE_FREE || line->htCall[k] != nullptr ||
+          line->localCallID[k].length != 0) {
+        out.push_back(k);
+      }
+    }
+    return out;
+  }
+  // Every call state and call information went to a call TAPI holds.
+  void ExpectEveryCallMessageNamesACall() const {
+    for (const Msg& m : g_messages) {
+      if (m.msg == LINE_CALLSTATE || m.msg == LINE_CALLINFO) {
+        EXPECT_NE(m.htCall, nullptr) << m.msg;
+      }
+    }
+  }
+  void ClearLine() {
+    for (DWORD k = 0; k < MAX_CALLS; ++k) FreeCallSlot(line, k);
+    line->ActiveCall = line->ConsultCall = line->ConfCall = -1;
+    for (int& m : line->aConfMemberCall) m = -1;
+    g_messages.clear();
+  }
 
   LINE_STRUCTURE* line = nullptr;
   ZEVO_CFG_t* saved_ = nullptr;
@@ -251,7 +276,9 @@ TEST_F(TransferEvents, TheTransferringStationSeesBothCallsIdleWithReasonTransfer
     }
     EXPECT_EQ(Count(LINE_CALLSTATE), withConference ? 3 : 2);
     for (const Msg& m : g_messages) {
-      if (m.msg == LINE_CALLSTATE) EXPECT_EQ(m.p1, LINECALLSTATE_IDLE);
+      if (m.msg == LINE_CALLSTATE) {
+        EXPECT_EQ(m.p1, LINECALLSTATE_IDLE);
+      }
     }
     EXPECT_EQ(line->ConfCall, -1);
     EXPECT_EQ(line->aConfMemberCall[0], -1);
@@ -575,6 +602,132 @@ TEST_F(TransferEvents, AConsultationTransferAsTheThreeStationsSeeIt) {
   EXPECT_EQ(CallOf(0), 5);
   EXPECT_STREQ(line->ConnPN[0], "200");
   EXPECT_STREQ(line->CGPN[0], "200");
+}
+
+// The same transfer from a switch that names the old calls as the standard defines them: to
+// every party the transferring station's held call 01 as the primary old call and its
+// consultation call 02 as the secondary one, and the joined call keeps the ID 01. Each station
+// ends as with the switch above, and no slot keeps a call the switch no longer has.
+TEST_F(TransferEvents, AConsultationTransferNamedTheStandardWayAsTheThreeStationsSeeIt) {
+  const std::string transferred =
+      "transferred call=0001 secondary=0002 device=100 to=300 newcall=0001 parties=200,300";
+  // 100: both calls end with reason transfer.
+  Place(0, 1, LINECALLSTATE_ONHOLDPENDTRANSFER);
+  Place(1, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  line->ConsultCall = 0;
+  line->ActiveCall = 1;
+  Deliver(C3_OnROSE_invoke_Transferred_Event, Played(transferred));
+  EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(States(1), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(line->ConsultCall, -1);
+  EXPECT_EQ(SlotsHoldingACall(), (std::vector<DWORD>{0, 1}));
+
+  // 200: its call goes to 300; the consultation call, none of its own, takes no slot.
+  ClearLine();
+  std::strcpy(dadi32Config.szStationID[0], "200");
+  Place(0, 1, LINECALLSTATE_ONHOLD);
+  std::strcpy(line->ConnPN[0], "100");
+  Deliver(C3_OnROSE_invoke_Transferred_Event, Played(transferred));
+  EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}));
+  EXPECT_EQ(CallOf(0), 1);
+  EXPECT_STREQ(line->ConnPN[0], "300");
+  EXPECT_EQ(SlotsHoldingACall(), (std::vector<DWORD>{0}));
+  ExpectEveryCallMessageNamesACall();
+
+  // 300: its consultation call becomes the transferred call: the joined call's ID, 200 as the
+  // other party, its state kept; when 300 hangs up, the call ends.
+  ClearLine();
+  std::strcpy(dadi32Config.szStationID[0], "300");
+  Place(0, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  std::strcpy(line->ConnPN[0], "100");
+  Deliver(C3_OnROSE_invoke_Transferred_Event, Played(transferred));
+  EXPECT_EQ(Count(LINE_CALLSTATE), 0);
+  EXPECT_EQ(Count(LINE_NEWCALL), 0);
+  EXPECT_EQ(CallOf(0), 1);
+  EXPECT_STREQ(line->ConnPN[0], "200");
+  EXPECT_STREQ(line->CGPN[0], "200");
+  EXPECT_EQ(line->dwReason[0], LINECALLREASON_TRANSFER);
+  EXPECT_EQ(SlotsHoldingACall(), (std::vector<DWORD>{0}));
+  ExpectEveryCallMessageNamesACall();
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+          Played("connectionCleared call=0001 device=200"));
+  EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_CONNECTED);  // the partner left first
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+          Played("connectionCleared call=0001 device=300"));
+  EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_IDLE, 0}}));
+}
+
+// A three-party conference of 100 from the standard way's switch (primary old call 01 and
+// secondary 02 to every party, the joined call keeps 01), at the two added members: each joins
+// with its own call, found by whichever old call names it, creates its conference call and one
+// call for the other member, as with a switch that names each party's own old call. 300 is
+// then removed.
+TEST_F(TransferEvents, AConferenceNamedTheStandardWayAtItsMembers) {
+  const std::string conferenced =
+      "conferenced call=0001 secondary=0002 device=100 to=300 newcall=0001 parties=100,200,300";
+  struct Case {
+    const char* station;
+    unsigned char ownCall;
+    const char* other;  // the other member
+  } cases[] = {{"200", 1, "300"}, {"300", 2, "200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.station);
+    ClearLine();
+    std::strcpy(dadi32Config.szStationID[0], c.station);
+    Place(0, c.ownCall, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+    std::strcpy(line->ConnPN[0], "100");
+    Deliver(C3_OnROSE_invoke_Conferenced_Event, Played(conferenced));
+    ASSERT_EQ(line->ConfCall, 1);
+    const DWORD_PTR conf = reinterpret_cast<DWORD_PTR>(line->htCall[1]);
+    EXPECT_EQ(States(1), (StateList{{LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}));
+    EXPECT_EQ(line->dwOrigin[1], LINECALLORIGIN_CONFERENCE);
+    EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_CONFERENCED, conf}}));
+    EXPECT_EQ(States(2), (StateList{{LINECALLSTATE_CONFERENCED, conf}}));
+    EXPECT_STREQ(line->ConnPN[2], c.other);
+    EXPECT_EQ(line->aConfMemberCall[0], 0);
+    EXPECT_EQ(line->aConfMemberCall[1], 2);
+    EXPECT_EQ(line->aConfMemberCall[2], -1);
+    EXPECT_EQ(SlotsHoldingACall(), (std::vector<DWORD>{0, 1, 2}));
+    for (DWORD k : {0u, 1u, 2u}) EXPECT_EQ(CallOf(k), 1) << k;
+    ExpectEveryCallMessageNamesACall();
+
+    g_messages.clear();
+    Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+            Played("connectionCleared call=0001 device=300"));
+    EXPECT_EQ(line->ConfCall, -1);
+    EXPECT_EQ(States(1), (StateList{{LINECALLSTATE_IDLE, 0}}));
+    if (std::string(c.station) == "200") {
+      // 200 talks to 100 again.
+      EXPECT_EQ(States(2), (StateList{{LINECALLSTATE_IDLE, 0}}));
+      EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED}}));
+    } else {
+      // 300 itself was removed: every call of its conference ends.
+      EXPECT_EQ(States(0), (StateList{{LINECALLSTATE_IDLE, 0}}));
+      EXPECT_EQ(States(2), (StateList{{LINECALLSTATE_IDLE, 0}}));
+    }
+  }
+}
+
+// A member finds the slot of another party by its connected number among the calls in use and
+// the free slots: a call already reported IDLE, not yet closed by TAPI, is never conferenced
+// again.
+TEST_F(TransferEvents, AMemberNeverConferencesAnIdleCallAgain) {
+  std::strcpy(dadi32Config.szStationID[0], "200");
+  Place(0, 0x0A, LINECALLSTATE_IDLE);  // an earlier call with 300, over
+  std::strcpy(line->ConnPN[0], "300");
+  Place(1, 1, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
+  std::strcpy(line->ConnPN[1], "100");
+  Deliver(C3_OnROSE_invoke_Conferenced_Event,
+          Played("conferenced call=0001 device=100 to=300 newcall=0007 parties=100,200,300"));
+  EXPECT_TRUE(States(0).empty());
+  EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_IDLE);
+  EXPECT_EQ(CallOf(0), 0x0A);
+  ASSERT_EQ(line->ConfCall, 2);
+  EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_CONFERENCED);
+  EXPECT_EQ(line->dwCallState[3], LINECALLSTATE_CONFERENCED);
+  EXPECT_STREQ(line->ConnPN[3], "300");
+  EXPECT_EQ(line->aConfMemberCall[0], 1);
+  EXPECT_EQ(line->aConfMemberCall[1], 3);
 }
 
 TEST_F(TransferEvents, ASixPartyConferenceAsTheSimulatedSwitchPlaysIt) {

@@ -944,6 +944,10 @@ TEST_F(SwitchLinkTest, ALostSwitchFailsItsRequestsAndClosesItsLinesOnlyOutsideMo
     LINE_STRUCTURE* line = provider.apLine[0];
     line->bInService = 1;
     line->CrossRefID.length = 2;
+    // The active call, on which the digits' generation is cancelled.
+    line->htCall[0] = reinterpret_cast<HTAPICALL>(0x5100);
+    line->dwCallState[0] = LINECALLSTATE_CONNECTED;
+    line->ActiveCall = 0;
     provider.apPhone[0]->dwStatusFlags = 1;
     RecordInvokeIDtable(10, 0, 10, 77, 0, 0x2000, 0);   // makeCall of the line
     RecordInvokeIDtable(11, 0, 262, 78, 0, 0, 1);       // a phone query

@@ -98,15 +98,38 @@ bool IsCallState(DWORD state) {
   return state != 0 && state <= LINECALLSTATE_UNKNOWN && (state & (state - 1)) == 0;
 }
 
+// The messages about one call, which TAPI delivers to that call's application.
+bool IsCallMessage(DWORD msg) {
+  switch (msg) {
+    case LINE_CALLINFO:
+    case LINE_CALLSTATE:
+    case LINE_GATHERDIGITS:
+    case LINE_GENERATE:
+    case LINE_MONITORDIGITS:
+    case LINE_MONITORMEDIA:
+    case LINE_MONITORTONE:
+    case LINE_CALLDEVSPECIFIC:
+    case LINE_CALLDEVSPECIFICFEATURE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every message that names a call, and every message about a call, names one that TAPI offered
+// on that line: never a null handle, never one of another line or one TAPI did not give.
+HARNESS void CheckCallHandle(HTAPILINE htLine, HTAPICALL htCall, DWORD msg) {
+  if (htCall == nullptr && !IsCallMessage(msg)) return;
+  auto call = htCall != nullptr ? g_host.calls.find(htCall) : g_host.calls.end();
+  Expect(call != g_host.calls.end() && call->second == htLine,
+         "a call message names a call TAPI was offered on that line");
+}
+
 void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
                         DWORD_PTR) {
   auto line = g_host.lines.find(htLine);
   Expect(line != g_host.lines.end(), "a line message names a line TAPI opened and has not closed");
-  if (htCall != nullptr) {
-    auto call = g_host.calls.find(htCall);
-    Expect(call != g_host.calls.end() && call->second == htLine,
-           "a call message names a call TAPI was offered on that line");
-  }
+  CheckCallHandle(htLine, htCall, msg);
   switch (msg) {
     case LINE_NEWCALL: {
       Expect(htCall == nullptr && p1 == p2, "LINE_NEWCALL carries the slot's handle twice");
@@ -124,11 +147,7 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
       return;
     }
     case LINE_CALLSTATE:
-      Expect(htCall != nullptr, "a call state names its call");
       Expect(IsCallState(static_cast<DWORD>(p1)), "a call state is one LINECALLSTATE_ value");
-      return;
-    case LINE_CALLINFO:
-      Expect(htCall != nullptr, "call information names its call");
       return;
     case LINE_CLOSE:
       g_host.linesToClose.push_back(htLine);

@@ -91,6 +91,11 @@ void CallEvents() {
     fresh.calling = "900";
     write("new_call", fresh);
     write("new_call_refused", fresh, kVariantRefuseNewCalls);
+    // Another party's connection of a call the line has not seen (diverted: redirected from
+    // 555 to 556).
+    CallEvent stranger = At(kind, 1, {0x00, 0x99}, "555");
+    stranger.to = "556";
+    write("other_party_new_call", stranger);
     // The consultation call, and the held call with the active one as its partner.
     CallEvent consult = At(kind, 0, {0x00, 0x03}, "100");
     consult.secondary = Bytes{0x00, 0x01};

@@ -36,10 +36,11 @@ struct LineMsg {
   DWORD message;
   DWORD_PTR p1;
   DWORD_PTR p2;
+  HTAPICALL htCall = nullptr;
 };
 std::vector<LineMsg> g_messages;
-void RecordLine(HTAPILINE, HTAPICALL, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
-  g_messages.push_back({message, p1, p2});
+void RecordLine(HTAPILINE, HTAPICALL htCall, DWORD message, DWORD_PTR p1, DWORD_PTR p2, DWORD_PTR) {
+  g_messages.push_back({message, p1, p2, htCall});
 }
 
 std::vector<ULONG> g_sentIds;
@@ -97,6 +98,10 @@ class LineCloseTest : public ::testing::Test {
 };
 
 TEST_F(LineCloseTest, PendingRequestsOfTheLineFailAndDigitGenerationIsCancelled) {
+  const HTAPICALL active = reinterpret_cast<HTAPICALL>(0x5100);
+  line_->htCall[2] = active;
+  line_->dwCallState[2] = LINECALLSTATE_CONNECTED;
+  line_->ActiveCall = 2;
   RecordInvokeIDtable(10, 0, 9, 77, kStation, 0, 0);      // holdCall of TAPI request 77
   RecordInvokeIDtable(11, 0, 232, 5, kStation, 0, 0);     // generateDigits, end-to-end ID 5
   RecordInvokeIDtable(12, 0, 232, 0, kStation, 0, 0);     // generateDigits without ID
@@ -111,10 +116,23 @@ TEST_F(LineCloseTest, PendingRequestsOfTheLineFailAndDigitGenerationIsCancelled)
   EXPECT_EQ(LINE_GENERATE, g_messages[0].message);
   EXPECT_EQ(LINEGENERATETERM_CANCEL, g_messages[0].p1);
   EXPECT_EQ(5u, g_messages[0].p2);
+  EXPECT_EQ(active, g_messages[0].htCall);  // on the line's active call
   for (DWORD id : {10u, 11u, 12u}) EXPECT_EQ(0u, provider.InvokeIDtable[id].bInUse) << id;
   EXPECT_EQ(1u, provider.InvokeIDtable[13].bInUse);
   EXPECT_EQ(1u, provider.InvokeIDtable[14].bInUse);
   EXPECT_EQ(nullptr, provider.apLine[kStation]);
+}
+
+// The cancellation goes to the active call only when TAPI has one: never with a null handle.
+TEST_F(LineCloseTest, DigitGenerationWithoutACallOfTapiIsFreedWithoutAMessage) {
+  line_->dwCallState[2] = LINECALLSTATE_IDLE;  // the active slot holds no call of TAPI
+  line_->ActiveCall = 2;
+  RecordInvokeIDtable(11, 0, 232, 5, kStation, 0, 0);
+  ASSERT_EQ(0, TSPI_lineClose(Handle()));
+  line_ = nullptr;
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(g_completions.empty());
+  EXPECT_EQ(0u, provider.InvokeIDtable[11].bInUse);
 }
 
 TEST_F(LineCloseTest, AFullSendQueueKeepsTheLineOpenButItsRequestsAreFailed) {

@@ -3,15 +3,21 @@
 // simulated PBX over TCP, running System 3 from a configuration database with the three
 // stations on one node, each line open and monitored. The PBX answers each request of 100
 // and reports what happens to each monitored party with that party's own cross reference, as a
-// switch does. Each case starts the provider once, so CTest runs each in a process of its own.
+// switch does; each case runs against a switch that names each party's own old calls in the
+// transfer and conference events and against one that names them as the standard defines them
+// (the same held and consultation call to every party, the joined call keeping the held call's
+// ID). Each case starts the provider once, so CTest runs each in a process of its own.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +41,14 @@
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
 #include "testing/tapihost/tapi_host.h"
+
+namespace pbxsim {
+// The switch's way of naming old calls, in the names of the test cases.
+void PrintTo(OldCalls naming, std::ostream* out) {
+  *out << (naming == OldCalls::kStandard ? "the standard's old calls"
+                                         : "each party's own old call");
+}
+}  // namespace pbxsim
 
 namespace {
 
@@ -73,10 +87,41 @@ void Append(std::vector<Bytes>* out, std::vector<Bytes> more) {
   for (Bytes& b : more) out->push_back(std::move(b));
 }
 
+// The call and device of the connection a clearConnection (operation 5) names.
+std::optional<std::pair<std::string, std::string>> ClearedConnection(const Bytes& m) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, m.data(), m.size())) return std::nullopt;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
+  const auto* argument =
+      invoke != nullptr && invoke->argument != nullptr
+          ? dynamic_cast<const CSTA3V6::ClearConnectionArgument*>(invoke->argument)
+          : nullptr;
+  if (argument == nullptr || argument->connectionToBeCleared == nullptr) return std::nullopt;
+  const CSTA3V6::ConnectionIDSeq* both = argument->connectionToBeCleared->get_both();
+  if (both == nullptr || both->deviceID == nullptr) return std::nullopt;
+  const auto* device = static_cast<const CSTA3V6::DeviceID*>(both->deviceID->value);
+  const CSTA3V6::AsnOcts* number = device != nullptr && device->deviceIdentifier != nullptr
+                                       ? device->deviceIdentifier->get_dialingNumber()
+                                       : nullptr;
+  if (number == nullptr) return std::nullopt;
+  std::string call;
+  for (std::size_t i = 0; i < both->callID.length; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(both->callID.data[i]));
+    call += hex;
+  }
+  return std::make_pair(call, std::string(number->Text(), number->length));
+}
+
 // The switch of the three stations. 100 calls 200 (call 01), consults 300 (call 02) and then
-// transfers or conferences; the transfer gives the new call 05, the conference 07.
+// transfers or conferences. The switch names the old calls of the joined calls as `naming`
+// says; one that names each party's own gives the joined call a new ID (05 for the transfer,
+// 07 for the conference), the standard's way here keeps the held call's (01).
 class Switch {
  public:
+  explicit Switch(pbxsim::OldCalls naming) : naming_(naming) {}
+
   std::vector<Bytes> Answer(const Bytes& m) {
     if (IsAarq(m)) return AssociationAccepted();
     if (auto monitor = parties.Answer(m)) return {*monitor};
@@ -113,29 +158,29 @@ class Switch {
         return out;
       case kTransferCall:
         operations_.push_back(invoke->operation);
+        joined_ = naming_ == pbxsim::OldCalls::kStandard ? "01" : "05";
         out.push_back(pbxsim::ReturnResult(*invoke, {}));
-        Append(&out, parties.ReportToEach({"100"}, "transferred call=01 secondary=02 device=100 "
-                                                   "to=300 newcall=05 parties=200,300"));
-        Append(&out, parties.ReportToEach(
-                         {"200"}, "transferred call=01 device=100 to=300 newcall=05 parties=200,300"));
-        Append(&out, parties.ReportToEach(
-                         {"300"}, "transferred call=02 device=100 to=300 newcall=05 parties=200,300"));
+        Append(&out, parties.ReportJoin("transferred call=01 secondary=02 device=100 to=300 " +
+                                            Joined() + " parties=200,300",
+                                        {"200"}, {"300"}, naming_));
         return out;
       case kConferenceCall:
         operations_.push_back(invoke->operation);
+        joined_ = naming_ == pbxsim::OldCalls::kStandard ? "01" : "07";
         out.push_back(pbxsim::ReturnResult(*invoke, {}));
-        Append(&out, parties.ReportToEach({"100"}, "conferenced call=01 secondary=02 device=100 "
-                                                   "to=300 newcall=07 parties=100,200,300"));
-        Append(&out, parties.ReportToEach({"200"}, "conferenced call=01 device=100 to=300 "
-                                                   "newcall=07 parties=100,200,300"));
-        Append(&out, parties.ReportToEach({"300"}, "conferenced call=02 device=100 to=300 "
-                                                   "newcall=07 parties=100,200,300"));
+        Append(&out, parties.ReportJoin("conferenced call=01 secondary=02 device=100 to=300 " +
+                                            Joined() + " parties=100,200,300",
+                                        {"200"}, {"300"}, naming_));
         return out;
-      case kClearConnection:
+      case kClearConnection: {
         operations_.push_back(invoke->operation);
+        const auto cleared = ClearedConnection(m);
+        if (!cleared) return {pbxsim::OperationErrorOf(*invoke)};
         out.push_back(pbxsim::ReturnResult(*invoke, {}));
-        Append(&out, parties.ReportToEach(kAll, "connectionCleared call=07 device=300"));
+        Append(&out, parties.ReportToEach(kAll, "connectionCleared call=" + cleared->first +
+                                                    " device=" + cleared->second));
         return out;
+      }
       default:
         break;
     }
@@ -145,16 +190,26 @@ class Switch {
     std::lock_guard lock(mutex_);
     return operations_;
   }
+  // A party of the joined call hangs up: its connection is cleared, reported to every party.
+  std::vector<Bytes> HangUp(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    return parties.ReportToEach(kAll, "connectionCleared call=" + joined_ + " device=" + device);
+  }
 
   pbxsim::PartyBook parties;
 
  private:
+  std::string Joined() const { return "newcall=" + joined_; }
+
+  const pbxsim::OldCalls naming_;
   mutable std::mutex mutex_;
   std::vector<int32_t> operations_;
   int makeCalls_ = 0;
+  std::string joined_;
 };
 
-class TransferAndConferenceThroughHost : public DatabaseThroughHost {
+class TransferAndConferenceThroughHost : public DatabaseThroughHost,
+                                         public ::testing::WithParamInterface<pbxsim::OldCalls> {
  protected:
   void SetUpCase() override {
     sim_ = std::make_unique<pbxsim::PbxSimulator>(pbxsim::Script{});
@@ -199,8 +254,10 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost {
     }
     return out;
   }
-  // Waits for the state of a call of the station; any call when none is named.
-  bool WaitForState(int station, DWORD state, HTAPICALL call = nullptr) const {
+  // Waits for the state of a call of the station, reported at or after the event `from`; any
+  // call when none is named.
+  bool WaitForState(int station, DWORD state, HTAPICALL call = nullptr,
+                    std::size_t from = 0) const {
     return host_
         ->WaitFor(
             [&](const TapiEvent& e) {
@@ -208,7 +265,7 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost {
                      e.message == LINE_CALLSTATE && e.param1 == state &&
                      (call == nullptr || e.htCall == call);
             },
-            20s)
+            20s, from)
         .has_value();
   }
   static DWORD Handle(HTAPICALL call) {
@@ -218,6 +275,43 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost {
     std::vector<DWORD> out;
     for (const auto& s : states) out.push_back(s.first);
     return out;
+  }
+  // Every call each station's application was given has ended: its last state is IDLE.
+  void ExpectNoCallLeft() const {
+    for (int station : {0, 1, 2}) {
+      for (const auto& [call, states] : StatesAt(station)) {
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back().first, LINECALLSTATE_IDLE)
+            << "station " << kAll[station] << " call " << Handle(call) << "\n"
+            << Dump();
+      }
+    }
+  }
+  // Waits until no call is left on any line: every call each station's application was given
+  // has reached IDLE as its last state, at or after the event `from`.
+  bool NoCallLeftSince(std::size_t from) const {
+    std::map<std::pair<HTAPILINE, HTAPICALL>, DWORD> last;
+    return host_
+        ->WaitFor(
+            [&](const TapiEvent& e) {
+              if (e.kind != TapiEvent::Kind::kLine || e.message != LINE_CALLSTATE) return false;
+              last[{e.htLine, e.htCall}] = static_cast<DWORD>(e.param1);
+              if (e.sequence < from) return false;
+              for (const auto& call : last) {
+                if (call.second != LINECALLSTATE_IDLE) return false;
+              }
+              return true;
+            },
+            20s)
+        .has_value();
+  }
+  // The parties of the joined call hang up at their phones, one after the other.
+  void HangUp(const std::vector<std::string>& devices) {
+    const auto link = sim_->WaitForConnection(sim_->ConnectionCount() - 1, 5s);
+    ASSERT_NE(link, nullptr);
+    for (const std::string& device : devices) {
+      ASSERT_TRUE(link->SendCoalesced(switch_.HangUp(device)));
+    }
   }
   void ExpectEachRequestCompletedOnce() const {
     for (const DRV_REQUESTID request : requests_) EXPECT_EQ(1, Completions(request)) << request;
@@ -235,6 +329,7 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost {
   }
   // 100 calls 200 and 200 answers: the call as 100's application holds it.
   HDRVCALL CallFromAnnaToBert() {
+    const std::size_t from = host_->EventCount();
     const auto makeCall = host_->Export<decltype(&TSPI_lineMakeCall)>("TSPI_lineMakeCall");
     HDRVCALL hd = nullptr;
     const DRV_REQUESTID request = host_->NextRequestID();
@@ -242,30 +337,76 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost {
               makeCall(request, lines_[0].hdLine, kAnnaFirst, &hd, u"200", 0, nullptr));
     EXPECT_EQ(0, Completed(request));
     EXPECT_TRUE(WaitForState(0, LINECALLSTATE_CONNECTED, kAnnaFirst));
-    EXPECT_TRUE(WaitForState(1, LINECALLSTATE_CONNECTED));
+    EXPECT_TRUE(WaitForState(1, LINECALLSTATE_CONNECTED, nullptr, from));
     requests_.push_back(request);
     return hd;
   }
   // 100 dials 300 on its consultation call, and 300 answers.
   void DialCarl(HDRVCALL consult) {
+    const std::size_t from = host_->EventCount();
     const auto dial = host_->Export<decltype(&TSPI_lineDial)>("TSPI_lineDial");
     const DRV_REQUESTID request = host_->NextRequestID();
     EXPECT_EQ(static_cast<LONG>(request), dial(request, consult, u"300", 0));
     EXPECT_EQ(0, Completed(request));
-    EXPECT_TRUE(WaitForState(2, LINECALLSTATE_CONNECTED));
+    EXPECT_TRUE(WaitForState(2, LINECALLSTATE_CONNECTED, nullptr, from));
     requests_.push_back(request);
+  }
+
+  // 100 sets up a conference from its call with 200, dials 300 and adds it, then removes 300
+  // again; returns once 300 has heard of its removal.
+  void ConferenceWithCarlThenRemoveCarl(HDRVCALL first) {
+    const std::size_t from = host_->EventCount();
+    const auto setup =
+        host_->Export<decltype(&TSPI_lineSetupConference)>("TSPI_lineSetupConference");
+    HDRVCALL conference = nullptr;
+    HDRVCALL consult = nullptr;
+    const DRV_REQUESTID setupRequest = host_->NextRequestID();
+    ASSERT_EQ(static_cast<LONG>(setupRequest),
+              setup(setupRequest, first, nullptr, kAnnaConference, &conference, kAnnaConsult,
+                    &consult, 3, nullptr));
+    ASSERT_NE(conference, nullptr);
+    ASSERT_NE(consult, nullptr);
+    EXPECT_EQ(0, Completed(setupRequest));
+    requests_.push_back(setupRequest);
+    ASSERT_TRUE(WaitForState(0, LINECALLSTATE_DIALTONE, kAnnaConsult)) << Dump();
+    DialCarl(consult);
+
+    const auto add = host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
+    const DRV_REQUESTID addRequest = host_->NextRequestID();
+    ASSERT_EQ(static_cast<LONG>(addRequest), add(addRequest, conference, consult)) << Dump();
+    EXPECT_EQ(0, Completed(addRequest));
+    requests_.push_back(addRequest);
+    ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONFERENCED, kAnnaConsult)) << Dump();
+    ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONNECTED, kAnnaConference)) << Dump();
+
+    const auto remove =
+        host_->Export<decltype(&TSPI_lineRemoveFromConference)>("TSPI_lineRemoveFromConference");
+    const DRV_REQUESTID removeRequest = host_->NextRequestID();
+    ASSERT_EQ(static_cast<LONG>(removeRequest), remove(removeRequest, consult)) << Dump();
+    EXPECT_EQ(0, Completed(removeRequest));
+    requests_.push_back(removeRequest);
+    ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaConsult)) << Dump();
+    // 300 is cleared from the call as the last of the three hears of it.
+    ASSERT_TRUE(host_->WaitFor(
+        [&, idle = 0](const TapiEvent& e) mutable {
+          idle += e.htLine == lines_[2].htLine && e.message == LINE_CALLSTATE &&
+                  e.param1 == LINECALLSTATE_IDLE;
+          return idle == 3;
+        },
+        20s, from))
+        << Dump();
   }
 
   const HTAPICALL kAnnaFirst = reinterpret_cast<HTAPICALL>(0xA001);
   const HTAPICALL kAnnaConsult = reinterpret_cast<HTAPICALL>(0xA002);
   const HTAPICALL kAnnaConference = reinterpret_cast<HTAPICALL>(0xA003);
-  Switch switch_;
+  Switch switch_{GetParam()};
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
   std::vector<DRV_REQUESTID> requests_;
 };
 
-TEST_F(TransferAndConferenceThroughHost, AConsultationTransferAsTheThreeStationsSeeIt) {
+TEST_P(TransferAndConferenceThroughHost, AConsultationTransferAsTheThreeStationsSeeIt) {
   const HDRVCALL first = CallFromAnnaToBert();
   ASSERT_NE(first, nullptr);
 
@@ -292,13 +433,21 @@ TEST_F(TransferAndConferenceThroughHost, AConsultationTransferAsTheThreeStations
   requests_.push_back(completeRequest);
   ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaFirst));
   ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaConsult));
-  // 200 learns of the transfer as the last of the three.
+  // 200's call is connected to 300, and 300, the last of the three to hear of the transfer,
+  // learns the reason of its call.
   ASSERT_TRUE(host_->WaitFor(
       [&](const TapiEvent& e) {
         return e.htLine == lines_[1].htLine && e.message == LINE_CALLSTATE &&
                e.param2 == LINECONNECTEDMODE_CONFIRMED;
       },
       20s, done->sequence));
+  ASSERT_TRUE(host_->WaitFor(
+      [&](const TapiEvent& e) {
+        return e.htLine == lines_[2].htLine && e.message == LINE_CALLINFO &&
+               e.param1 == LINECALLINFOSTATE_REASON;
+      },
+      20s, done->sequence))
+      << Dump();
 
   // 100: its first call held for the transfer, the consultation call dialled; both end.
   const auto anna = StatesAt(0);
@@ -333,52 +482,19 @@ TEST_F(TransferAndConferenceThroughHost, AConsultationTransferAsTheThreeStations
   ExpectEachRequestCompletedOnce();
   EXPECT_EQ(switch_.Operations(),
             (std::vector<int32_t>{kMakeCall, kConsultationCall, kMakeCall, kTransferCall}));
+
+  // 200 and then 300 hang up: no call is left on any line.
+  const std::size_t hangUp = host_->EventCount();
+  ASSERT_NO_FATAL_FAILURE(HangUp({"200", "300"}));
+  EXPECT_TRUE(NoCallLeftSince(hangUp)) << Dump();
 }
 
 // 100 talks to 200, sets up a conference, dials 300 and adds it, then removes 300 again.
-TEST_F(TransferAndConferenceThroughHost, AThreePartyConferenceAndAMemberRemoved) {
+TEST_P(TransferAndConferenceThroughHost, AThreePartyConferenceAndAMemberRemoved) {
   const HDRVCALL first = CallFromAnnaToBert();
   ASSERT_NE(first, nullptr);
 
-  const auto setup =
-      host_->Export<decltype(&TSPI_lineSetupConference)>("TSPI_lineSetupConference");
-  HDRVCALL conference = nullptr;
-  HDRVCALL consult = nullptr;
-  const DRV_REQUESTID setupRequest = host_->NextRequestID();
-  ASSERT_EQ(static_cast<LONG>(setupRequest),
-            setup(setupRequest, first, nullptr, kAnnaConference, &conference, kAnnaConsult,
-                  &consult, 3, nullptr));
-  ASSERT_NE(conference, nullptr);
-  ASSERT_NE(consult, nullptr);
-  EXPECT_EQ(0, Completed(setupRequest));
-  requests_.push_back(setupRequest);
-  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_DIALTONE, kAnnaConsult)) << Dump();
-  DialCarl(consult);
-
-  const auto add = host_->Export<decltype(&TSPI_lineAddToConference)>("TSPI_lineAddToConference");
-  const DRV_REQUESTID addRequest = host_->NextRequestID();
-  ASSERT_EQ(static_cast<LONG>(addRequest), add(addRequest, conference, consult)) << Dump();
-  EXPECT_EQ(0, Completed(addRequest));
-  requests_.push_back(addRequest);
-  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONFERENCED, kAnnaConsult)) << Dump();
-  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_CONNECTED, kAnnaConference)) << Dump();
-
-  const auto remove =
-      host_->Export<decltype(&TSPI_lineRemoveFromConference)>("TSPI_lineRemoveFromConference");
-  const DRV_REQUESTID removeRequest = host_->NextRequestID();
-  ASSERT_EQ(static_cast<LONG>(removeRequest), remove(removeRequest, consult)) << Dump();
-  EXPECT_EQ(0, Completed(removeRequest));
-  requests_.push_back(removeRequest);
-  ASSERT_TRUE(WaitForState(0, LINECALLSTATE_IDLE, kAnnaConsult)) << Dump();
-  // 300 is cleared from the call as the last of the three hears of it.
-  ASSERT_TRUE(host_->WaitFor(
-      [&, idle = 0](const TapiEvent& e) mutable {
-        idle += e.htLine == lines_[2].htLine && e.message == LINE_CALLSTATE &&
-                e.param1 == LINECALLSTATE_IDLE;
-        return idle == 3;
-      },
-      20s))
-      << Dump();
+  ASSERT_NO_FATAL_FAILURE(ConferenceWithCarlThenRemoveCarl(first));
 
   // 100: the conference call holds the two members until 300 leaves; then 200's call is a plain
   // call again and the conference call ends.
@@ -434,6 +550,58 @@ TEST_F(TransferAndConferenceThroughHost, AThreePartyConferenceAndAMemberRemoved)
   ExpectEachRequestCompletedOnce();
   EXPECT_EQ(switch_.Operations(), (std::vector<int32_t>{kMakeCall, kConsultationCall, kMakeCall,
                                                         kConferenceCall, kClearConnection}));
+
+  // 100 and then 200 hang up: no call is left on any line.
+  const std::size_t hangUp = host_->EventCount();
+  ASSERT_NO_FATAL_FAILURE(HangUp({"100", "200"}));
+  EXPECT_TRUE(NoCallLeftSince(hangUp)) << Dump();
 }
+
+// 200 and 300 had a call of their own, which has ended; their applications have not closed it
+// yet. Then 100 calls 200, consults 300 and joins the three: at each member the other member's
+// party is a new call, never the old call with the same party, which stays IDLE.
+TEST_P(TransferAndConferenceThroughHost, AnEndedCallIsNeverConferencedAgain) {
+  const auto link = sim_->WaitForConnection(sim_->ConnectionCount() - 1, 5s);
+  ASSERT_NE(link, nullptr);
+  std::vector<Bytes> earlier;
+  Append(&earlier, switch_.parties.ReportToEach({"300"}, "serviceInitiated call=09 device=300"));
+  Append(&earlier,
+         switch_.parties.ReportToEach({"300"}, "originated call=09 device=300 called=200"));
+  for (const char* event :
+       {"delivered call=09 device=200 calling=300 called=200",
+        "established call=09 device=200 calling=300 called=200",
+        "connectionCleared call=09 device=300", "connectionCleared call=09 device=200"}) {
+    Append(&earlier, switch_.parties.ReportToEach({"200", "300"}, event));
+  }
+  ASSERT_TRUE(link->SendCoalesced(earlier));
+  ASSERT_TRUE(WaitForState(1, LINECALLSTATE_IDLE)) << Dump();
+  ASSERT_TRUE(WaitForState(2, LINECALLSTATE_IDLE)) << Dump();
+  const auto bert = StatesAt(1);
+  const auto carl = StatesAt(2);
+  ASSERT_EQ(bert.size(), 1u) << Dump();
+  ASSERT_EQ(carl.size(), 1u) << Dump();
+
+  const HDRVCALL first = CallFromAnnaToBert();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ConferenceWithCarlThenRemoveCarl(first));
+  for (int station : {1, 2}) {
+    const auto calls = StatesAt(station);
+    // The old call, the own call, the conference call and the call of the other member.
+    ASSERT_EQ(calls.size(), 4u) << station << Dump();
+    EXPECT_EQ(calls[0], (station == 1 ? bert : carl)[0]) << station << Dump();
+    EXPECT_EQ(calls[3].second.front().first, LINECALLSTATE_CONFERENCED) << station << Dump();
+  }
+
+  const std::size_t hangUp = host_->EventCount();
+  ASSERT_NO_FATAL_FAILURE(HangUp({"100", "200"}));
+  EXPECT_TRUE(NoCallLeftSince(hangUp)) << Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(OldCalls, TransferAndConferenceThroughHost,
+                         ::testing::Values(pbxsim::OldCalls::kEachOwn, pbxsim::OldCalls::kStandard),
+                         [](const ::testing::TestParamInfo<pbxsim::OldCalls>& info) {
+                           return info.param == pbxsim::OldCalls::kStandard ? "StandardNaming"
+                                                                            : "EachOwnOldCall";
+                         });
 
 }  // namespace
