@@ -45,7 +45,7 @@ CRodoSheet::CRodoSheet(CRodoConfig* config, const QString& caption, QWidget* par
       m_pageAdvanced(config),
       m_pageVersion(config),
       m_pageFirewall(config) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
   AddPage(&m_pageGeneral);
   AddPage(&m_pageAdvanced);
   AddPage(&m_pageNodes);

@@ -1,16 +1,14 @@
 #include "RodoUI/rodo_strings.h"
 
 #include <iterator>
-#include <mutex>
 
 #include "platform/ui/ui_app.h"
 
 namespace rodo_ui {
 
-void RegisterRodoStrings() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const ui::StringResource table[] = {
+namespace {
+
+const ui::StringResource kTable[] = {
         {IDS_WINSOCK_FAILED, "Fehler beim Initialisieren der Windows-Sockets.",
          "Error initialising Windows Sockets"},
         {IDS_APPLET_NAME, "Rodo", "Rodo"},
@@ -91,15 +89,21 @@ void RegisterRodoStrings() {
         {IDS_SYSTEM_VERUDOD, "Vuzize Verudod EE", "Vuzize Verudod EE"},
         {IDS_SYSTEM_DOZUDEZ, "Rezuzeze Dozudez", "Rezuzeze Dozudez"},
         {IDS_SYSTEM_MULTI, "Vuzize Multi (Multi node)", "Vuzize Multi (Multi node)"},
-    };
-    ui::RegisterStrings(table, std::size(table));
-  });
+};
+
+}  // namespace
+
+ui::CResourceModule& RodoModule() {
+  struct Module : ui::CResourceModule {
+    Module() : CResourceModule("Rodo") { AddStrings(kTable, std::size(kTable)); }
+  };
+  static Module module;
+  return module;
 }
 
 QString RodoString(UINT id) {
-  RegisterRodoStrings();
   QString text;
-  ui::LoadResString(id, text);
+  RodoModule().LoadString(id, text);
   return text;
 }
 

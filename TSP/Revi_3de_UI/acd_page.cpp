@@ -94,7 +94,7 @@ class CDaviUIPage::COwnTimer : public IRefreshTimer {
 
 CDaviUIPage::CDaviUIPage(CSettings* settings, IRefreshTimer* timer)
     : CPropertyPage("ACD"), m_pSettings(settings != nullptr ? settings : &CSettings::Instance()) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   if (timer == nullptr) {
     m_ownTimer = std::make_unique<COwnTimer>(this);
     timer = m_ownTimer.get();

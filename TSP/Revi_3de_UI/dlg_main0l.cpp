@@ -54,7 +54,7 @@ QLineEdit* Edit(QWidget* parent, int id, int maxLength = 0) {
 
 CDlgMain0L::CDlgMain0L(QWidget* parent, CSettings* settings)
     : CDialog(parent), m_pSettings(settings) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle("Vuzize TAPI 410 V2.0");
   // Above every other window.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -163,7 +163,7 @@ revi3de::COLMReg* CDlgMain0L::Store() const {
 
 void CDlgMain0L::Message(UINT id) {
   QString text;
-  ui::LoadResString(id, text);
+  ui::LoadResString(revi3de_ui::UiModule(), id, text);
   ui::MessageBox(this, text, kMessageCaption, ui::MB_OK);
 }
 
@@ -177,6 +177,8 @@ INT_PTR CDlgMain0L::DoModal() {
 }
 
 BOOL CDlgMain0L::OnInitDialog() {
+  // The caption of every box of the class library that the dialog shows.
+  UiModule().SetAppName(kMessageCaption);
   revi3de::COLMReg* store = Store();
   // The product version in bold.
   auto* version = static_cast<QLabel*>(GetDlgItem(IDC_VERSION));
@@ -369,7 +371,7 @@ void CDlgMain0L::OnApplyButton() {
   settings.m_bConfirmed = FALSE;
   if (settings.m_bModified) {
     QString text;
-    ui::LoadResString(IDS_SAVE_QUESTION, text);
+    ui::LoadResString(revi3de_ui::UiModule(), IDS_SAVE_QUESTION, text);
     if (ui::MessageBox(this, text, kMessageCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) ==
         ui::IDYES) {
       settings.m_bConfirmed = TRUE;

@@ -41,7 +41,7 @@ CMainSheet::CMainSheet(const QString& caption, QWidget* parent, int firstPage, C
       m_pageAcd(settings),
       m_pageVersion(settings != nullptr ? settings->Store() : nullptr),
       m_pageNodeIds(std::make_unique<CNodeIdsPage>(settings)) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   // Above every other window.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   // The sheet has help: a Help button after the others.
@@ -114,6 +114,8 @@ INT_PTR CMainSheet::DoModal() {
 }
 
 BOOL CMainSheet::OnInitDialog() {
+  // The caption of every box of the class library that the sheet, its pages and dialogs show.
+  UiModule().SetAppName(kMessageCaption);
   CProgressDialog progress(this);
   progress.Create();
   progress.SetPos(20);

@@ -1,18 +1,14 @@
 #include "TSP/Revi_3de_UI/page_strings.h"
 
 #include <iterator>
-#include <mutex>
 
 #include "TSP/Revi_3de_UI/ui_strings.h"
 #include "platform/ui/ui_app.h"
 
 namespace revi3de_ui {
 
-void RegisterPageStrings() {
-  RegisterUiStrings();
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const ui::StringResource table[] = {
+void AddPageStrings(ui::CResourceModule& module) {
+  static const ui::StringResource table[] = {
         {IDS_LINK_S0, "S0", "S0"},
         {109, "COM1", "COM1"},
         {110, "COM2", "COM2"},
@@ -43,16 +39,10 @@ void RegisterPageStrings() {
          "'Port' must be a positive number."},
         {IDS_NODE_PORT_EMPTY, "Bitte geben Sie einen Port ein.", "Please enter a port."},
         {IDS_NODE_ID_EMPTY, "Bitte geben Sie eine ID ein.", "Please enter an ID."},
-    };
-    ui::RegisterStrings(table, std::size(table));
-  });
+  };
+  module.AddStrings(table, std::size(table));
 }
 
-QString PageString(UINT id) {
-  RegisterPageStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return text;
-}
+QString PageString(UINT id) { return UiString(id); }
 
 }  // namespace revi3de_ui

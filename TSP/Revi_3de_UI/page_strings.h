@@ -5,6 +5,10 @@
 
 #include "platform/win_types.h"
 
+namespace ui {
+class CResourceModule;
+}
+
 namespace revi3de_ui {
 
 // The link list: S0, COM1 to COM8 (109 to 116), TCP/IP.
@@ -22,9 +26,9 @@ inline constexpr UINT IDS_NODE_PORT_NUMBER = 158;
 inline constexpr UINT IDS_NODE_PORT_EMPTY = 159;
 inline constexpr UINT IDS_NODE_ID_EMPTY = 160;
 
-// Registers this table and the shared one.
-void RegisterPageStrings();
-// The text of id in the current language.
+// Adds this table to the module's resources (UiModule).
+void AddPageStrings(ui::CResourceModule& module);
+// The text of id in the current language, from the module's resources.
 QString PageString(UINT id);
 
 }  // namespace revi3de_ui

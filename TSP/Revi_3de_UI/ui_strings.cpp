@@ -1,16 +1,15 @@
 #include "TSP/Revi_3de_UI/ui_strings.h"
 
 #include <iterator>
-#include <mutex>
 
+#include "TSP/Revi_3de_UI/page_strings.h"
 #include "platform/ui/ui_app.h"
 
 namespace revi3de_ui {
 
-void RegisterUiStrings() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const ui::StringResource table[] = {
+namespace {
+
+const ui::StringResource kTable[] = {
         {IDS_NAME, "Name", "Name"},
         {IDS_VNODE_ID, "V-Node ID", "V-Node IDs"},
         {IDS_RODO_IP_ADDRESS, "Rodo IP-Adresse", "Rodo IP address"},
@@ -132,15 +131,24 @@ void RegisterUiStrings() {
         {IDS_LINK_FIRST + 7, "COM7", "COM7"},
         {IDS_LINK_FIRST + 8, "COM8", "COM8"},
         {IDS_LINK_FIRST + 9, "TCP/IP", "TCP/IP"},
-    };
-    ui::RegisterStrings(table, std::size(table));
-  });
+};
+
+}  // namespace
+
+ui::CResourceModule& UiModule() {
+  struct Module : ui::CResourceModule {
+    Module() : CResourceModule(kMessageCaption) {
+      AddStrings(kTable, std::size(kTable));
+      AddPageStrings(*this);
+    }
+  };
+  static Module module;
+  return module;
 }
 
 QString UiString(UINT id) {
-  RegisterUiStrings();
   QString text;
-  ui::LoadResString(id, text);
+  UiModule().LoadString(id, text);
   return text;
 }
 

@@ -27,10 +27,8 @@ const ILanguage* g_language = nullptr;
 IMessageBoxes* g_boxes = nullptr;
 IHelpLauncher* g_help = nullptr;
 
-std::map<UINT, StringResource>& Strings() {
-  static std::map<UINT, StringResource> table;
-  return table;
-}
+// The property of a window that names its module.
+constexpr const char* kModuleProperty = "zudazadResourceModule";
 
 bool ShowFileDialog(const CFileDialog& d, std::string& path) {
   QFileDialog dialog(QApplication::activeWindow());
@@ -165,13 +163,13 @@ QString Tr(const char* german, const char* english) {
   return QString::fromUtf8(CurrentLanguage() == kLangGerman ? german : english);
 }
 
-void RegisterStrings(const StringResource* table, size_t count) {
-  for (size_t i = 0; i < count; ++i) Strings()[table[i].id] = table[i];
+void CResourceModule::AddStrings(const StringResource* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) m_strings.emplace(table[i].id, table[i]);
 }
 
-bool LoadResString(UINT id, QString& text) {
-  auto it = Strings().find(id);
-  if (it == Strings().end()) {
+bool CResourceModule::LoadString(UINT id, QString& text) const {
+  auto it = m_strings.find(id);
+  if (it == m_strings.end()) {
     text.clear();
     return false;
   }
@@ -180,6 +178,28 @@ bool LoadResString(UINT id, QString& text) {
   const char* english = r.english != nullptr ? r.english : r.german;
   text = Tr(german, english);
   return true;
+}
+
+bool LoadResString(const CResourceModule& module, UINT id, QString& text) {
+  return module.LoadString(id, text);
+}
+
+void SetWindowModule(QWidget* window, CResourceModule& module) {
+  window->setProperty(kModuleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&module)));
+}
+
+CResourceModule* WindowModule(const QWidget* window) {
+  for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+    const QVariant module = w->property(kModuleProperty);
+    if (module.isValid()) return reinterpret_cast<CResourceModule*>(module.value<quintptr>());
+  }
+  return nullptr;
+}
+
+QString AppNameOf(const QWidget* window) {
+  if (const CResourceModule* module = WindowModule(window))
+    return QString::fromStdString(module->AppName());
+  return QCoreApplication::applicationName();
 }
 
 QString FromAnsi(const CString& text) {

@@ -8,11 +8,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 
 #include "testing/support/temp_state_root.h"
 #include "testing/ui/ui_testing.h"
@@ -51,19 +54,20 @@ TEST(Language, TheLocaleDecidesBetweenGermanAndEnglish) {
 TEST(Language, StringsComeInTheCurrentLanguageOrTheOtherWhereOneIsMissing) {
   static const ui::StringResource table[] = {{9001, "Abbrechen", "Cancel"},
                                              {9002, "nur deutsch", nullptr}};
-  ui::RegisterStrings(table, 2);
+  ui::CResourceModule module("Test");
+  module.AddStrings(table, 2);
   QString text;
   {
     ScopedLanguage german(kLangGerman);
-    ASSERT_TRUE(ui::LoadResString(9001, text));
+    ASSERT_TRUE(ui::LoadResString(module, 9001, text));
     EXPECT_EQ(text, "Abbrechen");
   }
   ScopedLanguage english(kLangEnglish);
-  ASSERT_TRUE(ui::LoadResString(9001, text));
+  ASSERT_TRUE(ui::LoadResString(module, 9001, text));
   EXPECT_EQ(text, "Cancel");
-  ASSERT_TRUE(ui::LoadResString(9002, text));
+  ASSERT_TRUE(ui::LoadResString(module, 9002, text));
   EXPECT_EQ(text, "nur deutsch");
-  EXPECT_FALSE(ui::LoadResString(9999, text));
+  EXPECT_FALSE(ui::LoadResString(module, 9999, text));
   EXPECT_TRUE(text.isEmpty());
   EXPECT_EQ(ui::FromAnsi("Gr\xFC\xDF"
                          "e"),
@@ -71,6 +75,36 @@ TEST(Language, StringsComeInTheCurrentLanguageOrTheOtherWhereOneIsMissing) {
   EXPECT_EQ(ui::ToAnsi(QString::fromUtf8("Grüße")),
             "Gr\xFC\xDF"
             "e");
+}
+
+// Two modules with texts of their own under the same ids, in one process: each window reads
+// the table and the application name of the module it belongs to, whichever module came last.
+TEST(Language, EachModuleReadsItsOwnTableWhateverTheOthersHold) {
+  zudazad::testing::EnsureOffscreenApplication();
+  static const ui::StringResource first[] = {{108, "Erster", "First"}, {109, "Nur hier", "Only here"}};
+  static const ui::StringResource second[] = {{108, "Zweiter", "Second"}};
+  ui::CResourceModule one("One");
+  one.AddStrings(first, std::size(first));
+  ui::CResourceModule two("Two");
+  two.AddStrings(second, std::size(second));
+  ScopedLanguage english(kLangEnglish);
+  QString text;
+  ASSERT_TRUE(one.LoadString(108, text));
+  EXPECT_EQ(text, "First");
+  ASSERT_TRUE(two.LoadString(108, text));
+  EXPECT_EQ(text, "Second");
+  EXPECT_FALSE(two.LoadString(109, text));
+
+  QWidget window;
+  auto* inner = new QWidget(new QWidget(&window));
+  QWidget stranger;
+  ui::SetWindowModule(&window, two);
+  EXPECT_EQ(ui::WindowModule(inner), &two);
+  EXPECT_EQ(ui::AppNameOf(inner), "Two");
+  EXPECT_EQ(ui::WindowModule(&stranger), nullptr);
+  EXPECT_EQ(ui::AppNameOf(&stranger), QCoreApplication::applicationName());
+  two.SetAppName("Renamed");
+  EXPECT_EQ(ui::AppNameOf(inner), "Renamed");
 }
 
 TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
