@@ -1,6 +1,5 @@
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
@@ -455,17 +454,16 @@ void CDlgMain0L::OnInfo() {
   dialog.DoModal();
 }
 
-std::string CDlgMain0L::HelpUrl() const {
+ui::HelpPage CDlgMain0L::HelpOnDisplay() const {
   CString language = "GB";
   if (revi3de::COLMReg* store = Store()) store->ReadRegString("SetupUserLng", language);
   const std::string folder =
       language == "D" ? "/Help/Vuzize TAPI/DE/410/" : "/Help/Vuzize TAPI/EN/410/";
-  // The help pages lie below the state root; the path is percent-encoded, the query is ours.
-  const QByteArray path = QByteArray::fromStdString(platform::StateRoot() + folder + "index.htm")
-                              .toPercentEncoding("/");
-  return "file://" + path.toStdString() + "?single=true&context=tapi410&topic=IDD_DLGMAIN_OL";
+  // The help pages lie below the state root.
+  return {platform::StateRoot() + folder + "index.htm",
+          "?single=true&context=tapi410&topic=IDD_DLGMAIN_OL"};
 }
 
-void CDlgMain0L::OnHelpButton() { ui::OpenHelp(HelpUrl()); }
+void CDlgMain0L::OnHelpButton() { ui::ShowHelp(this, HelpOnDisplay()); }
 
 }  // namespace revi3de_ui

@@ -1,16 +1,19 @@
 #include "platform/ui/ui_app.h"
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QVariant>
@@ -234,11 +237,48 @@ bool CFixedLauncher::Open(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool CFixedLauncher::Installed() const { return access(m_program.c_str(), X_OK) == 0; }
+
 void SetHelpLauncher(IHelpLauncher* launcher) { g_help = launcher; }
 
-bool OpenHelp(const std::string& url) {
+namespace {
+
+IHelpLauncher& Launcher() {
   static CFixedLauncher fixed;
-  return (g_help != nullptr ? g_help : &fixed)->Open(url);
+  return g_help != nullptr ? *g_help : fixed;
+}
+
+}  // namespace
+
+bool OpenHelp(const std::string& url) { return Launcher().Open(url); }
+
+std::string HelpPage::Url() const {
+  return "file://" + QByteArray::fromStdString(file).toPercentEncoding("/").toStdString() + query;
+}
+
+bool ShowHelp(QWidget* parent, const HelpPage& page) {
+  IHelpLauncher& launcher = Launcher();
+  const QString file = QString::fromStdString(page.file);
+  const QString program = QString::fromStdString(launcher.Program());
+  QStringList missing;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(page.file, error)) {
+    missing << Tr("Die Hilfeseite %1 ist nicht installiert.", "The help page %1 is not installed.")
+                   .arg(file);
+  }
+  if (!launcher.Installed()) {
+    missing << Tr("Das Programm %1, das Hilfeseiten öffnet, ist nicht installiert (Paket xdg-utils).",
+                  "The program %1 that opens help pages is not installed (package xdg-utils).")
+                   .arg(program);
+  }
+  if (missing.isEmpty()) {
+    if (launcher.Open(page.Url())) return true;
+    missing << Tr("Die Hilfeseite %1 konnte mit %2 nicht geöffnet werden.",
+                  "The help page %1 could not be opened with %2.")
+                   .arg(file, program);
+  }
+  MessageBox(parent, missing.join("\n"), AppNameOf(parent), MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 QString QtNameFilters(const CString& filter) {

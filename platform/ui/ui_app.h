@@ -124,19 +124,35 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
 class IHelpLauncher {
  public:
   virtual ~IHelpLauncher() = default;
+  // The program that opens the pages, and whether it is there to be run.
+  virtual std::string Program() const = 0;
+  virtual bool Installed() const = 0;
   virtual bool Open(const std::string& url) = 0;
 };
 class CFixedLauncher : public IHelpLauncher {
  public:
   explicit CFixedLauncher(std::string program = "/usr/bin/xdg-open") : m_program(std::move(program)) {}
+  std::string Program() const override { return m_program; }
+  bool Installed() const override;
   bool Open(const std::string& url) override;
-  const std::string& Program() const { return m_program; }
 
  private:
   std::string m_program;
 };
 void SetHelpLauncher(IHelpLauncher* launcher);
 bool OpenHelp(const std::string& url);
+
+// A help page: its file and the query that tells it the context and topic.
+struct HelpPage {
+  std::string file;
+  std::string query;
+  // "file://", the percent-encoded path, then the query.
+  std::string Url() const;
+};
+// Opens a help page through the launcher. A missing page or launcher, or a launcher that fails,
+// is told in a message box over parent (captioned with the application's name) that names
+// what is missing; false then.
+bool ShowHelp(QWidget* parent, const HelpPage& page);
 
 // The filter of the class library ("All (*.*)|*.*|Text (*.txt)|*.TXT||") as Qt's name filters
 // ("All (*.*);;Text (*.txt)"): the shown name keeps its own pattern list.

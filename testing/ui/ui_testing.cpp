@@ -1,6 +1,8 @@
 #include "testing/ui/ui_testing.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QApplication>
 #include <QFont>
@@ -9,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
+
+#include "platform/state_root.h"
 
 // The font and platform libraries under Qt keep caches for the life of the process, which the
 // leak checker of the sanitizer builds would otherwise report at exit.
@@ -60,6 +64,21 @@ void TypeText(QWidget* widget, const QString& text) {
     if (c.isLetter()) key = c.toUpper().unicode();
     PressKey(widget, key, Qt::NoModifier, QString(c));
   }
+}
+
+bool InstallHelpPages() {
+  for (const char* language : {"DE", "EN"}) {
+    for (const char* edition : {"410", "460MN", "460SN"}) {
+      const std::filesystem::path folder =
+          std::filesystem::path(platform::StateRoot()) / "Help/Vuzize TAPI" / language / edition;
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      std::ofstream page(folder / "index.htm");
+      page << "<html><body>" << language << " " << edition << "</body></html>\n";
+      if (!page) return false;
+    }
+  }
+  return true;
 }
 
 bool SavePng(QWidget* window, const std::string& path) {

@@ -55,16 +55,25 @@ class CFakeMessageBoxes : public ui::IMessageBoxes {
   int answer = 1;  // IDOK
 };
 
+// Records the pages it is asked to open; installed and succeeding unless told otherwise.
 class CFakeHelpLauncher : public ui::IHelpLauncher {
  public:
   CFakeHelpLauncher() { ui::SetHelpLauncher(this); }
   ~CFakeHelpLauncher() override { ui::SetHelpLauncher(nullptr); }
+  std::string Program() const override { return "/usr/bin/xdg-open"; }
+  bool Installed() const override { return installed; }
   bool Open(const std::string& url) override {
     opened.push_back(url);
-    return true;
+    return opens;
   }
   std::vector<std::string> opened;
+  bool installed = true;
+  bool opens = true;
 };
+
+// Writes the help pages of both UIs (index.htm of every language and edition folder under the
+// state root's "Help/Vuzize TAPI/"); false when one cannot be written.
+bool InstallHelpPages();
 
 // Mouse and keys as the user gives them.
 void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -131,6 +133,53 @@ TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
   EXPECT_TRUE(ui::OpenHelp("http://host/page.htm"));
   ASSERT_EQ(fake.opened.size(), 1u);
   EXPECT_EQ(fake.opened[0], "http://host/page.htm");
+}
+
+// A page is opened only when it and the launcher are there; otherwise, or when the launcher
+// fails, one box over the window names what is missing, captioned with its module's name.
+TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
+  zudazad::testing::EnsureOffscreenApplication();
+  ScopedLanguage english(kLangEnglish);
+  const std::string dir = zudazad::testing::TempStateRoot();
+  const std::string page = dir + "/Help/a page.htm";
+  struct Case {
+    bool page, installed, opens;
+    bool result;
+    std::vector<std::string> named;  // in the box; none: no box
+  };
+  const Case cases[] = {
+      {true, true, true, true, {}},
+      {false, true, true, false, {"The help page " + page + " is not installed."}},
+      {true, false, true, false, {"The program /usr/bin/xdg-open that opens help pages is not installed (package xdg-utils)."}},
+      {false, false, true, false, {page + " is not installed.", "/usr/bin/xdg-open that opens"}},
+      {true, true, false, false, {"The help page " + page + " could not be opened with /usr/bin/xdg-open."}},
+  };
+  ui::CResourceModule module("Help test");
+  QWidget window;
+  ui::SetWindowModule(&window, module);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + std::to_string(c.installed) + std::to_string(c.opens));
+    std::filesystem::remove_all(dir + "/Help");
+    if (c.page) {
+      std::filesystem::create_directories(dir + "/Help");
+      std::ofstream(page) << "<html></html>";
+    }
+    zudazad::testing::CFakeHelpLauncher launcher;
+    zudazad::testing::CFakeMessageBoxes boxes;
+    launcher.installed = c.installed;
+    launcher.opens = c.opens;
+    EXPECT_EQ(ui::ShowHelp(&window, {page, "?topic=X"}), c.result);
+    const bool tried = c.page && c.installed;
+    ASSERT_EQ(launcher.opened.size(), tried ? 1u : 0u);
+    if (tried) EXPECT_EQ(launcher.opened[0], "file://" + dir + "/Help/a%20page.htm?topic=X");
+    ASSERT_EQ(boxes.shown.size(), c.named.empty() ? 0u : 1u);
+    if (c.named.empty()) continue;
+    for (const std::string& n : c.named)
+      EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(n))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(boxes.shown[0].caption, "Help test");
+  }
+  EXPECT_FALSE(ui::CFixedLauncher(dir + "/missing").Installed());
+  EXPECT_TRUE(ui::CFixedLauncher("/bin/sh").Installed());
 }
 
 TEST(FileDialog, FiltersOfTheClassLibraryBecomeQtNameFilters) {
