@@ -1,8 +1,10 @@
 #include "TSP/Revi_3de_UI/acd_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,6 +50,17 @@ HRESULT QueryAcdServer(AcdFigures& figures) {
   return result;
 }
 
+// The status line's text when lineInitialize refuses: the result in eight hexadecimal digits.
+constexpr const char* kTapiRefused = "Tapi not established. lineInitialize returns 0x%08x";
+
+// The width of the status line's longest text: the refused result with the widest digits.
+int LongestStatusWidth(const QFontMetrics& metrics) {
+  int digit = 0;
+  for (QChar c : QStringLiteral("0123456789abcdef")) digit = std::max(digit, metrics.horizontalAdvance(c));
+  const QString text = QString::fromLatin1(kTapiRefused);
+  return metrics.horizontalAdvance(text.left(text.indexOf('%'))) + 8 * digit;
+}
+
 bool ProbeTapi(CString& status) {
   HMODULE tapi = LoadLibraryA("tapi32.dll");
   if (tapi == nullptr) return false;
@@ -61,8 +74,7 @@ bool ProbeTapi(CString& status) {
   const LONG result = initialize(&app, platform::ThisModule(), &IgnoreLineMessage, nullptr, &devices);
   if (result != 0) {
     char text[80];
-    std::snprintf(text, sizeof text, "Tapi not established. lineInitialize returns 0x%08x",
-                  static_cast<unsigned>(result));
+    std::snprintf(text, sizeof text, kTapiRefused, static_cast<unsigned>(result));
     status = text;
   } else {
     status = "Tapi not established.";
@@ -116,6 +128,8 @@ BOOL CDaviUIPage::OnInitDialog() {
   m_status = new QLabel(info);
   ui::SetControlId(m_status, IDC_STATUS);
   m_status->setEnabled(false);
+  // The page keeps room for the longest status, which only comes once it is shown.
+  m_status->setMinimumWidth(LongestStatusWidth(m_status->fontMetrics()));
   grid->addWidget(m_status, 0, 1, 1, 2);
   const auto counter = [&](int id, const QString& title, int column) {
     auto* box = new QGroupBox(title, info);

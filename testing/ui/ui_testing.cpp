@@ -8,11 +8,13 @@
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
 #include "platform/state_root.h"
+#include "platform/ui/ui_dialog.h"
 
 // The font and platform libraries under Qt keep caches for the life of the process, which the
 // leak checker of the sanitizer builds would otherwise report at exit.
@@ -64,6 +66,24 @@ void TypeText(QWidget* widget, const QString& text) {
     if (c.isLetter()) key = c.toUpper().unicode();
     PressKey(widget, key, Qt::NoModifier, QString(c));
   }
+}
+
+std::vector<std::string> CutTexts(const QWidget* window) {
+  std::vector<std::string> cut;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+    const QSize needed = label->wordWrap()
+                             ? QSize(0, label->heightForWidth(label->width()))
+                             : label->sizeHint();
+    if (needed.width() > label->width() || needed.height() > label->height()) {
+      const int id = ui::ControlId(label);
+      cut.push_back((id >= 0 ? std::to_string(id) : std::string("-")) + ": " +
+                    label->text().toStdString() + " (" + std::to_string(needed.width()) + "x" +
+                    std::to_string(needed.height()) + " in " + std::to_string(label->width()) +
+                    "x" + std::to_string(label->height()) + ")");
+    }
+  }
+  return cut;
 }
 
 bool InstallHelpPages() {
