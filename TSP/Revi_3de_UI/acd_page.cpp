@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,13 +125,16 @@ BOOL CDaviUIPage::OnInitDialog() {
   auto* info = new QGroupBox("Information", this);
   outer->addWidget(info);
   auto* grid = new QGridLayout(info);
-  grid->addWidget(new QLabel("Status:", info), 0, 0);
+  // The status line takes the group's whole width, and the page keeps room for its longest
+  // text, which only comes once the page is shown.
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(new QLabel("Status:", info));
   m_status = new QLabel(info);
   ui::SetControlId(m_status, IDC_STATUS);
   m_status->setEnabled(false);
-  // The page keeps room for the longest status, which only comes once it is shown.
   m_status->setMinimumWidth(LongestStatusWidth(m_status->fontMetrics()));
-  grid->addWidget(m_status, 0, 1, 1, 2);
+  statusRow->addWidget(m_status, 1);
+  grid->addLayout(statusRow, 0, 0, 1, 3);
   const auto counter = [&](int id, const QString& title, int column) {
     auto* box = new QGroupBox(title, info);
     auto* layout = new QVBoxLayout(box);

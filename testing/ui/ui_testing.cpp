@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QAbstractButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 #include "platform/state_root.h"
@@ -68,20 +70,38 @@ void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-std::vector<std::string> CutTexts(const QWidget* window) {
+void ShowAtItsSize(QWidget* window) {
+  window->adjustSize();
+  window->show();
+  DeliverPostedEvents();
+}
+
+std::vector<std::string> CutTexts(QWidget* window) {
+  ShowAtItsSize(window);
   std::vector<std::string> cut;
+  const auto check = [&](const QWidget* control, const QString& text, const QSize& needed) {
+    // The part of the control that its parents up to the window leave visible.
+    QRect shown(QPoint(0, 0), control->size());
+    for (const QWidget* w = control; w != window && w->parentWidget() != nullptr; w = w->parentWidget()) {
+      shown.translate(w->pos());
+      shown &= w->parentWidget()->rect();
+    }
+    if (needed.width() <= shown.width() && needed.height() <= shown.height()) return;
+    const int id = ui::ControlId(control);
+    cut.push_back((id >= 0 ? std::to_string(id) : std::string("-")) + ": " + text.toStdString() +
+                  " (" + std::to_string(needed.width()) + "x" + std::to_string(needed.height()) +
+                  " in " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) +
+                  ")");
+  };
   for (const QLabel* label : window->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
-    const QSize needed = label->wordWrap()
-                             ? QSize(0, label->heightForWidth(label->width()))
-                             : label->sizeHint();
-    if (needed.width() > label->width() || needed.height() > label->height()) {
-      const int id = ui::ControlId(label);
-      cut.push_back((id >= 0 ? std::to_string(id) : std::string("-")) + ": " +
-                    label->text().toStdString() + " (" + std::to_string(needed.width()) + "x" +
-                    std::to_string(needed.height()) + " in " + std::to_string(label->width()) +
-                    "x" + std::to_string(label->height()) + ")");
-    }
+    check(label, label->text(),
+          label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint());
+  }
+  // The texts of buttons and check boxes are the dialog's texts too.
+  for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+    check(button, button->text(), button->minimumSizeHint());
   }
   return cut;
 }
@@ -102,9 +122,7 @@ bool InstallHelpPages() {
 }
 
 bool SavePng(QWidget* window, const std::string& path) {
-  window->adjustSize();
-  window->show();
-  DeliverPostedEvents();
+  ShowAtItsSize(window);
   const QPixmap picture = window->grab();
   return picture.save(QString::fromStdString(path), "PNG");
 }

@@ -80,10 +80,14 @@ void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifie
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void TypeText(QWidget* widget, const QString& text);
-// The static texts of a shown window that do not show their whole text in the rectangle its
-// layout gave them (wider or, for wrapped texts, taller than it), each as its control id (or
-// "-") and its text; empty when every one fits.
-std::vector<std::string> CutTexts(const QWidget* window);
+// Gives the window the size it takes by itself (as its pictures are drawn: its layout's size,
+// at most two thirds of the screen), shows it and lays it out.
+void ShowAtItsSize(QWidget* window);
+// The static texts (and the texts of buttons and check boxes) of a window shown at its own size
+// (ShowAtItsSize) that do not show their whole text in the rectangle its layout gave them
+// (wider or, for wrapped texts, taller than it), each as its control id (or "-"), its text and
+// both sizes; empty when every one fits.
+std::vector<std::string> CutTexts(QWidget* window);
 // Lays the window out, draws it offscreen and writes it as PNG; false when writing failed.
 bool SavePng(QWidget* window, const std::string& path);
 
