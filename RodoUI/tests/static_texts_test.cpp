@@ -1,10 +1,13 @@
-// Every static text of the applet's pages shows its whole text at the size the sheet is shown
-// in, in German and in English.
+// Every static text of the applet's pages and dialogs shows its whole text at the size the
+// window takes, in German and in English.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "RodoUI/dlg_add_node.h"
+#include "RodoUI/dlg_change_pwd.h"
+#include "RodoUI/firewall_page.h"
 #include "RodoUI/tests/applet_fixture.h"
 #include "config/rodo_config.h"
 #include "testing/screens/rodo_ui_screens.h"
@@ -40,6 +43,27 @@ TEST_F(AppletTest, EveryStaticTextOfEveryPageFitsInBothLanguages) {
         EXPECT_EQ(CutTexts(sheet.get()), std::vector<std::string>{});
       }
     }
+  }
+}
+
+// The dialogs of the Nodes and Firewall pages and the password dialog.
+TEST_F(AppletTest, EveryStaticTextOfTheDialogsFitsInBothLanguages) {
+  auto config = LoadConfig();
+  zudazad::testing::AddRodoScreenData(*config);
+  config->iSystem = 6;
+  zudazad::testing::AddBoxRows();
+  for (LANGID language : {kLangGerman, kLangEnglish}) {
+    SCOPED_TRACE(language == kLangGerman ? "German" : "English");
+    language_ = std::make_unique<ScopedLanguage>(language);
+    auto sheet = zudazad::testing::MakeRodoSheet(config.get());
+    CDlgAddNode add(config->iSystem, config->GetNextListenerPort(), &sheet->Nodes());
+    EXPECT_EQ(CutTexts(&add), std::vector<std::string>{});
+    CDlgAddNodes addBox(config.get(), &sheet->Nodes());
+    EXPECT_EQ(CutTexts(&addBox), std::vector<std::string>{});
+    CDlgAddIP addIp(&sheet->Firewall());
+    EXPECT_EQ(CutTexts(&addIp), std::vector<std::string>{});
+    CDlgChangePwd password;
+    EXPECT_EQ(CutTexts(&password), std::vector<std::string>{});
   }
 }
 

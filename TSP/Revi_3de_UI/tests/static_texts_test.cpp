@@ -1,13 +1,18 @@
-// Every static text of the provider UI's pages and of its single dialog shows its whole text at
-// the size the window is shown in, in German and in English.
+// Every static text of the provider UI's pages, of its single dialog and of the sheet's dialogs
+// shows its whole text at the size the window takes, in German and in English.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
+#include "TSP/Revi_3de_UI/node_ids_page.h"
 #include "TSP/Revi_3de_UI/tests/pages_fixture.h"
 #include "TSP/Revi_3de_UI/tests/provider_key.h"
+#include "testing/screens/provider_ui_screens.h"
 #include "testing/ui/ui_testing.h"
 
 namespace revi3de_ui::testing {
@@ -56,6 +61,28 @@ TEST_F(SingleDialogTextsTest, EveryStaticTextFitsInBothLanguages) {
     dialog.show();
     DeliverPostedEvents();
     EXPECT_EQ(CutTexts(&dialog), std::vector<std::string>{});
+  }
+}
+
+// The sheet's dialogs, as their pictures show them.
+TEST(ProviderDialogTexts, EveryStaticTextOfTheDialogsFitsInBothLanguages) {
+  zudazad::testing::EnsureOffscreenApplication();
+  using Make = std::function<std::unique_ptr<QWidget>()>;
+  const std::pair<const char*, Make> dialogs[] = {
+      {"Info", [] { return std::unique_ptr<QWidget>(zudazad::testing::MakeAbout()); }},
+      {"progress", [] { return std::unique_ptr<QWidget>(zudazad::testing::MakeProgress()); }},
+      {"password", [] { return std::unique_ptr<QWidget>(zudazad::testing::MakeChangePwd()); }},
+      {"lines", [] { return std::unique_ptr<QWidget>(zudazad::testing::MakeDlgLines()); }},
+      {"separator", [] { return std::unique_ptr<QWidget>(zudazad::testing::MakeDlgSep()); }},
+      {"node", [] { return std::unique_ptr<QWidget>(std::make_unique<CDlgIDs>()); }},
+  };
+  for (const Language& language : kLanguages) {
+    ScopedLanguage scoped(language.id);
+    for (const auto& [name, make] : dialogs) {
+      SCOPED_TRACE(std::string(language.name) + ", " + name);
+      std::unique_ptr<QWidget> dialog = make();
+      EXPECT_EQ(CutTexts(dialog.get()), std::vector<std::string>{});
+    }
   }
 }
 
