@@ -36,8 +36,9 @@ TEST_F(AppletTest, EveryStaticTextOfEveryPageFitsInBothLanguages) {
       config->iLineUsage = c.link;
       auto sheet = zudazad::testing::MakeRodoSheet(config.get());
       for (int i = 0; i < sheet->GetPageCount(); ++i) {
-        SCOPED_TRACE((language == kLangGerman ? "German, " : "English, ") + std::to_string(c.system) +
-                     "/" + std::to_string(c.link) + ", " + sheet->GetPage(i)->Caption().toStdString());
+        SCOPED_TRACE((language == kLangGerman ? "German, " : "English, ") +
+                     std::to_string(c.system) + "/" + std::to_string(c.link) + ", " +
+                     sheet->GetPage(i)->Caption().toStdString());
         sheet->SetActivePage(i);
         DeliverPostedEvents();
         EXPECT_EQ(CutTexts(sheet.get()), std::vector<std::string>{});

@@ -57,7 +57,8 @@ constexpr const char* kTapiRefused = "Tapi not established. lineInitialize retur
 // The width of the status line's longest text: the refused result with the widest digits.
 int LongestStatusWidth(const QFontMetrics& metrics) {
   int digit = 0;
-  for (QChar c : QStringLiteral("0123456789abcdef")) digit = std::max(digit, metrics.horizontalAdvance(c));
+  for (QChar c : QStringLiteral("0123456789abcdef"))
+    digit = std::max(digit, metrics.horizontalAdvance(c));
   const QString text = QString::fromLatin1(kTapiRefused);
   return metrics.horizontalAdvance(text.left(text.indexOf('%'))) + 8 * digit;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the sheet's General, Advanced and Node assignment pages: the entries of their
-// lists and the messages of their checks (German and English), registered on first use.
+// lists and the messages of their checks (German and English), part of the module's resources.
 #include <QString>
 
 #include "platform/win_types.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The string table of the provider UI (German and English), registered on first use.
+// The string table of the provider UI (German and English) and the module's resources that hold it.
 #include <QString>
 
 #include "platform/win_types.h"

@@ -1,8 +1,8 @@
 #include "platform/ui/ui_app.h"
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -267,9 +267,10 @@ bool ShowHelp(QWidget* parent, const HelpPage& page) {
                    .arg(file);
   }
   if (!launcher.Installed()) {
-    missing << Tr("Das Programm %1, das Hilfeseiten öffnet, ist nicht installiert (Paket xdg-utils).",
-                  "The program %1 that opens help pages is not installed (package xdg-utils).")
-                   .arg(program);
+    missing
+        << Tr("Das Programm %1, das Hilfeseiten öffnet, ist nicht installiert (Paket xdg-utils).",
+              "The program %1 that opens help pages is not installed (package xdg-utils).")
+               .arg(program);
   }
   if (missing.isEmpty()) {
     if (launcher.Open(page.Url())) return true;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
-#include <QAbstractButton>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,7 +82,8 @@ std::vector<std::string> CutTexts(QWidget* window) {
   const auto check = [&](const QWidget* control, const QString& text, const QSize& needed) {
     // The part of the control that its parents up to the window leave visible.
     QRect shown(QPoint(0, 0), control->size());
-    for (const QWidget* w = control; w != window && w->parentWidget() != nullptr; w = w->parentWidget()) {
+    for (const QWidget* w = control; w != window && w->parentWidget() != nullptr;
+         w = w->parentWidget()) {
       shown.translate(w->pos());
       shown &= w->parentWidget()->rect();
     }

@@ -177,7 +177,8 @@ TEST_F(AcdPageTest, TheStatusLineAndEveryStaticTextShowTheirWholeText) {
     EXPECT_EQ(CutTexts(sheet_.get()), std::vector<std::string>{});
     Load();
     DeliverPostedEvents();
-    EXPECT_EQ(Text(CDaviUIPage::IDC_STATUS), "Tapi not established. lineInitialize returns 0x80000048");
+    EXPECT_EQ(Text(CDaviUIPage::IDC_STATUS),
+              "Tapi not established. lineInitialize returns 0x80000048");
     EXPECT_EQ(CutTexts(sheet_.get()), std::vector<std::string>{});
   }
 }

@@ -83,7 +83,8 @@ TEST(Language, StringsComeInTheCurrentLanguageOrTheOtherWhereOneIsMissing) {
 // the table and the application name of the module it belongs to, whichever module came last.
 TEST(Language, EachModuleReadsItsOwnTableWhateverTheOthersHold) {
   zudazad::testing::EnsureOffscreenApplication();
-  static const ui::StringResource first[] = {{108, "Erster", "First"}, {109, "Nur hier", "Only here"}};
+  static const ui::StringResource first[] = {{108, "Erster", "First"},
+                                             {109, "Nur hier", "Only here"}};
   static const ui::StringResource second[] = {{108, "Zweiter", "Second"}};
   ui::CResourceModule one("One");
   one.AddStrings(first, std::size(first));
@@ -147,12 +148,17 @@ TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
     bool result;
     std::vector<std::string> named;  // in the box; none: no box
   };
+  const std::string noPage = "The help page " + page + " is not installed.";
+  const std::string noLauncher =
+      "The program /usr/bin/xdg-open that opens help pages is not installed (package xdg-utils).";
+  const std::string failed =
+      "The help page " + page + " could not be opened with /usr/bin/xdg-open.";
   const Case cases[] = {
       {true, true, true, true, {}},
-      {false, true, true, false, {"The help page " + page + " is not installed."}},
-      {true, false, true, false, {"The program /usr/bin/xdg-open that opens help pages is not installed (package xdg-utils)."}},
-      {false, false, true, false, {page + " is not installed.", "/usr/bin/xdg-open that opens"}},
-      {true, true, false, false, {"The help page " + page + " could not be opened with /usr/bin/xdg-open."}},
+      {false, true, true, false, {noPage}},
+      {true, false, true, false, {noLauncher}},
+      {false, false, true, false, {noPage, noLauncher}},
+      {true, true, false, false, {failed}},
   };
   ui::CResourceModule module("Help test");
   QWidget window;
@@ -175,7 +181,8 @@ TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
     ASSERT_EQ(boxes.shown.size(), c.named.empty() ? 0u : 1u);
     if (c.named.empty()) continue;
     for (const std::string& n : c.named)
-      EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(n))) << boxes.shown[0].text.toStdString();
+      EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(n)))
+          << boxes.shown[0].text.toStdString();
     EXPECT_EQ(boxes.shown[0].caption, "Help test");
   }
   EXPECT_FALSE(ui::CFixedLauncher(dir + "/missing").Installed());

@@ -29,7 +29,8 @@ const SharedId kSharedIds[] = {
     {109, "COM1", "COM1", "Rodo IP port", "Rodo IP-Port"},
     {135, "Call Number", "Rufnummer", "Vuzize Mille", "Vuzize Mille"},
     {142, "The field Name cannot be empty", "Geben Sie einen Namen ein",
-     "The Call number can have no more than 12 symbols.", "Die Rufnummer ist auf 12 Stellen begrenzt"},
+     "The Call number can have no more than 12 symbols.",
+     "Die Rufnummer ist auf 12 Stellen begrenzt"},
     {145, "Save values in the database?", "Werte in Datenbank sichern?", "Rezuzeze Dozudez",
      "Rezuzeze Dozudez"},
     {167,
@@ -46,17 +47,19 @@ const SharedId kSharedIds[] = {
     {186, "Rodo", "Rodo", "This port is reservet for S0 or V24 operation mode.",
      "Port für S0 oder V24 Betrieb reserviert."},
     {187,
-     "It was not possible to read from the registry. Please check if you have the necessary rights. "
-     "This dialog will be closed.",
+     "It was not possible to read from the registry. Please check if you have the necessary "
+     "rights. This dialog will be closed.",
      "Die Registry konnte nicht gelesen werden. Prüfen Sie, ob die erforderliche Rechte vorhanden "
      "sind. Dieser Dialog wird geschlossen.",
-     "Please enter a Node ID between 0 and 255.", "Bitte geben Sie eine Node ID zwischen 0 und 255 ein."},
+     "Please enter a Node ID between 0 and 255.",
+     "Bitte geben Sie eine Node ID zwischen 0 und 255 ein."},
     {188,
      "It was not possible to write to the registry. Please check if you have the necessary "
      "rights.\nThis dialog will be closed without saving the changes.",
      "In die Registry kann nicht geschrieben werden. Prüfen Sie, ob die erforderliche Rechte "
      "vorhanden sind.\nDieser Dialog wird ohne Übernahme der Daten beendet.",
-     "The node name can be only 16 characters long.", "Der Node Name darf maximal 16 Zeichen lang sein."},
+     "The node name can be only 16 characters long.",
+     "Der Node Name darf maximal 16 Zeichen lang sein."},
 };
 
 // Whichever module is used first, every shared id reads each module's own text, through the
@@ -101,7 +104,9 @@ TEST_P(UiModulesTest, EveryModuleReadsItsOwnTextsOfTheSharedIds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, UiModulesTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "AppletFirst" : "ProviderFirst"; });
+                         [](const auto& info) {
+                           return info.param ? "AppletFirst" : "ProviderFirst";
+                         });
 
 }  // namespace
 }  // namespace zudazad::testing
