@@ -399,6 +399,32 @@ TEST_F(SingleDialogTest, RefusedValuesWriteNoStationValues) {
   }
 }
 
+// The class library's range and number prompts of the dialog carry the application's name.
+TEST_F(SingleDialogTest, ThePromptsOfTheFieldsCarryTheApplicationsName) {
+  const struct {
+    const char* controller;
+    const char* port;
+    const char* prompt;
+  } cases[] = {
+      {"1000", "7001", "Please enter an integer between 0 and 999."},
+      {"1", "70x1", "Please enter a positive integer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    Station("3101", "Anna");
+    boxes_->answer = ui::IDYES;
+    Run([&](CDlgMain0L& d) {
+      SetText(d, CDlgMain0L::IDC_CAPI_CONTROLLER, c.controller);
+      SetText(d, CDlgMain0L::IDC_IP_PORT, c.port);
+      boxes_->shown.clear();
+      Press(&d, CDlgMain0L::IDC_APPLY);
+    });
+    ASSERT_GE(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[1].text, c.prompt);
+    EXPECT_EQ(boxes_->shown[1].caption, "TSP");
+  }
+}
+
 // A successful import marks the dialog modified: OK asks and saves what was imported.
 TEST_F(SingleDialogTest, AnImportIsSavedByTheNextOk) {
   Station("3101", "Anna");
