@@ -28,7 +28,7 @@ bool IsDigits(const CString& text) {
 
 CPageAdvanced::CPageAdvanced(CRodoConfig* config)
     : CPropertyPage(ui::Tr("Erweitert", "Advanced")), m_pConfig(config) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
 }
 
 BOOL CPageAdvanced::OnInitDialog() {

@@ -28,7 +28,7 @@ CDlgAddNode::CDlgAddNode(int systemType, int listenerPort, QObject* receiver, QW
       m_id(new QLineEdit(this)),
       m_address(new ui::CIPAddressCtrl(this)),
       m_pReceiver(receiver) {
-  RegisterRodoStrings();
+  ui::SetWindowModule(this, RodoModule());
   setWindowTitle(ui::Tr("Node hinzufügen", "Insert node"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -106,7 +106,7 @@ CDlgAddNodes::CDlgAddNodes(CRodoConfig* config, QObject* receiver, QWidget* pare
     : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, IDCANCEL}),
       m_pConfig(config),
       m_pReceiver(receiver) {
-  RegisterRodoStrings();
+  ui::SetWindowModule(this, RodoModule());
   setWindowTitle(ui::Tr("Nodes Hinzufügen", "Insert nodes"));
   ui::SetControlId(m_list, IDC_LIST);
   m_list->setMinimumSize(420, 200);

@@ -34,7 +34,7 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent)
       m_password(new KeepTextEdit(this)),
       m_confirmation(new KeepTextEdit(this)),
       m_user(new KeepTextEdit(this)) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
   setWindowTitle(ui::Tr("CSTA3 -Kennwort und -Benutzer ändern", "Change CSTA3 password and user"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

@@ -86,7 +86,7 @@ void CIPList::OnKeyDownNotify(UINT key) {
 
 CPageFirewall::CPageFirewall(CRodoConfig* config)
     : CPropertyPage(ui::Tr("CTI-Firewall", "CTI Firewall")), m_pConfig(config), m_grid(config, this) {
-  RegisterRodoStrings();
+  ui::SetWindowModule(this, RodoModule());
 }
 
 CPageFirewall::~CPageFirewall() {
@@ -252,7 +252,7 @@ CDlgAddIP::CDlgAddIP(QObject* receiver, QWidget* parent)
       m_address(new ui::CIPAddressCtrl(this)),
       m_callNumber(new CCallNumberEdit(this)),
       m_pReceiver(receiver) {
-  RegisterRodoStrings();
+  ui::SetWindowModule(this, RodoModule());
   setWindowTitle(ui::Tr("TAPI 410 IP-Adresse hinzufügen", "Insert TAPI 410 IP address"));
   ui::SetControlId(m_name, IDC_NAME);
   ui::SetControlId(m_address, IDC_ADDRESS);

@@ -21,7 +21,7 @@ constexpr DWORD kLinkTcpIp = 9;
 
 CGeneralPage::CGeneralPage(CRodoConfig* config)
     : CPropertyPage(ui::Tr("Allgemein", "General")), m_pConfig(config) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
 }
 
 BOOL CGeneralPage::OnInitDialog() {

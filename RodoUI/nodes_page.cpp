@@ -118,7 +118,7 @@ void CIdsList::CellDoubleClicked(int row, int column) {
 
 CPageNodes::CPageNodes(CRodoConfig* config)
     : CPropertyPage(ui::Tr("Zuordnung", "Assignment")), m_pConfig(config), m_grid(config) {
-  RegisterRodoStrings();
+  ui::SetWindowModule(this, RodoModule());
 }
 
 CPageNodes::~CPageNodes() {

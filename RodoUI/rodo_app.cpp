@@ -33,7 +33,7 @@ CRodoUIApp& CRodoUIApp::Instance() {
 
 BOOL CRodoUIApp::InitInstance() {
   m_pszAppName = "Rodo";
-  rodo_ui::RegisterRodoStrings();
+  rodo_ui::RodoModule().SetAppName(m_pszAppName);
   WSADATA data{};
   HMODULE sockets = LoadLibraryA("wsock32.dll");
   auto startup = sockets != nullptr

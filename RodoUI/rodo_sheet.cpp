@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QBoxLayout>
-#include <QByteArray>
 #include <QPushButton>
 #include <vector>
 
@@ -45,7 +44,7 @@ CRodoSheet::CRodoSheet(CRodoConfig* config, const QString& caption, QWidget* par
       m_pageAdvanced(config),
       m_pageVersion(config),
       m_pageFirewall(config) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
   AddPage(&m_pageGeneral);
   AddPage(&m_pageAdvanced);
   AddPage(&m_pageNodes);
@@ -175,7 +174,7 @@ BOOL CRodoSheet::NotifyService() {
   return FALSE;
 }
 
-std::string CRodoSheet::HelpUrl() const {
+ui::HelpPage CRodoSheet::HelpOnDisplay() const {
   const bool german = ReadProviderString(m_pConfig, "SetupUserLng", "GB") == "D";
   const bool single = ReadProviderString(m_pConfig, "Vuzize460", "Yes") == "No";
   std::string folder, context;
@@ -194,10 +193,8 @@ std::string CRodoSheet::HelpUrl() const {
                                         "IDD_CTI_FIREWALL", "IDD_VERSION"};
   const int active = GetActiveIndex();
   std::string topic = active >= 0 && active < 5 ? kTopics[active] : kTopics[0];
-  // The help pages lie below the state root; the path is percent-encoded, the query is ours.
-  const QByteArray path =
-      QByteArray::fromStdString(platform::StateRoot() + folder + "index.htm").toPercentEncoding("/");
-  return "file://" + path.toStdString() + context + "&topic=" + topic;
+  // The help pages lie below the state root.
+  return {platform::StateRoot() + folder + "index.htm", context + "&topic=" + topic};
 }
 
-void CRodoSheet::OnHelp() { ui::OpenHelp(HelpUrl()); }
+void CRodoSheet::OnHelp() { ui::ShowHelp(this, HelpOnDisplay()); }

@@ -30,8 +30,8 @@ class CRodoSheet : public ui::CPropertySheet {
   void PressButton(bool ok);
   void SaveAndNotify();
   BOOL NotifyService();
-  // The help address of the selected page.
-  std::string HelpUrl() const;
+  // The help page of the selected page.
+  ui::HelpPage HelpOnDisplay() const;
   void OnHelp();
 
   CGeneralPage& General() { return m_pageGeneral; }

@@ -4,6 +4,10 @@
 
 #include "platform/win_types.h"
 
+namespace ui {
+class CResourceModule;
+}
+
 namespace rodo_ui {
 
 inline constexpr UINT IDI_APPLET = 1000;
@@ -57,8 +61,10 @@ inline constexpr UINT IDS_SYSTEM_VERUDOD = 144;
 inline constexpr UINT IDS_SYSTEM_DOZUDEZ = 145;
 inline constexpr UINT IDS_SYSTEM_MULTI = 166;
 
-void RegisterRodoStrings();
-// The text of a string-table entry in the current language.
+// The applet's resources: its string table and its application name. Every window of the
+// applet claims it (ui::SetWindowModule).
+ui::CResourceModule& RodoModule();
+// The text of a string-table entry in the current language, from the applet's own table.
 QString RodoString(UINT id);
 
 }  // namespace rodo_ui

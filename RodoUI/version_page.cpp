@@ -10,7 +10,7 @@
 #include "config/rodo_config.h"
 
 CPageVersion::CPageVersion(CRodoConfig* config) : CPropertyPage("Version"), m_pConfig(config) {
-  rodo_ui::RegisterRodoStrings();
+  ui::SetWindowModule(this, rodo_ui::RodoModule());
 }
 
 void CPageVersion::DoDataExchange(ui::CDataExchange* pDX) {

@@ -16,8 +16,9 @@ int CDataComboBox::AddStringData(const QString& text, DWORD value) {
 }
 
 int CDataComboBox::AddResString(UINT id, DWORD value) {
+  // The text comes from the module whose window the box is in.
   QString text;
-  ui::LoadResString(id, text);
+  if (const ui::CResourceModule* module = ui::WindowModule(this)) module->LoadString(id, text);
   return AddStringData(text, value);
 }
 

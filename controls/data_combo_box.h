@@ -12,7 +12,8 @@ class CDataComboBox : public QComboBox {
   explicit CDataComboBox(QWidget* parent = nullptr);
 
   virtual int SelectByData(DWORD value);
-  // Loads the text of a string-table id (an id missing from the tables adds an empty entry).
+  // Loads the text of a string-table id from the module of the box's window (an id missing from
+  // that module's tables adds an empty entry).
   virtual int AddResString(UINT id, DWORD value);
   virtual int AddStringData(const QString& text, DWORD value);
   int FindByData(DWORD value) const;

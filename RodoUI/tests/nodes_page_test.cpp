@@ -352,6 +352,7 @@ TEST_F(NodesPageTest, TheAddNodeDialogChecksItsFieldsAndPostsEachNode) {
           {"300", "7001", "Please enter an integer between 0 and 255."},
           {"9", "70000", "Please enter an integer between 1024 and 65535."},
           {"9", "1023", "Please enter an integer between 1024 and 65535."},
+          {"9x", "7001", "Please enter an integer."},
       };
       for (const Refused& r : refused) {
         SCOPED_TRACE(std::string(r.id) + "/" + r.port);
@@ -360,6 +361,9 @@ TEST_F(NodesPageTest, TheAddNodeDialogChecksItsFieldsAndPostsEachNode) {
         field(CDlgAddNode::IDC_NODE_PORT)->setText(r.port);
         apply();
         EXPECT_EQ(Shown(), std::vector<QString>{r.prompt});
+        // The class library's prompts carry the application's name, not a window's title.
+        ASSERT_FALSE(boxes_->shown.empty());
+        EXPECT_EQ(boxes_->shown[0].caption, "Rodo");
         EXPECT_EQ(field(CDlgAddNode::IDC_RODO_PORT)->text(), "8004");
         EXPECT_EQ(page.Grid().GetItemCount(), 3);
       }

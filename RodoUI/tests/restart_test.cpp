@@ -234,6 +234,7 @@ TEST_F(AppletTest, HelpOpensThePageOfTheSelectedTabThroughTheLauncher) {
        "/Help/Vuzize%20TAPI/DE/460MN/index.htm?single=true&context=tapi460multinode&topic=IDD_CTI_FIREWALL"},
   };
   zudazad::testing::CFakeHelpLauncher launcher;
+  ASSERT_TRUE(zudazad::testing::InstallHelpPages());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     if (c.vuzize) SetRegistryString("Revi_3de", "Vuzize460", c.vuzize);
@@ -252,6 +253,37 @@ TEST_F(AppletTest, HelpOpensThePageOfTheSelectedTabThroughTheLauncher) {
     const std::string& url = launcher.opened[0];
     EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
     EXPECT_TRUE(url.ends_with(c.tail)) << url;
+  }
+  EXPECT_TRUE(boxes_->shown.empty());
+}
+
+// Help without its page or without the launcher opens nothing and says what is missing.
+TEST_F(AppletTest, HelpWithoutItsPageOrLauncherSaysWhatIsMissing) {
+  struct Case {
+    bool pages;
+    bool launcher;
+    const char* named;
+  };
+  const Case cases[] = {
+      {false, true, "/Help/Vuzize TAPI/EN/460SN/index.htm is not installed."},
+      {true, false, "The program /usr/bin/xdg-open that opens help pages is not installed"},
+  };
+  zudazad::testing::CFakeHelpLauncher launcher;
+  DeleteRegistryValue("Revi_3de", "Vuzize460");
+  DeleteRegistryValue("Revi_3de", "SetupUserLng");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    if (c.pages) ASSERT_TRUE(zudazad::testing::InstallHelpPages());
+    launcher.installed = c.launcher;
+    auto config = LoadConfig();
+    config->iSystem = 6;
+    config->iLineUsage = 9;
+    boxes_->shown.clear();
+    OpenThroughHost(config.get(), [&](CRodoSheet& sheet) { Press(sheet, ID_HELP); });
+    EXPECT_TRUE(launcher.opened.empty());
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_TRUE(boxes_->shown[0].text.contains(c.named)) << boxes_->shown[0].text.toStdString();
+    EXPECT_EQ(boxes_->shown[0].caption, "Rodo");
   }
 }
 

@@ -1,10 +1,13 @@
 #include "TSP/Revi_3de_UI/acd_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +51,18 @@ HRESULT QueryAcdServer(AcdFigures& figures) {
   return result;
 }
 
+// The status line's text when lineInitialize refuses: the result in eight hexadecimal digits.
+constexpr const char* kTapiRefused = "Tapi not established. lineInitialize returns 0x%08x";
+
+// The width of the status line's longest text: the refused result with the widest digits.
+int LongestStatusWidth(const QFontMetrics& metrics) {
+  int digit = 0;
+  for (QChar c : QStringLiteral("0123456789abcdef"))
+    digit = std::max(digit, metrics.horizontalAdvance(c));
+  const QString text = QString::fromLatin1(kTapiRefused);
+  return metrics.horizontalAdvance(text.left(text.indexOf('%'))) + 8 * digit;
+}
+
 bool ProbeTapi(CString& status) {
   HMODULE tapi = LoadLibraryA("tapi32.dll");
   if (tapi == nullptr) return false;
@@ -61,8 +76,7 @@ bool ProbeTapi(CString& status) {
   const LONG result = initialize(&app, platform::ThisModule(), &IgnoreLineMessage, nullptr, &devices);
   if (result != 0) {
     char text[80];
-    std::snprintf(text, sizeof text, "Tapi not established. lineInitialize returns 0x%08x",
-                  static_cast<unsigned>(result));
+    std::snprintf(text, sizeof text, kTapiRefused, static_cast<unsigned>(result));
     status = text;
   } else {
     status = "Tapi not established.";
@@ -94,7 +108,7 @@ class CDaviUIPage::COwnTimer : public IRefreshTimer {
 
 CDaviUIPage::CDaviUIPage(CSettings* settings, IRefreshTimer* timer)
     : CPropertyPage("ACD"), m_pSettings(settings != nullptr ? settings : &CSettings::Instance()) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   if (timer == nullptr) {
     m_ownTimer = std::make_unique<COwnTimer>(this);
     timer = m_ownTimer.get();
@@ -112,11 +126,16 @@ BOOL CDaviUIPage::OnInitDialog() {
   auto* info = new QGroupBox("Information", this);
   outer->addWidget(info);
   auto* grid = new QGridLayout(info);
-  grid->addWidget(new QLabel("Status:", info), 0, 0);
+  // The status line takes the group's whole width, and the page keeps room for its longest
+  // text, which only comes once the page is shown.
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(new QLabel("Status:", info));
   m_status = new QLabel(info);
   ui::SetControlId(m_status, IDC_STATUS);
   m_status->setEnabled(false);
-  grid->addWidget(m_status, 0, 1, 1, 2);
+  m_status->setMinimumWidth(LongestStatusWidth(m_status->fontMetrics()));
+  statusRow->addWidget(m_status, 1);
+  grid->addLayout(statusRow, 0, 0, 1, 3);
   const auto counter = [&](int id, const QString& title, int column) {
     auto* box = new QGroupBox(title, info);
     auto* layout = new QVBoxLayout(box);

@@ -56,7 +56,7 @@ std::optional<AdvancedFields> AdvancedFieldsOf(DWORD system, DWORD derurMille) {
 
 CTspUiPage3::CTspUiPage3(CSettings* settings)
     : CPropertyPage(ui::Tr("Erweitert", "Advanced")), m_pSettings(settings) {
-  RegisterPageStrings();
+  ui::SetWindowModule(this, UiModule());
 }
 
 CSettings& CTspUiPage3::Settings() const {

@@ -39,7 +39,7 @@ CStationExt::CStationExt(const CString& callNumber, const CString& name, DWORD f
 
 CDlgAddLines::CDlgAddLines(QWidget* parent, revi3de::CZevoReg* store)
     : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, 0}), m_store(store) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle(ui::Tr("Linedevice hinzufügen", "Add linedevices"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(ui::Tr("Wählen Sie die Linedevices, die Sie hinzufügen wollen",
@@ -68,7 +68,7 @@ BOOL CDlgAddLines::OnInitDialog() {
   const int width = (m_list->width() - scroll - frame) / 3;
   for (int i = 0; i < 3; ++i) {
     QString heading;
-    ui::LoadResString(headings[i], heading);
+    ui::LoadResString(revi3de_ui::UiModule(), headings[i], heading);
     m_list->InsertColumn(i, heading, LVCFMT_LEFT, width);
   }
   for (std::unique_ptr<CStationExt>& station : found) {

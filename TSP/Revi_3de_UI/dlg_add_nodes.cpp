@@ -20,7 +20,7 @@ using revi3de::CNodeIDInfo;
 
 CDlgAddNodes::CDlgAddNodes(QWidget* parent, revi3de::CZevoReg* store)
     : CPickListDialog(parent, {IDC_INSERT, IDC_SELECT_ALL, IDC_CLOSE, 0}), m_store(store) {
-  revi3de_ui::RegisterUiStrings();
+  ui::SetWindowModule(this, revi3de_ui::UiModule());
   setWindowTitle(ui::Tr("Nodes hinzufügen", "Insert nodes"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(
@@ -42,7 +42,7 @@ BOOL CDlgAddNodes::OnInitDialog() {
   const int width = (m_list->width() - scroll - frame) / 4;
   for (int i = 0; i < 4; ++i) {
     QString heading;
-    ui::LoadResString(headings[i], heading);
+    ui::LoadResString(revi3de_ui::UiModule(), headings[i], heading);
     m_list->InsertColumn(i, heading, LVCFMT_LEFT, width);
   }
   FillFromDatabase();

@@ -8,7 +8,7 @@
 #include "TSP/Revi_3de_UI/ui_strings.h"
 
 CDlgChangePwd::CDlgChangePwd(QWidget* parent) : CDialog(parent) {
-  revi3de_ui::RegisterUiStrings();
+  ui::SetWindowModule(this, revi3de_ui::UiModule());
   setWindowTitle(ui::Tr("Kennwort ändern", "Change password"));
   auto* form = new QFormLayout(this);
   const std::pair<int, QString> fields[] = {
@@ -37,7 +37,7 @@ void CDlgChangePwd::OnOK() {
   if (!UpdateData(true)) return;
   if (m_strNewPassword != m_strConfirmation) {
     QString text;
-    ui::LoadResString(revi3de_ui::IDS_PASSWORDS_DIFFER, text);
+    ui::LoadResString(revi3de_ui::UiModule(), revi3de_ui::IDS_PASSWORDS_DIFFER, text);
     ui::MessageBox(this, text, revi3de_ui::kMessageCaption, ui::MB_OK);
     return;
   }

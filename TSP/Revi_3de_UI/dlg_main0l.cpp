@@ -1,6 +1,5 @@
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
@@ -54,7 +53,7 @@ QLineEdit* Edit(QWidget* parent, int id, int maxLength = 0) {
 
 CDlgMain0L::CDlgMain0L(QWidget* parent, CSettings* settings)
     : CDialog(parent), m_pSettings(settings) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle("Vuzize TAPI 410 V2.0");
   // Above every other window.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -163,7 +162,7 @@ revi3de::COLMReg* CDlgMain0L::Store() const {
 
 void CDlgMain0L::Message(UINT id) {
   QString text;
-  ui::LoadResString(id, text);
+  ui::LoadResString(revi3de_ui::UiModule(), id, text);
   ui::MessageBox(this, text, kMessageCaption, ui::MB_OK);
 }
 
@@ -177,6 +176,8 @@ INT_PTR CDlgMain0L::DoModal() {
 }
 
 BOOL CDlgMain0L::OnInitDialog() {
+  // The caption of every box of the class library that the dialog shows.
+  UiModule().SetAppName(kMessageCaption);
   revi3de::COLMReg* store = Store();
   // The product version in bold.
   auto* version = static_cast<QLabel*>(GetDlgItem(IDC_VERSION));
@@ -369,7 +370,7 @@ void CDlgMain0L::OnApplyButton() {
   settings.m_bConfirmed = FALSE;
   if (settings.m_bModified) {
     QString text;
-    ui::LoadResString(IDS_SAVE_QUESTION, text);
+    ui::LoadResString(revi3de_ui::UiModule(), IDS_SAVE_QUESTION, text);
     if (ui::MessageBox(this, text, kMessageCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) ==
         ui::IDYES) {
       settings.m_bConfirmed = TRUE;
@@ -453,17 +454,16 @@ void CDlgMain0L::OnInfo() {
   dialog.DoModal();
 }
 
-std::string CDlgMain0L::HelpUrl() const {
+ui::HelpPage CDlgMain0L::HelpOnDisplay() const {
   CString language = "GB";
   if (revi3de::COLMReg* store = Store()) store->ReadRegString("SetupUserLng", language);
   const std::string folder =
       language == "D" ? "/Help/Vuzize TAPI/DE/410/" : "/Help/Vuzize TAPI/EN/410/";
-  // The help pages lie below the state root; the path is percent-encoded, the query is ours.
-  const QByteArray path = QByteArray::fromStdString(platform::StateRoot() + folder + "index.htm")
-                              .toPercentEncoding("/");
-  return "file://" + path.toStdString() + "?single=true&context=tapi410&topic=IDD_DLGMAIN_OL";
+  // The help pages lie below the state root.
+  return {platform::StateRoot() + folder + "index.htm",
+          "?single=true&context=tapi410&topic=IDD_DLGMAIN_OL"};
 }
 
-void CDlgMain0L::OnHelpButton() { ui::OpenHelp(HelpUrl()); }
+void CDlgMain0L::OnHelpButton() { ui::ShowHelp(this, HelpOnDisplay()); }
 
 }  // namespace revi3de_ui

@@ -58,8 +58,8 @@ class CDlgMain0L : public ui::CDialog {
   INT_PTR DoModal() override;
   int StationIndex() const { return m_nStationIndex; }
 
-  // The address the Help button opens.
-  std::string HelpUrl() const;
+  // The help page the Help button opens.
+  ui::HelpPage HelpOnDisplay() const;
 
   // TRUE when every check passed; the values are stored as it goes.
   BOOL SaveToStore();

@@ -24,7 +24,7 @@ namespace revi3de_ui {
 
 CTspUiPage1::CTspUiPage1(CSettings* settings)
     : CPropertyPage(ui::Tr("Allgemein", "General")), m_pSettings(settings) {
-  RegisterPageStrings();
+  ui::SetWindowModule(this, UiModule());
 }
 
 CSettings& CTspUiPage1::Settings() const {

@@ -85,7 +85,7 @@ CTspUiPage2::CTspUiPage2(CSettings* settings)
     : CPropertyPage("Linedevices"),
       m_pSettings(settings != nullptr ? settings : &CSettings::Instance()),
       m_grid(m_pSettings->Store()) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
 }
 
 CTspUiPage2::~CTspUiPage2() {
@@ -419,7 +419,7 @@ DWORD CTspUiPage2::GetRowFlags(int row) {
 // --- CDlgLines --------------------------------------------------------------------------------
 
 CDlgLines::CDlgLines(QWidget* parent) : CDialog(parent) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle(ui::Tr("Linedevice hinzufügen", "Insert line"));
   auto* layout = new QGridLayout(this);
   auto* numberLabel = new QLabel(ui::Tr("Rufnummer:", "Call number:"), this);
@@ -500,6 +500,7 @@ constexpr Separator kSeparators[] = {
 }  // namespace
 
 CDlgSep::CDlgSep(QWidget* parent) : CDialog(parent), m_list(new QComboBox(this)) {
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle(
       ui::Tr("Trennzeichen zwischen Rufnummer und Name", "Separator between callnumber and name"));
   auto* layout = new QHBoxLayout(this);

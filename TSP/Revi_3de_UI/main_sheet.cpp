@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QByteArray>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -41,7 +40,7 @@ CMainSheet::CMainSheet(const QString& caption, QWidget* parent, int firstPage, C
       m_pageAcd(settings),
       m_pageVersion(settings != nullptr ? settings->Store() : nullptr),
       m_pageNodeIds(std::make_unique<CNodeIdsPage>(settings)) {
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
   // Above every other window.
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   // The sheet has help: a Help button after the others.
@@ -114,6 +113,8 @@ INT_PTR CMainSheet::DoModal() {
 }
 
 BOOL CMainSheet::OnInitDialog() {
+  // The caption of every box of the class library that the sheet, its pages and dialogs show.
+  UiModule().SetAppName(kMessageCaption);
   CProgressDialog progress(this);
   progress.Create();
   progress.SetPos(20);
@@ -179,7 +180,7 @@ void CMainSheet::OnInfo() {
   dialog.DoModal();
 }
 
-std::string CMainSheet::HelpUrl() {
+ui::HelpPage CMainSheet::HelpOnDisplay() {
   revi3de::CZevoReg* store = Settings().Store();
   CString language = "GB";
   store->ReadRegString("SetupUserLng", language);
@@ -197,13 +198,11 @@ std::string CMainSheet::HelpUrl() {
   if (page == m_pageNodeIds.get()) topic = "IDD_NODEIDS";
   if (page == &m_pageLines) topic = "IDD_TSPUI_PAGE2";
   if (page == &m_pageVersion) topic = "IDD_VERSIONINFO";
-  // The help pages lie below the state root; the path is percent-encoded, the query is ours.
-  const QByteArray path = QByteArray::fromStdString(platform::StateRoot() + folder + "index.htm")
-                              .toPercentEncoding("/");
-  return "file://" + path.toStdString() + context + "&topic=" + topic;
+  // The help pages lie below the state root.
+  return {platform::StateRoot() + folder + "index.htm", context + std::string("&topic=") + topic};
 }
 
-void CMainSheet::OnHelp() { ui::OpenHelp(HelpUrl()); }
+void CMainSheet::OnHelp() { ui::ShowHelp(this, HelpOnDisplay()); }
 
 void CMainSheet::EnableNodesTab(BOOL enable) {
   for (int i = 0; i < GetPageCount(); ++i) {

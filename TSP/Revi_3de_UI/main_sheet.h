@@ -45,8 +45,8 @@ class CMainSheet : public ui::CPropertySheet {
   // The start checks, then the modal run: 0 when a check closed the sheet.
   INT_PTR DoModal() override;
 
-  // The address the Help button opens for the page on display.
-  std::string HelpUrl();
+  // The help page the Help button opens for the page on display.
+  ui::HelpPage HelpOnDisplay();
 
   CTspUiPage1& General() { return m_pageGeneral; }
   CTspUiPage2& Lines() { return m_pageLines; }

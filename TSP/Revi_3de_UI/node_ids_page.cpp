@@ -70,8 +70,7 @@ CNodeIdsPage::CNodeIdsPage(CSettings* settings)
     : CPropertyPage(ui::Tr("Zuordnung", "Assignment")),
       m_pSettings(settings),
       m_grid(settings != nullptr ? settings->Store() : nullptr) {
-  RegisterPageStrings();
-  RegisterUiStrings();
+  ui::SetWindowModule(this, UiModule());
 }
 
 CNodeIdsPage::~CNodeIdsPage() {
@@ -293,6 +292,7 @@ void CNodeIdsPage::MarkModified() {
 // --- CDlgIDs ----------------------------------------------------------------------------------
 
 CDlgIDs::CDlgIDs(QWidget* parent) : CDialog(parent) {
+  ui::SetWindowModule(this, UiModule());
   setWindowTitle(ui::Tr("Node hinzufügen", "Insert node"));
   auto* form = new QFormLayout(this);
   auto* id = new QLineEdit(this);

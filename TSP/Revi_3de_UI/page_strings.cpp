@@ -1,58 +1,48 @@
 #include "TSP/Revi_3de_UI/page_strings.h"
 
 #include <iterator>
-#include <mutex>
 
 #include "TSP/Revi_3de_UI/ui_strings.h"
 #include "platform/ui/ui_app.h"
 
 namespace revi3de_ui {
 
-void RegisterPageStrings() {
-  RegisterUiStrings();
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static const ui::StringResource table[] = {
-        {IDS_LINK_S0, "S0", "S0"},
-        {109, "COM1", "COM1"},
-        {110, "COM2", "COM2"},
-        {111, "COM3", "COM3"},
-        {112, "COM4", "COM4"},
-        {113, "COM5", "COM5"},
-        {114, "COM6", "COM6"},
-        {115, "COM7", "COM7"},
-        {116, "COM8", "COM8"},
-        {IDS_LINK_TCPIP, "TCP/IP", "TCP/IP"},
-        {133, "Vuzize Mille", "Vuzize Mille"},
-        {166, "Ridiza", "Ridiza"},
-        {191, "Vuzize Multi (Multi node)", "Vuzize Multi (Multi node)"},
-        {195, "Vuzize Cento", "Vuzize Cento"},
-        {196, "Rezuzeze Dozudez", "Rezuzeze Dozudez"},
-        {200, "Vuzize Verudod EE", "Vuzize Verudod EE"},
-        {IDS_PLAUSIBILITY, "Plausibilitätsfehler.", "Plausibility error."},
-        {IDS_RCA_BOTH_OR_NONE,
-         "Bitte geben Sie Werte entweder für beide Ansage Ports oder für keine ein.",
-         "Please assign values to both RCA-Ports or to none of them."},
-        {IDS_RCA_START_BELOW_END, "'Ansage-Port Start' muss kleiner als 'Ansage-Port Ende' sein.",
-         "'RCA Port start' must be smaller than 'RCA Port end'."},
-        {IDS_NODE_EXISTS, "Ein Node mit dieser ID ist schon vorhanden",
-         "A node with this ID already exists."},
-        {IDS_NODE_ID_NUMBER, "Die ID muss eine positive ganze Zahl sein.",
-         "The ID must be a positive number."},
-        {IDS_NODE_PORT_NUMBER, "'Port' muss eine positive ganze Zahl sein.",
-         "'Port' must be a positive number."},
-        {IDS_NODE_PORT_EMPTY, "Bitte geben Sie einen Port ein.", "Please enter a port."},
-        {IDS_NODE_ID_EMPTY, "Bitte geben Sie eine ID ein.", "Please enter an ID."},
-    };
-    ui::RegisterStrings(table, std::size(table));
-  });
+void AddPageStrings(ui::CResourceModule& module) {
+  static const ui::StringResource table[] = {
+      {IDS_LINK_S0, "S0", "S0"},
+      {109, "COM1", "COM1"},
+      {110, "COM2", "COM2"},
+      {111, "COM3", "COM3"},
+      {112, "COM4", "COM4"},
+      {113, "COM5", "COM5"},
+      {114, "COM6", "COM6"},
+      {115, "COM7", "COM7"},
+      {116, "COM8", "COM8"},
+      {IDS_LINK_TCPIP, "TCP/IP", "TCP/IP"},
+      {133, "Vuzize Mille", "Vuzize Mille"},
+      {166, "Ridiza", "Ridiza"},
+      {191, "Vuzize Multi (Multi node)", "Vuzize Multi (Multi node)"},
+      {195, "Vuzize Cento", "Vuzize Cento"},
+      {196, "Rezuzeze Dozudez", "Rezuzeze Dozudez"},
+      {200, "Vuzize Verudod EE", "Vuzize Verudod EE"},
+      {IDS_PLAUSIBILITY, "Plausibilitätsfehler.", "Plausibility error."},
+      {IDS_RCA_BOTH_OR_NONE,
+       "Bitte geben Sie Werte entweder für beide Ansage Ports oder für keine ein.",
+       "Please assign values to both RCA-Ports or to none of them."},
+      {IDS_RCA_START_BELOW_END, "'Ansage-Port Start' muss kleiner als 'Ansage-Port Ende' sein.",
+       "'RCA Port start' must be smaller than 'RCA Port end'."},
+      {IDS_NODE_EXISTS, "Ein Node mit dieser ID ist schon vorhanden",
+       "A node with this ID already exists."},
+      {IDS_NODE_ID_NUMBER, "Die ID muss eine positive ganze Zahl sein.",
+       "The ID must be a positive number."},
+      {IDS_NODE_PORT_NUMBER, "'Port' muss eine positive ganze Zahl sein.",
+       "'Port' must be a positive number."},
+      {IDS_NODE_PORT_EMPTY, "Bitte geben Sie einen Port ein.", "Please enter a port."},
+      {IDS_NODE_ID_EMPTY, "Bitte geben Sie eine ID ein.", "Please enter an ID."},
+  };
+  module.AddStrings(table, std::size(table));
 }
 
-QString PageString(UINT id) {
-  RegisterPageStrings();
-  QString text;
-  ui::LoadResString(id, text);
-  return text;
-}
+QString PageString(UINT id) { return UiString(id); }
 
 }  // namespace revi3de_ui

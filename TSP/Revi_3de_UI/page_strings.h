@@ -1,9 +1,13 @@
 #pragma once
 // The texts of the sheet's General, Advanced and Node assignment pages: the entries of their
-// lists and the messages of their checks (German and English), registered on first use.
+// lists and the messages of their checks (German and English), part of the module's resources.
 #include <QString>
 
 #include "platform/win_types.h"
+
+namespace ui {
+class CResourceModule;
+}
 
 namespace revi3de_ui {
 
@@ -22,9 +26,9 @@ inline constexpr UINT IDS_NODE_PORT_NUMBER = 158;
 inline constexpr UINT IDS_NODE_PORT_EMPTY = 159;
 inline constexpr UINT IDS_NODE_ID_EMPTY = 160;
 
-// Registers this table and the shared one.
-void RegisterPageStrings();
-// The text of id in the current language.
+// Adds this table to the module's resources (UiModule).
+void AddPageStrings(ui::CResourceModule& module);
+// The text of id in the current language, from the module's resources.
 QString PageString(UINT id);
 
 }  // namespace revi3de_ui

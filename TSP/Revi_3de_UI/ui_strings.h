@@ -1,8 +1,12 @@
 #pragma once
-// The string table of the provider UI (German and English), registered on first use.
+// The string table of the provider UI (German and English) and the module's resources that hold it.
 #include <QString>
 
 #include "platform/win_types.h"
+
+namespace ui {
+class CResourceModule;
+}
 
 namespace revi3de_ui {
 
@@ -48,9 +52,10 @@ inline constexpr UINT IDS_SYSTEM_DOZUDEZ = 201;
 // The link list: S0, COM1 to COM8 and TCP/IP, by link type from this id on.
 inline constexpr UINT IDS_LINK_FIRST = 108;
 
-// Registers the table with the resource lookup; later calls do nothing.
-void RegisterUiStrings();
-// The text of id in the language of the UI (the table registered first).
+// The module's resources: its string table (with the pages' one) and its application name.
+// Every window of the module claims it (ui::SetWindowModule).
+ui::CResourceModule& UiModule();
+// The text of id in the language of the UI, from the module's own table.
 QString UiString(UINT id);
 
 // The caption of the provider UI's message boxes.

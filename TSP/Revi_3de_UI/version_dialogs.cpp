@@ -32,7 +32,7 @@ QLabel* AddRow(QWidget* page, QFormLayout* form, int id, const QString& label, i
 
 CVersionInfoPage::CVersionInfoPage(revi3de::CZevoReg* store)
     : CPropertyPage("Version"), m_pStore(store) {
-  revi3de_ui::RegisterUiStrings();
+  ui::SetWindowModule(this, revi3de_ui::UiModule());
 }
 
 void CVersionInfoPage::DoDataExchange(ui::CDataExchange*) {
@@ -88,7 +88,7 @@ BOOL CVersionInfoPage::OnInitDialog() {
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent), m_edit(new QPlainTextEdit(this)) {
-  revi3de_ui::RegisterUiStrings();
+  ui::SetWindowModule(this, revi3de_ui::UiModule());
   setWindowTitle("Info");
   auto* layout = new QVBoxLayout(this);
   m_edit->setReadOnly(true);
@@ -129,9 +129,9 @@ QString CAboutDlg::FormatExtendedServices(const QString& format) {
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   QString features, callCenter, extended;
-  ui::LoadResString(revi3de_ui::IDS_INFO_FEATURES, features);
-  ui::LoadResString(revi3de_ui::IDS_INFO_CALL_CENTER, callCenter);
-  ui::LoadResString(revi3de_ui::IDS_INFO_EXTENDED, extended);
+  ui::LoadResString(revi3de_ui::UiModule(), revi3de_ui::IDS_INFO_FEATURES, features);
+  ui::LoadResString(revi3de_ui::UiModule(), revi3de_ui::IDS_INFO_CALL_CENTER, callCenter);
+  ui::LoadResString(revi3de_ui::UiModule(), revi3de_ui::IDS_INFO_EXTENDED, extended);
   QString text = features + callCenter + FormatExtendedServices(extended);
   text.replace("\n", "\r\n");
   m_strInfo = ui::ToAnsi(text);
@@ -146,7 +146,7 @@ void CAboutDlg::OnOK() {
 
 CProgressDialog::CProgressDialog(QWidget* parent)
     : CDialog(parent), m_progress(new QProgressBar(this)) {
-  revi3de_ui::RegisterUiStrings();
+  ui::SetWindowModule(this, revi3de_ui::UiModule());
   setWindowTitle("Vuzize TAPI 460 Service Provider");
   auto* layout = new QVBoxLayout(this);
   m_progress->setRange(0, 100);
@@ -167,7 +167,7 @@ void CProgressDialog::DoDataExchange(ui::CDataExchange* pDX) {
 BOOL CProgressDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   QString text;
-  ui::LoadResString(revi3de_ui::IDS_INITIALISING, text);
+  ui::LoadResString(revi3de_ui::UiModule(), revi3de_ui::IDS_INITIALISING, text);
   m_strStatus = ui::ToAnsi(text);
   UpdateData(false);
   return TRUE;

@@ -13,9 +13,11 @@ namespace {
 TEST(DataComboBox, EntriesAreFoundAndSelectedByTheirValue) {
   EnsureOffscreenApplication();
   static const ui::StringResource strings[] = {{9100, "Zweidraht", "Two-wire"}};
-  ui::RegisterStrings(strings, 1);
+  ui::CResourceModule module("Test");
+  module.AddStrings(strings, 1);
   ScopedLanguage english(kLangEnglish);
   CDataComboBox box;
+  ui::SetWindowModule(&box, module);
   EXPECT_EQ(box.GetSelectedData(), static_cast<DWORD>(CB_ERR));
   box.AddStringData("first", 7);
   box.AddStringData("second", 7);

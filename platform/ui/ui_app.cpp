@@ -2,15 +2,18 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QVariant>
@@ -27,10 +30,8 @@ const ILanguage* g_language = nullptr;
 IMessageBoxes* g_boxes = nullptr;
 IHelpLauncher* g_help = nullptr;
 
-std::map<UINT, StringResource>& Strings() {
-  static std::map<UINT, StringResource> table;
-  return table;
-}
+// The property of a window that names its module.
+constexpr const char* kModuleProperty = "zudazadResourceModule";
 
 bool ShowFileDialog(const CFileDialog& d, std::string& path) {
   QFileDialog dialog(QApplication::activeWindow());
@@ -165,13 +166,13 @@ QString Tr(const char* german, const char* english) {
   return QString::fromUtf8(CurrentLanguage() == kLangGerman ? german : english);
 }
 
-void RegisterStrings(const StringResource* table, size_t count) {
-  for (size_t i = 0; i < count; ++i) Strings()[table[i].id] = table[i];
+void CResourceModule::AddStrings(const StringResource* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) m_strings.emplace(table[i].id, table[i]);
 }
 
-bool LoadResString(UINT id, QString& text) {
-  auto it = Strings().find(id);
-  if (it == Strings().end()) {
+bool CResourceModule::LoadString(UINT id, QString& text) const {
+  auto it = m_strings.find(id);
+  if (it == m_strings.end()) {
     text.clear();
     return false;
   }
@@ -180,6 +181,28 @@ bool LoadResString(UINT id, QString& text) {
   const char* english = r.english != nullptr ? r.english : r.german;
   text = Tr(german, english);
   return true;
+}
+
+bool LoadResString(const CResourceModule& module, UINT id, QString& text) {
+  return module.LoadString(id, text);
+}
+
+void SetWindowModule(QWidget* window, CResourceModule& module) {
+  window->setProperty(kModuleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&module)));
+}
+
+CResourceModule* WindowModule(const QWidget* window) {
+  for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+    const QVariant module = w->property(kModuleProperty);
+    if (module.isValid()) return reinterpret_cast<CResourceModule*>(module.value<quintptr>());
+  }
+  return nullptr;
+}
+
+QString AppNameOf(const QWidget* window) {
+  if (const CResourceModule* module = WindowModule(window))
+    return QString::fromStdString(module->AppName());
+  return QCoreApplication::applicationName();
 }
 
 QString FromAnsi(const CString& text) {
@@ -214,11 +237,49 @@ bool CFixedLauncher::Open(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool CFixedLauncher::Installed() const { return access(m_program.c_str(), X_OK) == 0; }
+
 void SetHelpLauncher(IHelpLauncher* launcher) { g_help = launcher; }
 
-bool OpenHelp(const std::string& url) {
+namespace {
+
+IHelpLauncher& Launcher() {
   static CFixedLauncher fixed;
-  return (g_help != nullptr ? g_help : &fixed)->Open(url);
+  return g_help != nullptr ? *g_help : fixed;
+}
+
+}  // namespace
+
+bool OpenHelp(const std::string& url) { return Launcher().Open(url); }
+
+std::string HelpPage::Url() const {
+  return "file://" + QByteArray::fromStdString(file).toPercentEncoding("/").toStdString() + query;
+}
+
+bool ShowHelp(QWidget* parent, const HelpPage& page) {
+  IHelpLauncher& launcher = Launcher();
+  const QString file = QString::fromStdString(page.file);
+  const QString program = QString::fromStdString(launcher.Program());
+  QStringList missing;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(page.file, error)) {
+    missing << Tr("Die Hilfeseite %1 ist nicht installiert.", "The help page %1 is not installed.")
+                   .arg(file);
+  }
+  if (!launcher.Installed()) {
+    missing
+        << Tr("Das Programm %1, das Hilfeseiten öffnet, ist nicht installiert (Paket xdg-utils).",
+              "The program %1 that opens help pages is not installed (package xdg-utils).")
+               .arg(program);
+  }
+  if (missing.isEmpty()) {
+    if (launcher.Open(page.Url())) return true;
+    missing << Tr("Die Hilfeseite %1 konnte mit %2 nicht geöffnet werden.",
+                  "The help page %1 could not be opened with %2.")
+                   .arg(file, program);
+  }
+  MessageBox(parent, missing.join("\n"), AppNameOf(parent), MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 QString QtNameFilters(const CString& filter) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application object, the language of the texts, message boxes, the file dialogs and help:
 // each process-wide facility sits behind an interface that tests replace.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,16 +41,46 @@ LANGID CurrentLanguage();
 // The German or the English text, by the current language.
 QString Tr(const char* german, const char* english);
 
-// A string table: id to German and English text (UTF-8). A library registers its table once;
-// the lookup falls back to the other language where a text exists in one only.
+// A string table: id to German and English text (UTF-8); the lookup falls back to the other
+// language where a text exists in one only.
 struct StringResource {
   UINT id;
   const char* german;
   const char* english;
 };
-void RegisterStrings(const StringResource* table, size_t count);
-// False when the id is in no table (the text is then empty).
-bool LoadResString(UINT id, QString& text);
+
+// The resources of one module (the provider's UI, the applet), as the class library keeps them
+// in the module's state: its string tables and its application name, the caption of the class
+// library's prompts. Each module reads its texts through its own, as LoadString does with the
+// module's instance handle, so no module's table changes the texts of another in the same
+// process. Used from the UI thread only.
+class CResourceModule {
+ public:
+  explicit CResourceModule(std::string appName) : m_appName(std::move(appName)) {}
+  CResourceModule(const CResourceModule&) = delete;
+  CResourceModule& operator=(const CResourceModule&) = delete;
+
+  // Adds a table; an id the module has already keeps its first text.
+  void AddStrings(const StringResource* table, size_t count);
+  // False when the id is in none of the module's tables (the text is then empty).
+  bool LoadString(UINT id, QString& text) const;
+
+  const std::string& AppName() const { return m_appName; }
+  void SetAppName(std::string name) { m_appName = std::move(name); }
+
+ private:
+  std::map<UINT, StringResource> m_strings;
+  std::string m_appName;
+};
+bool LoadResString(const CResourceModule& module, UINT id, QString& text);
+
+// The module a window belongs to: the nearest of the window and its parents that a module has
+// claimed; null when none has.
+void SetWindowModule(QWidget* window, CResourceModule& module);
+CResourceModule* WindowModule(const QWidget* window);
+// The caption of the class library's own boxes shown over a window: its module's application
+// name, or the Qt application's name for a window of no module.
+QString AppNameOf(const QWidget* window);
 
 // Conversions between the class library's text (Windows-1252) and Qt's.
 QString FromAnsi(const CString& text);
@@ -93,19 +124,35 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
 class IHelpLauncher {
  public:
   virtual ~IHelpLauncher() = default;
+  // The program that opens the pages, and whether it is there to be run.
+  virtual std::string Program() const = 0;
+  virtual bool Installed() const = 0;
   virtual bool Open(const std::string& url) = 0;
 };
 class CFixedLauncher : public IHelpLauncher {
  public:
   explicit CFixedLauncher(std::string program = "/usr/bin/xdg-open") : m_program(std::move(program)) {}
+  std::string Program() const override { return m_program; }
+  bool Installed() const override;
   bool Open(const std::string& url) override;
-  const std::string& Program() const { return m_program; }
 
  private:
   std::string m_program;
 };
 void SetHelpLauncher(IHelpLauncher* launcher);
 bool OpenHelp(const std::string& url);
+
+// A help page: its file and the query that tells it the context and topic.
+struct HelpPage {
+  std::string file;
+  std::string query;
+  // "file://", the percent-encoded path, then the query.
+  std::string Url() const;
+};
+// Opens a help page through the launcher. A missing page or launcher, or a launcher that fails,
+// is told in a message box over parent (captioned with the application's name) that names
+// what is missing; false then.
+bool ShowHelp(QWidget* parent, const HelpPage& page);
 
 // The filter of the class library ("All (*.*)|*.*|Text (*.txt)|*.TXT||") as Qt's name filters
 // ("All (*.*);;Text (*.txt)"): the shown name keeps its own pattern list.

@@ -20,8 +20,9 @@ struct ExchangeFailed {};
 
 QString Prompt(const char* german, const char* english) { return Tr(german, english); }
 
+// The class library's prompts carry the application's name, not the window's title.
 void ShowPrompt(CDataExchange* pDX, const QString& text) {
-  MessageBox(pDX->m_pDlgWnd, text, pDX->m_pDlgWnd->window()->windowTitle(), MB_OK | MB_ICONWARNING);
+  MessageBox(pDX->m_pDlgWnd, text, AppNameOf(pDX->m_pDlgWnd), MB_OK | MB_ICONWARNING);
 }
 
 QString TextOf(QWidget* control) {

@@ -347,14 +347,10 @@ int main(int argc, char** argv) {
     SeedLineRows([&probe](const std::string& sql) { probe.Exec(sql); });
   }
   EnsureOffscreenApplication();
-  // The provider UI's pages first in both languages: the applet's string table, registered once
-  // its windows are made, uses some of the same ids, as each UI has resources of its own.
+  // The applet's string table uses some of the provider UI's ids; each module reads its own.
   for (LANGID language : {kLangGerman, kLangEnglish}) {
     ScopedLanguage scoped(language);
     DrawProviderPages(dir, language == kLangGerman ? "de" : "en");
-  }
-  for (LANGID language : {kLangGerman, kLangEnglish}) {
-    ScopedLanguage scoped(language);
     DrawAll(dir, language == kLangGerman ? "de" : "en");
   }
   std::error_code ignored;

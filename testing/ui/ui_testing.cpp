@@ -1,14 +1,22 @@
 #include "testing/ui/ui_testing.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
+
+#include "platform/state_root.h"
+#include "platform/ui/ui_dialog.h"
 
 // The font and platform libraries under Qt keep caches for the life of the process, which the
 // leak checker of the sanitizer builds would otherwise report at exit.
@@ -62,10 +70,60 @@ void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-bool SavePng(QWidget* window, const std::string& path) {
+void ShowAtItsSize(QWidget* window) {
   window->adjustSize();
   window->show();
   DeliverPostedEvents();
+}
+
+std::vector<std::string> CutTexts(QWidget* window) {
+  ShowAtItsSize(window);
+  std::vector<std::string> cut;
+  const auto check = [&](const QWidget* control, const QString& text, const QSize& needed) {
+    // The part of the control that its parents up to the window leave visible.
+    QRect shown(QPoint(0, 0), control->size());
+    for (const QWidget* w = control; w != window && w->parentWidget() != nullptr;
+         w = w->parentWidget()) {
+      shown.translate(w->pos());
+      shown &= w->parentWidget()->rect();
+    }
+    if (needed.width() <= shown.width() && needed.height() <= shown.height()) return;
+    const int id = ui::ControlId(control);
+    cut.push_back((id >= 0 ? std::to_string(id) : std::string("-")) + ": " + text.toStdString() +
+                  " (" + std::to_string(needed.width()) + "x" + std::to_string(needed.height()) +
+                  " in " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) +
+                  ")");
+  };
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+    check(label, label->text(),
+          label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint());
+  }
+  // The texts of buttons and check boxes are the dialog's texts too.
+  for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+    check(button, button->text(), button->minimumSizeHint());
+  }
+  return cut;
+}
+
+bool InstallHelpPages() {
+  for (const char* language : {"DE", "EN"}) {
+    for (const char* edition : {"410", "460MN", "460SN"}) {
+      const std::filesystem::path folder =
+          std::filesystem::path(platform::StateRoot()) / "Help/Vuzize TAPI" / language / edition;
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      std::ofstream page(folder / "index.htm");
+      page << "<html><body>" << language << " " << edition << "</body></html>\n";
+      if (!page) return false;
+    }
+  }
+  return true;
+}
+
+bool SavePng(QWidget* window, const std::string& path) {
+  ShowAtItsSize(window);
   const QPixmap picture = window->grab();
   return picture.save(QString::fromStdString(path), "PNG");
 }

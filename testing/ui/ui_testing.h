@@ -55,22 +55,39 @@ class CFakeMessageBoxes : public ui::IMessageBoxes {
   int answer = 1;  // IDOK
 };
 
+// Records the pages it is asked to open; installed and succeeding unless told otherwise.
 class CFakeHelpLauncher : public ui::IHelpLauncher {
  public:
   CFakeHelpLauncher() { ui::SetHelpLauncher(this); }
   ~CFakeHelpLauncher() override { ui::SetHelpLauncher(nullptr); }
+  std::string Program() const override { return "/usr/bin/xdg-open"; }
+  bool Installed() const override { return installed; }
   bool Open(const std::string& url) override {
     opened.push_back(url);
-    return true;
+    return opens;
   }
   std::vector<std::string> opened;
+  bool installed = true;
+  bool opens = true;
 };
+
+// Writes the help pages of both UIs (index.htm of every language and edition folder under the
+// state root's "Help/Vuzize TAPI/"); false when one cannot be written.
+bool InstallHelpPages();
 
 // Mouse and keys as the user gives them.
 void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void TypeText(QWidget* widget, const QString& text);
+// Gives the window the size it takes by itself (as its pictures are drawn: its layout's size,
+// at most two thirds of the screen), shows it and lays it out.
+void ShowAtItsSize(QWidget* window);
+// The static texts (and the texts of buttons and check boxes) of a window shown at its own size
+// (ShowAtItsSize) that do not show their whole text in the rectangle its layout gave them
+// (wider or, for wrapped texts, taller than it), each as its control id (or "-"), its text and
+// both sizes; empty when every one fits.
+std::vector<std::string> CutTexts(QWidget* window);
 // Lays the window out, draws it offscreen and writes it as PNG; false when writing failed.
 bool SavePng(QWidget* window, const std::string& path);
 

@@ -162,6 +162,27 @@ TEST_F(AcdPageTest, ATapiThatIsNotEstablishedIsProbed) {
   EXPECT_EQ(Text(CDaviUIPage::IDC_STATUS), "Tapi not established.");
 }
 
+// The status line with the refused result shows all eight hexadecimal digits at the page's size,
+// and every other static text of the page shows its whole text too, idle and loaded, in both
+// languages.
+TEST_F(AcdPageTest, TheStatusLineAndEveryStaticTextShowTheirWholeText) {
+  FakeAcdServer server;
+  server.tapiEstablished = 0;
+  g_initResult = LINEERR_OPERATIONFAILED;
+  for (LANGID language : {kLangGerman, kLangEnglish}) {
+    SCOPED_TRACE(language);
+    ScopedLanguage scoped(language);
+    sheet_ = {};
+    sheet_ = MakeAcdSheet(&store_, &timer_);
+    EXPECT_EQ(CutTexts(sheet_.get()), std::vector<std::string>{});
+    Load();
+    DeliverPostedEvents();
+    EXPECT_EQ(Text(CDaviUIPage::IDC_STATUS),
+              "Tapi not established. lineInitialize returns 0x80000048");
+    EXPECT_EQ(CutTexts(sheet_.get()), std::vector<std::string>{});
+  }
+}
+
 TEST_F(AcdPageTest, AServerThatCannotBeReachedShowsItsMessageAndStartsNoTimer) {
   {
     FakeAcdServer server;

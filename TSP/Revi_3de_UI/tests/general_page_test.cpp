@@ -267,6 +267,8 @@ TEST_P(GeneralPageTest, ARefusedControllerKeepsItsValueAndTheRestIsTaken) {
   EXPECT_TRUE(Leave());
   ASSERT_EQ(boxes_->shown.size(), 1u);
   EXPECT_EQ(boxes_->shown[0].text, "Please enter an integer between 0 and 999.");
+  // The class library's prompt carries the application's name, not the sheet's title.
+  EXPECT_EQ(boxes_->shown[0].caption, "TSP");
   EXPECT_EQ(Stored().CAPIcontroller, 4u);
   EXPECT_EQ(Stored().BaudRate, 2400u);
   // The port is exchanged after the controller: it keeps its previous value too.

@@ -181,6 +181,7 @@ TEST_F(MainSheetTest, HelpOpensThePageOnDisplay) {
     int page;
     const char* expected;
   };
+  ASSERT_TRUE(zudazad::testing::InstallHelpPages());
   const Case cases[] = {
       {5, "D", false, 0, "/DE/460MN/index.htm?single=true&context=tapi460multinode&topic=IDD_TSPUI_PAGE1"},
       {2, "d", false, 1, "/EN/460SN/index.htm?single=true&context=tapi460singlenode&topic=IDD_TSPUI_PAGE3"},
@@ -204,6 +205,37 @@ TEST_F(MainSheetTest, HelpOpensThePageOnDisplay) {
     EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
     EXPECT_NE(url.find("/Help/Vuzize%20TAPI" + std::string(c.expected)), std::string::npos) << url;
     EXPECT_EQ(url.find(' '), std::string::npos) << url;
+  }
+  EXPECT_TRUE(boxes_->shown.empty());
+}
+
+// Help without its page or without the launcher opens nothing and says what is missing.
+TEST_F(MainSheetTest, HelpWithoutItsPageOrLauncherSaysWhatIsMissing) {
+  struct Case {
+    bool pages;
+    bool launcher;
+    const char* named;
+  };
+  const Case cases[] = {
+      {false, true, "/Help/Vuzize TAPI/EN/460SN/index.htm is not installed."},
+      {true, false, "The program /usr/bin/xdg-open that opens help pages is not installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    if (c.pages) ASSERT_TRUE(zudazad::testing::InstallHelpPages());
+    help_.installed = c.launcher;
+    help_.opened.clear();
+    boxes_->shown.clear();
+    CMainSheet sheet(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
+    sheet.AddPages();
+    sheet.show();
+    zudazad::testing::DeliverPostedEvents();
+    store_->m_settings.System = 2;
+    Press(&sheet, CMainSheet::ID_HELP);
+    EXPECT_TRUE(help_.opened.empty());
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_TRUE(boxes_->shown[0].text.contains(c.named)) << boxes_->shown[0].text.toStdString();
+    EXPECT_EQ(boxes_->shown[0].caption, "TSP");
   }
 }
 
@@ -367,6 +399,32 @@ TEST_F(SingleDialogTest, RefusedValuesWriteNoStationValues) {
   }
 }
 
+// The class library's range and number prompts of the dialog carry the application's name.
+TEST_F(SingleDialogTest, ThePromptsOfTheFieldsCarryTheApplicationsName) {
+  const struct {
+    const char* controller;
+    const char* port;
+    const char* prompt;
+  } cases[] = {
+      {"1000", "7001", "Please enter an integer between 0 and 999."},
+      {"1", "70x1", "Please enter a positive integer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    Station("3101", "Anna");
+    boxes_->answer = ui::IDYES;
+    Run([&](CDlgMain0L& d) {
+      SetText(d, CDlgMain0L::IDC_CAPI_CONTROLLER, c.controller);
+      SetText(d, CDlgMain0L::IDC_IP_PORT, c.port);
+      boxes_->shown.clear();
+      Press(&d, CDlgMain0L::IDC_APPLY);
+    });
+    ASSERT_GE(boxes_->shown.size(), 2u);
+    EXPECT_EQ(boxes_->shown[1].text, c.prompt);
+    EXPECT_EQ(boxes_->shown[1].caption, "TSP");
+  }
+}
+
 // A successful import marks the dialog modified: OK asks and saves what was imported.
 TEST_F(SingleDialogTest, AnImportIsSavedByTheNextOk) {
   Station("3101", "Anna");
@@ -401,7 +459,17 @@ TEST_F(SingleDialogTest, AnImportIsSavedByTheNextOk) {
 TEST_F(SingleDialogTest, HelpAndAnUnreadableKey) {
   zudazad::testing::CFakeHelpLauncher help;
   SetProviderText("SetupUserLng", "D");
+  // Without the page: nothing opens, the box names the page.
   Run([&](CDlgMain0L& d) { Press(&d, CDlgMain0L::IDC_HELP); });
+  EXPECT_TRUE(help.opened.empty());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_TRUE(Shown()[0].contains("/Help/Vuzize TAPI/DE/410/index.htm is not installed."))
+      << Shown()[0].toStdString();
+  EXPECT_EQ(boxes_->shown[0].caption, "TSP");
+  boxes_->shown.clear();
+  ASSERT_TRUE(zudazad::testing::InstallHelpPages());
+  Run([&](CDlgMain0L& d) { Press(&d, CDlgMain0L::IDC_HELP); });
+  EXPECT_TRUE(Shown().empty());
   ASSERT_EQ(help.opened.size(), 1u);
   EXPECT_NE(help.opened[0].find("/Help/Vuzize%20TAPI/DE/410/index.htm?single=true&context=tapi410"
                                 "&topic=IDD_DLGMAIN_OL"),

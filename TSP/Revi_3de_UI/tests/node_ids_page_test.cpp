@@ -225,6 +225,8 @@ TEST_P(NodeIdsPageTest, TheHandEntryDialogPostsAndStaysOpenOnApply) {
   zudazad::testing::DeliverPostedEvents();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Shown(), (std::vector<QString>{"Please enter an integer."}));
+  // The class library's prompt carries the application's name, not the dialog's title.
+  EXPECT_EQ(boxes_->shown[0].caption, "TSP");
   EXPECT_EQ(store_->NodeCount(), 1);
 }
 

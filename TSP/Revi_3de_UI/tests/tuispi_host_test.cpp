@@ -149,6 +149,7 @@ class UiThroughHost : public ConfigChangeThroughHost {
 // saves it, and the provider receives the block for the line's device and renames it.
 TEST_F(UiThroughHost, TheConfigurationOfAnOpenLineAsANewUserTriesIt) {
   Start(2);
+  ASSERT_TRUE(zudazad::testing::InstallHelpPages());
   const auto line = host_->OpenLine(kLineBase);
   ASSERT_EQ(0, line.result);
   const std::size_t before = host_->EventCount();
