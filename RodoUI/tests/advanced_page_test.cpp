@@ -68,7 +68,7 @@ TEST_F(AppletTest, TimingValuesAreDigitsAndTheHeartbeatsOneByte) {
     const bool saved = c.refusals == 0;
     EXPECT_EQ(Value("SELECT iCSTAInvokeTimeout FROM Rodo WHERE cntBox = 0"),
               std::to_string(saved ? c.invoke : 120));
-    if (!saved) EXPECT_EQ(focusedId, c.typed[c.refusals == 2 ? 1 : 0].first);
+    if (!saved) { EXPECT_EQ(focusedId, c.typed[c.refusals == 2 ? 1 : 0].first); }
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(AppletTest, TypingIntoThePasswordAsksForItTwice) {
       boxes_->answer = ui::IDYES;
       Press(sheet, IDOK);
     });
-    if (c.field == A::IDC_PASSWORD) EXPECT_EQ(prefilled, "oldx");
+    if (c.field == A::IDC_PASSWORD) { EXPECT_EQ(prefilled, "oldx"); }
     EXPECT_EQ(confirmation, "");
     EXPECT_EQ(userFocused, c.field == A::IDC_USER);
     int mismatches = 0;

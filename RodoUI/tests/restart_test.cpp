@@ -273,7 +273,7 @@ TEST_F(AppletTest, HelpWithoutItsPageOrLauncherSaysWhatIsMissing) {
   DeleteRegistryValue("Revi_3de", "SetupUserLng");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
-    if (c.pages) ASSERT_TRUE(zudazad::testing::InstallHelpPages());
+    if (c.pages) { ASSERT_TRUE(zudazad::testing::InstallHelpPages()); }
     launcher.installed = c.launcher;
     auto config = LoadConfig();
     config->iSystem = 6;

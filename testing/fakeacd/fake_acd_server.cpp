@@ -16,7 +16,7 @@ std::string ClassKey() {
   return "CLSID\\" + platform::GuidToString(revi3de_ui::CLSID_AcdServer) + "\\InprocServer32";
 }
 
-class AcdObject : public revi3de_ui::IAcdServer {
+class AcdObject final : public revi3de_ui::IAcdServer {
  public:
   AcdObject() {
     ++g_server->created;

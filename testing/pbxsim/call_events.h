@@ -47,21 +47,21 @@ struct CallEvent {
   std::string kind;
   Bytes call = {0x01};
   std::string device = "100";
-  std::optional<std::string> calling, called, to;
-  std::optional<Bytes> secondary;
+  std::optional<std::string> calling{}, called{}, to{};
+  std::optional<Bytes> secondary{};
   struct Party {
     std::string device;
     std::optional<std::string> endpoint;  // nothing: not known
   };
-  std::vector<Party> parties;
-  std::optional<Bytes> newcall;
-  std::optional<int> state;
-  std::optional<int> cause;
+  std::vector<Party> parties{};
+  std::optional<Bytes> newcall{};
+  std::optional<int> state{};
+  std::optional<int> cause{};
   Bytes xref = {0x00, 0x00, 0x00, 0x01};
-  std::optional<int32_t> invoke;
-  std::optional<bool> on;
-  std::optional<std::string> text;
-  std::optional<int> value;
+  std::optional<int32_t> invoke{};
+  std::optional<bool> on{};
+  std::optional<std::string> text{};
+  std::optional<int> value{};
 };
 
 // The event kinds in the order of their alternatives' names above.

@@ -22,7 +22,7 @@ class FakeServiceManager : public platform::ServiceManager {
     DWORD state_after_start = SERVICE_RUNNING;
     DWORD stop_error = ERROR_SUCCESS;  // what Stop answers
     DWORD state_after_stop = SERVICE_STOPPED;
-    std::vector<std::string> dependents;  // the services that need this one
+    std::vector<std::string> dependents{};  // the services that need this one
   };
   // Every start and stop in the order asked, as "start NAME" / "stop NAME", with the time of
   // the clock in use (platform::NowMs) when it was asked.

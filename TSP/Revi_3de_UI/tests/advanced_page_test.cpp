@@ -217,7 +217,7 @@ TEST_P(AdvancedPageTest, TheListenerPortAndTraceReachTheSavedStore) {
   const auto reloaded = SavedAndReloaded();
   EXPECT_EQ(reloaded->m_settings.Trace, 0u);
   EXPECT_EQ(reloaded->m_settings.CSTAUser, "OPERATOR");
-  if (Kind() == StoreKind::kDatabase) EXPECT_EQ(reloaded->m_iTSPSyncPort, 8600);
+  if (Kind() == StoreKind::kDatabase) { EXPECT_EQ(reloaded->m_iTSPSyncPort, 8600); }
 }
 
 TEST_P(AdvancedPageTest, ThePasswordFieldsChangeOnlyThroughTheDialog) {

@@ -222,7 +222,7 @@ TEST_F(MainSheetTest, HelpWithoutItsPageOrLauncherSaysWhatIsMissing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
-    if (c.pages) ASSERT_TRUE(zudazad::testing::InstallHelpPages());
+    if (c.pages) { ASSERT_TRUE(zudazad::testing::InstallHelpPages()); }
     help_.installed = c.launcher;
     help_.opened.clear();
     boxes_->shown.clear();

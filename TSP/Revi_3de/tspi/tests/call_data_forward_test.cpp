@@ -182,7 +182,7 @@ class ForwardTest : public CallControlTest {
         kRequest, hd(), all, address,
         list == nullptr ? nullptr : reinterpret_cast<LINEFORWARDLIST*>(list->data()), 0, nullptr,
         &consult, nullptr);
-    if (r > 0) EXPECT_EQ(consult, nullptr);
+    if (r > 0) { EXPECT_EQ(consult, nullptr); }
     return r;
   }
   static void Dispatch(const CSTAMsg& message) {

@@ -525,7 +525,7 @@ TEST_F(DeviceConfigTest, GivingBackRemovesTheDevicesAndFreesTheEntryWhenClosed) 
     } else {
       EXPECT_EQ(kLineBase + 1, provider.adwDeviceIDLine[1]);
       EXPECT_EQ(c.line ? 1u : 0u, provider.apLine[1]->bStationChanged);
-      if (c.phone) EXPECT_EQ(1u, provider.apPhone[1]->bRemoved);
+      if (c.phone) { EXPECT_EQ(1u, provider.apPhone[1]->bRemoved); }
       // The entry waits for its close; giving it back again announces nothing.
       g_reports.clear();
       EXPECT_EQ(LINEERR_INVALDEVICECLASS,

@@ -147,7 +147,9 @@ TEST_F(ExtensionTest, TheLibraryOfTheSystemLoadsOnlyWithAllNineEntryPoints) {
                         (std::string(c.registered) == "ReveroV.dll") ==
                             (c.system == 3 || c.system == 5);
     ASSERT_EQ(loads.size(), mapped ? 1u : 0u);
-    if (mapped) EXPECT_EQ(loads[0].strings.at(0).rfind(std::string(c.registered) + ": ", 0), 0u);
+    if (mapped) {
+      EXPECT_EQ(loads[0].strings.at(0).rfind(std::string(c.registered) + ": ", 0), 0u);
+    }
     EXPECT_EQ(pfn_pex_CSTAfromDerur != nullptr, c.loads) << "the hooks only for a whole library";
     EXPECT_EQ(Extension().MonitorClear != nullptr, c.loads);
     EXPECT_TRUE(ZaraBox_UnLoad());

@@ -317,7 +317,7 @@ TEST_F(TransferConferenceTest, AddToConferenceIsRefusedOnlyByCallsThatHoldTheLin
     line_->ConsultCall = 0;
     EXPECT_EQ(TSPI_lineAddToConference(8, conf, consult), c.expected);
     EXPECT_EQ(g_sent.size(), c.expected == 8 ? 1u : 0u);
-    if (!g_sent.empty()) EXPECT_EQ(g_sent[0].operation, 6);
+    if (!g_sent.empty()) { EXPECT_EQ(g_sent[0].operation, 6); }
   }
   line_->ConsultCall = -1;
   Call(2, LINECALLSTATE_ONHOLD);
