@@ -182,8 +182,12 @@ HARNESS void CALLBACK Completion(DRV_REQUESTID request, LONG) {
 bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
 
 // Texts end within their fields (most are empty: their first octet tells).
+// (A loop of its own: the sanitizer's memchr costs more than the few characters a number has.)
 HARNESS bool Terminated(const char* text, std::size_t size) {
-  return text[0] == '\0' || std::memchr(text, '\0', size) != nullptr;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '\0') return true;
+  }
+  return false;
 }
 template <std::size_t N>
 HARNESS void ExpectTerminated(const char (&text)[N], const char* what) {
@@ -620,8 +624,13 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
 
 struct Process {
   Process() {
-    char root[] = "/tmp/fuzz-provider-receive-XXXXXX";
-    if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    // The event log's file is written for every record and removed after every input: in
+    // memory where the machine has a file system there.
+    char shm[] = "/dev/shm/fuzz-provider-receive-XXXXXX";
+    char tmp[] = "/tmp/fuzz-provider-receive-XXXXXX";
+    const char* root = mkdtemp(shm);
+    if (root == nullptr) root = mkdtemp(tmp);
+    if (root != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);
