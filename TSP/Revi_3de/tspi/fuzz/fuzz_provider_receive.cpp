@@ -40,7 +40,8 @@
 #include "platform/threads.h"
 
 // The harness's own bookkeeping and checks are left out of the coverage that guides the
-// fuzzer, which is the provider's.
+// fuzzer, which is the provider's (the fuzz build compiles this file without coverage; the mark
+// says the same where a compiler has it).
 #if defined(__has_attribute)
 #if __has_attribute(no_sanitize_coverage)
 #define HARNESS __attribute__((no_sanitize_coverage))
@@ -55,11 +56,11 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
-[[noreturn]] HARNESS void Finding(const char* what) {
+[[noreturn]] void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
   std::abort();
 }
-HARNESS void Expect(bool ok, const char* what) {
+void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
 }
 
@@ -124,11 +125,11 @@ HTAPIPHONE PhoneHandle(DWORD i) {
 const HTAPILINE kExtLine = reinterpret_cast<HTAPILINE>(std::uintptr_t{0x3000});
 const HTAPIPHONE kExtPhone = reinterpret_cast<HTAPIPHONE>(std::uintptr_t{0x3001});
 
-HARNESS bool IsCallState(DWORD state) {
+bool IsCallState(DWORD state) {
   return state != 0 && state <= LINECALLSTATE_UNKNOWN && (state & (state - 1)) == 0;
 }
 
-HARNESS void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
+void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
                         DWORD_PTR) {
   auto line = g_host.lines.find(htLine);
   Expect(line != g_host.lines.end(), "a line message names a line TAPI opened and has not closed");
@@ -167,13 +168,13 @@ HARNESS void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, D
   }
 }
 
-HARNESS void CALLBACK PhoneEvent(HTAPIPHONE htPhone, DWORD msg, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+void CALLBACK PhoneEvent(HTAPIPHONE htPhone, DWORD msg, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   Expect(g_host.phones.count(htPhone) == 1,
          "a phone message names a phone TAPI opened and has not closed");
   if (msg == PHONE_CLOSE) g_host.phonesToClose.push_back(htPhone);
 }
 
-HARNESS void CALLBACK Completion(DRV_REQUESTID request, LONG) {
+void CALLBACK Completion(DRV_REQUESTID request, LONG) {
   Expect(request < g_host.requests.size() && g_host.requests[request],
          "a completion names a request TAPI made, and completes it once");
   g_host.requests[request] = false;
@@ -183,22 +184,22 @@ bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
 
 // Texts end within their fields (most are empty: their first octet tells).
 // (A loop of its own: the sanitizer's memchr costs more than the few characters a number has.)
-HARNESS bool Terminated(const char* text, std::size_t size) {
+bool Terminated(const char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] == '\0') return true;
   }
   return false;
 }
 template <std::size_t N>
-HARNESS void ExpectTerminated(const char (&text)[N], const char* what) {
+void ExpectTerminated(const char (&text)[N], const char* what) {
   Expect(Terminated(text, N), what);
 }
 
-HARNESS void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
+void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
   Expect(o.data == buffer && o.length <= size, what);
 }
 
-HARNESS bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
+bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
 
 HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
   Expect(line.htLine == htLine, "the line keeps TAPI's handle");
