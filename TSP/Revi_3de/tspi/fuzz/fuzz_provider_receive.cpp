@@ -661,15 +661,9 @@ struct Process {
   QuietServices services;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Process* process = new Process;  // lives as long as the engine's globals
-  (void)process;
-  if (size == 0) return 0;
-  // The event records of one input are kept in memory only while it runs, and its log file
-  // goes with it.
-  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+// The messages of one input, each handed to the link's receive event and followed by the checks;
+// then the variant's prepared state is put back.
+void RunInput(const std::uint8_t* data, std::size_t size) {
   platform::EventLogCapture records;
   platform::DebugOutputCapture output;
   const std::uint8_t variant = data[0];
@@ -693,5 +687,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // it: an input that ends holding more blocks than it began with makes libFuzzer look for a
   // leak, which scans the whole heap.
   RestoreProvider(variant);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Process* process = new Process;  // lives as long as the engine's globals
+  (void)process;
+  if (size == 0) return 0;
+  // The event records of one input are kept in memory only while it runs, and its log file
+  // goes with it.
+  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+  RunInput(data, size);
+  // Its debugger texts go too: a capture made while none is active empties what the last kept.
+  { platform::DebugOutputCapture none; }
   return 0;
 }
