@@ -495,9 +495,12 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
 constexpr std::uint8_t kVariantBits = kVariantEstablishMode2 | kVariantRefuseNewCalls |
                                       kVariantMultiNode | kVariantSecondSwitch;
 
-// A copy of the state SetUpProvider built for one variant. Building it (four line records with
-// their calls, the phones and 1,408 pending requests) costs many times what most inputs cost,
-// so it is built once per variant and each input starts from a copy of it.
+// A copy of the state SetUpProvider built. Building it (four line records with their calls, the
+// phones and 1,408 pending requests) costs many times what most inputs cost, so it is built once
+// and each input starts from a copy of it. Of the variant bits only the multi-node one changes
+// what is built (the switch of station 3 in its cross reference and its pending requests); the
+// others change only what Configure writes, which the restore writes again. So there are two
+// copies, and a leak check of libFuzzer, which reads the whole heap, has little to read.
 struct Prepared {
   std::unique_ptr<PROVIDER> tables;  // the station table and the invoke table
   std::unique_ptr<LINE_STRUCTURE[]> lines = std::make_unique<LINE_STRUCTURE[]>(kLines);
@@ -506,7 +509,7 @@ struct Prepared {
   EXT_SERVICES_PHONE extPhone{};
   Host host;
 };
-std::unique_ptr<Prepared> g_prepared[kVariantBits + 1];
+std::unique_ptr<Prepared> g_prepared[2];  // single node, multi-node
 int g_restored = -1;  // the variant whose prepared state stands now; -1 for none
 
 HARNESS std::unique_ptr<Prepared> Prepare(std::uint8_t variant) {
@@ -562,7 +565,7 @@ HARNESS bool SameCallKey(const LINE_STRUCTURE& a, const LINE_STRUCTURE& b, DWORD
 // keep their addresses where they are still open, the engine's indexes of them are brought up
 // to date, and what the last input added (call handles, completions, cross references) is gone.
 HARNESS void RestoreProvider(std::uint8_t variant) {
-  std::unique_ptr<Prepared>& slot = g_prepared[variant & kVariantBits];
+  std::unique_ptr<Prepared>& slot = g_prepared[(variant & kVariantMultiNode) != 0 ? 1 : 0];
   if (!slot) slot = Prepare(variant);
   const Prepared& prepared = *slot;
   EngineLock lock;
