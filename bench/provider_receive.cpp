@@ -8,6 +8,9 @@
 //   - the call-event road: each line has one call, and its held and retrieved reports take
 //     turns, each a LINE_CALLSTATE of the call (ONHOLD, then CONNECTED);
 //   - a held report of a call the line does not have, which its handler finds nothing for.
+// The trace is off, as a site runs it; the call-event road also runs with the trace on (second
+// argument 1), its texts written to the debugger output file (ZUDAZAD_DEBUG_OUTPUT, /dev/null
+// unless set), so that the trace's cost stands beside the road's in one run.
 // The cost per event should not grow with the number of lines: at 5000 lines the call-event
 // road should cost at most 1.5 times what it costs at 10, and less than 20 microseconds.
 //
@@ -293,6 +296,7 @@ class Provider {
     sim_->Start();
 
     SetTraceSwitch(false);
+    setenv("ZUDAZAD_DEBUG_OUTPUT", "/dev/null", 0);
     // No configuration store runs here: the stations' flags, which call events read, are 0.
     pfnStoreStationFlag = [](DWORD) -> DWORD { return 0; };
     ZEVO_CFG_t& c = dadi32Config;
@@ -372,7 +376,7 @@ void BM_EventReportToTapiCallback(benchmark::State& state) {
 }
 
 // The call-event road: a held or retrieved report of a line's call, through its handler to the
-// call's LINE_CALLSTATE.
+// call's LINE_CALLSTATE; the second argument turns the trace on.
 void BM_CallEventToTapiCallback(benchmark::State& state) {
   Provider& p = Provider::Get();
   CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[0];
@@ -380,6 +384,8 @@ void BM_CallEventToTapiCallback(benchmark::State& state) {
     state.SkipWithError("the lines and their calls did not come to be against the simulated PBX");
     return;
   }
+  const bool trace = state.range(1) != 0;
+  SetTraceSwitch(trace);
   auto& reports = p.CallReports();
   // Every line in turn; each line's held report, then at its next turn its retrieved one.
   const std::size_t lines = reports.size();
@@ -397,10 +403,12 @@ void BM_CallEventToTapiCallback(benchmark::State& state) {
     Bytes& report = reports[i][1];
     connector.OnReceive(S_OK, report.data(), static_cast<LONG>(report.size()));
   }
+  SetTraceSwitch(false);
   if (g_callStates.load() - before < static_cast<long>(state.iterations())) {
     state.SkipWithError("a call event did not reach its TAPI callback");
   }
   state.counters["lines"] = static_cast<double>(state.range(0));
+  state.counters["trace"] = trace ? 1 : 0;
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -426,13 +434,16 @@ void BM_EventReportToHandler(benchmark::State& state) {
 // All at each number of open lines before more lines are opened.
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToHandler)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CallEventToTapiCallback)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToHandler)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CallEventToTapiCallback)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)->Args({1000, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToTapiCallback)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventReportToHandler)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CallEventToTapiCallback)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallEventToTapiCallback)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace revi3de

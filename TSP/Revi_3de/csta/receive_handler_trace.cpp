@@ -55,23 +55,22 @@ DWORD StationOfEvent(const CSTAMsg& message, DWORD dwSwitchID) {
 }
 
 void TraceEventReached(LPCSTR handler, const CSTAMsg& message, DWORD dwSwitchID) {
+  // Every event passes here: with the trace off its line is not even looked up.
+  if (!TraceSwitch()) return;
   const DWORD iLine = StationOfEvent(message, dwSwitchID);
-  char text[kFormatMaxChars + 1];
   if (iLine < MAX_STATIONS) {
-    wsprintf_PS(text, "Revi_3de: INFO, %s, DeviceID = \"%s\", dwSwitchID: %lu, station %lu\n",
-                handler, static_cast<LPCSTR>(dadi32Config.szStationID[iLine]), dwSwitchID, iLine);
+    DebugTraceFormatted("Revi_3de: INFO, %s, DeviceID = \"%s\", dwSwitchID: %lu, station %lu\n",
+                        handler, static_cast<LPCSTR>(dadi32Config.szStationID[iLine]),
+                        dwSwitchID, iLine);
   } else {
-    wsprintf_PS(text, "Revi_3de: INFO, %s, dwSwitchID: %lu, no open line of this monitor\n",
-                handler, dwSwitchID);
+    DebugTraceFormatted("Revi_3de: INFO, %s, dwSwitchID: %lu, no open line of this monitor\n",
+                        handler, dwSwitchID);
   }
-  DebugTrace(text);
 }
 
 void TraceInvokeReached(LPCSTR handler, const CSTAMsg& message, DWORD dwSwitchID) {
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, "Revi_3de: INFO, %s, dwSwitchID: %lu, invokeID: %ld\n", handler, dwSwitchID,
-              static_cast<DWORD>(InvokeIDOf(message)));
-  DebugTrace(text);
+  DebugTraceFormatted("Revi_3de: INFO, %s, dwSwitchID: %lu, invokeID: %ld\n", handler,
+                      dwSwitchID, static_cast<DWORD>(InvokeIDOf(message)));
 }
 
 }  // namespace revi3de

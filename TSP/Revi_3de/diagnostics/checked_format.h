@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "platform/win_types.h"
 
 namespace revi3de {
@@ -82,6 +83,10 @@ int CheckedFormat(LPSTR output, LPCSTR format, std::string_view signature, const
 // The error text of the member with this argument list.
 std::string_view MemberErrorText(std::string_view signature);
 
+// The check of CheckedFormat alone, for a text that is not made: its failure path when the
+// format does not hold `count` %-signs.
+void CheckFormatCount(LPCSTR format, std::string_view signature, std::size_t count);
+
 namespace detail {
 template <class T>
 FormatArg MakeArg(T value) {
@@ -100,6 +105,20 @@ requires(IsMember<Args...>()) int wsprintf_PS(LPSTR output, LPCSTR format, Args.
   const FormatArg list[sizeof...(Args) + 1] = {detail::MakeArg(args)..., FormatArg{}};
   constexpr std::string_view sig(kSignature<Args...>.data(), sizeof...(Args));
   return CheckedFormat(output, format, sig, list, sizeof...(Args));
+}
+
+// Formats like wsprintf_PS and hands the text to DebugTrace. With the trace off the text is not
+// made at all; the format is still checked, so a faulty one still writes its event.
+template <class... Args>
+requires(IsMember<Args...>()) void DebugTraceFormatted(LPCSTR format, Args... args) {
+  if (!TraceSwitch()) {
+    CheckFormatCount(format, std::string_view(kSignature<Args...>.data(), sizeof...(Args)),
+                     sizeof...(Args));
+    return;
+  }
+  char text[kFormatMaxChars + 1];
+  wsprintf_PS(text, format, args...);
+  DebugTrace(text);
 }
 
 }  // namespace revi3de

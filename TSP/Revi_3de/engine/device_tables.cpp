@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -468,17 +469,21 @@ std::string CallKeyIndexMismatches() {
   std::string out;
   const DWORD stations = dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations
                                                                    : MAX_STATIONS;
+  // Looked up in the index itself: the check runs after every message of the fuzz target.
+  const auto& slots = KeyIndex().slots;
   for (DWORD i = 0; i < stations; ++i) {
     const LINE_STRUCTURE* line = provider.apLine[i];
     if (line == nullptr) continue;
     for (DWORD k = 0; k < MAX_CALLS; ++k) {
+      if (line->dwCallState[k] == CALLSTATE_FREE) continue;
       const std::string key = KeyOf(line, k);
       if (key.empty()) continue;
-      bool found = false;
-      for (const CallSlotRef& ref : SlotsWithCallDataKey(reinterpret_cast<const BYTE*>(key.data()),
-                                                         static_cast<DWORD>(key.size()))) {
-        found = found || (ref.iLine == i && ref.iCall == k);
-      }
+      const auto it = slots.find(key);
+      const bool found =
+          it != slots.end() && std::any_of(it->second.begin(), it->second.end(),
+                                           [&](const SlotOfKey& s) {
+                                             return s.line == line && s.iCall == k;
+                                           });
       if (!found) out += "line " + std::to_string(i) + " slot " + std::to_string(k) + "; ";
     }
   }

@@ -100,6 +100,8 @@ BOOL CConfigNotificationClient_TSP::InitConfigStructure() {
       std::memcpy(&dadi32Config, block.get(), sizeof dadi32Config);
     }
     ZEVO_CFG_t& c = dadi32Config;
+    // The trace, on since the module was loaded, now follows the stored setting.
+    SetTraceSwitch(c.dwTrace != 0);
     if (c.dwPort == 0) {
       m_linkType = LinkType::kIsdnS0;
     } else if (c.dwPort >= 1 && c.dwPort <= 8) {

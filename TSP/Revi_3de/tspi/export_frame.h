@@ -41,12 +41,11 @@ class ExportFrame {
   std::optional<EngineLock> lock_;
 };
 
-// Formats with the provider's checked formatting and traces the text.
+// Formats with the provider's checked formatting and traces the text (with the trace off the
+// text is not made).
 template <class... Args>
 void TraceFormatted(LPCSTR format, Args... args) {
-  char text[kFormatMaxChars + 1];
-  wsprintf_PS(text, format, args...);
-  DebugTrace(text);
+  DebugTraceFormatted(format, args...);
 }
 
 // Formats likewise and writes the information event `id` of `category` (the normal or the

@@ -110,6 +110,38 @@ TEST(CheckedFormat, WithTheTraceSwitchOffOnlyTheEventIsWritten) {
   EXPECT_TRUE(debug.Texts().empty());
 }
 
+// A trace text is made only while the trace is on; with it off a faulty format still writes its
+// event, and nothing reaches the debugger output.
+TEST(CheckedFormat, ATraceTextIsMadeOnlyWithTheTraceOn) {
+  const struct {
+    bool on;
+    const char* format;
+    const char* written;
+    std::size_t events;
+  } cases[] = {
+      {true, "line %lu\n", "line 7\n", 0},
+      {false, "line %lu\n", nullptr, 0},
+      {false, "line %lu %lu\n", nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    SetTraceSwitch(c.on);
+    platform::EventLogCapture events;
+    platform::DebugOutputCapture debug;
+    DebugTraceFormatted(c.format, DWORD{7});
+    SetTraceSwitch(true);
+    EXPECT_EQ(events.Records().size(), c.events);
+    if (c.events == 1) {
+      EXPECT_EQ(events.Records()[0].id, 1026u);
+    }
+    if (c.written != nullptr) {
+      EXPECT_EQ(debug.Joined(), c.written);
+    } else {
+      EXPECT_TRUE(debug.Texts().empty());
+    }
+  }
+}
+
 TEST(CheckedFormat, TheLongestMemberSpellsItsListOut) {
   EXPECT_EQ(MemberErrorText("DDDDDDDDDDSDDDDDDIIIIIIDDDDSSSSSSSII"),
             "\n\nRevi_3de: ERROR, wsprintf_PS(LPTSTR, LPCTSTR, DWORD, DWORD, DWORD, DWORD, DWORD, "

@@ -345,6 +345,27 @@ TEST_F(DeviceTablesTest, TheSlotDumpFitsItsBufferAndRefusesBadIndexes) {
             std::string::npos);
 }
 
+// The index of the slots by call-data key finds each slot in use under its key; a writer that
+// changed a key or a state without filing it is named by the check.
+TEST_F(DeviceTablesTest, TheCallKeyIndexCheckNamesAnUnfiledSlot) {
+  SetCallState(line_, 0x4 /* OFFERING */, 0, nullptr);
+  line_->localCallID[0].data[0] = 0x42;
+  line_->localCallID[0].length = 1;
+  EXPECT_EQ(CallKeyIndexMismatches(), "line 1 slot 0; ");
+  NoteCallKey(line_, 0);
+  EXPECT_EQ(CallKeyIndexMismatches(), "");
+  line_->localCallID[0].data[0] = 0x43;  // another key, not filed
+  EXPECT_EQ(CallKeyIndexMismatches(), "line 1 slot 0; ");
+  NoteCallKey(line_, 0);
+  line_->dwCallState[3] = 0x4;  // a slot taken without its state's writer
+  line_->localCallID[3].data[0] = 0x43;
+  line_->localCallID[3].length = 1;
+  EXPECT_EQ(CallKeyIndexMismatches(), "line 1 slot 3; ");
+  FreeCallSlot(line_, 0);
+  NoteCallKey(line_, 3);
+  EXPECT_EQ(CallKeyIndexMismatches(), "");
+}
+
 TEST_F(DeviceTablesTest, ClosingALineDrainsItsConnectionList) {
   auto* entry = new CONNECTION_CLIST_ENTRY{};
   std::strcpy(entry->CDPN, "300");

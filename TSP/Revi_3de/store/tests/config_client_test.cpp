@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/store/config_store.h"
 #include "TSP/Revi_3de/store/zevo_reg.h"
 #include "platform/com_error.h"
@@ -367,6 +368,22 @@ TEST_F(InitTest, TheRunningBlockIsTheStoresAndItsTuningValuesAreTraced) {
   // In one-line mode the provider runs one station.
   client.m_bOneLineMode = TRUE;
   EXPECT_EQ(Init().dwNumStations, 1u);
+}
+
+// The trace, on from the module's load, follows the stored Trace setting once the running block
+// is filled: with 0 not even the filling's own trace line is written.
+TEST_F(InitTest, TheStoredTraceSettingReplacesTheTraceSwitch) {
+  for (const DWORD stored : {0u, 1u, 0u}) {
+    SCOPED_TRACE(stored);
+    SetTraceSwitch(stored == 0);
+    store.m_settings.Trace = stored;
+    platform::DebugOutputCapture debug;
+    EXPECT_EQ(Init().dwTrace, stored);
+    EXPECT_EQ(TraceSwitch(), stored != 0);
+    EXPECT_EQ(debug.Joined().find("InitConfigStructure") != std::string::npos, stored != 0)
+        << debug.Joined();
+  }
+  SetTraceSwitch(true);
 }
 
 ZEVO_CFG_t g_evaluated;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/tspi/line_open.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
+#include "TSP/Revi_3de/engine/request_completion.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
@@ -38,7 +40,8 @@
 #include "platform/threads.h"
 
 // The harness's own bookkeeping and checks are left out of the coverage that guides the
-// fuzzer, which is the provider's.
+// fuzzer, which is the provider's (the fuzz build compiles this file without coverage; the mark
+// says the same where a compiler has it).
 #if defined(__has_attribute)
 #if __has_attribute(no_sanitize_coverage)
 #define HARNESS __attribute__((no_sanitize_coverage))
@@ -74,15 +77,43 @@ class LeapingClock : public platform::Clock {
 // Start-up services without the rest of the system: nothing to load, no pause.
 using QuietServices = revi3de::testing::StubStartupServices;
 
+// The calls TAPI was offered, with the line of each. TAPI's call handles are drawn one after
+// the other from kFirstCall, so each is found by its number: the checks look up every slot's
+// handle after every message.
+class CallBook {
+ public:
+  static constexpr std::uintptr_t kFirstCall = 0x700000;
+  HARNESS HTAPICALL Next() const { return ToHandle(kFirstCall + lines_.size()); }
+  HARNESS void Offer(HTAPICALL call, HTAPILINE line) {
+    const std::uintptr_t n = Number(call);
+    if (n >= lines_.size()) lines_.resize(n + 1, nullptr);
+    lines_[n] = line;
+  }
+  // The line the call was offered on; none for a handle TAPI never gave.
+  HARNESS HTAPILINE LineOf(HTAPICALL call) const {
+    const std::uintptr_t n = Number(call);
+    return n < lines_.size() ? lines_[n] : nullptr;
+  }
+  HARNESS void ForgetLine(HTAPILINE line) {
+    for (HTAPILINE& l : lines_) l = l == line ? nullptr : l;
+  }
+
+ private:
+  static HTAPICALL ToHandle(std::uintptr_t n) { return reinterpret_cast<HTAPICALL>(n); }
+  static std::uintptr_t Number(HTAPICALL call) {
+    return reinterpret_cast<std::uintptr_t>(call) - kFirstCall;  // wraps below kFirstCall
+  }
+  std::vector<HTAPILINE> lines_;  // by call handle, from kFirstCall on
+};
+
 // What TAPI handed to the provider, and what it was told to close.
 struct Host {
   std::map<HTAPILINE, void*> lines;  // htLine -> the line record (station or extended services)
-  std::map<HTAPICALL, HTAPILINE> calls;
+  CallBook calls;
   std::set<HTAPIPHONE> phones;
   std::vector<bool> requests = std::vector<bool>(4 * kRequestBase, false);  // open requests
   std::vector<HTAPILINE> linesToClose;
   std::vector<HTAPIPHONE> phonesToClose;
-  std::uintptr_t nextCall = 0x700000;
   bool refuseNewCalls = false;
 };
 Host g_host;
@@ -120,8 +151,7 @@ bool IsCallMessage(DWORD msg) {
 // on that line: never a null handle, never one of another line or one TAPI did not give.
 HARNESS void CheckCallHandle(HTAPILINE htLine, HTAPICALL htCall, DWORD msg) {
   if (htCall == nullptr && !IsCallMessage(msg)) return;
-  auto call = htCall != nullptr ? g_host.calls.find(htCall) : g_host.calls.end();
-  Expect(call != g_host.calls.end() && call->second == htLine,
+  Expect(htCall != nullptr && g_host.calls.LineOf(htCall) == htLine,
          "a call message names a call TAPI was offered on that line");
 }
 
@@ -141,8 +171,8 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
       auto* handle = reinterpret_cast<HTAPICALL*>(p2);
       Expect(*handle == nullptr, "a new call's slot has no TAPI handle yet");
       if (g_host.refuseNewCalls) return;
-      const auto call = reinterpret_cast<HTAPICALL>(g_host.nextCall++);
-      g_host.calls[call] = htLine;
+      const HTAPICALL call = g_host.calls.Next();
+      g_host.calls.Offer(call, htLine);
       *handle = call;
       return;
     }
@@ -172,8 +202,12 @@ void CALLBACK Completion(DRV_REQUESTID request, LONG) {
 bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
 
 // Texts end within their fields (most are empty: their first octet tells).
+// (A loop of its own: the sanitizer's memchr costs more than the few characters a number has.)
 bool Terminated(const char* text, std::size_t size) {
-  return text[0] == '\0' || std::memchr(text, '\0', size) != nullptr;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '\0') return true;
+  }
+  return false;
 }
 template <std::size_t N>
 void ExpectTerminated(const char (&text)[N], const char* what) {
@@ -204,8 +238,7 @@ HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
     const DWORD state = line.dwCallState[k];
     Expect(state == CALLSTATE_FREE || IsCallState(state), "a slot's state is free or a call state");
     if (line.htCall[k] != nullptr) {
-      auto call = g_host.calls.find(line.htCall[k]);
-      Expect(call != g_host.calls.end() && call->second == htLine,
+      Expect(g_host.calls.LineOf(line.htCall[k]) == htLine,
              "a slot holds a call handle TAPI gave for this line");
     }
     ExpectOctets(line.localCallID[k], line.localCallIDBuffer[k], CALLID_SIZE,
@@ -280,9 +313,7 @@ HARNESS void CloseWhatWasClosed() {
     void* record = open->second;
     Expect(TSPI_lineClose(reinterpret_cast<HDRVLINE>(record)) == 0, "a line TAPI opened closes");
     g_host.lines.erase(open);
-    for (auto call = g_host.calls.begin(); call != g_host.calls.end();) {
-      call = call->second == htLine ? g_host.calls.erase(call) : std::next(call);
-    }
+    g_host.calls.ForgetLine(htLine);
   }
   while (!g_host.phonesToClose.empty()) {
     const HTAPIPHONE htPhone = g_host.phonesToClose.back();
@@ -321,8 +352,8 @@ HARNESS void CloseEverything() {
 }
 
 HARNESS HTAPICALL GiveCall(HTAPILINE htLine) {
-  const auto call = reinterpret_cast<HTAPICALL>(g_host.nextCall++);
-  g_host.calls[call] = htLine;
+  const HTAPICALL call = g_host.calls.Next();
+  g_host.calls.Offer(call, htLine);
   return call;
 }
 
@@ -460,6 +491,8 @@ HARNESS void Configure(std::uint8_t variant) {
   g_host.refuseNewCalls = (variant & kVariantRefuseNewCalls) != 0;
 }
 
+// Builds the state an input starts from: the lines with their calls, the phones, the
+// extended-services devices and the pending requests.
 HARNESS void SetUpProvider(std::uint8_t variant) {
   EngineLock lock;
   CloseEverything();
@@ -477,10 +510,150 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
   RecordPendingRequests();
 }
 
+// The variant bits of the set-up octet; the others change nothing.
+constexpr std::uint8_t kVariantBits = kVariantEstablishMode2 | kVariantRefuseNewCalls |
+                                      kVariantMultiNode | kVariantSecondSwitch;
+
+// A copy of the state SetUpProvider built. Building it (four line records with their calls, the
+// phones and 1,408 pending requests) costs many times what most inputs cost, so it is built once
+// and each input starts from a copy of it. Of the variant bits only the multi-node one changes
+// what is built (the switch of station 3 in its cross reference and its pending requests); the
+// others change only what Configure writes, which the restore writes again. So there are two
+// copies, and a leak check of libFuzzer, which reads the whole heap, has little to read.
+struct Prepared {
+  std::unique_ptr<PROVIDER> tables;  // the station table and the invoke table
+  std::unique_ptr<LINE_STRUCTURE[]> lines = std::make_unique<LINE_STRUCTURE[]>(kLines);
+  std::unique_ptr<PHONE_STRUCTURE[]> phones = std::make_unique<PHONE_STRUCTURE[]>(kStations);
+  EXT_SERVICES_LINE extLine{};
+  EXT_SERVICES_PHONE extPhone{};
+  Host host;
+};
+std::unique_ptr<Prepared> g_prepared[2];  // single node, multi-node
+int g_restored = -1;  // the variant whose prepared state stands now; -1 for none
+
+HARNESS std::unique_ptr<Prepared> Prepare(std::uint8_t variant) {
+  SetUpProvider(variant);
+  EngineLock lock;
+  auto prepared = std::make_unique<Prepared>();
+  prepared->tables = std::make_unique<PROVIDER>(provider);
+  for (DWORD i = 0; i < kLines; ++i) prepared->lines[i] = *provider.apLine[i];
+  for (DWORD i = 0; i < kStations; ++i) {
+    if (kPhoneOpen[i]) prepared->phones[i] = *provider.apPhone[i];
+  }
+  prepared->extLine = *provider.apExtServicesLine[0];
+  prepared->extPhone = *provider.apExtServicesPhone[0];
+  prepared->host = g_host;
+  return prepared;
+}
+
+// A record the input left open, or a new one in place of one it closed.
+template <class Record>
+HARNESS Record* Reopened(Record* record) {
+  return record != nullptr ? record : static_cast<Record*>(AllocZeroed(sizeof(Record)));
+}
+
+// The line's octets fields name its own buffers again (the copy named the snapshot's).
+HARNESS void PointIntoItself(LINE_STRUCTURE* line) {
+  line->CrossRefID.data = line->CrossRefIDBuffer;
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    line->localCallID[k].data = line->localCallIDBuffer[k];
+    line->globalCallLinkageID[k].data = line->globalCallLinkageIDBuffer[k];
+    line->ThreadID[k].data = line->ThreadIDBuffer[k];
+    line->PrivPartnerConnection_CallID[k].data = line->PrivPartnerConnection_CallIDBuffer[k];
+  }
+}
+
+// True when slot k of both records is filed under the same call-data key: both free, or both in
+// use with the same call ID and linkage ID.
+HARNESS bool SameCallKey(const LINE_STRUCTURE& a, const LINE_STRUCTURE& b, DWORD k) {
+  if ((a.dwCallState[k] == CALLSTATE_FREE) != (b.dwCallState[k] == CALLSTATE_FREE)) return false;
+  if (a.dwCallState[k] == CALLSTATE_FREE) return true;
+  // The octets are read from each record's own buffers: a copy's pointers name the record it
+  // was taken from.
+  const auto same = [](DWORD lengthA, const BYTE* a, DWORD lengthB, const BYTE* b, DWORD size) {
+    return lengthA == lengthB && lengthA <= size && std::memcmp(a, b, lengthA) == 0;
+  };
+  return same(a.localCallID[k].length, a.localCallIDBuffer[k], b.localCallID[k].length,
+              b.localCallIDBuffer[k], CALLID_SIZE) &&
+         same(a.globalCallLinkageID[k].length, a.globalCallLinkageIDBuffer[k],
+              b.globalCallLinkageID[k].length, b.globalCallLinkageIDBuffer[k],
+              CALLLINKAGEID_SIZE);
+}
+
+// Puts the state of the variant back by copying it over what the last input left: the records
+// keep their addresses where they are still open, the engine's indexes of them are brought up
+// to date, and what the last input added (call handles, completions, cross references) is gone.
+HARNESS void RestoreProvider(std::uint8_t variant) {
+  std::unique_ptr<Prepared>& slot = g_prepared[(variant & kVariantMultiNode) != 0 ? 1 : 0];
+  if (!slot) slot = Prepare(variant);
+  const Prepared& prepared = *slot;
+  EngineLock lock;
+  LINE_STRUCTURE* lines[kLines];
+  // Per line the slots whose call-data key the input changed (every slot of a new record):
+  // only they are filed anew in the engine's index once the copy is back.
+  std::vector<DWORD> refile[kLines];
+  for (DWORD i = 0; i < kLines; ++i) {
+    LINE_STRUCTURE* open = provider.apLine[i];
+    lines[i] = open != nullptr ? open : static_cast<LINE_STRUCTURE*>(AllocZeroed(sizeof *open));
+    if (open == nullptr) InitLineStructure(lines[i], i);  // its connection list
+    for (DWORD k = 0; k < MAX_CALLS; ++k) {
+      if (open == nullptr || !SameCallKey(*open, prepared.lines[i], k)) refile[i].push_back(k);
+    }
+  }
+  PHONE_STRUCTURE* phones[kStations] = {};
+  for (DWORD i = 0; i < kStations; ++i) {
+    if (kPhoneOpen[i]) phones[i] = Reopened(provider.apPhone[i]);
+  }
+  EXT_SERVICES_LINE* extLine = Reopened(provider.apExtServicesLine[0]);
+  EXT_SERVICES_PHONE* extPhone = Reopened(provider.apExtServicesPhone[0]);
+
+  provider = *prepared.tables;
+  g_host = prepared.host;
+  for (DWORD i = 0; i < kLines; ++i) {
+    LINE_STRUCTURE* line = lines[i];
+    CONNECTION_CLIST_t* list = line->CONNECTION_CLIST;
+    while (!list->empty()) {
+      delete list->back();
+      list->pop_back();
+    }
+    *line = prepared.lines[i];
+    line->CONNECTION_CLIST = list;
+    PointIntoItself(line);
+    provider.apLine[i] = line;
+    g_host.lines[LineHandle(i)] = line;
+    for (DWORD k : refile[i]) NoteCallKey(line, k);
+  }
+  for (DWORD i = 0; i < kStations; ++i) {
+    if (!kPhoneOpen[i]) continue;
+    *phones[i] = prepared.phones[i];
+    provider.apPhone[i] = phones[i];
+  }
+  *extLine = prepared.extLine;
+  *extPhone = prepared.extPhone;
+  provider.apExtServicesLine[0] = extLine;
+  provider.apExtServicesPhone[0] = extPhone;
+  g_host.lines[kExtLine] = extLine;
+
+  Configure(variant);
+  ResetTapiRequestCompletions();
+  ResetCrossRefMap();
+  for (DWORD i = 0; i < kLines; ++i) RememberLineCrossRef(i, SwitchOfStation(i));
+  ResetSwitchLinkState();
+  SwitchLinks().abSwitchConnected[0] = 1;
+  SwitchLinks().abSwitchConnected[1] = (variant & kVariantMultiNode) != 0 ? 1 : 0;
+  SetInvokeIDCounter(kFirstOwnInvokeID);
+  g_restored = variant & kVariantBits;
+}
+
 struct Process {
   Process() {
-    char root[] = "/tmp/fuzz-provider-receive-XXXXXX";
-    if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    // The event log's file is written for every record and removed after every input: in
+    // memory where the machine has a file system there.
+    char shm[] = "/dev/shm/fuzz-provider-receive-XXXXXX";
+    char tmp[] = "/tmp/fuzz-provider-receive-XXXXXX";
+    const char* root = mkdtemp(shm);
+    if (root == nullptr) root = mkdtemp(tmp);
+    if (root != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);
@@ -510,19 +683,14 @@ struct Process {
   QuietServices services;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Process* process = new Process;  // lives as long as the engine's globals
-  (void)process;
-  if (size == 0) return 0;
-  // The event records of one input are kept in memory only while it runs, and its log file
-  // goes with it.
-  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+// The messages of one input, each handed to the link's receive event and followed by the checks;
+// then the variant's prepared state is put back.
+void RunInput(const std::uint8_t* data, std::size_t size) {
   platform::EventLogCapture records;
   platform::DebugOutputCapture output;
   const std::uint8_t variant = data[0];
-  SetUpProvider(variant);
+  // The last input left its variant's prepared state behind; another variant's is put in place.
+  if (g_restored != (variant & kVariantBits)) RestoreProvider(variant);
   const DWORD sw = (variant & kVariantSecondSwitch) != 0 ? 1 : 0;
   CKv3_ASN1Connector& connector = SwitchLinks().aSwitchConnector[sw];
   std::size_t at = 1;
@@ -537,5 +705,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckRecords();
     CloseWhatWasClosed();
   }
+  // What the input changed is undone before it ends, so that what it allocated is freed within
+  // it: an input that ends holding more blocks than it began with makes libFuzzer look for a
+  // leak, which scans the whole heap.
+  RestoreProvider(variant);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Process* process = new Process;  // lives as long as the engine's globals
+  (void)process;
+  if (size == 0) return 0;
+  // The event records of one input are kept in memory only while it runs, and its log file
+  // goes with it.
+  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+  RunInput(data, size);
+  // Its debugger texts go too: a capture made while none is active empties what the last kept.
+  { platform::DebugOutputCapture none; }
   return 0;
 }

@@ -152,8 +152,11 @@ TEST_F(DeviceConfigThroughHost, ANeutralStationsLifeAsAnApplicationSeesIt) {
 // 5001 stations changes nothing.
 TEST_F(DeviceConfigThroughHost, AHandedOverBlockAsTheUIDoes) {
   AddExtension("3203", "Emil");
+  // The trace is on, in the database and so in the UI's block, which the case reads.
+  Exec("UPDATE TSP SET bTrace = 1");
   auto block = std::make_unique<revi3de::ZEVO_CFG_t>();
   std::memset(block.get(), 0, sizeof *block);
+  block->dwTrace = 1;
   block->dwSystem = 3;
   block->dwEstablishCSTAMode = 3;
   block->dwEstablishCSTATimeOut = 3;
