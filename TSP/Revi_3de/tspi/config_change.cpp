@@ -327,22 +327,6 @@ BOOL EvaluateChangedConfiguration_NonStation_Part(const ZEVO_CFG_t* block, DWORD
           old, fresh.dwZuvovo);
     }
   }
-  {
-    // The debugger trace follows a changed setting at once; its change is traced while the
-    // trace is on, so turning it on or off both leave their line.
-    EngineLock lock;
-    if (running.dwTrace != fresh.dwTrace) {
-      const DWORD old = running.dwTrace;
-      const bool on = fresh.dwTrace != 0;
-      running.dwTrace = fresh.dwTrace;
-      if (on) SetTraceSwitch(true);
-      TraceFormatted(
-          "\n\nRevi_3de.TSP: EvaluateChangedConfiguration_NonStation_Part, Config CHANGED, "
-          "Debug-Trace: old dwTrace = %ld, new dwTrace = %ld\n\n",
-          old, fresh.dwTrace);
-      if (!on) SetTraceSwitch(false);
-    }
-  }
   setting("CSTA-Link-Check: old dwEstablishCSTAMode = %ld sec., new dwEstablishCSTAMode = %ld "
           "sec.",
           running.dwEstablishCSTAMode, fresh.dwEstablishCSTAMode, same);

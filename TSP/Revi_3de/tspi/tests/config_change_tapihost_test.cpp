@@ -118,63 +118,77 @@ TEST_F(ConfigChangeThroughHost, AChangedDatabaseAsAnApplicationSeesIt) {
   EXPECT_EQ(0, host_->Shutdown());
 }
 
-// The debugger trace as the stored setting has it: a Trace of 0 in the database silences it from
-// the start (it is on while the module loads), so a call event writes no CSTA trace; a changed
-// database that sets it to 1 turns it on for the next event.
-TEST_F(ConfigChangeThroughHost, TheStoredTraceSettingDecidesTheCstaTrace) {
-  Exec("UPDATE TSP SET bTrace = 0");
-  Start(2);
-  auto anna = host_->OpenLine(kLineBase);
-  ASSERT_EQ(0, anna.result);
-  ASSERT_TRUE(LineState(anna.htLine, LINEDEVSTATE_INSERVICE).has_value());
-  const auto connection = sim_->WaitForConnection(0, 10s);
-  ASSERT_TRUE(connection);
-  // A call event of Anna's line (her monitor is the PBX's first), until TAPI heard its state.
-  const auto callEvent = [&](const std::string& text, DWORD state) {
-    const std::size_t from = host_->EventCount();
-    const auto event = pbxsim::ParseCallEvent(text);
-    EXPECT_TRUE(event.has_value()) << text;
-    EXPECT_TRUE(event && connection->SendEvents({*event}));
-    return host_->WaitFor(
-               [&](const TapiEvent& e) {
-                 return e.kind == TapiEvent::Kind::kLine && e.htLine == anna.htLine &&
-                        e.message == LINE_CALLSTATE && e.param1 == state;
-               },
-               10s, from)
-        .has_value();
-  };
-  // What reached the debugger output from the text `from` on.
-  platform::DebugOutputCapture trace;
-  const auto since = [&](std::size_t from) {
-    std::string joined;
-    const std::vector<std::string> texts = trace.Texts();
-    for (std::size_t k = from; k < texts.size(); ++k) joined += texts[k];
-    return joined;
-  };
-  constexpr const char* kReceivedBanner =
+// The debugger trace as the stored setting has it: the module loads with the trace on, and the
+// stored Trace replaces the switch when the configuration is first read. A changed database
+// does not switch it (the setting takes effect at the provider's next start).
+class StoredTrace : public ConfigChangeThroughHost {
+ protected:
+  static constexpr const char* kReceivedBanner =
       "Trace-Output from Vuzize TAPI 460 V2.0 ---------- PBX -> PC";
 
-  std::size_t from = trace.Texts().size();
-  ASSERT_TRUE(callEvent("delivered call=01 device=3101 calling=3102 called=3101",
-                        LINECALLSTATE_OFFERING));
-  EXPECT_EQ("", since(from)) << "the trace is off: nothing is written";
+  void Open(int trace) {
+    Exec("UPDATE TSP SET bTrace = " + std::to_string(trace));
+    Start(2);
+    anna_ = host_->OpenLine(kLineBase);
+    ASSERT_EQ(0, anna_.result);
+    ASSERT_TRUE(LineState(anna_.htLine, LINEDEVSTATE_INSERVICE).has_value());
+    connection_ = sim_->WaitForConnection(0, 10s);
+    ASSERT_TRUE(connection_);
+  }
+  // Sends a call event of Anna's line (her monitor is the PBX's first) and waits until TAPI
+  // heard its state; returns what reached the debugger output meanwhile.
+  std::string TracedBy(const std::string& text, DWORD state) {
+    const std::size_t from = trace_.Texts().size();
+    const std::size_t events = host_->EventCount();
+    const auto event = pbxsim::ParseCallEvent(text);
+    EXPECT_TRUE(event.has_value()) << text;
+    EXPECT_TRUE(event && connection_->SendEvents({*event}));
+    EXPECT_TRUE(host_->WaitFor(
+                         [&](const TapiEvent& e) {
+                           return e.kind == TapiEvent::Kind::kLine &&
+                                  e.htLine == anna_.htLine && e.message == LINE_CALLSTATE &&
+                                  e.param1 == state;
+                         },
+                         10s, events)
+                    .has_value())
+        << text;
+    std::string joined;
+    const std::vector<std::string> texts = trace_.Texts();
+    for (std::size_t k = from; k < texts.size(); ++k) joined += texts[k];
+    return joined;
+  }
+  void Close() {
+    EXPECT_EQ(0, host_->CloseLine(anna_.hdLine));
+    EXPECT_EQ(0, host_->Shutdown());
+  }
+
+  platform::DebugOutputCapture trace_;
+  zudazad::testing::TapiHost::OpenedLine anna_{};
+  std::shared_ptr<pbxsim::SimConnection> connection_;
+};
+
+TEST_F(StoredTrace, OffWritesNothingAndAChangedDatabaseLeavesItOff) {
+  Open(0);
+  EXPECT_EQ("", TracedBy("delivered call=01 device=3101 calling=3102 called=3101",
+                         LINECALLSTATE_OFFERING))
+      << "the trace is off: nothing is written";
 
   platform::EventLogCapture log;
-  from = trace.Texts().size();
   Exec("UPDATE TSP SET bTrace = 1");
   Notify({kNotice});
   ASSERT_TRUE(WaitUntil([&] { return Reloads(log) == 1; }));
-  EXPECT_NE(std::string::npos,
-            since(from).find("Debug-Trace: old dwTrace = 0, new dwTrace = 1"))
-      << since(from);
-  from = trace.Texts().size();
-  ASSERT_TRUE(callEvent("established call=01 device=3101 calling=3102 called=3101",
-                        LINECALLSTATE_CONNECTED));
-  const std::string traced = since(from);
+  EXPECT_EQ("", TracedBy("established call=01 device=3101 calling=3102 called=3101",
+                         LINECALLSTATE_CONNECTED));
+  Close();
+}
+
+TEST_F(StoredTrace, OnTracesEveryReceivedMessage) {
+  Open(1);
+  const std::string traced = TracedBy(
+      "established call=01 device=3101 calling=3102 called=3101", LINECALLSTATE_CONNECTED);
   EXPECT_NE(std::string::npos, traced.find(kReceivedBanner)) << traced;
   EXPECT_NE(std::string::npos, traced.find("established")) << traced;
-  EXPECT_EQ(0, host_->CloseLine(anna.hdLine));
-  EXPECT_EQ(0, host_->Shutdown());
+  Close();
 }
 
 }  // namespace

@@ -361,14 +361,13 @@ TEST_F(ConfigChangeTest, AChangedSettingIsTracedOldValueFirst) {
   SetZuvovoSetting(0);
 }
 
-// The debugger trace follows a changed Trace setting either way, and the change leaves its line
-// in the trace also when it turns the trace off.
-TEST_F(ConfigChangeTest, AChangedTraceSettingSwitchesTheTrace) {
+// The debugger trace keeps the switch that the start-up's stored setting gave it: a changed
+// Trace setting turns it neither on nor off, nor does it replace the running block's value.
+TEST_F(ConfigChangeTest, AChangedTraceSettingLeavesTheTraceAsItWas) {
   const struct {
     DWORD running;
     DWORD fresh;
-    bool on;
-  } cases[] = {{1, 0, false}, {0, 1, true}, {1, 2, true}};
+  } cases[] = {{1, 0}, {0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.running) + " to " + std::to_string(c.fresh));
     dadi32Config.dwTrace = c.running;
@@ -377,15 +376,10 @@ TEST_F(ConfigChangeTest, AChangedTraceSettingSwitchesTheTrace) {
     block->dwTrace = c.fresh;
     platform::DebugOutputCapture trace;
     EvaluateChangedConfiguration_NonStation_Part(block.get(), kChangeFromStore);
-    EXPECT_EQ(c.on, TraceSwitch());
-    EXPECT_EQ(c.fresh, dadi32Config.dwTrace);
-    EXPECT_NE(std::string::npos,
-              trace.Joined().find("Config CHANGED, Debug-Trace: old dwTrace = " +
-                                  std::to_string(c.running) +
-                                  ", new dwTrace = " + std::to_string(c.fresh) + "\n\n"))
-        << trace.Joined();
+    EXPECT_EQ(c.running != 0, TraceSwitch());
+    EXPECT_EQ(c.running, dadi32Config.dwTrace);
     DebugTrace("after the change\n");
-    EXPECT_EQ(c.on, trace.Joined().find("after the change") != std::string::npos);
+    EXPECT_EQ(c.running != 0, trace.Joined().find("after the change") != std::string::npos);
   }
   dadi32Config.dwTrace = 1;
   SetTraceSwitch(true);
