@@ -28,6 +28,7 @@
 #include "TSP/Revi_3de/engine/request_completion.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/csta/call_events_common.h"
+#include "TSP/Revi_3de/diagnostics/no_coverage.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
@@ -41,14 +42,24 @@
 
 // The harness's own bookkeeping and checks are left out of the coverage that guides the
 // fuzzer, which is the provider's (the fuzz build compiles this file without coverage; the mark
-// says the same where a compiler has it).
-#if defined(__has_attribute)
-#if __has_attribute(no_sanitize_coverage)
-#define HARNESS __attribute__((no_sanitize_coverage))
+// says the same).
+#define HARNESS REVI3DE_NO_COVERAGE
+
+// The checks after every message read every field of every open record. Their reads lie within
+// the records by their construction, so AddressSanitizer checks each record once as a whole
+// (a record freed but still in its table is found) instead of every read of its fields.
+#if defined(__SANITIZE_ADDRESS__)
+#define HARNESS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARNESS_ASAN 1
 #endif
 #endif
-#ifndef HARNESS
-#define HARNESS
+#ifdef HARNESS_ASAN
+#include <sanitizer/asan_interface.h>
+#define HARNESS_CHECK HARNESS __attribute__((no_sanitize("address")))
+#else
+#define HARNESS_CHECK HARNESS
 #endif
 
 namespace {
@@ -60,8 +71,19 @@ using namespace revi3de::receive_fuzz;
   std::fprintf(stderr, "finding: %s\n", what);
   std::abort();
 }
-void Expect(bool ok, const char* what) {
+HARNESS_CHECK void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
+}
+
+// The record lies in memory the program may read: allocated, not freed.
+template <class Record>
+HARNESS void ExpectReadable(const Record* record, const char* what) {
+#ifdef HARNESS_ASAN
+  Expect(__asan_region_is_poisoned(const_cast<Record*>(record), sizeof(Record)) == nullptr, what);
+#else
+  (void)record;
+  (void)what;
+#endif
 }
 
 // Every reading is an hour after the last, so each wait with a time-out that a handler starts
@@ -125,7 +147,7 @@ HTAPIPHONE PhoneHandle(DWORD i) {
 const HTAPILINE kExtLine = reinterpret_cast<HTAPILINE>(std::uintptr_t{0x3000});
 const HTAPIPHONE kExtPhone = reinterpret_cast<HTAPIPHONE>(std::uintptr_t{0x3001});
 
-bool IsCallState(DWORD state) {
+HARNESS_CHECK bool IsCallState(DWORD state) {
   return state != 0 && state <= LINECALLSTATE_UNKNOWN && (state & (state - 1)) == 0;
 }
 
@@ -203,24 +225,24 @@ bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
 
 // Texts end within their fields (most are empty: their first octet tells).
 // (A loop of its own: the sanitizer's memchr costs more than the few characters a number has.)
-bool Terminated(const char* text, std::size_t size) {
+HARNESS_CHECK bool Terminated(const char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] == '\0') return true;
   }
   return false;
 }
 template <std::size_t N>
-void ExpectTerminated(const char (&text)[N], const char* what) {
+HARNESS_CHECK void ExpectTerminated(const char (&text)[N], const char* what) {
   Expect(Terminated(text, N), what);
 }
 
-void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
+HARNESS_CHECK void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
   Expect(o.data == buffer && o.length <= size, what);
 }
 
-bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
+HARNESS_CHECK bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
 
-HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
+HARNESS_CHECK void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
   Expect(line.htLine == htLine, "the line keeps TAPI's handle");
   Expect(IsSlotIndexOrNone(line.ActiveCall), "ActiveCall names a slot or none");
   Expect(IsSlotIndexOrNone(line.ConsultCall), "ConsultCall names a slot or none");
@@ -249,11 +271,12 @@ HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
                  "a thread ID lies within its buffer");
     ExpectOctets(line.PrivPartnerConnection_CallID[k], line.PrivPartnerConnection_CallIDBuffer[k],
                  CALLID_SIZE, "a partner call ID lies within its buffer");
-    for (const char* text :
-         {line.CDPN[k], line.CGPN[k], line.ConnPN[k], line.RDPN[k], line.RGPN[k],
-          line.szTrunk[k], line.szHXGTrunk[k], line.szOneStepTransferDestAddress[k],
-          line.szPrivPartnerConnection_DeviceID[k], line.szPrivPartnerDevice_DeviceID[k],
-          line.szFirstDestinationCallNumber[k]}) {
+    const char* const numbers[] = {
+        line.CDPN[k], line.CGPN[k], line.ConnPN[k], line.RDPN[k], line.RGPN[k],
+        line.szTrunk[k], line.szHXGTrunk[k], line.szOneStepTransferDestAddress[k],
+        line.szPrivPartnerConnection_DeviceID[k], line.szPrivPartnerDevice_DeviceID[k],
+        line.szFirstDestinationCallNumber[k]};
+    for (const char* text : numbers) {
       Expect(Terminated(text, 80), "a number of a slot ends in its field");
     }
     ExpectTerminated(line.szChargeInfo[k], "the charge information ends in its field");
@@ -263,7 +286,7 @@ HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
   }
 }
 
-HARNESS void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
+HARNESS_CHECK void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
   Expect(phone.htPhone == htPhone, "the phone keeps TAPI's handle");
   for (const PHONE_BUTTON_RECORD& button : phone.Buttons) {
     ExpectTerminated(button.szButtonText, "a button text ends in its field");
@@ -278,11 +301,13 @@ HARNESS void CheckRecords() {
       auto open = g_host.lines.find(handle);
       Expect(i < kLines && open != g_host.lines.end() && open->second == line,
              "an open line is one TAPI opened");
+      ExpectReadable(line, "an open line's record is allocated and not freed");
       CheckLine(*line, handle);
     }
     if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
       Expect(i < kStations && g_host.phones.count(PhoneHandle(i)) == 1,
              "an open phone is one TAPI opened");
+      ExpectReadable(phone, "an open phone's record is allocated and not freed");
       CheckPhone(*phone, PhoneHandle(i));
     }
   }
