@@ -46,8 +46,10 @@
 #define HARNESS REVI3DE_NO_COVERAGE
 
 // The checks after every message read every field of every open record. Their reads lie within
-// the records by their construction, so AddressSanitizer checks each record once as a whole
-// (a record freed but still in its table is found) instead of every read of its fields.
+// the records by their construction and do no arithmetic that could overflow, so the sanitizers
+// leave them out: AddressSanitizer checks each record once as a whole (a record freed but still
+// in its table is found) instead of every read of its fields.
+#define HARNESS_CHECK HARNESS __attribute__((no_sanitize("address", "undefined")))
 #if defined(__SANITIZE_ADDRESS__)
 #define HARNESS_ASAN 1
 #elif defined(__has_feature)
@@ -57,9 +59,6 @@
 #endif
 #ifdef HARNESS_ASAN
 #include <sanitizer/asan_interface.h>
-#define HARNESS_CHECK HARNESS __attribute__((no_sanitize("address")))
-#else
-#define HARNESS_CHECK HARNESS
 #endif
 
 namespace {
@@ -743,8 +742,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)process;
   if (size == 0) return 0;
   // The event records of one input are kept in memory only while it runs, and its log file
-  // goes with it.
-  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+  // goes with it (its name, in the state root of the process, is taken once).
+  static const std::string logFile = platform::EventLogFile("Revi_3de.TSP");
+  std::remove(logFile.c_str());
   RunInput(data, size);
   // Its debugger texts go too: a capture made while none is active empties what the last kept.
   { platform::DebugOutputCapture none; }
