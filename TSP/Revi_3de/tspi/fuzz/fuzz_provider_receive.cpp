@@ -293,7 +293,7 @@ HARNESS_CHECK void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) 
 }
 
 // The records in the tables are the ones the host opened, and each holds together.
-HARNESS void CheckRecords() {
+HARNESS_CHECK void CheckRecords() {
   for (DWORD i = 0; i < MAX_STATIONS; ++i) {
     if (LINE_STRUCTURE* line = provider.apLine[i]) {
       const HTAPILINE handle = LineHandle(i);
