@@ -555,11 +555,33 @@ struct Prepared {
 std::unique_ptr<Prepared> g_prepared[2];  // single node, multi-node
 int g_restored = -1;  // the variant whose prepared state stands now; -1 for none
 
+// The prepared invoke table holds the pending requests below kFirstOwnInvokeID and free
+// entries, all alike, from there on: the restore copies the first part and writes the free
+// entry over the rest, which reads half the memory a copy of the whole table reads.
+HARNESS void ExpectFreeTail(const PROVIDER& tables) {
+  const INVOKEIDTABLE_ENTRY& free = tables.InvokeIDtable[kFirstOwnInvokeID];
+  Expect(free.bInUse == 0, "the prepared invoke table is free from kFirstOwnInvokeID on");
+  for (DWORD id = kFirstOwnInvokeID; id < INVOKEIDTABLE_SIZE; ++id) {
+    Expect(std::memcmp(&tables.InvokeIDtable[id], &free, sizeof free) == 0,
+           "the prepared invoke table is free from kFirstOwnInvokeID on");
+  }
+}
+HARNESS_CHECK void RestoreTables(const PROVIDER& tables) {
+  std::memcpy(static_cast<void*>(&provider), &tables, offsetof(PROVIDER, InvokeIDtable));
+  std::memcpy(provider.InvokeIDtable, tables.InvokeIDtable,
+              kFirstOwnInvokeID * sizeof(INVOKEIDTABLE_ENTRY));
+  const INVOKEIDTABLE_ENTRY free = tables.InvokeIDtable[kFirstOwnInvokeID];
+  for (DWORD id = kFirstOwnInvokeID; id < INVOKEIDTABLE_SIZE; ++id) {
+    provider.InvokeIDtable[id] = free;
+  }
+}
+
 HARNESS std::unique_ptr<Prepared> Prepare(std::uint8_t variant) {
   SetUpProvider(variant);
   EngineLock lock;
   auto prepared = std::make_unique<Prepared>();
   prepared->tables = std::make_unique<PROVIDER>(provider);
+  ExpectFreeTail(*prepared->tables);
   for (DWORD i = 0; i < kLines; ++i) prepared->lines[i] = *provider.apLine[i];
   for (DWORD i = 0; i < kStations; ++i) {
     if (kPhoneOpen[i]) prepared->phones[i] = *provider.apPhone[i];
@@ -631,7 +653,7 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
   EXT_SERVICES_LINE* extLine = Reopened(provider.apExtServicesLine[0]);
   EXT_SERVICES_PHONE* extPhone = Reopened(provider.apExtServicesPhone[0]);
 
-  provider = *prepared.tables;
+  RestoreTables(*prepared.tables);
   g_host = prepared.host;
   for (DWORD i = 0; i < kLines; ++i) {
     LINE_STRUCTURE* line = lines[i];
