@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TSP/Revi_3de/diagnostics/no_coverage.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 
@@ -82,10 +83,12 @@ DWORD FindLineByCrossRefID(DWORD dwSwitchID, const BYTE* octets, DWORD length) {
   return iLine;
 }
 
-void ResetCrossRefMap() {
+// (A test aid that a fuzz target runs for every input: the whole table is cleared at once.)
+REVI3DE_NO_COVERAGE void ResetCrossRefMap() {
   CrossRefMap& map = Map();
   map.lines.clear();
-  map.keyOfStation.assign(MAX_STATIONS, 0);
+  map.keyOfStation.resize(MAX_STATIONS);
+  std::memset(map.keyOfStation.data(), 0, MAX_STATIONS * sizeof(std::uint64_t));
 }
 
 }  // namespace revi3de

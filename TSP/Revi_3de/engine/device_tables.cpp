@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
+#include "TSP/Revi_3de/diagnostics/no_coverage.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/engine/device_mapping.h"
@@ -75,12 +77,19 @@ void ForgetLineKeys(const LINE_STRUCTURE* line) {
   index.filed.erase(it);
 }
 
-std::string KeyOf(const LINE_STRUCTURE* line, DWORD iCall) {
-  if (line->dwCallState[iCall] == CALLSTATE_FREE) return {};
+// The octets a slot is filed under; none (nullptr) for a free slot or one without a key.
+[[gnu::always_inline]] inline const OCTETS* KeyOctets(const LINE_STRUCTURE* line, DWORD iCall) {
+  if (line->dwCallState[iCall] == CALLSTATE_FREE) return nullptr;
   const OCTETS& linkage = line->globalCallLinkageID[iCall];
   const OCTETS& key = linkage.length != 0 ? linkage : line->localCallID[iCall];
-  if (key.data == nullptr || key.length == 0 || key.length > CALLLINKAGEID_SIZE) return {};
-  return std::string(reinterpret_cast<const char*>(key.data), key.length);
+  if (key.data == nullptr || key.length == 0 || key.length > CALLLINKAGEID_SIZE) return nullptr;
+  return &key;
+}
+
+std::string KeyOf(const LINE_STRUCTURE* line, DWORD iCall) {
+  const OCTETS* key = KeyOctets(line, iCall);
+  if (key == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(key->data), key->length);
 }
 BOOL NotOneLineMode() { return FALSE; }
 
@@ -244,10 +253,15 @@ void InitLineStructure(LINE_STRUCTURE* line, DWORD iLine) {
   DebugTrace(text);
 }
 
+namespace {
+void ForgetLineChunks(const LINE_STRUCTURE* line);
+}  // namespace
+
 void FreeLineStructure(LINE_STRUCTURE* line) {
   if (line == nullptr) return;
   EngineLock lock;
   ForgetLineKeys(line);
+  ForgetLineChunks(line);
   CONNECTION_CLIST_t* list = line->CONNECTION_CLIST;
   DWORD count = 0;
   if (list != nullptr) {
@@ -464,27 +478,35 @@ std::vector<CallSlotRef> SlotsWithCallDataKey(const BYTE* key, DWORD length) {
   return out;
 }
 
-std::string CallKeyIndexMismatches() {
+// The check runs after every message of the fuzz target, where it is not what is fuzzed: it
+// is left out of the coverage that guides the fuzzer, and it walks the index once instead of
+// looking up every slot in it.
+REVI3DE_NO_COVERAGE std::string CallKeyIndexMismatches() {
   EngineLock lock;
-  std::string out;
   const DWORD stations = dadi32Config.dwNumStations < MAX_STATIONS ? dadi32Config.dwNumStations
                                                                    : MAX_STATIONS;
-  // Looked up in the index itself: the check runs after every message of the fuzz target.
-  const auto& slots = KeyIndex().slots;
+  // A slot is found when the index lists it under the key it has now: each entry of the index
+  // that names a slot of an open line whose key is the entry's marks that slot.
+  std::vector<bool> found(std::size_t{stations} * MAX_CALLS, false);
+  for (const auto& [filedKey, list] : KeyIndex().slots) {
+    for (const SlotOfKey& slot : list) {
+      DWORD i = 0;
+      while (i < stations && provider.apLine[i] != slot.line) ++i;
+      if (i == stations || slot.iCall >= MAX_CALLS) continue;
+      const OCTETS* key = KeyOctets(slot.line, slot.iCall);
+      if (key != nullptr && key->length == filedKey.size() &&
+          std::memcmp(key->data, filedKey.data(), key->length) == 0) {
+        found[std::size_t{i} * MAX_CALLS + slot.iCall] = true;
+      }
+    }
+  }
+  std::string out;
   for (DWORD i = 0; i < stations; ++i) {
     const LINE_STRUCTURE* line = provider.apLine[i];
     if (line == nullptr) continue;
     for (DWORD k = 0; k < MAX_CALLS; ++k) {
-      if (line->dwCallState[k] == CALLSTATE_FREE) continue;
-      const std::string key = KeyOf(line, k);
-      if (key.empty()) continue;
-      const auto it = slots.find(key);
-      const bool found =
-          it != slots.end() && std::any_of(it->second.begin(), it->second.end(),
-                                           [&](const SlotOfKey& s) {
-                                             return s.line == line && s.iCall == k;
-                                           });
-      if (!found) out += "line " + std::to_string(i) + " slot " + std::to_string(k) + "; ";
+      if (KeyOctets(line, k) == nullptr || found[std::size_t{i} * MAX_CALLS + k]) continue;
+      out += "line " + std::to_string(i) + " slot " + std::to_string(k) + "; ";
     }
   }
   return out;
@@ -539,14 +561,21 @@ bool Holds(DWORD i, std::uintptr_t address, bool exact) {
   return address >= first && address < Address(&line->htCall[MAX_CALLS]);
 }
 
+// The chunks by which a record is found: its start and the two ends of its call-handle array.
+std::array<std::uintptr_t, 3> ChunksOf(const LINE_STRUCTURE* line) {
+  return {Address(line) >> kChunkShift, Address(&line->htCall[0]) >> kChunkShift,
+          (Address(&line->htCall[MAX_CALLS]) - 1) >> kChunkShift};
+}
+
 void Remember(DWORD i) {
   auto& chunks = LineChunks();
   if (chunks.size() > 4 * MAX_STATIONS) chunks.clear();  // entries of long-closed lines
-  const LINE_STRUCTURE* line = provider.apLine[i];
-  for (std::uintptr_t a :
-       {Address(line), Address(&line->htCall[0]), Address(&line->htCall[MAX_CALLS]) - 1}) {
-    chunks[a >> kChunkShift] = i;
-  }
+  for (std::uintptr_t chunk : ChunksOf(provider.apLine[i])) chunks[chunk] = i;
+}
+
+// A released record's entries go with it (a look-up that finds no entry walks the table).
+void ForgetLineChunks(const LINE_STRUCTURE* line) {
+  for (std::uintptr_t chunk : ChunksOf(line)) LineChunks().erase(chunk);
 }
 
 // The station index of the open line the address belongs to, or MAX_STATIONS.

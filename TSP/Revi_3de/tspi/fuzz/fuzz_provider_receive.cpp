@@ -28,6 +28,7 @@
 #include "TSP/Revi_3de/engine/request_completion.h"
 #include "TSP/Revi_3de/engine/switch_connector.h"
 #include "TSP/Revi_3de/csta/call_events_common.h"
+#include "TSP/Revi_3de/diagnostics/no_coverage.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
 #include "TSP/Revi_3de/tspi/tests/startup_services_stub.h"
 #include "TSP/Revi_3de/tspi/tspi_startup.h"
@@ -41,14 +42,23 @@
 
 // The harness's own bookkeeping and checks are left out of the coverage that guides the
 // fuzzer, which is the provider's (the fuzz build compiles this file without coverage; the mark
-// says the same where a compiler has it).
-#if defined(__has_attribute)
-#if __has_attribute(no_sanitize_coverage)
-#define HARNESS __attribute__((no_sanitize_coverage))
+// says the same).
+#define HARNESS REVI3DE_NO_COVERAGE
+
+// The checks after every message read every field of every open record. Their reads lie within
+// the records by their construction and do no arithmetic that could overflow, so the sanitizers
+// leave them out: AddressSanitizer checks each record once as a whole (a record freed but still
+// in its table is found) instead of every read of its fields.
+#define HARNESS_CHECK HARNESS __attribute__((no_sanitize("address", "undefined")))
+#if defined(__SANITIZE_ADDRESS__)
+#define HARNESS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARNESS_ASAN 1
 #endif
 #endif
-#ifndef HARNESS
-#define HARNESS
+#ifdef HARNESS_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace {
@@ -60,8 +70,19 @@ using namespace revi3de::receive_fuzz;
   std::fprintf(stderr, "finding: %s\n", what);
   std::abort();
 }
-void Expect(bool ok, const char* what) {
+HARNESS_CHECK void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
+}
+
+// The record lies in memory the program may read: allocated, not freed.
+template <class Record>
+HARNESS void ExpectReadable(const Record* record, const char* what) {
+#ifdef HARNESS_ASAN
+  Expect(__asan_region_is_poisoned(const_cast<Record*>(record), sizeof(Record)) == nullptr, what);
+#else
+  (void)record;
+  (void)what;
+#endif
 }
 
 // Every reading is an hour after the last, so each wait with a time-out that a handler starts
@@ -125,7 +146,7 @@ HTAPIPHONE PhoneHandle(DWORD i) {
 const HTAPILINE kExtLine = reinterpret_cast<HTAPILINE>(std::uintptr_t{0x3000});
 const HTAPIPHONE kExtPhone = reinterpret_cast<HTAPIPHONE>(std::uintptr_t{0x3001});
 
-bool IsCallState(DWORD state) {
+HARNESS_CHECK bool IsCallState(DWORD state) {
   return state != 0 && state <= LINECALLSTATE_UNKNOWN && (state & (state - 1)) == 0;
 }
 
@@ -203,24 +224,24 @@ bool AcceptSend(const BYTE*, std::size_t, DWORD, ULONG) { return true; }
 
 // Texts end within their fields (most are empty: their first octet tells).
 // (A loop of its own: the sanitizer's memchr costs more than the few characters a number has.)
-bool Terminated(const char* text, std::size_t size) {
+HARNESS_CHECK bool Terminated(const char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (text[i] == '\0') return true;
   }
   return false;
 }
 template <std::size_t N>
-void ExpectTerminated(const char (&text)[N], const char* what) {
+HARNESS_CHECK void ExpectTerminated(const char (&text)[N], const char* what) {
   Expect(Terminated(text, N), what);
 }
 
-void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
+HARNESS_CHECK void ExpectOctets(const OCTETS& o, const BYTE* buffer, DWORD size, const char* what) {
   Expect(o.data == buffer && o.length <= size, what);
 }
 
-bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
+HARNESS_CHECK bool IsSlotIndexOrNone(int index) { return index == -1 || (index >= 0 && index < static_cast<int>(MAX_CALLS)); }
 
-HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
+HARNESS_CHECK void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
   Expect(line.htLine == htLine, "the line keeps TAPI's handle");
   Expect(IsSlotIndexOrNone(line.ActiveCall), "ActiveCall names a slot or none");
   Expect(IsSlotIndexOrNone(line.ConsultCall), "ConsultCall names a slot or none");
@@ -249,11 +270,12 @@ HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
                  "a thread ID lies within its buffer");
     ExpectOctets(line.PrivPartnerConnection_CallID[k], line.PrivPartnerConnection_CallIDBuffer[k],
                  CALLID_SIZE, "a partner call ID lies within its buffer");
-    for (const char* text :
-         {line.CDPN[k], line.CGPN[k], line.ConnPN[k], line.RDPN[k], line.RGPN[k],
-          line.szTrunk[k], line.szHXGTrunk[k], line.szOneStepTransferDestAddress[k],
-          line.szPrivPartnerConnection_DeviceID[k], line.szPrivPartnerDevice_DeviceID[k],
-          line.szFirstDestinationCallNumber[k]}) {
+    const char* const numbers[] = {
+        line.CDPN[k], line.CGPN[k], line.ConnPN[k], line.RDPN[k], line.RGPN[k],
+        line.szTrunk[k], line.szHXGTrunk[k], line.szOneStepTransferDestAddress[k],
+        line.szPrivPartnerConnection_DeviceID[k], line.szPrivPartnerDevice_DeviceID[k],
+        line.szFirstDestinationCallNumber[k]};
+    for (const char* text : numbers) {
       Expect(Terminated(text, 80), "a number of a slot ends in its field");
     }
     ExpectTerminated(line.szChargeInfo[k], "the charge information ends in its field");
@@ -263,7 +285,7 @@ HARNESS void CheckLine(const LINE_STRUCTURE& line, HTAPILINE htLine) {
   }
 }
 
-HARNESS void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
+HARNESS_CHECK void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
   Expect(phone.htPhone == htPhone, "the phone keeps TAPI's handle");
   for (const PHONE_BUTTON_RECORD& button : phone.Buttons) {
     ExpectTerminated(button.szButtonText, "a button text ends in its field");
@@ -271,18 +293,20 @@ HARNESS void CheckPhone(const PHONE_STRUCTURE& phone, HTAPIPHONE htPhone) {
 }
 
 // The records in the tables are the ones the host opened, and each holds together.
-HARNESS void CheckRecords() {
+HARNESS_CHECK void CheckRecords() {
   for (DWORD i = 0; i < MAX_STATIONS; ++i) {
     if (LINE_STRUCTURE* line = provider.apLine[i]) {
       const HTAPILINE handle = LineHandle(i);
       auto open = g_host.lines.find(handle);
       Expect(i < kLines && open != g_host.lines.end() && open->second == line,
              "an open line is one TAPI opened");
+      ExpectReadable(line, "an open line's record is allocated and not freed");
       CheckLine(*line, handle);
     }
     if (PHONE_STRUCTURE* phone = provider.apPhone[i]) {
       Expect(i < kStations && g_host.phones.count(PhoneHandle(i)) == 1,
              "an open phone is one TAPI opened");
+      ExpectReadable(phone, "an open phone's record is allocated and not freed");
       CheckPhone(*phone, PhoneHandle(i));
     }
   }
@@ -531,11 +555,33 @@ struct Prepared {
 std::unique_ptr<Prepared> g_prepared[2];  // single node, multi-node
 int g_restored = -1;  // the variant whose prepared state stands now; -1 for none
 
+// The prepared invoke table holds the pending requests below kFirstOwnInvokeID and free
+// entries, all alike, from there on: the restore copies the first part and writes the free
+// entry over the rest, which reads half the memory a copy of the whole table reads.
+HARNESS void ExpectFreeTail(const PROVIDER& tables) {
+  const INVOKEIDTABLE_ENTRY& free = tables.InvokeIDtable[kFirstOwnInvokeID];
+  Expect(free.bInUse == 0, "the prepared invoke table is free from kFirstOwnInvokeID on");
+  for (DWORD id = kFirstOwnInvokeID; id < INVOKEIDTABLE_SIZE; ++id) {
+    Expect(std::memcmp(&tables.InvokeIDtable[id], &free, sizeof free) == 0,
+           "the prepared invoke table is free from kFirstOwnInvokeID on");
+  }
+}
+HARNESS_CHECK void RestoreTables(const PROVIDER& tables) {
+  std::memcpy(static_cast<void*>(&provider), &tables, offsetof(PROVIDER, InvokeIDtable));
+  std::memcpy(provider.InvokeIDtable, tables.InvokeIDtable,
+              kFirstOwnInvokeID * sizeof(INVOKEIDTABLE_ENTRY));
+  const INVOKEIDTABLE_ENTRY free = tables.InvokeIDtable[kFirstOwnInvokeID];
+  for (DWORD id = kFirstOwnInvokeID; id < INVOKEIDTABLE_SIZE; ++id) {
+    provider.InvokeIDtable[id] = free;
+  }
+}
+
 HARNESS std::unique_ptr<Prepared> Prepare(std::uint8_t variant) {
   SetUpProvider(variant);
   EngineLock lock;
   auto prepared = std::make_unique<Prepared>();
   prepared->tables = std::make_unique<PROVIDER>(provider);
+  ExpectFreeTail(*prepared->tables);
   for (DWORD i = 0; i < kLines; ++i) prepared->lines[i] = *provider.apLine[i];
   for (DWORD i = 0; i < kStations; ++i) {
     if (kPhoneOpen[i]) prepared->phones[i] = *provider.apPhone[i];
@@ -607,7 +653,7 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
   EXT_SERVICES_LINE* extLine = Reopened(provider.apExtServicesLine[0]);
   EXT_SERVICES_PHONE* extPhone = Reopened(provider.apExtServicesPhone[0]);
 
-  provider = *prepared.tables;
+  RestoreTables(*prepared.tables);
   g_host = prepared.host;
   for (DWORD i = 0; i < kLines; ++i) {
     LINE_STRUCTURE* line = lines[i];
@@ -718,8 +764,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)process;
   if (size == 0) return 0;
   // The event records of one input are kept in memory only while it runs, and its log file
-  // goes with it.
-  std::remove(platform::EventLogFile("Revi_3de.TSP").c_str());
+  // goes with it (its name, in the state root of the process, is taken once).
+  static const std::string logFile = platform::EventLogFile("Revi_3de.TSP");
+  std::remove(logFile.c_str());
   RunInput(data, size);
   // Its debugger texts go too: a capture made while none is active empties what the last kept.
   { platform::DebugOutputCapture none; }
