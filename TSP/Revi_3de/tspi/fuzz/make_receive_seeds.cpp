@@ -146,6 +146,13 @@ void FeatureEvents() {
       Write("feature_" + std::string(kind.name) + "_line" + std::to_string(line), 0,
             {pbxsim::EventReportInvoke(e)});
     }
+    // A call the line does not know: the handler finds no slot of it.
+    CallEvent unknown = At(kind.name, 0, {0x00, 0x7E}, kStationNumbers[0]);
+    unknown.text = "12";
+    unknown.value = 1;
+    unknown.to = "300";
+    Write("feature_" + std::string(kind.name) + "_unknown_call", 0,
+          {pbxsim::EventReportInvoke(unknown)});
     // The station without a line, whose phone is open.
     CallEvent e = At(kind.name, 0, {0x00, 0x01}, "500");
     e.xref = {0x00, 0x00, 0x00, 0x05};
