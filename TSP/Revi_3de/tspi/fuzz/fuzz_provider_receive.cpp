@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
@@ -763,10 +765,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Process* process = new Process;  // lives as long as the engine's globals
   (void)process;
   if (size == 0) return 0;
-  // The event records of one input are kept in memory only while it runs, and its log file
-  // goes with it (its name, in the state root of the process, is taken once).
+  // The event records of one input are kept in memory only while it runs. The log file they
+  // are also written to stays open across inputs (opening it again costs more than the input's
+  // own records) and is emptied once it has grown (its name, in the state root of the process,
+  // is taken once).
   static const std::string logFile = platform::EventLogFile("Revi_3de.TSP");
-  std::remove(logFile.c_str());
+  struct stat st {};
+  if (::stat(logFile.c_str(), &st) == 0 && st.st_size > (1 << 20)) {
+    (void)::truncate(logFile.c_str(), 0);
+  }
   RunInput(data, size);
   // Its debugger texts go too: a capture made while none is active empties what the last kept.
   { platform::DebugOutputCapture none; }
