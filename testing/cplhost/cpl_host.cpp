@@ -1,9 +1,9 @@
 #include "testing/cplhost/cpl_host.h"
 
-#include <filesystem>
 
 #include "platform/modules.h"
 #include "platform/state_root.h"
+#include "testing/support/plugin_install.h"
 
 namespace zudazad::testing {
 
@@ -60,19 +60,7 @@ LONG CplHost::DblClk(int applet, HWND owner) {
 LONG CplHost::Stop(int applet) { return Send(CPL_STOP, applet, 0); }
 
 std::string InstallApplet(const std::string& built_file, const std::string& name) {
-  const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / name;
-  const std::filesystem::path staged = target.string() + ".new";
-  std::error_code error;
-  std::filesystem::remove(staged, error);
-  try {
-    std::filesystem::copy_file(built_file, staged,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::rename(staged, target);
-  } catch (...) {
-    std::filesystem::remove(staged, error);  // nothing stays behind in the plug-in directory
-    throw;
-  }
-  return target.string();
+  return InstallIntoPluginDirectory(built_file, name);
 }
 
 }  // namespace zudazad::testing

@@ -100,12 +100,12 @@ std::string Hex32(DWORD value) {
 
 zudazad::testing::DemoLog* g_log = nullptr;
 
-// One message: a line on the terminal, and in the log the direction mark, the hex and the
-// decoded value. The octets of an association request are not dumped, since they carry the
-// password in the clear; its printed value masks it.
 // Counts the messages on the wire that the codec does not decode whole: the demo fails on any.
 int g_undecoded = 0;
 
+// One message: a line on the terminal, and in the log the direction mark, the hex and the
+// decoded value. The octets of an association request are not dumped, since they carry the
+// password in the clear; its printed value masks it.
 void Trace(const char* direction, const char* mark, const BYTE* data, LONG length) {
   const auto size = static_cast<std::size_t>(length);
   CSTA3V6::CSTAMsg decoded;

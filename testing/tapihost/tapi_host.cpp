@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/state_root.h"
 #include "platform/tapi/tapi_names.h"
+#include "testing/support/plugin_install.h"
 
 namespace zudazad::testing {
 namespace {
@@ -560,28 +560,7 @@ std::string InstallClientLibrary(const std::string& built_file) {
 }
 
 std::string InstallProvider(const std::string& built_file, const std::string& name) {
-  // The new file is staged and renamed into place, so that a module of an earlier test that the
-  // process still has mapped (a module that cannot be unloaded stays) keeps its old file. A hard
-  // link stands for the copy where the file system allows it: the modules are large.
-  const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / name;
-  const std::filesystem::path staged = target.string() + ".new";
-  std::error_code error;
-  std::filesystem::remove(staged, error);
-  std::filesystem::create_hard_link(built_file, staged, error);
-  try {
-    if (error) {
-      std::filesystem::copy_file(built_file, staged,
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::rename(staged, target);
-  } catch (...) {
-    std::filesystem::remove(staged, error);
-    throw;
-  }
-  // A rename between two links of one file (the same build installed again) leaves both names:
-  // the staged one goes, so that the directory holds the installed module only.
-  std::filesystem::remove(staged, error);
-  return target.string();
+  return InstallIntoPluginDirectory(built_file, name);
 }
 
 }  // namespace zudazad::testing
