@@ -116,20 +116,19 @@ void wsprintf_PS_error_handler(LPSTR output, LPCSTR format, DWORD eventId, LPCST
   SetLastError(ERROR_INVALID_DATA);  // the event's account lookup sets its own
 }
 
-void CheckFormatCount(LPCSTR format, std::string_view signature, std::size_t count) {
-  if (format != nullptr && static_cast<std::size_t>(CountCharInText(format, '%')) == count) return;
-  char unused[kFormatMaxChars + 1];
-  wsprintf_PS_error_handler(unused, format, MSG_WSPRINTF_COUNT,
+bool CheckFormatCount(LPSTR output, LPCSTR format, std::string_view signature,
+                      std::size_t count) {
+  if (format != nullptr && static_cast<std::size_t>(CountCharInText(format, '%')) == count) {
+    return true;
+  }
+  wsprintf_PS_error_handler(output, format, MSG_WSPRINTF_COUNT,
                             std::string(MemberErrorText(signature)).c_str());
+  return false;
 }
 
 int CheckedFormat(LPSTR output, LPCSTR format, std::string_view signature, const FormatArg* args,
                   std::size_t count) {
-  if (format == nullptr || static_cast<std::size_t>(CountCharInText(format, '%')) != count) {
-    wsprintf_PS_error_handler(output, format, MSG_WSPRINTF_COUNT,
-                              std::string(MemberErrorText(signature)).c_str());
-    return 0;
-  }
+  if (!CheckFormatCount(output, format, signature, count)) return 0;
   std::string out;
   std::size_t next = 0;
   for (const char* p = format; *p != '\0' && out.size() < kFormatMaxChars; ++p) {

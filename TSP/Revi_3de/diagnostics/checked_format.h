@@ -83,9 +83,9 @@ int CheckedFormat(LPSTR output, LPCSTR format, std::string_view signature, const
 // The error text of the member with this argument list.
 std::string_view MemberErrorText(std::string_view signature);
 
-// The check of CheckedFormat alone, for a text that is not made: its failure path when the
-// format does not hold `count` %-signs.
-void CheckFormatCount(LPCSTR format, std::string_view signature, std::size_t count);
+// The check of CheckedFormat: true when the format holds `count` %-signs, else its failure path
+// (the event, the trace, the error text in output) and false.
+bool CheckFormatCount(LPSTR output, LPCSTR format, std::string_view signature, std::size_t count);
 
 namespace detail {
 template <class T>
@@ -111,12 +111,12 @@ requires(IsMember<Args...>()) int wsprintf_PS(LPSTR output, LPCSTR format, Args.
 // made at all; the format is still checked, so a faulty one still writes its event.
 template <class... Args>
 requires(IsMember<Args...>()) void DebugTraceFormatted(LPCSTR format, Args... args) {
+  char text[kFormatMaxChars + 1];
   if (!TraceSwitch()) {
-    CheckFormatCount(format, std::string_view(kSignature<Args...>.data(), sizeof...(Args)),
+    CheckFormatCount(text, format, std::string_view(kSignature<Args...>.data(), sizeof...(Args)),
                      sizeof...(Args));
     return;
   }
-  char text[kFormatMaxChars + 1];
   wsprintf_PS(text, format, args...);
   DebugTrace(text);
 }
