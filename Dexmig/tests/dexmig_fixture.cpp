@@ -23,6 +23,14 @@ std::string OldScript() {
          "INSERT INTO [Gone] VALUES (42);\n";
 }
 
+std::string CraftedTypeScript() {
+  return NewScript() + "CREATE TABLE Zzz(a 'x); DROP TABLE Box; --', b INTEGER);\n";
+}
+
+const char* const kCraftedTypePrompt =
+    "1012\nThe type of column a of table Zzz is no type name: x); DROP TABLE Box; --\n\n"
+    "in Dexmig.UpdateTable";
+
 std::string NewScript() {
   return "CREATE TABLE [INI] ([cntIni] INTEGER PRIMARY KEY AUTOINCREMENT, [sAppId] VARCHAR(255),"
          " [sItem] VARCHAR(255), [sTopic] VARCHAR(255), [sTxt] VARCHAR(255),"

@@ -12,6 +12,10 @@ namespace dexmig::testing {
 
 std::string OldScript();
 std::string NewScript();
+// The new layout with a table whose column type closes the definition and drops Box, and the
+// text of the prompt that refuses it (without its "Error: " heading).
+std::string CraftedTypeScript();
+extern const char* const kCraftedTypePrompt;
 // Writes both files (replacing what is there) and removes the backup file.
 void WriteFixtureFiles(const std::string& old_script = OldScript(),
                        const std::string& new_script = NewScript());

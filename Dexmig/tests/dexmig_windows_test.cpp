@@ -352,11 +352,9 @@ TEST_F(DexmigWindows, ProgramExitStatusTellsWhetherTheUpdateCompleted) {
   const Case cases[] = {
       {"update", dexmig::testing::NewScript(), nullptr, false, dexmig::kExitDone, ""},
       {"current", dexmig::testing::OldScript(), nullptr, false, dexmig::kExitDone, ""},
-      {"crafted type",
-       dexmig::testing::NewScript() + "CREATE TABLE Zzz(a 'x); DROP TABLE Box; --', b INTEGER);\n",
-       nullptr, false, dexmig::kExitAborted,
-       "Error: 1012\nThe type of column a of table Zzz is no type name: x); DROP TABLE Box; --\n"
-       "\nin Dexmig.UpdateTable\n"},
+      {"crafted type", dexmig::testing::CraftedTypeScript(), nullptr, false,
+       dexmig::kExitAborted,
+       std::string("Error: ") + dexmig::testing::kCraftedTypePrompt + "\n"},
       {"no update file", dexmig::testing::NewScript(), nullptr, true, dexmig::kExitAborted,
        "Error: 2\nThe system cannot find the file specified.\n" + dexmig::testing::NewPath() +
            "\n"},

@@ -264,12 +264,8 @@ TEST_F(DexmigRebuild, ACraftedUpdateFileFailsThatTableAndRunsNoneOfItsText) {
     bool box_rebuilt;
   };
   const Case cases[] = {
-      {"a column type",
-       dexmig::testing::NewScript() + "CREATE TABLE Zzz(a 'x); DROP TABLE Box; --', b INTEGER);\n",
-       "",
-       "1012\nThe type of column a of table Zzz is no type name: x); DROP TABLE Box; --\n\n"
-       "in Dexmig.UpdateTable",
-       true},
+      {"a column type", dexmig::testing::CraftedTypeScript(), "",
+       dexmig::testing::kCraftedTypePrompt, true},
       // SQLite reads only the first statement of a schema text, so a tail rides along unseen.
       {"an index text",
        dexmig::testing::NewScript() + "CREATE INDEX [BoxSum] ON [Box] ([iKeep] + 0);\n",

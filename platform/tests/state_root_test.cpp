@@ -139,9 +139,11 @@ TEST(StateRoot, AFolderOfRootOrClosedAgainIsTrusted) {
     ASSERT_EQ(chown(plugins.c_str(), 0, 0), 0);
     EXPECT_EQ(platform::StateRootProblem(), "");
   }
-  // A folder that is not there yet is made owner-only, so it stands in no one's way.
+  // A folder that is not there yet stands in no one's way, and is made owner-only.
   std::filesystem::remove_all(root.Path() + "/system");
   EXPECT_EQ(platform::StateFolderTrustProblem("system"), "");
+  ASSERT_EQ(platform::StateRootProblem(), "");
+  EXPECT_EQ(ModeOf(root.Path() + "/system"), 0700u);
 }
 
 }  // namespace

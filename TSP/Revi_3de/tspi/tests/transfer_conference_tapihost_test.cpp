@@ -276,17 +276,6 @@ class TransferAndConferenceThroughHost : public DatabaseThroughHost,
     for (const auto& s : states) out.push_back(s.first);
     return out;
   }
-  // Every call each station's application was given has ended: its last state is IDLE.
-  void ExpectNoCallLeft() const {
-    for (int station : {0, 1, 2}) {
-      for (const auto& [call, states] : StatesAt(station)) {
-        ASSERT_FALSE(states.empty());
-        EXPECT_EQ(states.back().first, LINECALLSTATE_IDLE)
-            << "station " << kAll[station] << " call " << Handle(call) << "\n"
-            << Dump();
-      }
-    }
-  }
   // Waits until no call is left on any line: every call each station's application was given
   // has reached IDLE as its last state, at or after the event `from`.
   bool NoCallLeftSince(std::size_t from) const {
