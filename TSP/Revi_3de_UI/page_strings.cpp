@@ -9,16 +9,6 @@ namespace revi3de_ui {
 
 void AddPageStrings(ui::CResourceModule& module) {
   static const ui::StringResource table[] = {
-      {IDS_LINK_S0, "S0", "S0"},
-      {109, "COM1", "COM1"},
-      {110, "COM2", "COM2"},
-      {111, "COM3", "COM3"},
-      {112, "COM4", "COM4"},
-      {113, "COM5", "COM5"},
-      {114, "COM6", "COM6"},
-      {115, "COM7", "COM7"},
-      {116, "COM8", "COM8"},
-      {IDS_LINK_TCPIP, "TCP/IP", "TCP/IP"},
       {133, "Vuzize Mille", "Vuzize Mille"},
       {166, "Ridiza", "Ridiza"},
       {191, "Vuzize Multi (Multi node)", "Vuzize Multi (Multi node)"},

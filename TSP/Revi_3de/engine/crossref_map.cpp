@@ -83,12 +83,11 @@ DWORD FindLineByCrossRefID(DWORD dwSwitchID, const BYTE* octets, DWORD length) {
   return iLine;
 }
 
-// (A test aid that a fuzz target runs for every input: the whole table is cleared at once.)
+// (A test aid that a fuzz target runs for every input, outside the coverage that guides it.)
 REVI3DE_NO_COVERAGE void ResetCrossRefMap() {
   CrossRefMap& map = Map();
   map.lines.clear();
-  map.keyOfStation.resize(MAX_STATIONS);
-  std::memset(map.keyOfStation.data(), 0, MAX_STATIONS * sizeof(std::uint64_t));
+  map.keyOfStation.assign(MAX_STATIONS, 0);
 }
 
 }  // namespace revi3de

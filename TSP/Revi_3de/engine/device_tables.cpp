@@ -1,9 +1,8 @@
 #include "TSP/Revi_3de/engine/device_tables.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <string>
