@@ -1,7 +1,15 @@
-// The combo box with item data and the address dialog on the offscreen platform.
+// The combo box with item data, the address dialog and the grid's address editor on the
+// offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
 
 #include "platform/ui/ui_app.h"
 #include "testing/screens/control_screens.h"
@@ -48,6 +56,72 @@ TEST(DlgEnterIP, OkGivesTheAddressWithTheFirstFieldOnTop) {
   PressKey(cancelled.get(), Qt::Key_Escape);
   EXPECT_EQ(cancelled->result(), IDCANCEL);
   EXPECT_EQ(cancelled->m_dwIPAddress, 0u);
+}
+
+// Typed key by key as the user types into the address dialog (the keys go where the focus is, a
+// "." or a full field moving it on): an octet above 255 shows as 255 the moment it is typed,
+// never as typed, and OK stores what the fields show.
+TEST(DlgEnterIP, AnOctetAbove255ShowsAs255AsItIsTypedAndIsStoredAsShown) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> shown;
+    DWORD stored;
+  };
+  const Case cases[] = {
+      {"300.1.2.3", {"255", "1", "2", "3"}, 0xFF010203u},
+      {"10.999.0.256", {"10", "255", "0", "255"}, 0x0AFF00FFu},
+      {"3000", {"255", "0", "", ""}, 0xFF000000u},  // the full field moved on: 0 is octet 2
+      {"192.168.0.10", {"192", "168", "0", "10"}, 0xC0A8000Au},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto dialog = MakeEnterIP();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Address()->Field(0));
+    // Every text a field shows on the way.
+    std::vector<QString> seen;
+    for (int i = 0; i < 4; ++i)
+      QObject::connect(dialog->Address()->Field(i), &QLineEdit::textChanged,
+                       [&seen](const QString& text) { seen.push_back(text); });
+    QTest::keyClicks(nullptr, QString::fromLatin1(c.typed));
+    for (const QString& text : seen) EXPECT_LE(text.toInt(), 255) << text.toStdString();
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) shown.push_back(dialog->Address()->Field(i)->text().toStdString());
+    EXPECT_EQ(shown, c.shown);
+    qobject_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click();
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_EQ(dialog->m_dwIPAddress, c.stored);
+  }
+  // An octet set above 255 shows as 255 as well.
+  auto dialog = MakeEnterIP();
+  dialog->Address()->Field(0)->setText("300");
+  EXPECT_EQ(dialog->Address()->Field(0)->text().toStdString(), "255");
+}
+
+// The grid's address editor, typed key by key: 300 shows as 255 as it is typed, and the grid
+// stores what the editor shows.
+TEST(GridAddressEditor, AnOctetAbove255ShowsAs255AsItIsTypedAndIsStoredAsShown) {
+  auto sheet = MakeDemoSheet();
+  CDemoGrid& grid = sheet->gridPage.grid;
+  QWidget* client = sheet->gridPage.window->Client();
+  const QPoint cell = CellCentre(grid, 1, kColAddress);
+  ClickAt(client, cell);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(cell), QPointF(client->mapToGlobal(cell)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(client, &twice);
+  DeliverPostedEvents();
+  QLineEdit* editor = sheet->gridPage.window->Editor();
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  QTest::keyClicks(editor, "300");
+  EXPECT_EQ(editor->text().toStdString(), "255");
+  QTest::keyClicks(editor, ".1.2.3");
+  const std::string shown = editor->text().toStdString();
+  EXPECT_EQ(shown, "255.1.2.3");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(sheet->gridPage.window->Editor(), nullptr);
+  EXPECT_EQ(grid.GetItemText(1, kColAddress), shown);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "platform/ui/ui_app.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -222,19 +225,75 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
   return (g_boxes != nullptr ? g_boxes : &qt)->Show(parent, text, caption, type);
 }
 
+namespace {
+
+// Marks every handle but the standard ones to close on exec, in the child before it runs the
+// program: the program inherits none of this process's files and sockets. Runs between fork and
+// exec, so it calls only what is safe there; maxFd is taken before the fork.
+void CloseHandlesOnExec(int maxFd) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Starts program with arg as a process of its own that this process never waits for: an
+// intermediate child starts it and ends at once, so the program is no child of ours and, when it
+// ends, is collected by the system, leaving no zombie here. A pipe that closes on exec brings
+// back the error of a program that could not be run: its end without a word means it runs.
+// Waits only for the intermediate child and for the exec, never for the program.
+bool StartDetached(const std::string& program, const std::string& arg) {
+  const char* path = program.c_str();
+  char* const argv[] = {const_cast<char*>(path), const_cast<char*>(arg.c_str()), nullptr};
+  rlimit files{};
+  const int maxFd = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                        ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536))
+                        : 65536;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t middle = fork();
+  if (middle < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (middle == 0) {
+    close(report[0]);
+    // A session of its own: the program is cut off from this process's terminal and group.
+    setsid();
+    const pid_t launcher = fork();
+    if (launcher == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      signal(SIGPIPE, SIG_DFL);
+      CloseHandlesOnExec(maxFd);
+      execve(path, argv, environ);
+    }
+    if (launcher <= 0) {
+      const int error = errno;
+      ssize_t written;
+      do {
+        written = write(report[1], &error, sizeof error);
+      } while (written < 0 && errno == EINTR);
+    }
+    _exit(launcher > 0 ? 0 : 127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return got == 0;
+}
+
+}  // namespace
+
 bool CFixedLauncher::Open(const std::string& url) {
   if (url.empty()) return false;
-  std::vector<char*> argv = {const_cast<char*>(m_program.c_str()),
-                             const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, m_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  // The launcher hands the page to the browser and ends; its exit is collected so that no
-  // zombie stays behind.
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return StartDetached(m_program, url);
 }
 
 bool CFixedLauncher::Installed() const { return access(m_program.c_str(), X_OK) == 0; }

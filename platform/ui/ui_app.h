@@ -120,7 +120,10 @@ void SetMessageBoxes(IMessageBoxes* boxes);
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);
 
 // Help: a fixed program is started with the address as its one argument, never through a
-// shell.
+// shell. Open starts it and returns at once, true when it runs: the program (xdg-open, which
+// may run the browser itself until it is closed) goes on by itself and is never waited for, so
+// the window that asked for help keeps handling its input; only a program that cannot be run at
+// all gives false.
 class IHelpLauncher {
  public:
   virtual ~IHelpLauncher() = default;

@@ -4,10 +4,10 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace ui {
 
@@ -97,6 +97,24 @@ void CListCtrl::SetRedraw(bool redraw) {
 
 namespace {
 
+// The values of an address field: up to three digits. A value above 255 becomes 255 the moment
+// it is typed (or set), so the field never shows a value other than the one it stands for.
+class COctetValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    if (input.isEmpty()) return Intermediate;
+    if (input.size() > 3) return Invalid;
+    for (QChar c : input)
+      if (c < QChar('0') || c > QChar('9')) return Invalid;
+    if (input.toInt() > 255) {
+      input = QStringLiteral("255");
+      pos = static_cast<int>(input.size());
+    }
+    return Acceptable;
+  }
+};
+
 // A field of the address control: a "." or a full field moves on to the next one.
 class CAddressField : public QLineEdit {
  public:
@@ -123,7 +141,7 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget((EnsureApplication(), 
   CAddressField* previous = nullptr;
   for (size_t i = 0; i < m_fields.size(); ++i) {
     auto* field = new CAddressField(this);
-    field->setValidator(new QIntValidator(0, 255, field));
+    field->setValidator(new COctetValidator(field));
     field->setMaxLength(3);
     field->setAlignment(Qt::AlignCenter);
     field->setFixedWidth(field->fontMetrics().horizontalAdvance("0000") + 8);
@@ -144,7 +162,8 @@ int CIPAddressCtrl::GetAddress(DWORD& address) const {
   int filled = 0;
   for (QLineEdit* field : m_fields) {
     const QString text = field->text();
-    const DWORD octet = text.isEmpty() ? 0 : static_cast<DWORD>(std::min(text.toInt(), 255));
+    // The field holds 0 to 255 only (its validator): the value is the one on screen.
+    const DWORD octet = text.isEmpty() ? 0 : static_cast<DWORD>(text.toInt());
     if (!text.isEmpty()) ++filled;
     address = (address << 8) | octet;
   }

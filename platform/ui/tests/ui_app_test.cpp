@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +23,29 @@
 #include <QWidget>
 
 #include "testing/support/temp_state_root.h"
+#include "testing/ui/held_launcher.h"
 #include "testing/ui/ui_testing.h"
 
 namespace {
 
 using zudazad::testing::ScopedLanguage;
+
+// A path as a file address carries it: every byte but the unreserved ones and "/" as %XX, so
+// that a temporary folder with a space in its path reads "%20" there.
+std::string UrlPath(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
 
 TEST(Language, TheLocaleDecidesBetweenGermanAndEnglish) {
   struct Case {
@@ -112,20 +133,15 @@ TEST(Language, EachModuleReadsItsOwnTableWhateverTheOthersHold) {
 
 TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
   const std::string dir = zudazad::testing::TempStateRoot();
-  const std::string script = dir + "/launcher.sh";
-  const std::string out = dir + "/launcher.out";
-  {
-    std::ofstream s(script);
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out << "'\n";
-  }
-  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-  ui::CFixedLauncher launcher(script);
+  zudazad::testing::CHeldLauncher held(dir);
+  ASSERT_TRUE(held.Ok());
+  ui::CFixedLauncher launcher(held.Program());
   const std::string url = "file:///help/index.htm; touch " + dir + "/injected";
   ASSERT_TRUE(launcher.Open(url));
-  std::ifstream in(out);
-  std::stringstream read;
-  read << in.rdbuf();
-  EXPECT_EQ(read.str(), "1\n" + url + "\n");
+  const auto start = held.WaitForStart();
+  ASSERT_GT(start.pid, 0);
+  EXPECT_EQ(start.args, std::vector<std::string>{url});
+  EXPECT_TRUE(held.Release(start.pid));
   EXPECT_NE(access((dir + "/injected").c_str(), F_OK), 0);
   EXPECT_FALSE(ui::CFixedLauncher(dir + "/missing").Open("http://x/"));
   EXPECT_FALSE(launcher.Open(""));
@@ -134,6 +150,69 @@ TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
   EXPECT_TRUE(ui::OpenHelp("http://host/page.htm"));
   ASSERT_EQ(fake.opened.size(), 1u);
   EXPECT_EQ(fake.opened[0], "http://host/page.htm");
+}
+
+// Without a desktop's own opener xdg-open runs the browser and ends only when it is closed:
+// Open returns while the launcher still runs, and leaves no child of this process behind, not
+// even once the launcher has ended.
+TEST(Help, OpenReturnsWhileTheLauncherStillRunsAndLeavesNoChildBehind) {
+  zudazad::testing::CHeldLauncher held(zudazad::testing::TempStateRoot());
+  ASSERT_TRUE(held.Ok());
+  ui::CFixedLauncher launcher(held.Program());
+  ASSERT_TRUE(launcher.Open("file:///help/index.htm"));
+  const auto start = held.WaitForStart();
+  ASSERT_GT(start.pid, 0);
+  // Held until released below: Open did not wait for it.
+  EXPECT_TRUE(zudazad::testing::CHeldLauncher::Running(start.pid));
+  EXPECT_NE(zudazad::testing::CHeldLauncher::ParentOf(start.pid), getpid());
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  ASSERT_TRUE(held.Release(start.pid));
+  EXPECT_FALSE(zudazad::testing::CHeldLauncher::Running(start.pid));
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// A launcher that is there to be run but cannot be started fails at once, and Help says so.
+TEST(Help, ALauncherThatCannotBeStartedIsTold) {
+  zudazad::testing::EnsureOffscreenApplication();
+  ScopedLanguage english(kLangEnglish);
+  const std::string dir = zudazad::testing::TempStateRoot() + "/unstartable";
+  std::filesystem::create_directories(dir + "/a folder");
+  const std::string page = dir + "/index.htm";
+  std::ofstream(page) << "<html></html>";
+  struct Case {
+    const char* name;
+    const char* content;  // null: the folder itself
+  };
+  const Case cases[] = {
+      {"interpreter missing", "#!/nonexistent/sh\n"},
+      {"no program", "\x7f" "ELF but not a program\n"},
+      {"a folder", nullptr},
+  };
+  ui::CResourceModule module("Help test");
+  QWidget window;
+  ui::SetWindowModule(&window, module);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string program = dir + "/a folder";
+    if (c.content != nullptr) {
+      program = dir + "/" + c.name;
+      std::ofstream(program) << c.content;
+      ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    }
+    ui::CFixedLauncher launcher(program);
+    ASSERT_TRUE(launcher.Installed());
+    EXPECT_FALSE(launcher.Open("file://" + page));
+    ui::SetHelpLauncher(&launcher);
+    zudazad::testing::CFakeMessageBoxes boxes;
+    EXPECT_FALSE(ui::ShowHelp(&window, {page, ""}));
+    ui::SetHelpLauncher(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.toStdString(),
+              "The help page " + page + " could not be opened with " + program + ".");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
 }
 
 // A page is opened only when it and the launcher are there; otherwise, or when the launcher
@@ -177,7 +256,9 @@ TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
     EXPECT_EQ(ui::ShowHelp(&window, {page, "?topic=X"}), c.result);
     const bool tried = c.page && c.installed;
     ASSERT_EQ(launcher.opened.size(), tried ? 1u : 0u);
-    if (tried) { EXPECT_EQ(launcher.opened[0], "file://" + dir + "/Help/a%20page.htm?topic=X"); }
+    if (tried) {
+      EXPECT_EQ(launcher.opened[0], "file://" + UrlPath(dir) + "/Help/a%20page.htm?topic=X");
+    }
     ASSERT_EQ(boxes.shown.size(), c.named.empty() ? 0u : 1u);
     if (c.named.empty()) continue;
     for (const std::string& n : c.named)
