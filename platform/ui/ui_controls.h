@@ -37,8 +37,9 @@ class CListCtrl : public QTreeWidget {
   void SetRedraw(bool redraw);
 };
 
-// The IP address control: four fields of 0 to 255; its value has the first field in the most
-// significant byte.
+// The IP address control: four fields of 0 to 255 (a value above 255 shows as 255 as soon as it
+// is typed, and that is the value read); its value has the first field in the most significant
+// byte.
 class CIPAddressCtrl : public QWidget {
  public:
   explicit CIPAddressCtrl(QWidget* parent = nullptr);

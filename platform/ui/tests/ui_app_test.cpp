@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,17 +155,30 @@ TEST(Help, TheLauncherGetsTheAddressAsItsOneArgumentWithoutAShell) {
 
 // Without a desktop's own opener xdg-open runs the browser and ends only when it is closed:
 // Open returns while the launcher still runs, and leaves no child of this process behind, not
-// even once the launcher has ended.
+// even once the launcher has ended. The launcher inherits none of this process's handles.
 TEST(Help, OpenReturnsWhileTheLauncherStillRunsAndLeavesNoChildBehind) {
-  zudazad::testing::CHeldLauncher held(zudazad::testing::TempStateRoot());
+  const std::string dir = zudazad::testing::TempStateRoot();
+  zudazad::testing::CHeldLauncher held(dir);
   ASSERT_TRUE(held.Ok());
+  // A handle that an exec would pass on.
+  const std::string marker = dir + "/inherited";
+  const int handle = open(marker.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(handle, 0);
   ui::CFixedLauncher launcher(held.Program());
-  ASSERT_TRUE(launcher.Open("file:///help/index.htm"));
+  const bool opened = launcher.Open("file:///help/index.htm");
+  close(handle);
+  ASSERT_TRUE(opened);
   const auto start = held.WaitForStart();
   ASSERT_GT(start.pid, 0);
   // Held until released below: Open did not wait for it.
   EXPECT_TRUE(zudazad::testing::CHeldLauncher::Running(start.pid));
   EXPECT_NE(zudazad::testing::CHeldLauncher::ParentOf(start.pid), getpid());
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(start.pid) + "/fd", error)) {
+    EXPECT_NE(std::filesystem::read_symlink(fd.path(), error).string(), marker) << fd.path();
+  }
+  EXPECT_FALSE(error) << error.message();
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
   ASSERT_TRUE(held.Release(start.pid));
