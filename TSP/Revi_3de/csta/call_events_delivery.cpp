@@ -357,10 +357,6 @@ void DeliveredNewCall(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, const Part
   SendLineMessage(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING, 1, 1);
 }
 
-}  // namespace
-
-namespace {
-
 // An event at the station's own connection is of a call that comes to the station; at another
 // party's connection, of a call the station makes.
 PreparedFor OutgoingUnlessOwn(DWORD iLine, const CSTA3V6::ConnectionID* connection) {
