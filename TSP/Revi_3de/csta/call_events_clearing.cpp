@@ -53,12 +53,13 @@ bool ConferenceCarries(const LINE_STRUCTURE* line, const ConnectionID* connectio
 // The slot of an event: the first slot in use with the connection's call (with conference
 // refinement, passing over the members of a conference that carries the same call), else the
 // lowest free slot; MAX_CALLS when none is free.
+// claim names the request's call whose prepared slot the event may take (TakeFreeCallSlot).
 DWORD SlotOfEvent(LPCSTR handler, DWORD iLine, const ConnectionID* connection,
-                  bool conferenceRefinement) {
+                  bool conferenceRefinement, PreparedFor claim = PreparedFor::kNone) {
   const bool skip = conferenceRefinement && ConferenceCarries(provider.apLine[iLine], connection);
   const DWORD found = FindUsedCallSlot(iLine, connection, skip);
   if (found < MAX_CALLS) return found;
-  return TakeFreeCallSlot(handler, iLine, connection);
+  return TakeFreeCallSlot(handler, iLine, connection, claim);
 }
 
 // The call linkage and thread of a slot from the event.
@@ -320,7 +321,8 @@ void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitc
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_networkReached(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
-  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->outboundConnection, false);
+  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->outboundConnection, false,
+                                  PreparedFor::kOutgoing);
   if (iCall >= MAX_CALLS) return;
   const int cause = static_cast<int>(e->cause);
 
@@ -374,7 +376,8 @@ void C3_OnROSE_invoke_Originated_Event(const CSTAMsg& message, DWORD dwSwitchID)
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_originated(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
-  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->originatedConnection, false);
+  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->originatedConnection, false,
+                                  PreparedFor::kOutgoing);
   if (iCall >= MAX_CALLS) return;
   if (IsOwnDevice(t.iLine, e->originatedConnection)) {
     line->ActiveCall = static_cast<int>(iCall);
@@ -435,7 +438,8 @@ void C3_OnROSE_invoke_ServiceInitiated_Event(const CSTAMsg& message, DWORD dwSwi
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_serviceInitiated(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
-  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->initiatedConnection, false);
+  const DWORD iCall = SlotOfEvent(kName, t.iLine, e->initiatedConnection, false,
+                                  PreparedFor::kOutgoing);
   if (iCall >= MAX_CALLS) return;
 
   line->ActiveCall = static_cast<int>(iCall);

@@ -167,28 +167,64 @@ bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* co
   return false;
 }
 
-DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim) {
+  if (claim == PreparedFor::kNone) return MAX_CALLS;
+  for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
+    if (!IsSlotPrepared(line, iCall)) continue;
+    // The exports mark the kind of call a slot waits for by its origin: a pickup's is inbound,
+    // a conference call's is the conference; a make call's or consultation's is neither. The
+    // conference call a conference set-up prepared is the line's conference call already.
+    const DWORD origin = line->dwOrigin[iCall];
+    bool fits = false;
+    switch (claim) {
+      case PreparedFor::kPickup:
+        fits = origin == LINECALLORIGIN_INBOUND;
+        break;
+      case PreparedFor::kConference:
+        fits = origin == LINECALLORIGIN_CONFERENCE;
+        break;
+      case PreparedFor::kOutgoing:
+        fits = origin != LINECALLORIGIN_INBOUND && origin != LINECALLORIGIN_CONFERENCE &&
+               line->ConfCall != static_cast<int>(iCall);
+        break;
+      case PreparedFor::kNone:
+        break;
+    }
+    if (fits) return iCall;
+  }
+  return MAX_CALLS;
+}
+
+DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b) {
+  DWORD k = LowestOpenSlot(line);
+  while (k < MAX_CALLS && (k == a || k == b)) k = LowestOpenSlot(line, k);
+  return k;
+}
+
+DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection,
+                       PreparedFor claim, DWORD besides) {
   // A call whose ID a slot cannot keep could never be found again: each of its events would
   // take a slot of its own, and no request could name it.
   if (!CallIDFitsSlot(handler, iLine, connection)) return MAX_CALLS;
   LINE_STRUCTURE* line = provider.apLine[iLine];
-  for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
-    if (!IsSlotFree(line, iCall)) continue;
-    C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
-                            CALLID_SIZE, connection);
-    NoteCallKey(line, iCall);
-    return iCall;
+  DWORD iCall = PreparedSlotFor(line, claim);
+  if (iCall >= MAX_CALLS) iCall = LowestOpenSlotBesides(line, besides);
+  if (iCall >= MAX_CALLS) {
+    ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
+    return MAX_CALLS;
   }
-  ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
-  return MAX_CALLS;
+  C3_copy_Connection_Call(line->localCallIDBuffer[iCall], &line->localCallID[iCall].length,
+                          CALLID_SIZE, connection);
+  NoteCallKey(line, iCall);
+  return iCall;
 }
 
 DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection,
-                   DWORD stateMask, bool* known) {
+                   DWORD stateMask, bool* known, PreparedFor claim) {
   const DWORD found = C3_SearchExistingCall(iLine, connection, stateMask);
   if (known != nullptr) *known = found < MAX_CALLS;
   if (found < MAX_CALLS) return found;
-  return TakeFreeCallSlot(handler, iLine, connection);
+  return TakeFreeCallSlot(handler, iLine, connection, claim);
 }
 
 void TraceHandler(LPCSTR level, LPCSTR handler, LPCSTR text) {
@@ -276,8 +312,16 @@ void CallInfo(LINE_STRUCTURE* line, DWORD iCall, DWORD infoState) {
   SendLineMessage(line, line->htCall[iCall], LINE_CALLINFO, infoState, 0, 0);
 }
 
-bool SetSlotState(LINE_STRUCTURE* line, DWORD iCall, DWORD state, DWORD mode) {
+bool SetSlotState(LINE_STRUCTURE* line, DWORD iCall, DWORD state, DWORD_PTR mode) {
   if (iCall >= MAX_CALLS) return false;
+  if (IsSlotOpen(line, iCall)) {
+    // A new call: TAPI is told of it in this slot, which need not be the lowest open one (an
+    // event may have taken several slots before the first of them gets a state).
+    if (state == LINECALLSTATE_IDLE || !AnnounceNewCall(line, iCall)) {
+      FreeCallSlot(line, iCall);
+      return false;
+    }
+  }
   SetCallState(line, state, mode, line->htCall[iCall]);
   if (!IsSlotFree(line, iCall)) return true;
   FreeCallSlot(line, iCall);

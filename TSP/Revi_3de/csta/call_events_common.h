@@ -88,20 +88,36 @@ const Event* EventOf(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, Get get,
   return target->line != nullptr ? e : nullptr;
 }
 
-// C2: the slot of the connection's call. With useSearch the slot search with stateMask among
-// the matching slots in use; the lowest free slot otherwise, with the call ID written. When no
-// slot is free the shortage is reported under the handler's name and MAX_CALLS returned.
-// known tells whether a slot in use was found.
+// The call a pending request of the station waits for, whose prepared slot (IsSlotPrepared) an
+// event of a call the station has no slot of may take: none (a call offered, transferred or
+// conferenced to the station, or any other the station did not ask for), the outgoing call of a
+// make call or consultation, the call of a pickup, or the conference call of a conference
+// completed from a consultation.
+enum class PreparedFor { kNone, kOutgoing, kPickup, kConference };
+
+// C2: the slot of the connection's call. The slot search with stateMask among the matching
+// slots in use; else a free slot with the call ID written (TakeFreeCallSlot). When no slot is
+// free the shortage is reported under the handler's name and MAX_CALLS returned. known tells
+// whether a slot in use was found.
 DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection,
-                   DWORD stateMask, bool* known);
+                   DWORD stateMask, bool* known, PreparedFor claim = PreparedFor::kNone);
 // The first slot in use (neither free nor idle) with the connection's call ID, MAX_CALLS when
 // none. skipConfMembers passes over the slots that are members of the line's conference.
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection,
                        bool skipConfMembers = false);
-// The lowest free slot with the connection's call ID written; reports the shortage and gives
-// MAX_CALLS when none is free. A call ID longer than a slot keeps is refused (traced under the
-// handler's name) and takes no slot: MAX_CALLS.
-DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);
+// A free slot with the connection's call ID written: the lowest slot prepared for the kind of
+// call `claim` names, else the lowest open one (no slot a pending request prepared is ever
+// taken for another call); reports the shortage and gives MAX_CALLS when there is none. A call
+// ID longer than a slot keeps is refused (traced under the handler's name) and takes no slot:
+// MAX_CALLS.
+// `besides` is a slot the same event took already for another call, which, still free until
+// the event gives it a state, is not taken a second time.
+DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection,
+                       PreparedFor claim = PreparedFor::kNone, DWORD besides = MAX_CALLS);
+// The lowest open slot (IsSlotOpen) other than a and b; MAX_CALLS when none.
+DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b = MAX_CALLS);
+// The lowest slot prepared for the kind of call `claim` names; MAX_CALLS when none.
+DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim);
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD dwSwitchID);
 // False, with the refusal traced, when the connection's call ID is longer than a slot keeps.
 bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);
@@ -144,10 +160,11 @@ void SendLineMessage(LINE_STRUCTURE* line, HTAPICALL htCall, DWORD msg, DWORD_PT
                      DWORD_PTR p3);
 // LINE_CALLINFO(state) for the slot; nothing for a slot without a call handle of TAPI.
 void CallInfo(LINE_STRUCTURE* line, DWORD iCall, DWORD infoState);
-// SetCallState with the slot's htCall (0 for an unprepared free slot, which is then announced).
+// SetCallState with the slot's htCall. A free slot without one is a new call, announced to
+// TAPI in this very slot (C7's LINE_NEWCALL and count messages) before its state is set.
 // False when the slot is still free afterwards (TAPI refused the new call): the values the event
 // wrote into it are cleared again, so that nothing of the refused call shows in a later one.
-bool SetSlotState(LINE_STRUCTURE* line, DWORD iCall, DWORD state, DWORD mode);
+bool SetSlotState(LINE_STRUCTURE* line, DWORD iCall, DWORD state, DWORD_PTR mode);
 
 // C7 for a newly taken slot: LINE_NEWCALL with the slot's handle, then the tick count and the
 // four count messages. False when TAPI refused the call; the slot is then cleared and free.

@@ -357,6 +357,12 @@ void DeliveredNewCall(DWORD iLine, LINE_STRUCTURE* line, DWORD iCall, const Part
   SendLineMessage(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_RINGING, 1, 1);
 }
 
+// An event at the station's own connection is of a call that comes to the station; at another
+// party's connection, of a call the station makes.
+PreparedFor OutgoingUnlessOwn(DWORD iLine, const CSTA3V6::ConnectionID* connection) {
+  return IsOwnDevice(iLine, connection) ? PreparedFor::kNone : PreparedFor::kOutgoing;
+}
+
 }  // namespace
 
 void C3_OnROSE_invoke_Delivered_Event(const CSTAMsg& message, DWORD dwSwitchID) {
@@ -367,7 +373,10 @@ void C3_OnROSE_invoke_Delivered_Event(const CSTAMsg& message, DWORD dwSwitchID) 
       &target);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = target.line;
-  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->connection, kDeliveredMask, nullptr);
+  // A call alerting at the station is offered to it; one alerting elsewhere may be the call a
+  // request of the station is making.
+  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->connection, kDeliveredMask, nullptr,
+                                   OutgoingUnlessOwn(target.iLine, e->connection));
   if (iCall >= MAX_CALLS) return;
   if (!RecordMulapAppearance(kName, target.iLine, iCall, e->connection, false)) return;
   const Parties p = PartiesOf(*e, e->connection, e->alertingDevice);
@@ -390,8 +399,12 @@ void C3_OnROSE_invoke_Established_Event(const CSTAMsg& message, DWORD dwSwitchID
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_established(); }, &target);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = target.line;
-  const DWORD iCall =
-      TakeCallSlot(kName, target.iLine, e->establishedConnection, kEstablishedMask, nullptr);
+  // A call the station itself answers without having had it is the call of a pickup.
+  const PreparedFor claim = IsOwnDevice(target.iLine, e->establishedConnection)
+                                ? PreparedFor::kPickup
+                                : PreparedFor::kOutgoing;
+  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->establishedConnection,
+                                   kEstablishedMask, nullptr, claim);
   if (iCall >= MAX_CALLS) return;
   const Parties p = PartiesOf(*e, e->establishedConnection, e->answeringDevice);
 
@@ -514,7 +527,8 @@ void C3_OnROSE_invoke_Failed_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   if (e == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   bool known = false;
-  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->failedConnection, 0, &known);
+  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->failedConnection, 0, &known,
+                                   OutgoingUnlessOwn(target.iLine, e->failedConnection));
   if (iCall >= MAX_CALLS) return;
   if (!RecordMulapAppearance(kName, target.iLine, iCall, e->failedConnection, true)) return;
   const Parties p = PartiesOf(*e, e->failedConnection, e->failingDevice);
@@ -601,7 +615,8 @@ void C3_OnROSE_invoke_Queued_Event(const CSTAMsg& message, DWORD dwSwitchID) {
   if (e == nullptr) return;
   LINE_STRUCTURE* line = target.line;
   bool known = false;
-  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->queuedConnection, 0, &known);
+  const DWORD iCall = TakeCallSlot(kName, target.iLine, e->queuedConnection, 0, &known,
+                                   OutgoingUnlessOwn(target.iLine, e->queuedConnection));
   if (iCall >= MAX_CALLS) return;
   const Parties p{e->queuedConnection,
                   e->queue,

@@ -211,10 +211,13 @@ void ApplyTrunkRuleIn(LINE_STRUCTURE* line, DWORD iCall, const ListParty& p) {
 namespace {
 
 // Takes a free slot for the call of an old connection where the station has no slot of it in
-// use (P or S still MAX_CALLS). False when the event ends: no free slot.
-bool TakeFreeSlot(LPCSTR handler, DWORD iLine, const ConnectionID* call, DWORD* slot) {
+// use (P or S still MAX_CALLS); never one a pending request prepared (an old call is none of
+// its), nor `besides`, the slot the event took for its other old call. False when the event
+// ends: no free slot.
+bool TakeFreeSlot(LPCSTR handler, DWORD iLine, const ConnectionID* call, DWORD* slot,
+                  DWORD besides = MAX_CALLS) {
   if (*slot < MAX_CALLS) return true;
-  *slot = TakeFreeCallSlot(handler, iLine, call);
+  *slot = TakeFreeCallSlot(handler, iLine, call, PreparedFor::kNone, besides);
   return *slot < MAX_CALLS;
 }
 
@@ -288,7 +291,7 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
   }
   if (!TakeFreeSlot(kName, iLine, e->primaryOldCall, &P)) return;
   if (role == Role::D1 && e->secondaryOldCall != nullptr &&
-      !TakeFreeSlot(kName, iLine, e->secondaryOldCall, &S)) {
+      !TakeFreeSlot(kName, iLine, e->secondaryOldCall, &S, P)) {
     return;
   }
 
@@ -367,22 +370,22 @@ void C3_OnROSE_invoke_Transferred_Event(const CSTAMsg& message, DWORD dwSwitchID
 
 namespace {
 
-// Slot k joins the conference call: CONFERENCED with the conference call's handle as mode.
+// Slot k joins the conference call: CONFERENCED with the conference call's handle as mode. A
+// slot the event has just taken is announced as a new call in that slot.
 void Conferenced(LINE_STRUCTURE* line, DWORD k) {
   const DWORD conf = static_cast<DWORD>(line->ConfCall);
-  SetCallState(line, LINECALLSTATE_CONFERENCED, reinterpret_cast<DWORD_PTR>(line->htCall[conf]),
-               line->htCall[k]);
+  SetSlotState(line, k, LINECALLSTATE_CONFERENCED,
+               reinterpret_cast<DWORD_PTR>(line->htCall[conf]));
 }
 
-// A new conference call in the lowest free slot; false when none is free.
-bool NewConferenceCall(LPCSTR handler, DWORD iLine, LINE_STRUCTURE* line) {
-  DWORD F = MAX_CALLS;
-  for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (IsSlotFree(line, k)) {
-      F = k;
-      break;
-    }
-  }
+// A new conference call; false when no slot is free for it. The controller's is the slot its
+// conference request prepared, where there is one; otherwise the lowest open slot other than P
+// (and S), which the event may have taken just now and which are still free: a call is never
+// its own conference.
+bool NewConferenceCall(LPCSTR handler, DWORD iLine, LINE_STRUCTURE* line, PreparedFor claim,
+                       DWORD P, DWORD S = MAX_CALLS) {
+  DWORD F = PreparedSlotFor(line, claim);
+  if (F >= MAX_CALLS) F = LowestOpenSlotBesides(line, P, S);
   if (F >= MAX_CALLS) {
     ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
     return false;
@@ -392,7 +395,9 @@ bool NewConferenceCall(LPCSTR handler, DWORD iLine, LINE_STRUCTURE* line) {
     line->ConfCall = -1;
     return false;
   }
-  SetOrigin(line, F, LINECALLORIGIN_CONFERENCE);
+  // Reported even where the request marked the slot's origin beforehand.
+  line->dwOrigin[F] = LINECALLORIGIN_CONFERENCE;
+  CallInfo(line, F, LINECALLINFOSTATE_ORIGIN);
   return true;
 }
 
@@ -434,7 +439,7 @@ bool IsAddedParty(const CSTA3V6::ConferencedEvent& e, const Party& p, bool last,
 void ConferenceController(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::ConferencedEvent& e,
                           DWORD P, DWORD S, LPCSTR handler) {
   if (line->ConfCall == -1) {
-    if (!NewConferenceCall(handler, iLine, line)) return;
+    if (!NewConferenceCall(handler, iLine, line, PreparedFor::kConference, P, S)) return;
     ListLinkage(line, P, e.callLinkageDataList);
     line->aConfMemberCall[0] = static_cast<int>(P);
     Conferenced(line, P);
@@ -477,7 +482,7 @@ void ConferenceMember(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::Conferen
                       DWORD P, LPCSTR handler) {
   DWORD k = 0;
   if (line->ConfCall == -1) {
-    if (!NewConferenceCall(handler, iLine, line)) return;
+    if (!NewConferenceCall(handler, iLine, line, PreparedFor::kNone, P)) return;
     line->aConfMemberCall[0] = static_cast<int>(P);
     k = 1;
     Conferenced(line, P);
@@ -520,9 +525,9 @@ void ConferenceMember(DWORD iLine, LINE_STRUCTURE* line, const CSTA3V6::Conferen
         k = 0;
         for (int member : line->aConfMemberCall) k += member != -1 ? 1 : 0;
       } else {
-        for (DWORD z = 0; z < MAX_CALLS && Z == MAX_CALLS; ++z) {
-          if (IsSlotFree(line, z)) Z = z;
-        }
+        // A new slot for the party: an open one (P and the conference call have their states
+        // by now, and a slot a pending request prepared waits for that request's call).
+        Z = LowestOpenSlot(line);
         if (Z >= MAX_CALLS) {
           ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
           return;
@@ -592,16 +597,18 @@ void C3_OnROSE_invoke_Conferenced_Event(const CSTAMsg& message, DWORD dwSwitchID
   DWORD P = FindUsedCallSlot(iLine, e->primaryOldCall, true);
   DWORD S = MAX_CALLS;
   bool controller = e->secondaryOldCall != nullptr && !silent;
+  // A station that has neither old call controls nothing of this conference: it takes part as a
+  // member, with one new slot for its own call, one for the conference call and one per other
+  // party the event lists.
   if (controller) {
     S = FindUsedCallSlot(iLine, e->secondaryOldCall);
-    if ((P < MAX_CALLS) != (S < MAX_CALLS)) {
+    if (P >= MAX_CALLS || S >= MAX_CALLS) {
       if (P >= MAX_CALLS) P = S;
       S = MAX_CALLS;
       controller = false;
     }
   }
   if (!TakeFreeSlot(kName, iLine, e->primaryOldCall, &P)) return;
-  if (controller && !TakeFreeSlot(kName, iLine, e->secondaryOldCall, &S)) return;
   if (silent) {
     SilentParticipation(line, *e, P);
   } else if (controller) {

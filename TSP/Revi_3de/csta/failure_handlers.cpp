@@ -73,7 +73,7 @@ void OutOfService(DWORD station, LPCSTR traceFormat, LPCSTR eventFormat, DWORD d
 void CleanUpWaitingSlots(LINE_STRUCTURE* line, DWORD station, bool switchKnown,
                          DWORD stationSwitch) {
   for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (line->dwCallState[k] != CALLSTATE_FREE || line->htCall[k] == nullptr) continue;
+    if (!IsSlotPrepared(line, k)) continue;
     if (switchKnown) {
       char dump[DUMP_BUFFER_SIZE];
       Dump_call_slot_entry(dump, station, k);

@@ -243,7 +243,7 @@ void MonitorStartTimedOut(DWORD station) {
 void FreeWaitingSlots(DWORD station, LINE_STRUCTURE* line) {
   const bool known = SwitchKnown(station);
   for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (line->dwCallState[k] != CALLSTATE_FREE || line->htCall[k] == nullptr) continue;
+    if (!IsSlotPrepared(line, k)) continue;
     if (known) {
       char dump[DUMP_BUFFER_SIZE];
       Dump_call_slot_entry(dump, station, k);
@@ -402,7 +402,7 @@ void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
   for (DWORD k = 0; k < MAX_CALLS; ++k) {
     const DWORD state = line->dwCallState[k];
     if (state == CALLSTATE_FREE) {
-      if (line->htCall[k] != nullptr && now - line->dwNewCallTickCount[k] > TimeOutMs()) {
+      if (IsSlotPrepared(line, k) && now - line->dwNewCallTickCount[k] > TimeOutMs()) {
         char dump[DUMP_BUFFER_SIZE];
         Dump_call_slot_entry(dump, iLine, k);
         char text[kFormatMaxChars + 1];

@@ -171,7 +171,7 @@ class HeldSlots {
   explicit HeldSlots(LINE_STRUCTURE* line) : line_(line) {}
   ~HeldSlots() {
     for (DWORD k = 0; k < MAX_CALLS; ++k) {
-      if (held_[k] && IsSlotFree(line_, k) && line_->htCall[k] == nullptr) FreeCallSlot(line_, k);
+      if (held_[k] && IsSlotOpen(line_, k)) FreeCallSlot(line_, k);
     }
   }
   HeldSlots(const HeldSlots&) = delete;
@@ -180,7 +180,7 @@ class HeldSlots {
   // The lowest free slot that no request prepared and no element holds; MAX_CALLS when none.
   DWORD FirstFree() const {
     for (DWORD k = 0; k < MAX_CALLS; ++k) {
-      if (IsSlotFree(line_, k) && line_->htCall[k] == nullptr && !held_[k]) return k;
+      if (IsSlotOpen(line_, k) && !held_[k]) return k;
     }
     return MAX_CALLS;
   }

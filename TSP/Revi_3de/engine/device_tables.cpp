@@ -388,14 +388,21 @@ LONG CheckStationSwitch(LPCSTR name, DWORD iLine, DWORD* dwSwitchID, LONG refusa
   return refusal;
 }
 
+DWORD LowestOpenSlot(const LINE_STRUCTURE* line, DWORD after) {
+  for (DWORD k = after >= MAX_CALLS ? 0 : after + 1; k < MAX_CALLS; ++k) {
+    if (IsSlotOpen(line, k)) return k;
+  }
+  return MAX_CALLS;
+}
+
 void SetCallState(LINE_STRUCTURE* line, DWORD dwCallState, DWORD_PTR dwCallStateMode,
                   HTAPICALL htCall) {
   if (line == nullptr) return;
   EngineLock lock;
   if (htCall == nullptr) {
     if (dwCallState == LINECALLSTATE_IDLE) return;
-    DWORD slot = 0;
-    while (slot < MAX_CALLS && line->dwCallState[slot] != CALLSTATE_FREE) ++slot;
+    // A slot a pending request prepared waits for that request's call: never taken here.
+    const DWORD slot = LowestOpenSlot(line);
     if (slot == MAX_CALLS) {
       const DWORD iLine = FindLineIndex(line);
       if (iLine == MAX_STATIONS) return;

@@ -31,7 +31,20 @@ void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD iPhone);
 // (clearMulapList false); closing a call and the garbage collection clear it.
 void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true);
 
-// Reports a call state. htCall 0 asks for a new call: the first free slot is taken and offered
+// A slot that a pending request prepared for the call it asked for: still free, but holding
+// TAPI's handle of that call, which the call's own events report their states with. No other
+// call may take it.
+inline bool IsSlotPrepared(const LINE_STRUCTURE* line, DWORD iCall) {
+  return line->dwCallState[iCall] == CALLSTATE_FREE && line->htCall[iCall] != nullptr;
+}
+// A free slot that no request prepared: open to a new call of any kind.
+inline bool IsSlotOpen(const LINE_STRUCTURE* line, DWORD iCall) {
+  return line->dwCallState[iCall] == CALLSTATE_FREE && line->htCall[iCall] == nullptr;
+}
+// The lowest open slot above `after` (from 0 when after is MAX_CALLS); MAX_CALLS when none.
+DWORD LowestOpenSlot(const LINE_STRUCTURE* line, DWORD after = MAX_CALLS);
+
+// Reports a call state. htCall 0 asks for a new call: the lowest open slot is taken and offered
 // to TAPI with LINE_NEWCALL (unless the state is IDLE); then the slot of htCall gets the state
 // and mode and LINE_CALLSTATE is sent, unless both are unchanged.
 // The mode travels as LINE_CALLSTATE's second parameter, which for CONFERENCED is TAPI's handle

@@ -205,13 +205,9 @@ void ReportMaxCalls(Frame& frame, DWORD iLine, LINE_STRUCTURE* line) {
                  kEventMaxCalls, text, sizeof line->dwCallState, line->dwCallState);
 }
 
-// The lowest free slot, or MAX_CALLS.
-DWORD LowestFreeSlot(const LINE_STRUCTURE* line) {
-  for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (line->dwCallState[k] == CALLSTATE_FREE) return k;
-  }
-  return MAX_CALLS;
-}
+// The lowest free slot, or MAX_CALLS. A slot that another pending request prepared is not free
+// for this one: that request's call reports its states there.
+DWORD LowestFreeSlot(const LINE_STRUCTURE* line) { return LowestOpenSlot(line); }
 
 // True when a slot other than k is in one of the states.
 bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWORD> states) {
@@ -352,13 +348,8 @@ std::optional<std::string> TargetAddress(const LINECALLPARAMS* params) {
   return platform::WideToAnsi(text);
 }
 
-// The lowest free slot above `after`, or MAX_CALLS.
-DWORD NextFreeSlot(const LINE_STRUCTURE* line, DWORD after) {
-  for (DWORD k = after + 1; k < MAX_CALLS; ++k) {
-    if (line->dwCallState[k] == CALLSTATE_FREE) return k;
-  }
-  return MAX_CALLS;
-}
+// The lowest free slot above `after` that no pending request prepared, or MAX_CALLS.
+DWORD NextFreeSlot(const LINE_STRUCTURE* line, DWORD after) { return LowestOpenSlot(line, after); }
 
 // Steps 2 and 3 of the set-up exports: slot j CONNECTED and confirmed.
 LONG CheckConfirmed(Frame& frame, const LINE_STRUCTURE* line, DWORD iLine, DWORD j) {
@@ -782,7 +773,9 @@ LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
   }
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
-  if (!transfer) PrepareSlot(frame, line, c, htConfCall, lphdConfCall, std::nullopt);
+  // The conference call's slot is marked as such, so that only the Conferenced event of this
+  // request takes it as the new conference call.
+  if (!transfer) PrepareSlot(frame, line, c, htConfCall, lphdConfCall, LINECALLORIGIN_CONFERENCE);
   if (SpeaksPhase3()) {
     SlotCallID held(line, j);
     SlotCallID active(line, k);

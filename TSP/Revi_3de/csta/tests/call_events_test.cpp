@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -842,6 +843,78 @@ TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
   EXPECT_EQ(line->dwCallState[0], LINECALLSTATE_IDLE);
   EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_ONHOLDPENDTRANSFER);
 }
+
+
+// A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
+// call: the event of any other call that reaches the station meanwhile takes a slot of its own
+// and is announced as a new call, and the request's call, when its events come, reports its
+// states with the prepared handle.
+struct PreparedSlotCase {
+  const char* name;
+  DWORD origin;  // as the request's export marks the slot
+  void (*otherHandler)(const CSTAMsg&, DWORD);
+  CSTAMsg (*other)();
+  DWORD otherState;
+  void (*requestedHandler)(const CSTAMsg&, DWORD);  // null: the request's call is not played
+  CSTAMsg (*requested)();
+  DWORD requestedState;
+};
+
+void PrintTo(const PreparedSlotCase& c, std::ostream* out) { *out << c.name; }
+
+class PreparedSlot : public CallEvents, public ::testing::WithParamInterface<PreparedSlotCase> {};
+
+TEST_P(PreparedSlot, IsTakenOnlyByTheRequestsCall) {
+  const PreparedSlotCase& c = GetParam();
+  const HTAPICALL prepared = Prepare(0, c.origin);
+  Deliver(c.otherHandler, c.other());
+  EXPECT_TRUE(IsSlotPrepared(line, 0));
+  EXPECT_EQ(line->htCall[0], prepared);
+  EXPECT_TRUE(States(prepared).empty());
+  ASSERT_EQ(Count(LINE_NEWCALL), 1);
+  ASSERT_FALSE(States().empty());
+  EXPECT_EQ(States().front().first, c.otherState);
+  for (const Msg& m : g_messages) {
+    if (m.msg == LINE_NEWCALL) {
+      EXPECT_NE(m.p1, reinterpret_cast<DWORD_PTR>(&line->htCall[0]));
+    }
+  }
+  if (c.requestedHandler == nullptr) return;
+  Deliver(c.requestedHandler, c.requested());
+  ASSERT_FALSE(States(prepared).empty());
+  EXPECT_EQ(States(prepared).front().first, c.requestedState);
+  EXPECT_EQ(Count(LINE_NEWCALL), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreparedSlot,
+    ::testing::Values(
+        PreparedSlotCase{"AnIncomingCallBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
+                         C3_OnROSE_invoke_Delivered_Event,
+                         [] { return Delivered(7, "100", "300", "100"); },
+                         LINECALLSTATE_OFFERING, C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
+        PreparedSlotCase{"ACallFailingAtTheStationBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
+                         C3_OnROSE_invoke_Failed_Event, [] { return Failed(7, "100", 22); },
+                         LINECALLSTATE_OFFERING, C3_OnROSE_invoke_Originated_Event,
+                         [] { return Originated(4, "100", "200"); },
+                         LINECALLSTATE_PROCEEDING},
+        PreparedSlotCase{"AnOutgoingCallBesideAPickup", LINECALLORIGIN_INBOUND,
+                         C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(7, "100"); }, LINECALLSTATE_DIALTONE,
+                         C3_OnROSE_invoke_Established_Event,
+                         [] { return Established(4, "100", "100", "300", "100"); },
+                         LINECALLSTATE_CONNECTED},
+        PreparedSlotCase{"AnIncomingCallBesideAConsultation", LINECALLORIGIN_UNKNOWN,
+                         C3_OnROSE_invoke_Delivered_Event,
+                         [] { return Delivered(7, "100", "300", "100"); },
+                         LINECALLSTATE_OFFERING, C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
+        PreparedSlotCase{"AnOutgoingCallBesideAConferenceCall", LINECALLORIGIN_CONFERENCE,
+                         C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(7, "100"); }, LINECALLSTATE_DIALTONE,
+                         nullptr, nullptr, 0}),
+    [](const ::testing::TestParamInfo<PreparedSlotCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace revi3de

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -363,7 +364,9 @@ TEST_F(TransferEvents, ATransferWithoutPrimaryCallIsDropped) {
 TEST_F(TransferEvents, TheControllerBuildsTheConferenceCallFromItsTwoCalls) {
   Place(0, 1, LINECALLSTATE_ONHOLD);
   Place(1, 2, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_CONFIRMED);
-  line->htCall[2] = reinterpret_cast<HTAPICALL>(0x7002);  // prepared by the request
+  // Prepared by the request, as the completion of a transfer in conference mode does.
+  line->htCall[2] = reinterpret_cast<HTAPICALL>(0x7002);
+  line->dwOrigin[2] = LINECALLORIGIN_CONFERENCE;
   Deliver(C3_OnROSE_invoke_Conferenced_Event,
           Conferenced({1, "100"}, {2, "100"}, "100", "300",
                       {{9, "100", "100"}, {9, "200", "200"}, {9, "300", "300"}},
@@ -744,6 +747,108 @@ TEST_F(TransferEvents, ASixPartyConferenceAsTheSimulatedSwitchPlaysIt) {
   EXPECT_EQ(CallOf(2), 7);
   EXPECT_EQ(CallOf(1), 7);
 }
+
+
+// A Conferenced event at a station that has none of the old calls it names (the station takes
+// part as a member): its own call, the conference call and each other party the event lists
+// get a slot of their own, each once, and no call is ever reported CONFERENCED into itself. A
+// slot a pending make call prepared stays the make call's. When the station's party leaves, the
+// switch's clearing ends every call of the line.
+struct UnknownOldCallsCase {
+  const char* name;
+  const char* event;
+  bool makeCallPending;
+};
+
+void PrintTo(const UnknownOldCallsCase& c, std::ostream* out) { *out << c.name; }
+
+class ConferenceOfUnknownCalls : public TransferEvents,
+                                 public ::testing::WithParamInterface<UnknownOldCallsCase> {};
+
+TEST_P(ConferenceOfUnknownCalls, GivesEachCallItsOwnSlotAndEndsThemAll) {
+  const UnknownOldCallsCase& c = GetParam();
+  const HTAPICALL made = reinterpret_cast<HTAPICALL>(0x6A00);
+  if (c.makeCallPending) {
+    line->htCall[0] = made;  // as TSPI_lineMakeCall prepares its slot
+    line->dwOrigin[0] = LINECALLORIGIN_OUTBOUND;
+  }
+  Deliver(C3_OnROSE_invoke_Conferenced_Event, Played(c.event));
+
+  // The calls TAPI was told of: one per slot, none of them its own conference call.
+  std::vector<HTAPICALL> announced;
+  for (const Msg& m : g_messages) {
+    if (m.msg == LINE_NEWCALL) announced.push_back(*reinterpret_cast<HTAPICALL*>(m.p2));
+  }
+  ASSERT_EQ(announced.size(), 3u);  // the station's call, the conference call, the party 300
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    for (std::size_t j = i + 1; j < announced.size(); ++j) EXPECT_NE(announced[i], announced[j]);
+    EXPECT_NE(announced[i], made);
+  }
+  ASSERT_TRUE(IsSlotIndex(line->ConfCall));
+  const HTAPICALL conference = line->htCall[line->ConfCall];
+  for (const Msg& m : g_messages) {
+    if (m.msg != LINE_CALLSTATE) continue;
+    if (m.p1 == LINECALLSTATE_CONFERENCED) {
+      EXPECT_NE(m.htCall, conference);
+      EXPECT_EQ(reinterpret_cast<HTAPICALL>(m.p2), conference);
+    }
+    EXPECT_NE(m.htCall, made);
+  }
+  int members = 0;
+  for (int member : line->aConfMemberCall) {
+    if (!IsSlotIndex(member)) continue;
+    ++members;
+    EXPECT_NE(member, line->ConfCall);
+    EXPECT_EQ(line->dwCallState[member], LINECALLSTATE_CONFERENCED) << member;
+  }
+  EXPECT_EQ(members, 2);
+  EXPECT_EQ(line->dwCallState[line->ConfCall], LINECALLSTATE_CONNECTED);
+  if (c.makeCallPending) {
+    EXPECT_TRUE(IsSlotPrepared(line, 0));
+    EXPECT_EQ(line->htCall[0], made);
+  }
+  ExpectEveryCallMessageNamesACall();
+
+  // The station's party leaves the conference: each of its calls ends IDLE.
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event,
+          Played("connectionCleared call=0007 device=100"));
+  for (HTAPICALL call : announced) {
+    HTAPICALL last = nullptr;
+    DWORD lastState = 0;
+    for (const Msg& m : g_messages) {
+      if (m.msg == LINE_CALLSTATE && m.htCall == call) {
+        last = call;
+        lastState = static_cast<DWORD>(m.p1);
+      }
+    }
+    EXPECT_EQ(last, call);
+    EXPECT_EQ(lastState, LINECALLSTATE_IDLE) << call;
+  }
+  if (c.makeCallPending) {
+    EXPECT_TRUE(IsSlotPrepared(line, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConferenceOfUnknownCalls,
+    ::testing::Values(
+        UnknownOldCallsCase{"BothOldCallsUnknown",
+                            "conferenced call=0001 secondary=0002 device=200 to=100 "
+                            "newcall=0007 parties=200,100,300",
+                            false},
+        UnknownOldCallsCase{"PrimaryOldCallUnknown",
+                            "conferenced call=0001 device=200 to=100 newcall=0007 "
+                            "parties=200,100,300",
+                            false},
+        UnknownOldCallsCase{"BothUnknownWhileAMakeCallWaits",
+                            "conferenced call=0001 secondary=0002 device=200 to=100 "
+                            "newcall=0007 parties=200,100,300",
+                            true},
+        UnknownOldCallsCase{"PrimaryUnknownWhileAMakeCallWaits",
+                            "conferenced call=0001 device=200 to=100 newcall=0007 "
+                            "parties=200,100,300",
+                            true}),
+    [](const ::testing::TestParamInfo<UnknownOldCallsCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace revi3de

@@ -361,5 +361,69 @@ TEST_F(TransferConferenceTest, RemoveFromConferenceClearsTheMembersOwnConnection
             LINEERR_INVALCALLSTATE);
 }
 
+
+// A slot that an earlier request prepared for its call (TAPI's handle, no state yet) is not free
+// for the next request: each export that prepares slots takes others, and the earlier request
+// keeps its handle.
+TEST_F(TransferConferenceTest, ARequestNeverPreparesASlotAnEarlierRequestPrepared) {
+  enum class Export { kMakeCall, kPickup, kSetupTransfer, kSetupConference, kCompleteConference };
+  const struct Case {
+    const char* name;
+    Export request;
+    std::vector<DWORD> slots;  // the slots its handles must name
+  } cases[] = {
+      {"MakeCall", Export::kMakeCall, {2}},
+      {"Pickup", Export::kPickup, {2}},
+      {"SetupTransfer", Export::kSetupTransfer, {2}},
+      {"SetupConference", Export::kSetupConference, {2, 3}},
+      {"CompleteTransferAsConference", Export::kCompleteConference, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWholeInvokeIDtable();
+    for (DWORD k = 0; k < 8; ++k) FreeCallSlot(line_, k);
+    line_->ActiveCall = line_->ConsultCall = line_->ConfCall = -1;
+    for (int& m : line_->aConfMemberCall) m = -1;
+    line_->htCall[0] = Ht(90);  // a make call still waiting for its result
+    line_->dwOrigin[0] = LINECALLORIGIN_OUTBOUND;
+    const HDRVLINE hdLine = reinterpret_cast<HDRVLINE>(line_);
+    HDRVCALL first = nullptr;
+    HDRVCALL second = nullptr;
+    LONG result = 0;
+    switch (c.request) {
+      case Export::kMakeCall:
+        Call(1, LINECALLSTATE_ONHOLD);
+        result = TSPI_lineMakeCall(7, hdLine, Ht(50), &first, u"22", 0, nullptr);
+        break;
+      case Export::kPickup:
+        Call(1, LINECALLSTATE_ONHOLD);
+        result = TSPI_linePickup(7, hdLine, 0, Ht(50), &first, u"22", nullptr);
+        break;
+      case Export::kSetupTransfer:
+        result = TSPI_lineSetupTransfer(7, Active(1), Ht(50), &first, nullptr);
+        break;
+      case Export::kSetupConference:
+        result = TSPI_lineSetupConference(7, Active(1), nullptr, Ht(50), &first, Ht(51), &second,
+                                          3, nullptr);
+        break;
+      case Export::kCompleteConference: {
+        const HDRVCALL held = Call(1, LINECALLSTATE_ONHOLDPENDTRANSFER, 0x41);
+        line_->ConsultCall = 1;
+        result = TSPI_lineCompleteTransfer(7, held, Active(3, 0x42), Ht(50), &first,
+                                           LINETRANSFERMODE_CONFERENCE);
+        break;
+      }
+    }
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(first, CallHandleOf(line_, c.slots[0]));
+    if (c.slots.size() > 1) {
+      EXPECT_EQ(second, CallHandleOf(line_, c.slots[1]));
+    }
+    EXPECT_EQ(line_->htCall[0], Ht(90));
+    EXPECT_EQ(line_->dwCallState[0], CALLSTATE_FREE);
+    EXPECT_EQ(line_->dwOrigin[0], LINECALLORIGIN_OUTBOUND);
+  }
+}
+
 }  // namespace
 }  // namespace revi3de::testing
