@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QTest>
-
 #include "RodoUI/conversions.h"
 #include "RodoUI/dlg_add_node.h"
 #include "RodoUI/dlg_change_pwd.h"
@@ -133,20 +130,6 @@ class Receiver : public QObject {
   }
 };
 
-// The user types into the field that has the focus, Tab between the fields (Tab selects a
-// field's preset, which the typing replaces), Enter at the end.
-void TypeWithTabs(QWidget* dialog, const std::vector<QString>& fields) {
-  dialog->show();
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
-    QTest::keyClicks(static_cast<QWidget*>(nullptr), fields[i]);
-  }
-  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
-  DeliverPostedEvents();
-}
-
 TEST_F(AppletTest, AnEntryTypedWithTabBetweenTheFieldsIsTheEntryPosted) {
   Receiver receiver;
   using Make = std::function<std::unique_ptr<QWidget>()>;
@@ -168,7 +151,7 @@ TEST_F(AppletTest, AnEntryTypedWithTabBetweenTheFieldsIsTheEntryPosted) {
     SCOPED_TRACE(c.dialog);
     receiver.received.clear();
     std::unique_ptr<QWidget> dialog = c.make();
-    TypeWithTabs(dialog.get(), c.typed);
+    ASSERT_TRUE(zudazad::testing::TypeEntry(dialog.get(), c.typed));
     EXPECT_EQ(receiver.received, std::vector<std::string>{c.posted});
   }
 }

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
+#include <QTest>
 #include <QTabBar>
 #include <QWidget>
 
@@ -70,6 +71,32 @@ void TypeText(QWidget* widget, const QString& text) {
     if (c.isLetter()) key = c.toUpper().unicode();
     PressKey(widget, key, Qt::NoModifier, QString(c));
   }
+}
+
+bool ClickButton(QWidget* window, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(ui::FindControl(window, id));
+  if (button == nullptr) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  DeliverPostedEvents();
+  return true;
+}
+
+bool TypeEntry(QWidget* dialog, const std::vector<QString>& fields) {
+  dialog->show();
+  dialog->activateWindow();
+  // The application's own active window: a dialog counts as active already while its parent
+  // window is.
+  if (!QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog->window(); }))
+    return false;
+  // The keys go where the application sends them: to the control that has the focus.
+  QWidget* const focused = nullptr;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) QTest::keyClick(focused, Qt::Key_Tab);
+    QTest::keyClicks(focused, fields[i]);
+  }
+  QTest::keyClick(focused, Qt::Key_Return);
+  DeliverPostedEvents();
+  return true;
 }
 
 void ShowAtItsSize(QWidget* window) {

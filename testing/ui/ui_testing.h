@@ -82,6 +82,12 @@ void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifie
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void TypeText(QWidget* widget, const QString& text);
+// The user's click on the button with that control id in a window; false when there is none.
+bool ClickButton(QWidget* window, int id);
+// The user types an entry into a dialog as its first field has the focus: each text into the
+// control that has the focus, Tab between them (Tab selects a field's preset, which the typing
+// replaces), Return at the end. False when the dialog did not become the active window.
+bool TypeEntry(QWidget* dialog, const std::vector<QString>& fields);
 // Gives the window the size it takes by itself (as its pictures are drawn: its layout's size,
 // at most two thirds of the screen), shows it and lays it out.
 void ShowAtItsSize(QWidget* window);

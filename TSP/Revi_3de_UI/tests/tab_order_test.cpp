@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QTest>
-
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
+#include "TSP/Revi_3de_UI/gen_funcs.h"
+#include "TSP/Revi_3de_UI/line_page.h"
 #include "TSP/Revi_3de_UI/node_ids_page.h"
 #include "TSP/Revi_3de_UI/ui_messages.h"
 #include "TSP/Revi_3de_UI/ui_strings.h"
@@ -135,6 +134,61 @@ TEST_F(SingleDialogTabsTest, TabGoesThroughTheSingleDialogInTheOrderOfItsControl
   ShowAtItsSize(&dialog);
   EXPECT_EQ(TabStops(&dialog), (Stops{"1078", "1079", "1097", "1098", "1004", "1087", "2061", "1",
                                       "1103", "1099", "1100", "1104", "2072", "2"}));
+}
+
+// Takes what an entry dialog posts and writes it down as text.
+class Receiver : public QObject {
+ public:
+  std::vector<std::string> received;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != ui::CPostedMessage::EventType()) return QObject::event(e);
+    auto& m = static_cast<ui::CPostedMessage&>(*e);
+    if (m.message() == WM_ADDNODE) {
+      const auto* node = reinterpret_cast<const revi3de::CNodeIDInfo*>(m.wParam());
+      received.push_back(std::to_string(node->nVNodeID) + "|" +
+                         CGenFuncs::IpToString(node->dwIPAddress) + "|" +
+                         std::to_string(node->dwIPPort));
+    } else if (m.message() == WM_ADDLINE) {
+      const auto* station = reinterpret_cast<const revi3de::CStation*>(m.wParam());
+      received.push_back(station->StationID + "|" + station->StationName);
+    }
+    return true;  // the record goes with the message
+  }
+};
+
+TEST_F(DatabasePagesTest, AnEntryTypedWithTabBetweenTheFieldsIsTheEntryPosted) {
+  Receiver receiver;
+  using Make = std::function<std::unique_ptr<QWidget>()>;
+  const struct {
+    const char* dialog;
+    Make make;
+    std::vector<QString> typed;
+    std::string posted;
+  } cases[] = {
+      {"Insert node",
+       [&] {
+         auto dialog = std::make_unique<CDlgIDs>();
+         dialog->SetTarget(&receiver);
+         return std::unique_ptr<QWidget>(std::move(dialog));
+       },
+       {"12", "10.0.0.9", "7012"}, "12|10.0.0.9|7012"},
+      {"Insert line",
+       [&] {
+         auto dialog = std::make_unique<CDlgLines>();
+         dialog->SetTarget(&receiver);
+         return std::unique_ptr<QWidget>(std::move(dialog));
+       },
+       {"300", "Pforte"}, "300|Pforte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    receiver.received.clear();
+    std::unique_ptr<QWidget> dialog = c.make();
+    ASSERT_TRUE(zudazad::testing::TypeEntry(dialog.get(), c.typed));
+    EXPECT_EQ(receiver.received, std::vector<std::string>{c.posted});
+  }
 }
 
 }  // namespace
