@@ -25,15 +25,16 @@ CDlgAddNode::CDlgAddNode(int systemType, int listenerPort, QObject* receiver, QW
     : CDialog(parent),
       m_nNodePort(systemType == 10 ? 8800 : 7001),
       m_nListenerPort(listenerPort),
-      m_id(new QLineEdit(this)),
-      m_address(new ui::CIPAddressCtrl(this)),
       m_pReceiver(receiver) {
   ui::SetWindowModule(this, RodoModule());
   setWindowTitle(ui::Tr("Node hinzufügen", "Insert node"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
+  // Made in the order they stand in, which is the order Tab goes through them.
+  m_id = new QLineEdit(this);
   auto* name = new QLineEdit(this);
+  m_address = new ui::CIPAddressCtrl(this);
   auto* nodePort = new QLineEdit(this);
   auto* rodoPort = new QLineEdit(this);
   ui::SetControlId(m_id, IDC_NODE_ID);

@@ -41,8 +41,8 @@ class CDlgAddNode : public ui::CDialog {
   void OnCommand(int id) override;
 
  private:
-  QLineEdit* m_id;
-  ui::CIPAddressCtrl* m_address;
+  QLineEdit* m_id = nullptr;
+  ui::CIPAddressCtrl* m_address = nullptr;
   QObject* m_pReceiver;
 };
 

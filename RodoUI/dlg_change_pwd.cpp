@@ -32,8 +32,7 @@ namespace rodo_ui {
 CDlgChangePwd::CDlgChangePwd(QWidget* parent)
     : CDialog(parent),
       m_password(new KeepTextEdit(this)),
-      m_confirmation(new KeepTextEdit(this)),
-      m_user(new KeepTextEdit(this)) {
+      m_confirmation(new KeepTextEdit(this)) {
   ui::SetWindowModule(this, rodo_ui::RodoModule());
   setWindowTitle(ui::Tr("CSTA3 -Kennwort und -Benutzer ändern", "Change CSTA3 password and user"));
   auto* layout = new QVBoxLayout(this);
@@ -42,7 +41,6 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent)
   m_confirmation->setEchoMode(QLineEdit::Password);
   ui::SetControlId(m_password, IDC_PASSWORD);
   ui::SetControlId(m_confirmation, IDC_CONFIRMATION);
-  ui::SetControlId(m_user, IDC_USER);
   form->addRow(new QLabel(ui::Tr("Neues CSTA3-Kennwort:", "New CSTA3 password:"), this), m_password);
   form->addRow(new QLabel(ui::Tr("Kennwortbestätigung:", "Password confirmation:"), this),
                m_confirmation);
@@ -52,10 +50,12 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent)
   buttons->addWidget(AddButton(IDCANCEL, ui::Tr("Abbrechen", "Cancel")));
   layout->addLayout(form);
   layout->addLayout(buttons);
+  // The user field stands below the buttons and comes after them in the Tab order.
+  m_user = new KeepTextEdit(this);
+  ui::SetControlId(m_user, IDC_USER);
   auto* userForm = new QFormLayout;
   userForm->addRow(new QLabel(ui::Tr("CSTA3-Benutzer:", "CSTA3 User:"), this), m_user);
   layout->addLayout(userForm);
-  setTabOrder(m_password, m_confirmation);
 }
 
 void CDlgChangePwd::DoDataExchange(ui::CDataExchange* pDX) {

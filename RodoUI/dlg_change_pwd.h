@@ -30,7 +30,7 @@ class CDlgChangePwd : public ui::CDialog {
  private:
   QLineEdit* m_password;
   QLineEdit* m_confirmation;
-  QLineEdit* m_user;
+  QLineEdit* m_user = nullptr;
 };
 
 }  // namespace rodo_ui

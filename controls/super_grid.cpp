@@ -58,11 +58,12 @@ void CSuperGridCtrl::SetItemText(int row, int column, const CString& text) {
   ListRow& r = m_rows[static_cast<size_t>(row)];
   if (column == 0) {
     r.text = text;
-    return;
+  } else {
+    const size_t i = static_cast<size_t>(column - 1);
+    if (r.subItems.size() <= i) r.subItems.resize(i + 1);
+    r.subItems[i] = text;
   }
-  const size_t i = static_cast<size_t>(column - 1);
-  if (r.subItems.size() <= i) r.subItems.resize(i + 1);
-  r.subItems[i] = text;
+  RedrawRow(row);
 }
 
 bool CSuperGridCtrl::IsSelected(int row) const {
@@ -70,7 +71,10 @@ bool CSuperGridCtrl::IsSelected(int row) const {
 }
 
 void CSuperGridCtrl::SetItemSelected(int row, bool selected) {
-  if (row >= 0 && row < GetItemCount()) m_rows[static_cast<size_t>(row)].selected = selected;
+  if (row < 0 || row >= GetItemCount() || m_rows[static_cast<size_t>(row)].selected == selected)
+    return;
+  m_rows[static_cast<size_t>(row)].selected = selected;
+  RedrawRow(row);
 }
 
 void CSuperGridCtrl::SetItemFocused(int row) {
@@ -107,11 +111,15 @@ int CSuperGridCtrl::InsertListRow(int row, CTreeItem* item, int indent) {
     for (int i = 0; i < n; ++i) r.subItems.push_back(item->m_lpNodeInfo->GetSubItemText(i));
   }
   m_rows.insert(m_rows.begin() + row, std::move(r));
+  // The rows from here down move and the scroll range grows.
+  Repaint();
   return row;
 }
 
 void CSuperGridCtrl::DeleteListRow(int row) {
-  if (row >= 0 && row < GetItemCount()) m_rows.erase(m_rows.begin() + row);
+  if (row < 0 || row >= GetItemCount()) return;
+  m_rows.erase(m_rows.begin() + row);
+  Repaint();
 }
 
 // --- geometry -------------------------------------------------------------------------------
@@ -232,6 +240,8 @@ CSuperGridCtrl::CTreeItem* CSuperGridCtrl::InsertCopyBelow(CTreeItem* parent, CI
     RenumberRows();
   } else {
     parent->m_bHideChildren = 1;
+    // The parent's row shows its fold box.
+    RedrawRow(FindRowIndex(parent));
   }
   return item;
 }
@@ -361,6 +371,10 @@ void CSuperGridCtrl::Redraw(bool on) {
 
 void CSuperGridCtrl::Repaint() {
   if (m_pWnd != nullptr) m_pWnd->Invalidate();
+}
+
+void CSuperGridCtrl::RedrawRow(int row) {
+  if (m_pWnd != nullptr && row >= 0 && row < GetItemCount()) m_pWnd->RedrawRow(row);
 }
 
 void CSuperGridCtrl::ToggleFold(CTreeItem* item, int row) {

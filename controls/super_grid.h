@@ -253,7 +253,9 @@ class CSuperGridCtrl {
   void ToggleFold(CTreeItem* item, int row);
   void CancelDrag();
   void Redraw(bool on);
+  // The window draws the rows anew: all of them, or one.
   void Repaint();
+  void RedrawRow(int row);
 
   std::list<CTreeItem*> m_roots;
   std::vector<ListRow> m_rows;

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QImage>
 #include <QMouseEvent>
+
+#include <functional>
 
 #include "testing/screens/control_screens.h"
 #include "testing/ui/ui_testing.h"
@@ -154,6 +157,64 @@ TEST_F(GridWidgetTest, ARepaintDrawsOnlyTheVisibleRows) {
   const int visible = grid->VisibleRowCount();
   EXPECT_GT(page->window->RowsDrawn(), 0);
   EXPECT_LE(page->window->RowsDrawn(), visible + 1);
+}
+
+// Every change of the rows shows on screen at once, with no other input: what the screen shows
+// of the grid after the change has changed, and it is what a full repaint draws.
+TEST(GridWindow, EveryChangeOfTheRowsShowsAtOnce) {
+  const auto labelled = [](const char* label) {
+    auto* info = new CItemInfo(nullptr);
+    info->SetLabelText(label);
+    info->AppendSubItemText("999");
+    return info;
+  };
+  using Change = std::function<void(CDemoGrid&)>;
+  const Change nothing = [](CDemoGrid&) {};
+  const Change fold = [](CDemoGrid& g) { g.FoldRow(g.TreeItemAt(2)); };
+  const struct {
+    const char* change;
+    Change before;  // the state the change starts from, shown first
+    Change make;
+  } changes[] = {
+      {"a row added at the end", nothing, [&](CDemoGrid& g) { g.AddRootRow(labelled("Neu")); }},
+      {"a row inserted below another", nothing,
+       [&](CDemoGrid& g) { g.InsertCopyBelow(g.TreeItemAt(1), labelled("Neu"), TRUE); }},
+      {"a row given a folded row below it", nothing,
+       [&](CDemoGrid& g) { g.InsertCopyBelow(g.TreeItemAt(5), labelled("Neu"), FALSE); }},
+      {"a row removed", nothing, [](CDemoGrid& g) { g.RemoveRow(g.TreeItemAt(6), 6); }},
+      {"every row removed", nothing, [](CDemoGrid& g) { g.RemoveAllRows(); }},
+      {"a label changed", nothing, [](CDemoGrid& g) { g.SetItemText(1, 0, "Pforte"); }},
+      {"a cell's text changed", nothing, [](CDemoGrid& g) { g.SetItemText(1, kColNumber, "201"); }},
+      {"a row folded", nothing, fold},
+      {"a row unfolded", fold, [](CDemoGrid& g) { g.UnfoldRow(g.TreeItemAt(2), 2); }},
+      {"every row below a row unfolded", fold,
+       [](CDemoGrid& g) {
+         int last = 2;
+         g.UnfoldAll(g.TreeItemAt(2), last);
+       }},
+      {"the rows sorted", nothing,
+       [](CDemoGrid& g) {
+         g.SortItems([](CSuperGridCtrl::CTreeItem* a, CSuperGridCtrl::CTreeItem* b) {
+           return b->m_lpNodeInfo->GetLabelText().compare(a->m_lpNodeInfo->GetLabelText());
+         });
+       }},
+      {"a row selected", nothing, [](CDemoGrid& g) { g.SetItemSelected(1, true); }},
+      {"a row deselected", [](CDemoGrid& g) { g.SetItemSelected(1, true); },
+       [](CDemoGrid& g) { g.SetItemSelected(1, false); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    std::unique_ptr<CDemoSheet> sheet = MakeDemoSheet();
+    CSuperGridWnd* window = sheet->gridPage.window;
+    c.before(sheet->gridPage.grid);
+    const QImage before = GridRepainted(window);
+    ASSERT_FALSE(before.isNull());
+    c.make(sheet->gridPage.grid);
+    DeliverPostedEvents();
+    const QImage after = GridOnScreen(window);
+    EXPECT_TRUE(after != before) << "nothing changed on screen";
+    EXPECT_TRUE(after == GridRepainted(window)) << "the screen is not what the grid holds";
+  }
 }
 
 TEST(GridWindow, AGridWithoutASmallImageListPaintsNoRows) {

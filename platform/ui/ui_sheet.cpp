@@ -109,6 +109,7 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int star
   layout->addWidget(m_tabs);
   layout->addWidget(m_stack, 1);
   auto* buttons = new QHBoxLayout;
+  m_buttonRow = buttons;
   buttons->addStretch(1);
   buttons->addWidget(AddButton(IDOK, QStringLiteral("OK"), true));
   buttons->addWidget(AddButton(IDCANCEL, Tr("Abbrechen", "Cancel")));
@@ -213,9 +214,26 @@ void CPropertySheet::ShowPage(int i) {
   if (i < 0 || i >= GetPageCount() || i == m_shown) return;
   CPropertyPage* page = m_pages[static_cast<size_t>(i)];
   page->Create();
+  OrderTabStops();
   m_shown = i;
   m_stack->setCurrentWidget(page);
   page->OnSetActive();
+}
+
+void CPropertySheet::showEvent(QShowEvent* event) {
+  CDialog::showEvent(event);
+  // The sheet's own start-up may have added buttons.
+  OrderTabStops();
+}
+
+void CPropertySheet::OrderTabStops() {
+  for (int i = 0; i < m_buttonRow->count(); ++i) {
+    QWidget* button = m_buttonRow->itemAt(i)->widget();
+    if (button == nullptr || button->focusPolicy() == Qt::NoFocus) continue;
+    QWidget* last = previousInFocusChain();
+    while (last != this && last->focusPolicy() == Qt::NoFocus) last = last->previousInFocusChain();
+    if (last != this && last != button) QWidget::setTabOrder(last, button);
+  }
 }
 
 }  // namespace ui

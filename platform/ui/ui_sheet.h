@@ -10,6 +10,7 @@
 
 #include "platform/ui/ui_dialog.h"
 
+class QBoxLayout;
 class QStackedWidget;
 class QPushButton;
 
@@ -142,15 +143,20 @@ class CPropertySheet : public CDialog {
   void OnOK() override;
   void OnCancel() override;
   void OnCommand(int id) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowPage(int i);
+  // Tab goes from the tab strip through the page on display to the buttons below it, from left
+  // to right: the buttons, made before the pages' controls, are put after them.
+  void OrderTabStops();
   friend class CPropertyPage;
   void PageGone(CPropertyPage* page);
 
   std::vector<CPropertyPage*> m_pages;
   CTabCtrl* m_tabs;
   QStackedWidget* m_stack;
+  QBoxLayout* m_buttonRow;
   QPushButton* m_apply;
   int m_startPage;
   int m_shown = -1;

@@ -169,4 +169,26 @@ std::unique_ptr<CDlgEnterIP> MakeEnterIP() {
   return dialog;
 }
 
+QImage GridOnScreen(CSuperGridWnd* window) {
+  QWidget* client = window->Client();
+  QWidget* top = client->window();
+  return OnScreen(top, QRect(client->mapTo(top, QPoint(0, 0)), client->size()));
+}
+
+QImage GridRepainted(CSuperGridWnd* window) {
+  window->Client()->repaint();
+  return GridOnScreen(window);
+}
+
+bool ShowsRow(const QImage& client, const CSuperGridCtrl& grid, int row) {
+  const RECT r = grid.GetItemRect(row);
+  const QRect rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top) & client.rect();
+  if (rect.isEmpty()) return false;
+  const QRgb first = client.pixel(rect.topLeft());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (client.pixel(x, y) != first) return true;
+  return false;
+}
+
 }  // namespace zudazad::testing

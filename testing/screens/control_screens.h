@@ -3,6 +3,8 @@
 // combo box and a greyed tab, and the address dialog. The screens program draws them and the
 // widget tests drive them.
 #include <memory>
+
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -77,5 +79,12 @@ std::unique_ptr<CDlgEnterIP> MakeEnterIP();
 
 // The centre of a grid cell in the grid window's client.
 QPoint CellCentre(const CSuperGridCtrl& grid, int row, int column);
+
+// What the screen shows of a grid window's rows (its client), as its last paint left it.
+QImage GridOnScreen(CSuperGridWnd* window);
+// The grid window's client as a full repaint draws it now.
+QImage GridRepainted(CSuperGridWnd* window);
+// Whether a picture of the client shows a row: its rectangle holds more than one colour.
+bool ShowsRow(const QImage& client, const CSuperGridCtrl& grid, int row);
 
 }  // namespace zudazad::testing

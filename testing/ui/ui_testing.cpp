@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QRect>
+#include <QScreen>
+#include <QTest>
+#include <QTabBar>
 #include <QWidget>
 
 #include "platform/state_root.h"
@@ -70,6 +73,32 @@ void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
+bool ClickButton(QWidget* window, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(ui::FindControl(window, id));
+  if (button == nullptr) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  DeliverPostedEvents();
+  return true;
+}
+
+bool TypeEntry(QWidget* dialog, const std::vector<QString>& fields) {
+  dialog->show();
+  dialog->activateWindow();
+  // The application's own active window: a dialog counts as active already while its parent
+  // window is.
+  if (!QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog->window(); }))
+    return false;
+  // The keys go where the application sends them: to the control that has the focus.
+  QWidget* const focused = nullptr;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) QTest::keyClick(focused, Qt::Key_Tab);
+    QTest::keyClicks(focused, fields[i]);
+  }
+  QTest::keyClick(focused, Qt::Key_Return);
+  DeliverPostedEvents();
+  return true;
+}
+
 void ShowAtItsSize(QWidget* window) {
   window->adjustSize();
   window->show();
@@ -120,6 +149,39 @@ bool InstallHelpPages() {
     }
   }
   return true;
+}
+
+std::vector<std::string> TabStops(QWidget* window) {
+  std::vector<std::string> stops;
+  // The control a stop belongs to: itself when it has an id, else the nearest parent with an
+  // id that is a control (takes the focus or hands it on), not a group around controls.
+  const auto nameOf = [window](QWidget* stop) -> std::string {
+    if (qobject_cast<QTabBar*>(stop) != nullptr) return "tabs";
+    for (QWidget* w = stop; w != nullptr && w != window; w = w->parentWidget()) {
+      const bool control = w == stop || w->focusProxy() != nullptr || w->focusPolicy() != Qt::NoFocus;
+      if (control && ui::ControlId(w) >= 0) return std::to_string(ui::ControlId(w));
+    }
+    return std::string("? ") + stop->metaObject()->className();
+  };
+  for (QWidget* w = window->nextInFocusChain(); w != nullptr && w != window;
+       w = w->nextInFocusChain()) {
+    // The widgets Tab moves to, as the application picks them.
+    if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() != nullptr ||
+        w->window() != window || !w->isVisibleTo(window)) {
+      continue;
+    }
+    std::string name = nameOf(w);
+    if (stops.empty() || stops.back() != name) stops.push_back(std::move(name));
+  }
+  return stops;
+}
+
+QImage OnScreen(QWidget* window, const QRect& rect) {
+  const QRect area = rect.isEmpty() ? QRect(QPoint(0, 0), window->size()) : rect;
+  QScreen* screen = window->screen();
+  if (screen == nullptr) return QImage();
+  return screen->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+      .toImage();
 }
 
 bool SavePng(QWidget* window, const std::string& path) {

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "platform/ui/ui_app.h"
@@ -80,6 +82,12 @@ void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifie
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void TypeText(QWidget* widget, const QString& text);
+// The user's click on the button with that control id in a window; false when there is none.
+bool ClickButton(QWidget* window, int id);
+// The user types an entry into a dialog as its first field has the focus: each text into the
+// control that has the focus, Tab between them (Tab selects a field's preset, which the typing
+// replaces), Return at the end. False when the dialog did not become the active window.
+bool TypeEntry(QWidget* dialog, const std::vector<QString>& fields);
 // Gives the window the size it takes by itself (as its pictures are drawn: its layout's size,
 // at most two thirds of the screen), shows it and lays it out.
 void ShowAtItsSize(QWidget* window);
@@ -88,6 +96,17 @@ void ShowAtItsSize(QWidget* window);
 // (wider or, for wrapped texts, taller than it), each as its control id (or "-"), its text and
 // both sizes; empty when every one fits.
 std::vector<std::string> CutTexts(QWidget* window);
+// The stops that Tab visits in a window, in the order it visits them: along the window's focus
+// chain from its first control, every control that takes the focus by Tab and is shown in the
+// window (disabled ones too: they are stops once enabled). Each is named by its control id (the
+// inner parts of a control, such as the fields of an address control, are that control), a
+// sheet's tab strip "tabs", a stop without an id "?" and its class; a control that Tab reaches
+// again after another is listed again.
+std::vector<std::string> TabStops(QWidget* window);
+// What the screen shows of a window: the platform's picture of it, as its last paint left it
+// (a grab of the widget would paint it anew); rect in the window's coordinates, the whole
+// window when empty.
+QImage OnScreen(QWidget* window, const QRect& rect = QRect());
 // Lays the window out, draws it offscreen and writes it as PNG; false when writing failed.
 bool SavePng(QWidget* window, const std::string& path);
 
