@@ -99,6 +99,37 @@ TEST(DlgEnterIP, AnOctetAbove255ShowsAs255AsItIsTypedAndIsStoredAsShown) {
   EXPECT_EQ(dialog->Address()->Field(0)->text().toStdString(), "255");
 }
 
+// The address control is one Tab stop, as the system's control is: Tab enters it at its first
+// field, and Tab or Shift+Tab from any of its fields leaves it.
+TEST(DlgEnterIP, TheAddressIsOneTabStop) {
+  auto dialog = MakeEnterIP();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  ui::CIPAddressCtrl* address = dialog->Address();
+  const auto inAddress = [address] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && address->isAncestorOf(focus);
+  };
+  ASSERT_EQ(QApplication::focusWidget(), address->Field(0));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* after = QApplication::focusWidget();
+  ASSERT_FALSE(inAddress());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), address->Field(0));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_FALSE(inAddress());
+  for (int field = 1; field < 4; ++field) {
+    SCOPED_TRACE(field);
+    address->Field(field)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    address->Field(field)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+  }
+}
+
 // The grid's address editor, typed key by key: 300 shows as 255 as it is typed, and the grid
 // stores what the editor shows.
 TEST(GridAddressEditor, AnOctetAbove255ShowsAs255AsItIsTypedAndIsStoredAsShown) {

@@ -115,13 +115,24 @@ class COctetValidator : public QValidator {
   }
 };
 
-// A field of the address control: a "." or a full field moves on to the next one.
+// A field of the address control: a "." or a full field moves on to the next one. The control
+// is one Tab stop, as the system's address control is: Tab enters it at its first field, and Tab
+// or Shift+Tab from any field leaves it.
 class CAddressField : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
   QLineEdit* next = nullptr;
+  CAddressField* first = nullptr;
 
  protected:
+  bool focusNextPrevChild(bool forward) override {
+    if (!forward && first != nullptr && first != this) {
+      first->setFocus(Qt::BacktabFocusReason);
+      return first->focusNextPrevChild(false);
+    }
+    return QLineEdit::focusNextPrevChild(forward);
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if (event->text() == "." && next != nullptr) {
       if (!text().isEmpty()) next->setFocus();
@@ -139,6 +150,7 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget((EnsureApplication(), 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   CAddressField* previous = nullptr;
+  CAddressField* firstField = nullptr;
   for (size_t i = 0; i < m_fields.size(); ++i) {
     auto* field = new CAddressField(this);
     field->setValidator(new COctetValidator(field));
@@ -146,11 +158,15 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget((EnsureApplication(), 
     field->setAlignment(Qt::AlignCenter);
     field->setFixedWidth(field->fontMetrics().horizontalAdvance("0000") + 8);
     if (previous != nullptr) {
+      // Reached by a click, a "." or a full field before it, never by Tab.
+      field->setFocusPolicy(Qt::ClickFocus);
+      field->first = firstField;
       previous->next = field;
       layout->addWidget(new QLabel(".", this));
     }
     layout->addWidget(field);
     m_fields[i] = field;
+    if (firstField == nullptr) firstField = field;
     previous = field;
   }
   layout->addStretch(1);
