@@ -27,7 +27,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 std::string Definition(const std::string& path, const std::string& table) {
   CDatabase db;
-  db.OpenEx(("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + path + ";").c_str());
+  db.OpenEx(("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + odbc::ConnectValue(path) + ";").c_str());
   const dexmig::TableDef def = dexmig::ReadTableDef(db, table);
   std::string text = dexmig::CreateTableSql(def);
   for (const std::string& sql : dexmig::CreateIndexSql(def)) text += ";\n" + sql;
