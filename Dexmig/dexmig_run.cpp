@@ -170,8 +170,8 @@ void Run::Connect(CDatabase& db, const std::string& path) {
     throw CDBException(f.number, f.description);
   }
   // A failed connection names the file itself.
-  const std::string connect = std::string("Driver={") + odbc::kAccessDriver +
-                              "};DBQ=" + odbc::ConnectValue(path) + ";";
+  const std::string connect =
+      std::string("Driver={") + odbc::kAccessDriver + "};DBQ=" + odbc::ConnectValue(path) + ";";
   db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
 }
 

@@ -330,8 +330,8 @@ TEST_F(DexmigWindows, ProgramWithoutADisplayRunsUnattendedAndPutsItsBoxesOnStand
   ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X97")) << "display :97 has a server";
   // xcb fails to start without a display, or with one that no server serves; offscreen with
   // one still shows nothing.
-  const Display displays[] = {{nullptr, nullptr},  {"offscreen", nullptr}, {"xcb", nullptr},
-                              {"offscreen", ":77"}, {nullptr, ":97"},       {"xcb", ":97.0"},
+  const Display displays[] = {{nullptr, nullptr},     {"offscreen", nullptr}, {"xcb", nullptr},
+                              {"offscreen", ":77"},   {nullptr, ":97"},       {"xcb", ":97.0"},
                               {nullptr, died.c_str()}};
   for (const Display& d : displays) {
     for (const Case& c : cases) {

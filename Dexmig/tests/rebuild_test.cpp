@@ -27,7 +27,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 std::string Definition(const std::string& path, const std::string& table) {
   CDatabase db;
-  db.OpenEx(("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + odbc::ConnectValue(path) + ";").c_str());
+  db.OpenEx(
+      ("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + odbc::ConnectValue(path) + ";").c_str());
   const dexmig::TableDef def = dexmig::ReadTableDef(db, table);
   std::string text = dexmig::CreateTableSql(def);
   for (const std::string& sql : dexmig::CreateIndexSql(def)) text += ";\n" + sql;
@@ -200,9 +201,9 @@ TEST_F(DexmigRebuild, EveryFormOfDefaultHoldsInTheRebuiltTable) {
   probe.Exec("INSERT INTO Stamp (sName) VALUES ('new')");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
-    EXPECT_EQ(probe.Rows(std::string("SELECT sName FROM Stamp WHERE ") + c.holds +
-                         " ORDER BY cntStamp"),
-              (Rows{{"old"}, {"new"}}));
+    EXPECT_EQ(
+        probe.Rows(std::string("SELECT sName FROM Stamp WHERE ") + c.holds + " ORDER BY cntStamp"),
+        (Rows{{"old"}, {"new"}}));
   }
 }
 

@@ -87,7 +87,8 @@ TEST_F(FilteringRecordSetTest, WithoutADatabaseTheRecordsetOpensItsOwnAndTracesI
 
 TEST_F(FilteringRecordSetTest, ConnectionAndTableTextsOfEveryClass) {
   const std::string connect =
-      "ODBC;DSN=MS Access Database;DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";";
+      "ODBC;DSN=MS Access Database;DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) +
+      ";";
   const auto check = [&](CRecordset&& rs, const std::string& sql, const std::string& conn) {
     EXPECT_EQ(rs.GetDefaultSQL(), sql);
     EXPECT_EQ(rs.GetDefaultConnect(), conn) << sql;

@@ -227,10 +227,10 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
   try {
     CDatabase db;
     try {
-      db.OpenEx(("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + ConnectValue(temp) +
-                 ";NoCreat=0;")
-                    .c_str(),
-                CDatabase::noOdbcDialog);
+      db.OpenEx(
+          ("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + ConnectValue(temp) + ";NoCreat=0;")
+              .c_str(),
+          CDatabase::noOdbcDialog);
     } catch (CDBException& e) {
       e.m_strError = "Cannot create the database file " + path + ": " + e.m_strError;
       throw;

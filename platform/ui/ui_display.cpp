@@ -42,8 +42,8 @@ bool LocalAccepts(const std::string& path, bool abstract) {
   const std::size_t offset = abstract ? 1 : 0;
   if (path.empty() || path.size() + offset >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path + offset, path.data(), path.size());
-  const socklen_t length =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+  const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                                  path.size() + (abstract ? 0 : 1));
   return Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
 }
 
@@ -92,7 +92,8 @@ bool XServerAnswers(const std::string& display, const std::string& socketDir) {
   if (!protocol.empty() && protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
     return false;
   }
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   if (number > 65535 - 6000) return false;
   return TcpAccepts(host, 6000 + number);
 }

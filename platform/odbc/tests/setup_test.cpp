@@ -176,8 +176,9 @@ TEST(OdbcSetupTest, ADatabaseInAFolderWithSemicolonsAndBracesOpens) {
   const std::string dir = platform::StateRoot() + "/te;am}x{y ?#%20";
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/DaruduDaveru.mdb";
-  odbc::CreateDatabaseFile(path, "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY);\n"
-                                 "INSERT INTO [T] VALUES (7);");
+  odbc::CreateDatabaseFile(path,
+                           "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY);\n"
+                           "INSERT INTO [T] VALUES (7);");
   EXPECT_EQ(odbc::testing::SqliteProbe(path).Value("SELECT cntT FROM T"), "7");
   for (const std::string& connect :
        {"ODBC;DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path) + ";",
@@ -237,7 +238,8 @@ TEST(OdbcSetupTest, EveryAccessNameOpensTheDatabaseAndAMissingFileIsNeverCreated
   const std::string missing = platform::SystemDirectory() + "/missing.mdb";
   CDatabase db;
   try {
-    db.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(missing) + ";").c_str(), CDatabase::noOdbcDialog);
+    db.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(missing) + ";").c_str(),
+              CDatabase::noOdbcDialog);
     FAIL() << "a missing database opened";
   } catch (const CDBException& e) {
     EXPECT_FALSE(e.m_strError.empty());

@@ -90,10 +90,10 @@ TEST(Display, AnXDisplayAnswersOnlyWhereAServerListens) {
     std::string display;
     bool answers;
   } cases[] = {
-      {":5", true},          {":5.0", true},        {"unix:5", true},    {"unix/:5.1", true},
-      {dir + "/X5", true},   {":6", false},         {":7", false},       {dir + "/X7", false},
-      {dir + "/X6", false},  {"", false},           {"5", false},        {":", false},
-      {":x", false},         {":5x", false},        {"bogus/:5", false}, {"unix/host:5", false},
+      {":5", true},         {":5.0", true}, {"unix:5", true},    {"unix/:5.1", true},
+      {dir + "/X5", true},  {":6", false},  {":7", false},       {dir + "/X7", false},
+      {dir + "/X6", false}, {"", false},    {"5", false},        {":", false},
+      {":x", false},        {":5x", false}, {"bogus/:5", false}, {"unix/host:5", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::XServerAnswers(c.display, dir), c.answers) << c.display;
 }
@@ -102,7 +102,8 @@ TEST(Display, ATcpDisplayAnswersWhileItsPortListens) {
   TcpDisplay tcp;
   ASSERT_GE(tcp.number(), 0);
   const std::string n = std::to_string(tcp.number());
-  for (const std::string& display : {"127.0.0.1:" + n, "tcp/127.0.0.1:" + n + ".0", "localhost:" + n}) {
+  for (const std::string& display :
+       {"127.0.0.1:" + n, "tcp/127.0.0.1:" + n + ".0", "localhost:" + n}) {
     EXPECT_TRUE(ui::XServerAnswers(display)) << display;
   }
   tcp.Close();
