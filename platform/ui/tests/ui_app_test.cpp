@@ -177,7 +177,12 @@ TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
     EXPECT_EQ(ui::ShowHelp(&window, {page, "?topic=X"}), c.result);
     const bool tried = c.page && c.installed;
     ASSERT_EQ(launcher.opened.size(), tried ? 1u : 0u);
-    if (tried) { EXPECT_EQ(launcher.opened[0], "file://" + dir + "/Help/a%20page.htm?topic=X"); }
+    if (tried) {
+      // The address carries the folder percent-encoded too (a temporary folder may hold blanks).
+      std::string encoded;
+      for (const char ch : dir) encoded += ch == ' ' ? std::string("%20") : std::string(1, ch);
+      EXPECT_EQ(launcher.opened[0], "file://" + encoded + "/Help/a%20page.htm?topic=X");
+    }
     ASSERT_EQ(boxes.shown.size(), c.named.empty() ? 0u : 1u);
     if (c.named.empty()) continue;
     for (const std::string& n : c.named)
