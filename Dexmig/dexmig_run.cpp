@@ -164,19 +164,15 @@ bool Run::Prompted(bool with_source, const char* source, Step step) {
 
 void Run::Connect(CDatabase& db, const std::string& path) {
   if (db.IsOpen()) db.Close();
-  // The driver's own text ("connect failed") names no file.
+  // A file that cannot be read is told as the system tells it, with its path.
   if (const int error = ReadableFile(path); error != 0) {
     const Failure f = FileFailure(error, path);
     throw CDBException(f.number, f.description);
   }
+  // A failed connection names the file itself.
   const std::string connect =
-      std::string("Driver={") + odbc::kAccessDriver + "};DBQ=" + path + ";";
-  try {
-    db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
-  } catch (CDBException& e) {
-    e.m_strError += "\n" + path;
-    throw;
-  }
+      std::string("Driver={") + odbc::kAccessDriver + "};DBQ=" + odbc::ConnectValue(path) + ";";
+  db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
 }
 
 bool Run::StartUp() {

@@ -13,6 +13,7 @@
 
 #include "platform/mfc/afx_file_dialog.h"
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_display.h"
 
 namespace dexmig {
 namespace {
@@ -119,17 +120,7 @@ void ShowUsage() {
   ui::MessageBox(nullptr, kUsageText, "Dexmig", ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
-bool HasDisplay() {
-  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform != nullptr) {
-    const std::string name = std::string(platform).substr(0, std::string(platform).find(':'));
-    if (name == "offscreen" || name == "minimal") return false;
-  }
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
+bool HasDisplay() { return ui::CanShowWindows(); }
 
 void UseConsolePrompts() {
   static ConsoleMessageBoxes boxes;

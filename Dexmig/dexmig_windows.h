@@ -120,9 +120,9 @@ class Tool : public Ui {
 // No or OK is the answer, as no one can give another.
 void UseConsolePrompts();
 
-// Whether the process has a display to show its windows on: DISPLAY or WAYLAND_DISPLAY is set,
-// and QT_QPA_PLATFORM does not name a platform that shows nothing (offscreen, minimal).
-// Without a display QT_QPA_PLATFORM gives none: offscreen shows nothing, xcb fails to start.
+// Whether the process has a display to show its windows on: the platform that Qt will start
+// reaches a display server that answers (ui::CanShowWindows). A DISPLAY that no server serves
+// counts as none: xcb would fail to start there, offscreen shows nothing.
 bool HasDisplay();
 
 }  // namespace dexmig

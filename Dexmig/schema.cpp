@@ -30,6 +30,15 @@ bool Flag(const std::optional<std::string>& v) { return v && *v != "0" && !v->em
 
 std::string Text(const std::optional<std::string>& v) { return v.value_or(""); }
 
+// A column's default as SQLite gives it back is the expression's text without the parentheses
+// it was written in ("datetime('now')", "1+2"), and without trailing blanks, so a line comment
+// at its end lost the line break that ended it. In parentheses, and on a line of its own
+// where it may end in a comment, the text means what it meant: a literal, a keyword such as
+// CURRENT_TIMESTAMP, a signed number or an expression alike.
+std::string DefaultClause(const std::string& text) {
+  return "(" + text + (text.find("--") != std::string::npos ? "\n)" : ")");
+}
+
 }  // namespace
 
 std::vector<Row> QueryRows(CDatabase& db, const std::string& sql, int columns) {
@@ -187,7 +196,7 @@ std::string CreateTableSql(const TableDef& def) {
       continue;
     }
     if (c.not_null) sql += " NOT NULL";
-    if (c.default_value) sql += " DEFAULT " + *c.default_value;
+    if (c.default_value) sql += " DEFAULT " + DefaultClause(*c.default_value);
   }
   if (key.size() > 1) {
     sql += ", PRIMARY KEY (";

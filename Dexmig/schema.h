@@ -24,7 +24,9 @@ struct ColumnDef {
   std::string name;
   std::string type;
   bool not_null = false;
-  std::optional<std::string> default_value;  // the default's SQL text
+  // The default's SQL text as SQLite gives it back: an expression without the parentheses it
+  // was written in.
+  std::optional<std::string> default_value;
   int primary_key = 0;                       // its place in the primary key, 0 outside it
   bool auto_increment = false;
 };
@@ -55,7 +57,8 @@ TableDef ReadTableDef(CDatabase& db, const std::string& table);
 // "DECIMAL(10, 2)", "DOUBLE PRECISION"); an empty text is no type at all and is taken too.
 bool IsTypeName(std::string_view type);
 
-// CREATE TABLE with the columns, the primary key and the UNIQUE constraints. A column whose
+// CREATE TABLE with the columns (each default in parentheses), the primary key and the UNIQUE
+// constraints. A column whose
 // type text is no type name raises CDBException (AFX_SQL_ERROR_INVALID_VALUE), naming it.
 std::string CreateTableSql(const TableDef& def);
 // CREATE INDEX of each index made by CREATE INDEX, in order.

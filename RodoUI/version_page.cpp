@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Asn1/asn1_file.h"
 #include "RodoUI/conversions.h"
 #include "RodoUI/rodo_strings.h"
 #include "config/rodo_config.h"
@@ -61,7 +62,7 @@ BOOL CPageVersion::OnInitDialog() {
   m_boldFont.setWeight(QFont::Bold);
   productVersion->setFont(m_boldFont);
 
-  m_strAsn1 = GetModuleFileVersion("Asn1.dll");
+  m_strAsn1 = GetModuleFileVersion(kAsn1ServerFile);
   m_strRodo = GetModuleFileVersion("ZaroVuduvov.exe");
   m_strLib2 = "-";
   m_pConfig->ReadRegistryString("LIB2", m_strLib2);

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "config/debug_trace.h"
+#include "platform/odbc/database.h"
 #include "platform/odbc/odbc_setup.h"
 
 namespace config {
 
 std::string DefaultConnect() {
   return "ODBC;DSN=" + std::string(odbc::kAccessDataSource) +
-         ";DBQ=" + odbc::ConfigurationDatabasePath() + ";";
+         ";DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";";
 }
 
 void AppendDeleteFilter(std::string& filter) {

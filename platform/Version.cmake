@@ -57,4 +57,6 @@ __attribute__((section(\".zudazad_version\"), used)) static const char kVersionR
 @body@;
 " @ONLY)
   target_sources(${target} PRIVATE ${source})
+  # For the tests that read the record of the built file.
+  set_target_properties(${target} PROPERTIES ZUDAZAD_FILE_VERSION ${ARG_VERSION})
 endfunction()

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -313,9 +316,23 @@ TEST_F(DexmigWindows, ProgramWithoutADisplayRunsUnattendedAndPutsItsBoxesOnStand
     const char* platform;
     const char* display;
   };
-  // xcb fails to start without a display; offscreen with one still shows nothing.
-  const Display displays[] = {{nullptr, nullptr}, {"offscreen", nullptr}, {"xcb", nullptr},
-                              {"offscreen", ":77"}};
+  // The socket of an X server that died: its file is left, no one listens.
+  const std::string died = SystemDir() + "/X0";
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, died.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << died;
+    ASSERT_EQ(listen(fd, 1), 0);
+    close(fd);
+  }
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X97")) << "display :97 has a server";
+  // xcb fails to start without a display, or with one that no server serves; offscreen with
+  // one still shows nothing.
+  const Display displays[] = {{nullptr, nullptr},     {"offscreen", nullptr}, {"xcb", nullptr},
+                              {"offscreen", ":77"},   {nullptr, ":97"},       {"xcb", ":97.0"},
+                              {nullptr, died.c_str()}};
   for (const Display& d : displays) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.args[0] + " QT_QPA_PLATFORM=" + (d.platform ? d.platform : "(unset)") +

@@ -27,7 +27,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 std::string Definition(const std::string& path, const std::string& table) {
   CDatabase db;
-  db.OpenEx(("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + path + ";").c_str());
+  db.OpenEx(
+      ("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + odbc::ConnectValue(path) + ";").c_str());
   const dexmig::TableDef def = dexmig::ReadTableDef(db, table);
   std::string text = dexmig::CreateTableSql(def);
   for (const std::string& sql : dexmig::CreateIndexSql(def)) text += ";\n" + sql;
@@ -160,6 +161,50 @@ TEST_F(DexmigRebuild, VersionRowIsInsertedWhenTheOldDatabaseLacksIt) {
   EXPECT_EQ(probe.Value("SELECT sTxt FROM INI WHERE sAppId = 'Global' AND sTopic = 'System'"
                         " AND sItem = 'DBVersion'"),
             version);
+}
+
+// A new layout's defaults hold after the rebuild, whatever their form: SQLite gives an
+// expression default back without its parentheses, and the rebuilt table takes it as written.
+// Both the row that the table had and a row inserted afterwards take each default.
+TEST_F(DexmigRebuild, EveryFormOfDefaultHoldsInTheRebuiltTable) {
+  struct Case {
+    const char* column;  // its definition in the new layout
+    const char* holds;   // true for the value a row takes without it
+  };
+  const Case cases[] = {
+      {"[dtMade] DATETIME DEFAULT (datetime('now'))", "datetime(dtMade) = dtMade"},
+      {"[iSum] INTEGER DEFAULT (1+2)", "iSum = 3 AND typeof(iSum) = 'integer'"},
+      {"[dtStamp] DATETIME DEFAULT CURRENT_TIMESTAMP", "datetime(dtStamp) = dtStamp"},
+      {"[sText] VARCHAR(20) DEFAULT 'it''s (x); --'", "sText = 'it''s (x); --'"},
+      {"[sNone] VARCHAR(5) DEFAULT NULL", "sNone IS NULL"},
+      {"[iNeg] INTEGER DEFAULT -5", "iNeg = -5 AND typeof(iNeg) = 'integer'"},
+      {"[dHalf] DOUBLE DEFAULT +0.5", "dHalf = 0.5"},
+      {"[bTwo] BLOB DEFAULT X'00FF'", "hex(bTwo) = '00FF'"},
+      {"[sNested] VARCHAR(5) DEFAULT (lower('A' || ')'))", "sNested = 'a)'"},
+      {"[iCommented] INTEGER DEFAULT (7 -- seven\n)", "iCommented = 7"},
+  };
+  std::string columns;
+  for (const Case& c : cases) columns += std::string(", ") + c.column;
+  dexmig::testing::WriteFixtureFiles(
+      dexmig::testing::OldScript() +
+          "CREATE TABLE [Stamp] ([cntStamp] INTEGER PRIMARY KEY, [sName] VARCHAR(10));\n"
+          "INSERT INTO [Stamp] VALUES (1, 'old');\n",
+      dexmig::testing::NewScript() +
+          "CREATE TABLE [Stamp] ([cntStamp] INTEGER PRIMARY KEY, [sName] VARCHAR(10)" + columns +
+          ");\n");
+  RunAll();
+  ASSERT_TRUE(ui_.prompts.empty()) << ui_.prompts.front();
+  EXPECT_EQ(status_, dexmig::kExitDone);
+  EXPECT_EQ(Definition(OldPath(), "Stamp"), Definition(NewPath(), "Stamp"));
+  SqliteProbe probe(OldPath());
+  EXPECT_EQ(probe.Value("SELECT sTxt FROM INI WHERE sItem = 'DBVersion'"), "4.0.16");
+  probe.Exec("INSERT INTO Stamp (sName) VALUES ('new')");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(
+        probe.Rows(std::string("SELECT sName FROM Stamp WHERE ") + c.holds + " ORDER BY cntStamp"),
+        (Rows{{"old"}, {"new"}}));
+  }
 }
 
 // Old rows that the new definition refuses (a NULL where the column is NOT NULL now) fail the

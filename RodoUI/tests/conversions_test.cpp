@@ -3,9 +3,12 @@
 
 #include <QLabel>
 
+#include <filesystem>
+
 #include "RodoUI/conversions.h"
 #include "RodoUI/tests/applet_fixture.h"
 #include "platform/modules.h"
+#include "platform/state_root.h"
 
 namespace rodo_ui::testing {
 namespace {
@@ -72,6 +75,22 @@ TEST_F(AppletTest, VersionPageShowsDashesForMissingValuesOnly) {
     });
     Exec("DELETE FROM INI");
   }
+}
+
+// The link server's file as it is installed, the one built here: the page shows its version.
+TEST_F(AppletTest, VersionPageShowsTheVersionOfTheInstalledLinkServer) {
+  std::filesystem::copy_file(ASN1_SERVER_FILE,
+                             std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  auto config = LoadConfig();
+  QString shown;
+  OpenThroughHost(config.get(), [&](CRodoSheet& sheet) {
+    sheet.SetActivePage(4);
+    auto* label = qobject_cast<QLabel*>(sheet.Version().GetDlgItem(CPageVersion::IDC_ASN1_VERSION));
+    ASSERT_NE(label, nullptr);
+    shown = label->text();
+  });
+  EXPECT_EQ(shown.toStdString(), ASN1_FILE_VERSION);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ std::vector<std::unique_ptr<CStationExt>> CDlgAddLines::ReadDatabase(revi3de::CZ
   std::string error = "Unknown Exception";
   try {
     const std::string connect =
-        "DSN=MS Access Database;DBQ=" + odbc::ConfigurationDatabasePath() + ";";
+        "DSN=MS Access Database;DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";";
     db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog);
   } catch (const CDBException& e) {
     OutputDebugStringA("CDlgAddLines: Caught exception opening the database\n");

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Asn1/asn1_file.h"
 #include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/gen_funcs.h"
 #include "TSP/Revi_3de_UI/settings.h"
@@ -193,7 +194,7 @@ BOOL CDlgMain0L::OnInitDialog() {
     SetDlgItemText(IDC_VERSION, product);
     SetDlgItemText(IDC_TSP_VERSION, CGenFuncs::GetFileVersion("Revi_3de.tsp"));
     SetDlgItemText(IDC_UI_VERSION, CGenFuncs::GetFileVersion("Vad3orIR.dll"));
-    SetDlgItemText(IDC_ASN1_VERSION, CGenFuncs::GetFileVersion("Asn1.dll"));
+    SetDlgItemText(IDC_ASN1_VERSION, CGenFuncs::GetFileVersion(kAsn1ServerFile));
     SetDlgItemText(IDC_LIB3_VERSION, store->m_settings.CSTA3_LIB);
     m_strCallNumber = store->GetStationID(m_nStationIndex);
     m_strName = store->GetStationName(m_nStationIndex);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Asn1/asn1_file.h"
 #include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/gen_funcs.h"
 #include "TSP/Revi_3de_UI/settings.h"
@@ -55,7 +56,7 @@ BOOL CVersionInfoPage::OnInitDialog() {
   const Row rows[] = {
       {IDC_TSP_VERSION, "TSP-Version:", "TSP version:", "Revi_3de.tsp"},
       {IDC_UI_VERSION, "UI-Version:", "UI version:", "Vad3orIR.dll"},
-      {IDC_ASN1_VERSION, "ASN1-Version:", "ASN1 version:", "Asn1.dll"},
+      {IDC_ASN1_VERSION, "ASN1-Version:", "ASN1 version:", kAsn1ServerFile},
       {IDC_XT3_VERSION, "XT3-Version:", "XT3 version:", "Zaduru3.dll"},
       {IDC_XTZ_VERSION, "XTZ-Version:", "XTZ version:", "ReveroV.dll"},
   };

@@ -6,6 +6,7 @@
 #include "config/settings_recordsets.h"
 #include "config/tests/config_db_fixture.h"
 #include "config/topology_recordsets.h"
+#include "platform/odbc/database.h"
 #include "platform/odbc/odbc_setup.h"
 
 namespace config::testing {
@@ -60,7 +61,7 @@ TEST_F(FilteringRecordSetTest, EveryRequeryAppendsTheClauseAgainAndFindsTheSameR
 TEST_F(FilteringRecordSetTest, WithoutADatabaseTheRecordsetOpensItsOwnAndTracesItOnce) {
   Insert("INSERT INTO Box(iVNode) VALUES (1)");
   const std::string connect =
-      "DSN=MS Access Database;DBQ=" + odbc::ConfigurationDatabasePath() + ";";
+      "DSN=MS Access Database;DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";";
   {
     CBoxRecordSet rs(nullptr);
     rs.Open();
@@ -86,7 +87,8 @@ TEST_F(FilteringRecordSetTest, WithoutADatabaseTheRecordsetOpensItsOwnAndTracesI
 
 TEST_F(FilteringRecordSetTest, ConnectionAndTableTextsOfEveryClass) {
   const std::string connect =
-      "ODBC;DSN=MS Access Database;DBQ=" + odbc::ConfigurationDatabasePath() + ";";
+      "ODBC;DSN=MS Access Database;DBQ=" + odbc::ConnectValue(odbc::ConfigurationDatabasePath()) +
+      ";";
   const auto check = [&](CRecordset&& rs, const std::string& sql, const std::string& conn) {
     EXPECT_EQ(rs.GetDefaultSQL(), sql);
     EXPECT_EQ(rs.GetDefaultConnect(), conn) << sql;

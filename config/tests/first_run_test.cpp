@@ -59,4 +59,25 @@ TEST(FirstRun, AStateRootThatCannotBeCreatedIsNamedWithTheReason) {
       << result.out;
 }
 
+// A state root whose path holds what connection strings and SQLite addresses give a meaning to
+// gets its database through the driver, and the data source of its system directory opens it.
+TEST(FirstRun, AStateRootWithSemicolonsAndBracesGetsItsDatabase) {
+  for (const std::string name : {"team;one", "a}b{c;d", "x;y ?#%3B"}) {
+    SCOPED_TRACE(name);
+    const std::string root = platform::StateRoot() + "/" + name + "/root";
+    const auto result = RunTool(root, 022);
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const std::string path = root + "/system/DaruduDaveru.mdb";
+    EXPECT_EQ(result.out, path + "\n");
+    EXPECT_EQ(Mode(path), 0600u);
+    odbc::testing::SqliteProbe probe(path);
+    EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name = 'INI'"), "1");
+    // A second run finds it there and names it.
+    const auto again = RunTool(root, 022);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.out.find("The database file exists already: " + path), std::string::npos)
+        << again.out;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -78,34 +79,130 @@ std::string_view DropOdbcPrefix(std::string_view s) {
   return s;
 }
 
-}  // namespace
+// One "key=value" item of a connection string: the value as written (braces included) and
+// as it reads (braces removed, "}}" as "}").
+struct ConnectItem {
+  std::string key;
+  std::string written;
+  std::string value;
+};
 
-std::string DriverConnectString(const std::string& connect) {
-  std::string_view rest = DropOdbcPrefix(connect);
-  std::string out;
-  bool noCreat = false;
+std::vector<ConnectItem> ConnectItems(std::string_view rest) {
+  std::vector<ConnectItem> items;
   while (!rest.empty()) {
-    // One "key=value" item; a value in braces may hold semicolons.
-    size_t eq = rest.find('=');
+    const size_t eq = rest.find('=');
     if (eq == std::string_view::npos) break;
-    std::string_view key = rest.substr(0, eq);
+    ConnectItem item;
+    item.key = std::string(rest.substr(0, eq));
     rest.remove_prefix(eq + 1);
     size_t end = 0;
     if (!rest.empty() && rest.front() == '{') {
-      end = rest.find('}');
-      end = end == std::string_view::npos ? rest.size() : end + 1;
+      // A braced value runs to the brace that is not doubled; it may hold ";".
+      end = 1;
+      while (end < rest.size()) {
+        if (rest[end] == '}') {
+          if (end + 1 < rest.size() && rest[end + 1] == '}') {
+            item.value += '}';
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        item.value += rest[end++];
+      }
+      const size_t semicolon = rest.find(';', end);
+      item.written = std::string(rest.substr(0, semicolon));
+      rest.remove_prefix(semicolon == std::string_view::npos ? rest.size() : semicolon + 1);
+    } else {
+      end = rest.find(';');
+      item.written = std::string(rest.substr(0, end));
+      item.value = item.written;
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
-    end = rest.find(';', end);
-    std::string_view value = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
 
-    std::string k = Upper(key);
-    if (k == "DBQ") key = "Database";
-    if (k == "NOCREAT") noCreat = true;
-    out += std::string(key) + "=" + std::string(value) + ";";
+bool IsDatabaseKey(const std::string& key) {
+  const std::string k = Upper(key);
+  return k == "DBQ" || k == "DATABASE";
+}
+
+// The file as the driver's Database value: as it is where the driver reads it whole, else an
+// SQLite "file:" address whose path is percent-encoded (no ";" left, and no "?" or "#" that
+// would start parameters of the address).
+std::string DriverDatabase(const std::string& path) {
+  if (path.find(';') == std::string::npos && Upper(path.substr(0, 5)) != "FILE:") return path;
+  std::string uri = path.empty() || path.front() != '/' ? "file:" : "file://";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[u >> 4];
+      uri += kHex[u & 0xF];
+    }
+  }
+  return uri;
+}
+
+// Why a database file cannot be opened, as far as the system tells: empty when it can be.
+std::string FileProblem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  }
+  ::close(fd);
+  return why;
+}
+
+}  // namespace
+
+std::string ConnectValue(const std::string& value) {
+  const bool braced = value.find_first_of(";{}") != std::string::npos ||
+                      (!value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                                          std::isspace(static_cast<unsigned char>(value.back()))));
+  if (!braced) return value;
+  std::string out = "{";
+  for (const char c : value) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+std::string DriverConnectString(const std::string& connect) {
+  std::string out;
+  bool noCreat = false;
+  for (const ConnectItem& item : ConnectItems(DropOdbcPrefix(connect))) {
+    if (IsDatabaseKey(item.key)) {
+      out += "Database=" + DriverDatabase(item.value) + ";";
+      continue;
+    }
+    if (Upper(item.key) == "NOCREAT") noCreat = true;
+    out += item.key + "=" + item.written + ";";
   }
   if (!noCreat) out += "NoCreat=1;";
   return out;
+}
+
+std::string ConnectDatabase(const std::string& connect) {
+  std::string database;
+  for (const ConnectItem& item : ConnectItems(DropOdbcPrefix(connect))) {
+    if (IsDatabaseKey(item.key)) database = item.value;
+  }
+  return database;
 }
 
 void CreateDatabaseFile(const std::string& path, const std::string& script) {
@@ -129,8 +226,15 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
   ::close(fd);
   try {
     CDatabase db;
-    db.OpenEx(("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + temp + ";NoCreat=0;").c_str(),
-              CDatabase::noOdbcDialog);
+    try {
+      db.OpenEx(
+          ("DRIVER={" + std::string(kAccessDriver) + "};DBQ=" + ConnectValue(temp) + ";NoCreat=0;")
+              .c_str(),
+          CDatabase::noOdbcDialog);
+    } catch (CDBException& e) {
+      e.m_strError = "Cannot create the database file " + path + ": " + e.m_strError;
+      throw;
+    }
     // Statements end with ";" at the end of a line; "--" starts a comment line.
     std::string statement;
     size_t pos = 0;
@@ -230,6 +334,11 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
       odbc::internal::ThrowOdbcError(SQL_HANDLE_DBC, dbc, rc);
     } catch (CDBException& e) {
       SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      // The driver's text names neither the file nor why it cannot be opened.
+      if (const std::string file = odbc::ConnectDatabase(given); !file.empty()) {
+        const std::string why = odbc::FileProblem(file);
+        e.m_strError += "\nThe database file " + file + (why.empty() ? "" : ": " + why);
+      }
       // The driver's text names a symptom; a set-up that could not be written is the cause.
       if (const std::string why = odbc::OdbcSetupProblem(); !why.empty()) {
         e.m_strError += "\n" + why;

@@ -65,9 +65,21 @@ class CDatabase {
 
 namespace odbc {
 
+// A value as it goes into a connection string: as it is, or in braces with each "}" doubled
+// ("{/srv/a;b/x.mdb}") where it holds a ";" or a brace, or begins or ends with a blank, which
+// would otherwise end the value or change it.
+std::string ConnectValue(const std::string& value);
+
 // The connection string that reaches the driver for one given to CDatabase::OpenEx: "ODBC;"
-// dropped, DBQ renamed Database, and NoCreat=1 added so that a missing file is an error.
+// dropped, DBQ renamed Database, and NoCreat=1 added so that a missing file is an error. A
+// braced value is read to its closing brace ("}}" stands for "}"). The driver reads its
+// Database value only up to the next ";" and knows no braces: a file whose path holds one is
+// given to it as an SQLite "file:" address with the path percent-encoded.
 std::string DriverConnectString(const std::string& connect);
+
+// The database file that a connection string names (DBQ or Database, braces removed); empty
+// when it names none (a data source then gives it).
+std::string ConnectDatabase(const std::string& connect);
 
 // Creates an SQLite database file at path and runs the statements of script in it (separated
 // by ";" at the end of a line). Fails, and leaves no file, when path exists or a statement

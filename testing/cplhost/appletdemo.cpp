@@ -10,6 +10,7 @@
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/state_root.h"
+#include "platform/ui/ui_display.h"
 #include "testing/support/demo_log.h"
 #include "testing/cplhost/cpl_host.h"
 
@@ -17,6 +18,12 @@
 
 int main(int argc, char** argv) {
   zudazad::testing::UseDemoStateRoot("appletdemo");
+  // Qt ends the program when its platform cannot reach a display: say so instead.
+  if (!ui::CanShowWindows()) {
+    std::fprintf(stderr, "appletdemo: no display answers to show the applet on (DISPLAY, "
+                         "WAYLAND_DISPLAY, QT_QPA_PLATFORM)\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();

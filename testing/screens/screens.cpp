@@ -31,6 +31,7 @@
 #include "platform/registry.h"
 #include "platform/tapi/tapi.h"
 #include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_display.h"
 #include "testing/fakeacd/fake_acd_server.h"
 #include "testing/screens/control_screens.h"
 #include "testing/screens/dexmig_screens.h"
@@ -346,6 +347,9 @@ int main(int argc, char** argv) {
     SeedNodeRows([&probe](const std::string& sql) { probe.Exec(sql); });
     SeedLineRows([&probe](const std::string& sql) { probe.Exec(sql); });
   }
+  // Drawn offscreen unless the platform asked for reaches its display: Qt would end the
+  // program there.
+  if (!ui::CanShowWindows()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   EnsureOffscreenApplication();
   // The applet's string table uses some of the provider UI's ids; each module reads its own.
   for (LANGID language : {kLangGerman, kLangEnglish}) {

@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "platform/ui/ui_display.h"
 #include "testing/support/demo_log.h"
 #include "platform/tapi/tapi_names.h"
 #include "testing/tapihost/tuispi_host.h"
@@ -48,6 +49,12 @@ void PresetConfiguration() {
 
 int main(int argc, char** argv) {
   zudazad::testing::UseDemoStateRoot("configdemo");
+  // Qt ends the program when its platform cannot reach a display: say so instead.
+  if (!ui::CanShowWindows()) {
+    std::fprintf(stderr, "configdemo: no display answers to show the configuration on (DISPLAY, "
+                         "WAYLAND_DISPLAY, QT_QPA_PLATFORM)\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Asn1/asn1_file.h"
 #include "platform/hresult.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
@@ -58,12 +59,12 @@ std::string InstallLinkServer(const std::string& built_file) {
     return "state root: " + problem;
   }
   const std::filesystem::path target =
-      std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
+      std::filesystem::path(platform::PluginDirectory()) / kAsn1ServerFile;
   std::error_code ec;
   std::filesystem::copy_file(built_file, target,
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return "cannot install the link server: " + ec.message();
-  HMODULE module = LoadLibraryA("libAsn1.so");
+  HMODULE module = LoadLibraryA(kAsn1ServerFile);
   if (module == nullptr) return "cannot load the link server";
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
   const HRESULT hr = reg != nullptr ? reg() : E_FAIL;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Asn1/asn1_file.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
@@ -61,7 +62,7 @@ void DumpVersionInfo() {
   static constexpr FileRow kFirstFiles[] = {
       {"Revi_3de.tsp", kGerman, 4011},
       {"Vad3orIR.dll", kGerman, 4012},
-      {"Asn1.dll", kEnglish, 4013},
+      {kAsn1ServerFile, kEnglish, 4013},
       {"Zaduru3.dll", kGerman, 4015},
       {"ReveroV.dll", kGerman, 4016},
   };

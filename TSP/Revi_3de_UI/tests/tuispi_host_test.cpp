@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +92,17 @@ void Press(QWidget* window, int id) {
   auto* button = qobject_cast<QPushButton*>(ui::FindControl(window, id));
   ASSERT_NE(button, nullptr) << id;
   button->click();
+}
+
+// A version as the UIs show it: "1.0.7.3" as "1, 0, 7, 3".
+std::string VersionShown(const std::string& version) {
+  return QString::fromStdString(version).replace(".", ", ").toStdString();
+}
+
+// The text of a label of a page or dialog.
+std::string LabelText(QWidget& window, int id) {
+  auto* label = qobject_cast<QLabel*>(ui::FindControl(&window, id));
+  return label != nullptr ? label->text().toStdString() : "(no label)";
 }
 
 QStringList Tabs(CMainSheet& sheet) {
@@ -193,20 +205,28 @@ TEST_F(UiThroughHost, TheConfigurationOfAnOpenLineAsANewUserTriesIt) {
 
 // The provider's configuration: every page. The General page takes the stored system at its
 // start-up, which marks the configuration modified: OK asks and saves, and the entry point
-// saves once more without asking, each time handing the block over for the provider.
+// saves once more without asking, each time handing the block over for the provider. The
+// Version page shows the versions of the UI module and of the link server, read from the
+// built files under the names they are installed by.
 TEST_F(UiThroughHost, TheProviderConfigurationSavesForTheProvider) {
   Start(2);
   boxes_.answers = {ui::IDYES};
   QStringList tabs;
+  std::string uiVersion, linkVersion;
   ModalDriver driver([&](QWidget* modal) {
     auto* sheet = dynamic_cast<CMainSheet*>(modal);
     ASSERT_NE(sheet, nullptr);
     tabs = Tabs(*sheet);
+    ASSERT_TRUE(sheet->SetActivePage(sheet->GetPageCount() - 1));
+    uiVersion = LabelText(sheet->Version(), CVersionInfoPage::IDC_UI_VERSION);
+    linkVersion = LabelText(sheet->Version(), CVersionInfoPage::IDC_ASN1_VERSION);
     Press(sheet, IDOK);
   });
   EXPECT_EQ(0, ui_->ProviderConfig(nullptr, kProviderID));
   EXPECT_EQ(QStringList({"General", "Advanced", "ACD", "Assignment", "Linedevices", "Version"}),
             tabs);
+  EXPECT_EQ(VersionShown(UI_FILE_VERSION), uiVersion);
+  EXPECT_EQ(VersionShown(ASN1_FILE_VERSION), linkVersion);
   EXPECT_EQ((std::vector<QString>{"Save values in the database?"}), Shown());
   const auto handed = host_->HandOvers();
   ASSERT_EQ(2u, handed.size());
@@ -313,6 +333,8 @@ TEST_F(UiThroughHost, TheRegistryOnlyVariantHandsItsBlockToTheProvider) {
     EXPECT_EQ(1, dialog->StationIndex());
     auto* name = static_cast<QLineEdit*>(dialog->GetDlgItem(CDlgMain0L::IDC_NAME));
     EXPECT_EQ("Anna", name->text());
+    EXPECT_EQ(VersionShown(UI_FILE_VERSION), LabelText(*dialog, CDlgMain0L::IDC_UI_VERSION));
+    EXPECT_EQ(VersionShown(ASN1_FILE_VERSION), LabelText(*dialog, CDlgMain0L::IDC_ASN1_VERSION));
     name->setText("Anna Berg");
     Press(dialog, CDlgMain0L::IDC_APPLY);
     Press(dialog, IDCANCEL);

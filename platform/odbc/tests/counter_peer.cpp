@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/odbc/database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/recordset.h"
 
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
   int refused = 0;
   try {
     CDatabase db;
-    db.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConfigurationDatabasePath() + ";").c_str(),
+    db.OpenEx(("DSN=MS Access Database;DBQ=" +
+               odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";")
+                  .c_str(),
               CDatabase::noOdbcDialog);
     CCounterSet rs(&db);
     rs.m_strFilter = "cntItem = 1";

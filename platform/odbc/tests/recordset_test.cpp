@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/odbc/database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/sql_text.h"
 #include "platform/odbc/tests/odbc_test_support.h"
@@ -54,7 +55,8 @@ class CItemSet : public CRecordset {
   int32_t m_iPreset = 0;
 
   std::string GetDefaultConnect() override {
-    return "ODBC;DSN=MS Access Database;DBQ=" + odbc::ConfigurationDatabasePath() + ";";
+    return "ODBC;DSN=MS Access Database;DBQ=" +
+           odbc::ConnectValue(odbc::ConfigurationDatabasePath()) + ";";
   }
   std::string GetDefaultSQL() override { return "[Item]"; }
   void DoFieldExchange(CFieldExchange* pFX) override {
@@ -107,7 +109,8 @@ class RecordsetTest : public ::testing::Test {
     path_ = odbc::ConfigurationDatabasePath();
     std::remove(path_.c_str());
     odbc::CreateDatabaseFile(path_, kSchema);
-    db_.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+    db_.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path_) + ";").c_str(),
+               CDatabase::noOdbcDialog);
   }
 
   // Inserts named rows directly into the file.
@@ -634,7 +637,8 @@ TEST_F(RecordsetTest, NumbersThatAreNotFiniteAreRefused) {
 TEST_F(RecordsetTest, AnUpdateOfAColumnChangedSinceItWasReadFailsAndKeepsTheOtherWrite) {
   Seed({"counter"});
   CDatabase other;
-  other.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+  other.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path_) + ";").c_str(),
+               CDatabase::noOdbcDialog);
   // Two readers of one row, on two connections and on one.
   for (CDatabase* second : {&other, &db_}) {
     CItemSet first(&db_);

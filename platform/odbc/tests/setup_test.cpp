@@ -132,10 +132,91 @@ TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
       {"ODBC;DSN=MS Access Database;DBQ=/x/DaruduDaveru.mdb;",
        "DSN=MS Access Database;Database=/x/DaruduDaveru.mdb;NoCreat=1;"},
       {"DSN=MS Access Database", "DSN=MS Access Database;NoCreat=1;"},
+      // The driver reads a value up to the next ";" and knows no braces: such a path goes to
+      // it as an SQLite address, percent-encoded.
       {"DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};dbq={/a;b.mdb}",
-       "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};Database={/a;b.mdb};NoCreat=1;"},
+       "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};Database=file:///a%3Bb.mdb;NoCreat=1;"},
+      {"DSN=MS Access Database;DBQ={/srv/te;am}}x/D?b#1%.mdb};NoCreat=0",
+       "DSN=MS Access Database;Database=file:///srv/te%3Bam%7Dx/D%3Fb%231%25.mdb;NoCreat=0;"},
+      {"DBQ={/x/a}}b {c.mdb}", "Database=/x/a}b {c.mdb;NoCreat=1;"},
+      {"DBQ={file:x.mdb}", "Database=file:file%3Ax.mdb;NoCreat=1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(odbc::DriverConnectString(c.given), c.driver) << c.given;
+}
+
+// A value that would end its item or change it goes in braces, and reads back as it was.
+TEST(OdbcSetupTest, ConnectValuesAreBracedWhereTheyNeedItAndReadBackWhole) {
+  const struct {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"/x/DaruduDaveru.mdb", "/x/DaruduDaveru.mdb"},
+      {"/with space/D.mdb", "/with space/D.mdb"},
+      {"/a;b/D.mdb", "{/a;b/D.mdb}"},
+      {"/a}b/D.mdb", "{/a}}b/D.mdb}"},
+      {"/a{b/D.mdb", "{/a{b/D.mdb}"},
+      {"/a;}}b;", "{/a;}}}}b;}"},
+      {" /lead", "{ /lead}"},
+      {"/trail ", "{/trail }"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(odbc::ConnectValue(c.value), c.written);
+    EXPECT_EQ(odbc::ConnectDatabase("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(c.value) +
+                                    ";NoCreat=1"),
+              c.value);
+  }
+}
+
+// A database in a folder whose name holds what connection strings and SQLite addresses give a
+// meaning to: made, opened by every form of connection, and a missing file in it named with
+// the driver's text and the system's reason.
+TEST(OdbcSetupTest, ADatabaseInAFolderWithSemicolonsAndBracesOpens) {
+  const std::string dir = platform::StateRoot() + "/te;am}x{y ?#%20";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/DaruduDaveru.mdb";
+  odbc::CreateDatabaseFile(path,
+                           "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY);\n"
+                           "INSERT INTO [T] VALUES (7);");
+  EXPECT_EQ(odbc::testing::SqliteProbe(path).Value("SELECT cntT FROM T"), "7");
+  for (const std::string& connect :
+       {"ODBC;DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path) + ";",
+        "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + odbc::ConnectValue(path)}) {
+    SCOPED_TRACE(connect);
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog));
+    db.ExecuteSQL("INSERT INTO [T] VALUES (NULL)");
+  }
+  EXPECT_EQ(odbc::testing::SqliteProbe(path).Value("SELECT count(*) FROM T"), "3");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), "DaruduDaveru.mdb")
+      << "no other file beside it";
+
+  const struct {
+    std::string file;
+    bool directory;
+    std::string reason;
+  } failures[] = {
+      {dir + "/missing.mdb", false, "No such file or directory"},
+      {dir + "/folder.mdb", true, "Is a directory"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.file);
+    if (f.directory) std::filesystem::create_directory(f.file);
+    CDatabase db;
+    try {
+      db.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(f.file)).c_str(),
+                CDatabase::noOdbcDialog);
+      ADD_FAILURE() << "opened";
+    } catch (const CDBException& e) {
+      EXPECT_NE(e.m_strError.find("[SQLite]"), std::string::npos) << e.m_strError;
+      EXPECT_NE(e.m_strError.find("\nThe database file " + f.file + ": " + f.reason),
+                std::string::npos)
+          << e.m_strError;
+    }
+    EXPECT_FALSE(db.IsOpen());
+  }
+  EXPECT_FALSE(Exists(dir + "/missing.mdb"));
 }
 
 TEST(OdbcSetupTest, EveryAccessNameOpensTheDatabaseAndAMissingFileIsNeverCreated) {
@@ -157,7 +238,8 @@ TEST(OdbcSetupTest, EveryAccessNameOpensTheDatabaseAndAMissingFileIsNeverCreated
   const std::string missing = platform::SystemDirectory() + "/missing.mdb";
   CDatabase db;
   try {
-    db.OpenEx(("DSN=MS Access Database;DBQ=" + missing + ";").c_str(), CDatabase::noOdbcDialog);
+    db.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(missing) + ";").c_str(),
+              CDatabase::noOdbcDialog);
     FAIL() << "a missing database opened";
   } catch (const CDBException& e) {
     EXPECT_FALSE(e.m_strError.empty());

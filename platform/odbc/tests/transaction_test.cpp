@@ -17,7 +17,8 @@ class TransactionTest : public ::testing::Test {
     std::remove(path_.c_str());
     odbc::CreateDatabaseFile(
         path_, "CREATE TABLE [T] ([cntT] INTEGER PRIMARY KEY AUTOINCREMENT, [s] VARCHAR(9));");
-    db_.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+    db_.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path_) + ";").c_str(),
+               CDatabase::noOdbcDialog);
   }
   std::string Rows() {
     odbc::testing::SqliteProbe probe(path_);
@@ -41,7 +42,8 @@ TEST_F(TransactionTest, StatementsOfATransactionLandTogetherOrNotAtAll) {
   };
   for (const Case& c : cases) {
     if (!db_.IsOpen()) {
-      db_.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+      db_.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path_) + ";").c_str(),
+                 CDatabase::noOdbcDialog);
     }
     db_.ExecuteSQL("DELETE FROM T");
     ASSERT_TRUE(db_.BeginTrans());
@@ -54,7 +56,8 @@ TEST_F(TransactionTest, StatementsOfATransactionLandTogetherOrNotAtAll) {
     EXPECT_EQ(Rows(), c.rows) << c.name;
   }
   // Back in autocommit: a statement lands at once.
-  db_.OpenEx(("DSN=MS Access Database;DBQ=" + path_ + ";").c_str(), CDatabase::noOdbcDialog);
+  db_.OpenEx(("DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path_) + ";").c_str(),
+             CDatabase::noOdbcDialog);
   db_.ExecuteSQL("INSERT INTO T(s) VALUES ('c')");
   EXPECT_EQ(Rows(), "c");
   EXPECT_FALSE(db_.Rollback()) << "no transaction";

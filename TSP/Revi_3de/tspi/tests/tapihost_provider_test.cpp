@@ -99,6 +99,42 @@ TEST_F(ProviderThroughHost, StartsFromARegistryConfigurationAndShutsDown) {
   EXPECT_TRUE(host_->Events().empty());
 }
 
+// At its start the provider reports the version of each deliverable it finds, under the name
+// the file is installed by: itself, its UI module and the link server, read from the records of
+// the built files; then the codec's and the two fixed versions.
+TEST_F(ProviderThroughHost, ReportsTheVersionsOfTheInstalledFiles) {
+  InstallProvider(UI_MODULE_FILE, "Vad3orIR.dll");
+  InstallProvider(ASN1_SERVER_FILE, "libAsn1.so");
+  WriteRegistryConfiguration(2, 9, {{"201", "Anna"}});
+  platform::EventLogCapture log;
+  platform::DebugOutputCapture trace;
+  ASSERT_EQ(0, host_->EnumDevices(3));
+  struct Row {
+    std::string item;
+    DWORD id;
+    std::string version;
+  };
+  const Row rows[] = {{"Revi_3de.tsp", 4011, REVI3DE_FILE_VERSION},
+                      {"Vad3orIR.dll", 4012, UI_FILE_VERSION},
+                      {"libAsn1.so", 4013, ASN1_FILE_VERSION}};
+  std::vector<DWORD> ids;
+  std::vector<std::string> versions;
+  for (const auto& record : log.Records()) {
+    if (record.source != "Revi_3de.TSP" || record.category != 9) continue;
+    ids.push_back(record.id);
+    versions.push_back(record.strings.empty() ? "" : record.strings[0]);
+  }
+  ASSERT_EQ((std::vector<DWORD>{4011, 4012, 4013, 4018, 4039, 4040}), ids);
+  const std::string traced = trace.Joined();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].item);
+    EXPECT_EQ(rows[i].version, versions[i]);
+    const std::string line = "\nRevi_3de.TSP: " + std::string(20 - rows[i].item.size(), ' ') +
+                             rows[i].item + " Version: " + rows[i].version;
+    EXPECT_THAT(traced, HasSubstr(line));
+  }
+}
+
 TEST_F(ProviderThroughHost, ASystemThePortCannotServeDoesNotStart) {
   WriteRegistryConfiguration(3, 1, {{"201", "Anna"}});
   ASSERT_EQ(0, host_->EnumDevices(3));
