@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,8 +69,25 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
+// The state root this process made for itself; empty until it is made.
+std::string& OwnRoot() {
+  static std::string* root = new std::string;  // still there when the exit handlers run
+  return *root;
+}
+
+// Removes the process's state root with everything in it: when the process exits (after the
+// last seed of a replay, when libFuzzer's time or run limit is reached) and before a finding
+// ends it.
+void RemoveOwnRoot() {
+  if (OwnRoot().empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(OwnRoot(), ec);
+  OwnRoot().clear();
+}
+
 [[noreturn]] void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
+  RemoveOwnRoot();
   std::abort();
 }
 HARNESS_CHECK void Expect(bool ok, const char* what) {
@@ -695,13 +713,18 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
 
 struct Process {
   Process() {
-    // The event log's file is written for every record and removed after every input: in
-    // memory where the machine has a file system there.
+    // A state root of the process's own, for the event log's file that every record is
+    // written to: in memory where the machine has a file system there. It is removed when the
+    // process ends.
     char shm[] = "/dev/shm/fuzz-provider-receive-XXXXXX";
     char tmp[] = "/tmp/fuzz-provider-receive-XXXXXX";
     const char* root = mkdtemp(shm);
     if (root == nullptr) root = mkdtemp(tmp);
-    if (root != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    if (root != nullptr) {
+      OwnRoot() = root;
+      std::atexit(RemoveOwnRoot);
+      setenv("ZUDAZAD_ROOT", root, 1);
+    }
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);

@@ -79,6 +79,7 @@ class GarbageThroughHost : public PbxThroughHost {
                                .establish_mode = mode,
                                .check_interval = kCheckIntervalSeconds,
                                .check_timeout = kCheckTimeOutSeconds,
+                               .trace = 1,  // the runs of the collection are seen in it
                                .garbage = kGarbageSeconds,
                                .max_invoke_timeout = kInvokeTimeOutSeconds,
                                .stations = {{"3101", "Anna"}}});
@@ -97,22 +98,34 @@ class GarbageThroughHost : public PbxThroughHost {
     }
     return n;
   }
-  // Moves the injected clock on a second at a time beyond its pace, each step given a moment
-  // for the timer thread to act on, until `done` holds; false when it still does not after
-  // `seconds`. The switch sends its heartbeat every check interval meanwhile.
+  // Moves the injected clock on a second at a time beyond its pace until `done` holds; false
+  // when it still does not after `seconds` runs of the collection. Each step waits for the run
+  // it starts and until the PBX has received every message the provider sent so far. The
+  // switch sends its heartbeat before each step, so the link supervision stays quiet however
+  // long a step waits.
+  // `settled`, when given, is waited for too after each step: the answers of the run that
+  // `done` looks at.
   template <class Done>
   bool SecondsPassUntil(Done done, int seconds = 60) {
+    return SecondsPassUntil(done, [] { return true; }, seconds);
+  }
+  template <class Done, class Settled>
+  bool SecondsPassUntil(Done done, Settled settled, int seconds = 60) {
     const auto connection = sim_->WaitForConnection(0, 10s);
     if (!connection) return false;
     for (int s = 0; s < seconds; ++s) {
       if (done()) return true;
-      if (s % kCheckIntervalSeconds == 0) {
-        connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
+      connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
+      if (!runs_.Step() || !WaitUntil([&] { return PbxHasAllSent() && settled(); }, 60s)) {
+        return false;
       }
-      clock_.Advance(1000);
-      std::this_thread::sleep_for(10ms);
     }
     return done();
+  }
+  // The PBX has received every message whose sending the provider's trace shows.
+  bool PbxHasAllSent() const {
+    return static_cast<std::size_t>(runs_.CountOf("SendOutCstaData: SwitchID: ")) <=
+           received_.Messages().size();
   }
   // No link supervision gave the link up.
   static bool LinkKept(const std::vector<platform::EventRecord>& records) {
@@ -130,6 +143,7 @@ class GarbageThroughHost : public PbxThroughHost {
   platform::ManualClock clock_{1'000'000};
   platform::ScopedClock installedClock_{clock_};
   PacedClock pacedClock_{clock_};
+  GarbageRuns runs_{clock_};  // its trace from before the provider starts
   std::atomic<int32_t> heldOperation_{-1};  // the PBX leaves this operation unanswered
   uint32_t xref_ = 1;
   int32_t heartbeats_ = 0;
@@ -313,7 +327,7 @@ TEST_F(GarbageThroughHost, TheSnapshotOfABusyLineIdlesTheCallTheSwitchNoLongerHa
     }
     return false;
   };
-  ASSERT_TRUE(SecondsPassUntil(idled));
+  ASSERT_TRUE(SecondsPassUntil(idled, [&] { return runs_.SnapshotsBack(); }));
   EXPECT_GT(received_.Count(74), snapshots);
   for (const TapiEvent& e : host_->Events()) {
     if (e.sequence < from || e.message != LINE_CALLSTATE) continue;
