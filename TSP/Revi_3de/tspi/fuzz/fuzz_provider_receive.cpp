@@ -517,8 +517,9 @@ HARNESS void Configure(std::uint8_t variant) {
   c.dwNumNodes = multiNode ? 2 : 0;
   c.dwNumStations = kStations;
   c.dwEstablishCSTAMode = (variant & kVariantEstablishMode2) != 0 ? 2 : 3;
-  c.dwCheckInterval = 0;
-  c.dwCheckTimeOut = 0;
+  const bool heartbeat = (variant & kVariantHeartbeat) != 0;
+  c.dwCheckInterval = heartbeat ? 3 : 0;
+  c.dwCheckTimeOut = heartbeat ? 3 : 0;
   c.dwGarbage = 0;
   c.dwMaxInvokeTimeOut = 120;
   c.dwTransmissionInterval = 50;
@@ -556,7 +557,28 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
 
 // The variant bits of the set-up octet; the others change nothing.
 constexpr std::uint8_t kVariantBits = kVariantEstablishMode2 | kVariantRefuseNewCalls |
-                                      kVariantMultiNode | kVariantSecondSwitch;
+                                      kVariantMultiNode | kVariantSecondSwitch |
+                                      kVariantHeartbeat;
+
+// The call data of line 0's call in slot 0, made once for the process as lineSetCallData makes
+// it; a snapshot that confirms the call marks it valid, which the restore undoes.
+HARNESS GLOBALCALL_CLIST_ENTRY* CallData() {
+  static GLOBALCALL_CLIST_ENTRY* const entry = [] {
+    auto* e = new GLOBALCALL_CLIST_ENTRY{};
+    auto* key = new BYTE[CALLLINKAGEID_SIZE]();
+    std::memcpy(key, kCallDataCallID, sizeof kCallDataCallID);
+    static const char kData[] = "order 4711";
+    auto* data = new BYTE[sizeof kData];
+    std::memcpy(data, kData, sizeof kData);
+    e->CallLinkageID = {key, sizeof kCallDataCallID};
+    e->lpCallData = data;
+    e->dwCallDataSize = sizeof kData;
+    EngineLock lock;
+    globalcall_clist_all_nodes.push_front(e);
+    return e;
+  }();
+  return entry;
+}
 
 // A copy of the state SetUpProvider built. Building it (four line records with their calls, the
 // phones and 1,408 pending requests) costs many times what most inputs cost, so it is built once
@@ -708,6 +730,7 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
   SwitchLinks().abSwitchConnected[0] = 1;
   SwitchLinks().abSwitchConnected[1] = (variant & kVariantMultiNode) != 0 ? 1 : 0;
   SetInvokeIDCounter(kFirstOwnInvokeID);
+  CallData()->bValidCallData = FALSE;
   g_restored = variant & kVariantBits;
 }
 
