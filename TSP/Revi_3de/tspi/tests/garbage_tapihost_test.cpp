@@ -65,12 +65,17 @@ class GarbageThroughHost : public PbxThroughHost {
       if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
-    const pbxsim::Responder respond = [this, answer](const Bytes& m) -> std::vector<Bytes> {
+    const auto choose = [this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == heldOperation_.load()) return {};
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
       return answer(m);
+    };
+    const pbxsim::Responder respond = [this, choose](const Bytes& m) {
+      std::vector<Bytes> out = choose(m);
+      pbxSent_ += static_cast<int>(out.size());
+      return out;
     };
     ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(false, respond, &received_));
   }
@@ -100,9 +105,10 @@ class GarbageThroughHost : public PbxThroughHost {
   }
   // Moves the injected clock on a second at a time beyond its pace until `done` holds; false
   // when it still does not after `seconds` runs of the collection. Each step waits for the run
-  // it starts and until the PBX has received every message the provider sent so far. The
-  // switch sends its heartbeat before each step, so the link supervision stays quiet however
-  // long a step waits.
+  // it starts, until the PBX has received every message the provider sent so far and until the
+  // provider has received every answer of the PBX: a step never runs ahead of the answers, so
+  // no answered request times out for a slow dispatch thread. The switch sends its heartbeat
+  // before each step, so the link supervision stays quiet however long a step waits.
   // `settled`, when given, is waited for too after each step: the answers of the run that
   // `done` looks at.
   template <class Done>
@@ -116,7 +122,9 @@ class GarbageThroughHost : public PbxThroughHost {
     for (int s = 0; s < seconds; ++s) {
       if (done()) return true;
       connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
-      if (!runs_.Step() || !WaitUntil([&] { return PbxHasAllSent() && settled(); }, 60s)) {
+      ++pbxSent_;
+      if (!runs_.Step() ||
+          !WaitUntil([&] { return PbxHasAllSent() && ProviderHasAllSent() && settled(); }, 60s)) {
         return false;
       }
     }
@@ -126,6 +134,17 @@ class GarbageThroughHost : public PbxThroughHost {
   bool PbxHasAllSent() const {
     return static_cast<std::size_t>(runs_.CountOf("SendOutCstaData: SwitchID: ")) <=
            received_.Messages().size();
+  }
+  // The provider has received every message the PBX sent (its answers and heartbeats), as
+  // its trace of each received message shows.
+  bool ProviderHasAllSent() const {
+    return runs_.CountOf("GetCsta3Data: SwitchID: ") >= pbxSent_.load();
+  }
+  // The first texts of the records, one a line.
+  static std::string Texts(const std::vector<const platform::EventRecord*>& records) {
+    std::string out;
+    for (const auto* r : records) out += (r->strings.empty() ? "" : r->strings[0]) + "\n";
+    return out;
   }
   // No link supervision gave the link up.
   static bool LinkKept(const std::vector<platform::EventRecord>& records) {
@@ -145,6 +164,7 @@ class GarbageThroughHost : public PbxThroughHost {
   PacedClock pacedClock_{clock_};
   GarbageRuns runs_{clock_};  // its trace from before the provider starts
   std::atomic<int32_t> heldOperation_{-1};  // the PBX leaves this operation unanswered
+  std::atomic<int> pbxSent_{0};             // its answers and the steps' heartbeats
   uint32_t xref_ = 1;
   int32_t heartbeats_ = 0;
   pbxsim::PhoneBook phones_;
@@ -186,7 +206,7 @@ TEST_F(GarbageThroughHost, AnUnansweredMakeCallFailsOnceAndItsLateAnswerChangesN
   EXPECT_EQ(LINEERR_OPERATIONFAILED, completed->result);
   const auto records = log.Records();
   const auto timeOuts = WithId(records, 1007);
-  ASSERT_EQ(1u, timeOuts.size());
+  ASSERT_EQ(1u, timeOuts.size()) << Texts(timeOuts);
   EXPECT_NE(std::string::npos, timeOuts[0]->strings[0].find("operation_value: 10,"));
   EXPECT_TRUE(LinkKept(records));
   const auto cleaned = WithId(records, 2007);
