@@ -105,9 +105,10 @@ class GarbageThroughHost : public PbxThroughHost {
   }
   // Moves the injected clock on a second at a time beyond its pace until `done` holds; false
   // when it still does not after `seconds` runs of the collection. Each step waits for the run
-  // it starts, until the PBX has received every message the provider sent so far and until the
-  // provider has received every answer of the PBX: a step never runs ahead of the answers, so
-  // no answered request times out for a slow dispatch thread. The switch sends its heartbeat
+  // it starts, until the PBX has received every message the provider sent so far (and the
+  // provider has had each send reported) and until the provider has received every answer of
+  // the PBX: a step never runs ahead of the provider's dispatch thread, so no answered request
+  // times out, and an unanswered one times out counted from its send, as in real time. The switch sends its heartbeat
   // before each step, so the link supervision stays quiet however long a step waits.
   // `settled`, when given, is waited for too after each step: the answers of the run that
   // `done` looks at.
@@ -119,21 +120,25 @@ class GarbageThroughHost : public PbxThroughHost {
   bool SecondsPassUntil(Done done, Settled settled, int seconds = 60) {
     const auto connection = sim_->WaitForConnection(0, 10s);
     if (!connection) return false;
+    const auto caughtUp = [&] { return PbxHasAllSent() && ProviderHasAllSent(); };
+    // What the test started before is through first.
+    if (!WaitUntil(caughtUp, 60s)) return false;
     for (int s = 0; s < seconds; ++s) {
       if (done()) return true;
       connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
       ++pbxSent_;
-      if (!runs_.Step() ||
-          !WaitUntil([&] { return PbxHasAllSent() && ProviderHasAllSent() && settled(); }, 60s)) {
+      if (!runs_.Step() || !WaitUntil([&] { return caughtUp() && settled(); }, 60s)) {
         return false;
       }
     }
     return done();
   }
-  // The PBX has received every message whose sending the provider's trace shows.
+  // The PBX has received every message whose sending the provider's trace shows, and the
+  // provider has had the link's report of each send (an invoke's time-out counts from it).
   bool PbxHasAllSent() const {
-    return static_cast<std::size_t>(runs_.CountOf("SendOutCstaData: SwitchID: ")) <=
-           received_.Messages().size();
+    const int sent = runs_.CountOf("SendOutCstaData: SwitchID: ");
+    return static_cast<std::size_t>(sent) <= received_.Messages().size() &&
+           runs_.CountOf("ASN1Connector::OnSend ") >= sent;
   }
   // The provider has received every message the PBX sent (its answers and heartbeats), as
   // its trace of each received message shows.
