@@ -7,12 +7,42 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/settings.h"
 
 namespace {
+
+// The store the importers write to keeps its registry under the state root: the process makes
+// one of its own (never the machine's) and removes it when it ends.
+std::string& OwnRoot() {
+  static std::string* root = new std::string;  // still there when the exit handlers run
+  return *root;
+}
+
+void RemoveOwnRoot() {
+  if (OwnRoot().empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(OwnRoot(), ec);
+  OwnRoot().clear();
+}
+
+void UseOwnRoot() {
+  static const bool made = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                      "/fuzz-ui-import-files-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) std::abort();
+    OwnRoot() = dir;
+    std::atexit(RemoveOwnRoot);
+    ::setenv("ZUDAZAD_ROOT", dir.c_str(), 1);
+    return true;
+  }();
+  (void)made;
+}
 
 const std::string& PathOf(const char* what) {
   static const std::string config = "/tmp/fuzz_ui_import_config." + std::to_string(::getpid());
@@ -30,6 +60,7 @@ void Write(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UseOwnRoot();
   if (size == 0) return 0;
   static const char kSeparators[] = {' ', '\t', ';', '|', '$', '%'};
   const uint8_t selector = data[0];

@@ -261,14 +261,18 @@ TEST_F(ListenerPortTest, ANoticeWithoutATargetChangesNothing) {
   EXPECT_EQ(0, target_.notices.Count());
 }
 
-// Moves the clock on until `done` holds; each step wakes the waits that have a time-out.
+// Moves the clock on a second at a time until `done` holds; each step wakes the waits that have
+// a time-out. However slowly the listener's thread gets to each step, the steps go on until
+// `done` holds: only a minute of wall time without it ends the (failing) wait.
 template <class Done>
 bool AdvanceUntil(platform::ManualClock& clock, Done done) {
-  for (int step = 0; step < 2000 && !done(); ++step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     clock.Advance(1000);
     std::this_thread::sleep_for(1ms);
   }
-  return done();
+  return true;
 }
 
 // A connection that stalls is closed after the read time-out, so the next one is heard.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,8 +69,25 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
+// The state root this process made for itself; empty until it is made.
+std::string& OwnRoot() {
+  static std::string* root = new std::string;  // still there when the exit handlers run
+  return *root;
+}
+
+// Removes the process's state root with everything in it: when the process exits (after the
+// last seed of a replay, when libFuzzer's time or run limit is reached) and before a finding
+// ends it.
+void RemoveOwnRoot() {
+  if (OwnRoot().empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(OwnRoot(), ec);
+  OwnRoot().clear();
+}
+
 [[noreturn]] void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
+  RemoveOwnRoot();
   std::abort();
 }
 HARNESS_CHECK void Expect(bool ok, const char* what) {
@@ -499,8 +517,9 @@ HARNESS void Configure(std::uint8_t variant) {
   c.dwNumNodes = multiNode ? 2 : 0;
   c.dwNumStations = kStations;
   c.dwEstablishCSTAMode = (variant & kVariantEstablishMode2) != 0 ? 2 : 3;
-  c.dwCheckInterval = 0;
-  c.dwCheckTimeOut = 0;
+  const bool heartbeat = (variant & kVariantHeartbeat) != 0;
+  c.dwCheckInterval = heartbeat ? 3 : 0;
+  c.dwCheckTimeOut = heartbeat ? 3 : 0;
   c.dwGarbage = 0;
   c.dwMaxInvokeTimeOut = 120;
   c.dwTransmissionInterval = 50;
@@ -538,7 +557,28 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
 
 // The variant bits of the set-up octet; the others change nothing.
 constexpr std::uint8_t kVariantBits = kVariantEstablishMode2 | kVariantRefuseNewCalls |
-                                      kVariantMultiNode | kVariantSecondSwitch;
+                                      kVariantMultiNode | kVariantSecondSwitch |
+                                      kVariantHeartbeat;
+
+// The call data of line 0's call in slot 0, made once for the process as lineSetCallData makes
+// it; a snapshot that confirms the call marks it valid, which the restore undoes.
+HARNESS GLOBALCALL_CLIST_ENTRY* CallData() {
+  static GLOBALCALL_CLIST_ENTRY* const entry = [] {
+    auto* e = new GLOBALCALL_CLIST_ENTRY{};
+    auto* key = new BYTE[CALLLINKAGEID_SIZE]();
+    std::memcpy(key, kCallDataCallID, sizeof kCallDataCallID);
+    static const char kData[] = "order 4711";
+    auto* data = new BYTE[sizeof kData];
+    std::memcpy(data, kData, sizeof kData);
+    e->CallLinkageID = {key, sizeof kCallDataCallID};
+    e->lpCallData = data;
+    e->dwCallDataSize = sizeof kData;
+    EngineLock lock;
+    globalcall_clist_all_nodes.push_front(e);
+    return e;
+  }();
+  return entry;
+}
 
 // A copy of the state SetUpProvider built. Building it (four line records with their calls, the
 // phones and 1,408 pending requests) costs many times what most inputs cost, so it is built once
@@ -690,18 +730,24 @@ HARNESS void RestoreProvider(std::uint8_t variant) {
   SwitchLinks().abSwitchConnected[0] = 1;
   SwitchLinks().abSwitchConnected[1] = (variant & kVariantMultiNode) != 0 ? 1 : 0;
   SetInvokeIDCounter(kFirstOwnInvokeID);
+  CallData()->bValidCallData = FALSE;
   g_restored = variant & kVariantBits;
 }
 
 struct Process {
   Process() {
-    // The event log's file is written for every record and removed after every input: in
-    // memory where the machine has a file system there.
+    // A state root of the process's own, for the event log's file that every record is
+    // written to: in memory where the machine has a file system there. It is removed when the
+    // process ends.
     char shm[] = "/dev/shm/fuzz-provider-receive-XXXXXX";
     char tmp[] = "/tmp/fuzz-provider-receive-XXXXXX";
     const char* root = mkdtemp(shm);
     if (root == nullptr) root = mkdtemp(tmp);
-    if (root != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
+    if (root != nullptr) {
+      OwnRoot() = root;
+      std::atexit(RemoveOwnRoot);
+      setenv("ZUDAZAD_ROOT", root, 1);
+    }
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);

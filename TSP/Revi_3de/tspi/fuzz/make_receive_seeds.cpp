@@ -23,6 +23,7 @@
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/call_road.h"
 #include "testing/pbxsim/capability_results.h"
+#include "testing/pbxsim/device_answers.h"
 #include "testing/pbxsim/event_octets.h"
 #include "testing/pbxsim/feature_events.h"
 #include "testing/pbxsim/invoke_result.h"
@@ -320,6 +321,101 @@ void Answers() {
   }
 }
 
+// Snapshots that report calls, and the heartbeat ------------------------------------------
+
+// The simulated PBX's snapshot of the station with these calls (its call queue's length given
+// when set, else the number of calls), as the answer to the provider's snapshot invoke under
+// invoke ID id.
+Bytes SnapshotAnswer(DWORD id, const char* station, const std::vector<pbxsim::StationCall>& calls,
+                     std::optional<int> queueLength = {}) {
+  g_sent.clear();
+  SetInvokeIDCounter(id - 1);
+  C3_Send_CSTA_Snapshot_device(station, 0);
+  pbxsim::DeviceBook book;
+  for (const pbxsim::StationCall& call : calls) book.AddCall(station, call);
+  if (queueLength) book.SetCallQueueLength(station, *queueLength);
+  const std::vector<Bytes> answers = book.Answer(g_sent);
+  return answers.empty() ? Bytes{} : answers.front();
+}
+
+void Snapshots() {
+  const std::size_t op = OperationIndex(74);
+  // The garbage collection's check of line 0 (its calls 00 01 with call data, 00 02 held,
+  // 00 03 the consultation call, 00 04 offered).
+  const DWORD garbage = PendingInvokeID(op, FeatureIndex(0x200), false);
+  const char* station0 = kStationNumbers[PendingStation(op, FeatureIndex(0x200))];
+  const auto call = [](std::uint8_t id, std::optional<int> simple, std::vector<int> compound = {},
+                       std::string device = {}) {
+    pbxsim::StationCall c;
+    c.callID = {0x00, id};
+    c.simpleState = simple;
+    c.compoundState = std::move(compound);
+    c.device = std::move(device);
+    return c;
+  };
+  const auto garbageSeed = [&](const std::string& name, std::vector<pbxsim::StationCall> calls,
+                               std::optional<int> queueLength = {}) {
+    Write("snapshot_garbage_" + name, 0, {SnapshotAnswer(garbage, station0, calls, queueLength)});
+  };
+  garbageSeed("every_call", {call(1, 51), call(2, 52), call(3, 1), call(4, 50)});
+  // The queue's length says the list is whole: the calls it leaves out are idle.
+  garbageSeed("calls_gone", {call(1, 51), call(4, {}, {2})});
+  // A queue longer than the list: the list may be cut, nothing is set idle.
+  garbageSeed("list_cut", {call(1, 51)}, 5);
+  garbageSeed("call_null", {call(1, 0)});
+  garbageSeed("compound_null", {call(1, {}, {0, 3})});
+  garbageSeed("no_call", {});
+  garbageSeed("other_device", {call(1, 51, {}, "999")});
+  // The snapshot at a line's start: the conference line 1 (calls 00 05 to 00 08) learns of the
+  // calls it does not know, each with the state its simple or compound state gives.
+  const DWORD initial = PendingInvokeID(op, FeatureIndex(0x100), false);
+  const char* station1 = kStationNumbers[PendingStation(op, FeatureIndex(0x100))];
+  const auto routed = [&](std::uint8_t id, std::optional<int> simple, std::vector<int> compound,
+                          std::optional<int> route) {
+    pbxsim::StationCall c = call(id, simple, std::move(compound));
+    c.route = route;
+    return c;
+  };
+  std::vector<pbxsim::StationCall> known = {call(5, 51), routed(0x20, 50, {}, 0),
+                                            routed(0x21, 35, {}, 1), call(0x22, 36),
+                                            call(0x23, 67), call(0x24, 99), call(0x25, 100),
+                                            call(0x26, 1), call(0x27, 3), call(0x28, 83),
+                                            call(0x29, 0), call(0x2A, 12)};
+  Write("snapshot_initial_simple_states", 0, {SnapshotAnswer(initial, station1, known)});
+  std::vector<pbxsim::StationCall> compound;
+  std::uint8_t id = 0x30;
+  for (const std::vector<int>& states :
+       std::vector<std::vector<int>>{{1}, {2}, {3}, {4}, {5}, {6}, {0}, {7}, {}}) {
+    for (std::optional<int> route : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{1}}) {
+      compound.push_back(routed(id++, {}, states, route));
+    }
+  }
+  Write("snapshot_initial_compound_states", 0, {SnapshotAnswer(initial, station1, compound)});
+  Write("snapshot_initial_other_device", 0,
+        {SnapshotAnswer(initial, station1, {call(0x40, 51, {}, "999")})});
+  Write("snapshot_initial_mode2", kVariantEstablishMode2,
+        {SnapshotAnswer(initial, station1, {routed(0x41, 51, {}, 1)})});
+
+  // The heartbeat: the switch confirms the escape that switches it on, then sends it under the
+  // cross reference it confirmed (with the link supervision off and on), and under another.
+  const std::size_t escape = OperationIndex(51);
+  const DWORD start = PendingInvokeID(escape, 0, false);
+  g_sent.clear();
+  SetInvokeIDCounter(start - 1);
+  C3_Send_CSTA_Escape_MAINT(10, 0);
+  pbxsim::DeviceBook book;
+  book.AnswerHeartbeats(0x4242);
+  const std::vector<Bytes> confirmed = book.Answer(g_sent);
+  if (confirmed.empty()) std::fprintf(stderr, "make_receive_seeds: no heartbeat confirmation\n");
+  const Bytes confirmation = confirmed.empty() ? Bytes{} : confirmed.front();
+  for (std::uint8_t variant : {std::uint8_t{0}, kVariantHeartbeat}) {
+    const std::string suffix = variant == 0 ? "" : "_supervised";
+    Write("escape_heartbeat_confirmed" + suffix, variant,
+          {confirmation, pbxsim::HeartbeatInvoke(0x4242, 5), pbxsim::HeartbeatInvoke(0x4343, 6)});
+  }
+  Write("escape_heartbeat_unconfirmed", kVariantHeartbeat, {pbxsim::HeartbeatInvoke(0x4242, 5)});
+}
+
 // The association and the system status -------------------------------------------------
 
 void Association() {
@@ -361,6 +457,7 @@ int main(int argc, char** argv) {
   CallEvents();
   FeatureEvents();
   Answers();
+  Snapshots();
   Association();
   Undecodable();
   std::printf("make_receive_seeds: %d seeds in %s\n", g_written, g_dir.c_str());

@@ -14,6 +14,7 @@ inline constexpr std::uint8_t kVariantEstablishMode2 = 0x01;  // else establish 
 inline constexpr std::uint8_t kVariantRefuseNewCalls = 0x02;  // TAPI refuses every new call
 inline constexpr std::uint8_t kVariantMultiNode = 0x04;       // System 3 with two nodes
 inline constexpr std::uint8_t kVariantSecondSwitch = 0x08;    // messages come from switch 1
+inline constexpr std::uint8_t kVariantHeartbeat = 0x10;       // the link supervision is on
 
 // Stations 0..3 have open lines (3 on switch 1 in the multi-node variant), 4 has none; 0, 1 and
 // 4 have open phones.
@@ -39,7 +40,9 @@ inline constexpr CrossRef kCrossRefs[kLines] = {
 //   line 2: a MULAP group line: slot 0 offered call 01 with one appearance, slot 151 on hold
 //           call 97 (active).
 //   line 3: every slot connected, call IDs 10 00 .. 10 97: no slot is free.
+// The call of line 0's slot 0 has call data.
 inline constexpr std::uint8_t kFullLineCallPrefix = 0x10;
+inline constexpr std::uint8_t kCallDataCallID[2] = {0x00, 0x01};
 
 // The operations whose answers reach a result handler, in the order of the receive routeing.
 inline constexpr std::int32_t kAnsweredOperations[] = {
@@ -49,10 +52,11 @@ inline constexpr std::int32_t kAnsweredOperations[] = {
 inline constexpr std::size_t kAnsweredOperationCount =
     sizeof kAnsweredOperations / sizeof kAnsweredOperations[0];
 
-// The requested-feature words of the pending entries.
-inline constexpr std::uint32_t kFeatures[] = {0,     2,      4,      6,      8,       0x40,   0x100,
-                                              0x800, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000,
-                                              0x40000};
+// The requested-feature words of the pending entries (a snapshot's 0x100 at station 1, its
+// 0x200 at station 0).
+inline constexpr std::uint32_t kFeatures[] = {0,      2,      4,       6,       8,       0x40,
+                                              0x100,  0x800,  0x2000,  0x4000,  0x8000,  0x10000,
+                                              0x20000, 0x40000, 0x1000, 0x200};
 inline constexpr std::size_t kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
 
 // Each operation has 32 pending entries: for feature f (index) and kind k (0 line, 1 phone)
@@ -67,6 +71,18 @@ inline constexpr std::uint32_t PendingInvokeID(std::size_t operation, std::size_
 }
 inline constexpr std::uint32_t PendingStation(std::size_t operation, std::size_t feature) {
   return static_cast<std::uint32_t>((operation + feature) % kStations);
+}
+static_assert(2 * kFeatureCount <= kEntriesPerOperation);
+// The index of an operation in kAnsweredOperations, of a feature in kFeatures.
+inline constexpr std::size_t OperationIndex(std::int32_t operation) {
+  std::size_t i = 0;
+  while (i < kAnsweredOperationCount && kAnsweredOperations[i] != operation) ++i;
+  return i;
+}
+inline constexpr std::size_t FeatureIndex(std::uint32_t feature) {
+  std::size_t i = 0;
+  while (i < kFeatureCount && kFeatures[i] != feature) ++i;
+  return i;
 }
 // Invokes that the handlers send themselves draw their IDs from here on.
 inline constexpr std::uint32_t kFirstOwnInvokeID =

@@ -2,7 +2,8 @@
 // host against the simulated PBX over TCP, stations 3101 and 3102 each with its line open and
 // monitored, the PBX reporting the call between them to each monitored party with that
 // party's own cross reference. The garbage collection runs on the injected clock, kept in
-// pace with real time and moved on by the test. The case starts the provider once, so CTest
+// pace with real time and moved on by the test a second at a time: each step waits for the run
+// it starts and for what the run asked the PBX. The case starts the provider once, so CTest
 // runs it in a process of its own.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -82,18 +83,6 @@ class CallDataThroughHost : public DatabaseThroughHost {
     ASSERT_TRUE(received_.WaitFor(kSnapshotDevice, 2));
   }
 
-  // Moves the injected clock on a second at a time beyond its pace, each step given a moment
-  // for the timer thread to act on, until `done` holds; false when it still does not after
-  // `seconds`.
-  template <class Done>
-  bool SecondsPassUntil(Done done, int seconds = 60) {
-    for (int s = 0; s < seconds; ++s) {
-      if (done()) return true;
-      clock_.Advance(1000);
-      std::this_thread::sleep_for(10ms);
-    }
-    return done();
-  }
   std::optional<TapiEvent> CallState(int station, DWORD state, std::size_t from = 0) const {
     return host_->WaitFor(
         [&](const TapiEvent& e) {
@@ -180,6 +169,7 @@ class CallDataThroughHost : public DatabaseThroughHost {
   platform::ManualClock clock_{1'000'000};
   platform::ScopedClock installedClock_{clock_};
   PacedClock pacedClock_{clock_};
+  GarbageRuns runs_{clock_};  // its trace from before the provider starts
   pbxsim::PartyBook parties_;
   pbxsim::DeviceBook devices_;
   pbxsim::CallRoad road_;
@@ -223,7 +213,15 @@ TEST_F(CallDataThroughHost, TwoStationsShareTheCallDataTheCollectionFreesWithThe
   Set(anna, bert, "kept");
   const std::string confirmed = "valid CallData found";
   const std::size_t kept = trace.Texts().size();
-  ASSERT_TRUE(SecondsPassUntil([&] { return CountOf(trace.Texts(), confirmed, kept) >= 8; }));
+  const auto confirmations = [&] { return CountOf(trace.Texts(), confirmed, kept); };
+  // Each run asks both busy lines for their snapshot; each answer confirms the call's data at
+  // its station.
+  for (int run = 0; confirmations() < 8; ++run) {
+    ASSERT_LT(run, 60);
+    const int before = confirmations();
+    ASSERT_TRUE(runs_.Step());
+    ASSERT_TRUE(WaitUntil([&] { return confirmations() >= before + 2; }, 60s)) << before;
+  }
   EXPECT_EQ("kept", CallData(bert.hd));
   EXPECT_EQ("kept", CallData(anna.hd));
 
@@ -241,11 +239,12 @@ TEST_F(CallDataThroughHost, TwoStationsShareTheCallDataTheCollectionFreesWithThe
             0ms, beforeEnd)
         .has_value();
   };
-  ASSERT_TRUE(SecondsPassUntil([&] { return idle(0, anna.ht) && idle(1, bert.ht); }));
+  const auto snapshotsBack = [&] { return runs_.SnapshotsBack(); };
+  ASSERT_TRUE(runs_.StepUntil([&] { return idle(0, anna.ht) && idle(1, bert.ht); }, snapshotsBack));
   const std::size_t afterEnd = trace.Texts().size();
   const std::string listLength = "globalcall_clist_all_nodes.GetCount() = ";
-  ASSERT_TRUE(
-      SecondsPassUntil([&] { return CountOf(trace.Texts(), listLength + "0\n", afterEnd) > 0; }));
+  ASSERT_TRUE(runs_.StepUntil(
+      [&] { return CountOf(trace.Texts(), listLength + "0\n", afterEnd) > 0; }, snapshotsBack));
   EXPECT_EQ(0, CountOf(trace.Texts(), confirmed, afterEnd));
 
   // A later call of the two with the same call ID starts without data at either station.

@@ -56,11 +56,17 @@ TEST_F(ConfigChangeThroughHost, NoticesOverTcp) {
   const int stalled = Connect();
   ASSERT_GE(stalled, 0);
   ::send(stalled, kNotice.data(), 2, MSG_NOSIGNAL);
+  ASSERT_TRUE(WaitUntil([&] { return Accepts(log) > accepts; }));
   Notify({kNotice});
-  for (int step = 0; step < 2000 && Reloads(log) < reloads + 1; ++step) {
-    clock.Advance(1000);
-    std::this_thread::sleep_for(1ms);
-  }
+  // The clock moves on a second at a time until the listener has given the stalled connection
+  // up and taken the notice's; the reload follows without the clock.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        clock.Advance(1000);
+        return Accepts(log) > accepts + 1;
+      },
+      60s));
+  ASSERT_TRUE(WaitUntil([&] { return Reloads(log) > reloads; }, 60s));
   EXPECT_EQ(reloads + 1, Reloads(log));
   ::close(stalled);
 

@@ -65,12 +65,17 @@ class GarbageThroughHost : public PbxThroughHost {
       if (IsAarq(m)) return AssociationAccepted();
       return road_.Answer(m);
     });
-    const pbxsim::Responder respond = [this, answer](const Bytes& m) -> std::vector<Bytes> {
+    const auto choose = [this, answer](const Bytes& m) -> std::vector<Bytes> {
       const auto invoke = pbxsim::ParseInvoke(m);
       if (invoke && invoke->operation == heldOperation_.load()) return {};
       if (auto monitor = pbxsim::AnswerMonitorService(m, &xref_)) return {*monitor};
       if (auto phone = phones_.Answer(m)) return {*phone};
       return answer(m);
+    };
+    const pbxsim::Responder respond = [this, choose](const Bytes& m) {
+      std::vector<Bytes> out = choose(m);
+      pbxSent_ += static_cast<int>(out.size());
+      return out;
     };
     ASSERT_NO_FATAL_FAILURE(StartPbxAndLoad(false, respond, &received_));
   }
@@ -79,6 +84,7 @@ class GarbageThroughHost : public PbxThroughHost {
                                .establish_mode = mode,
                                .check_interval = kCheckIntervalSeconds,
                                .check_timeout = kCheckTimeOutSeconds,
+                               .trace = 1,  // the runs of the collection are seen in it
                                .garbage = kGarbageSeconds,
                                .max_invoke_timeout = kInvokeTimeOutSeconds,
                                .stations = {{"3101", "Anna"}}});
@@ -97,22 +103,53 @@ class GarbageThroughHost : public PbxThroughHost {
     }
     return n;
   }
-  // Moves the injected clock on a second at a time beyond its pace, each step given a moment
-  // for the timer thread to act on, until `done` holds; false when it still does not after
-  // `seconds`. The switch sends its heartbeat every check interval meanwhile.
+  // Moves the injected clock on a second at a time beyond its pace until `done` holds; false
+  // when it still does not after `seconds` runs of the collection. Each step waits for the run
+  // it starts, until the PBX has received every message the provider sent so far (and the
+  // provider has had each send reported) and until the provider has received every answer of
+  // the PBX: a step never runs ahead of the provider's dispatch thread, so no answered request
+  // times out, and an unanswered one times out counted from its send, as in real time. The switch sends its heartbeat
+  // before each step, so the link supervision stays quiet however long a step waits.
+  // `settled`, when given, is waited for too after each step: the answers of the run that
+  // `done` looks at.
   template <class Done>
   bool SecondsPassUntil(Done done, int seconds = 60) {
+    return SecondsPassUntil(done, [] { return true; }, seconds);
+  }
+  template <class Done, class Settled>
+  bool SecondsPassUntil(Done done, Settled settled, int seconds = 60) {
     const auto connection = sim_->WaitForConnection(0, 10s);
     if (!connection) return false;
+    const auto caughtUp = [&] { return PbxHasAllSent() && ProviderHasAllSent(); };
+    // What the test started before is through first.
+    if (!WaitUntil(caughtUp, 60s)) return false;
     for (int s = 0; s < seconds; ++s) {
       if (done()) return true;
-      if (s % kCheckIntervalSeconds == 0) {
-        connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
+      connection->SendMessage(pbxsim::HeartbeatInvoke(kHeartbeatRef, ++heartbeats_));
+      ++pbxSent_;
+      if (!runs_.Step() || !WaitUntil([&] { return caughtUp() && settled(); }, 60s)) {
+        return false;
       }
-      clock_.Advance(1000);
-      std::this_thread::sleep_for(10ms);
     }
     return done();
+  }
+  // The PBX has received every message whose sending the provider's trace shows, and the
+  // provider has had the link's report of each send (an invoke's time-out counts from it).
+  bool PbxHasAllSent() const {
+    const int sent = runs_.CountOf("SendOutCstaData: SwitchID: ");
+    return static_cast<std::size_t>(sent) <= received_.Messages().size() &&
+           runs_.CountOf("ASN1Connector::OnSend ") >= sent;
+  }
+  // The provider has received every message the PBX sent (its answers and heartbeats), as
+  // its trace of each received message shows.
+  bool ProviderHasAllSent() const {
+    return runs_.CountOf("GetCsta3Data: SwitchID: ") >= pbxSent_.load();
+  }
+  // The first texts of the records, one a line.
+  static std::string Texts(const std::vector<const platform::EventRecord*>& records) {
+    std::string out;
+    for (const auto* r : records) out += (r->strings.empty() ? "" : r->strings[0]) + "\n";
+    return out;
   }
   // No link supervision gave the link up.
   static bool LinkKept(const std::vector<platform::EventRecord>& records) {
@@ -130,7 +167,9 @@ class GarbageThroughHost : public PbxThroughHost {
   platform::ManualClock clock_{1'000'000};
   platform::ScopedClock installedClock_{clock_};
   PacedClock pacedClock_{clock_};
+  GarbageRuns runs_{clock_};  // its trace from before the provider starts
   std::atomic<int32_t> heldOperation_{-1};  // the PBX leaves this operation unanswered
+  std::atomic<int> pbxSent_{0};             // its answers and the steps' heartbeats
   uint32_t xref_ = 1;
   int32_t heartbeats_ = 0;
   pbxsim::PhoneBook phones_;
@@ -172,7 +211,7 @@ TEST_F(GarbageThroughHost, AnUnansweredMakeCallFailsOnceAndItsLateAnswerChangesN
   EXPECT_EQ(LINEERR_OPERATIONFAILED, completed->result);
   const auto records = log.Records();
   const auto timeOuts = WithId(records, 1007);
-  ASSERT_EQ(1u, timeOuts.size());
+  ASSERT_EQ(1u, timeOuts.size()) << Texts(timeOuts);
   EXPECT_NE(std::string::npos, timeOuts[0]->strings[0].find("operation_value: 10,"));
   EXPECT_TRUE(LinkKept(records));
   const auto cleaned = WithId(records, 2007);
@@ -313,7 +352,7 @@ TEST_F(GarbageThroughHost, TheSnapshotOfABusyLineIdlesTheCallTheSwitchNoLongerHa
     }
     return false;
   };
-  ASSERT_TRUE(SecondsPassUntil(idled));
+  ASSERT_TRUE(SecondsPassUntil(idled, [&] { return runs_.SnapshotsBack(); }));
   EXPECT_GT(received_.Count(74), snapshots);
   for (const TapiEvent& e : host_->Events()) {
     if (e.sequence < from || e.message != LINE_CALLSTATE) continue;

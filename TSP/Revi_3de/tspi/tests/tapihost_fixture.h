@@ -5,9 +5,11 @@
 // received, the provider loaded and started by the host, the waits for a line's and a phone's
 // state, and the fixture of one simulated PBX and the provider.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/monitor_services.h"
@@ -103,10 +106,10 @@ inline int32_t InvokeIdOf(const Bytes& message) {
   return invoke != nullptr ? static_cast<int32_t>(invoke->invokeID) : -1;
 }
 
-// Waits up to ten seconds for done().
+// Waits for done(), up to `timeout` (which only ends a failing wait).
 template <class Done>
-bool WaitUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool WaitUntil(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -252,6 +255,91 @@ class PacedClock {
   platform::ManualClock& clock_;
   std::atomic<bool> stop_{false};
   std::thread pacer_;
+};
+
+// The runs of the garbage collection on the injected clock, as the provider's trace tells of
+// them (the trace must be on): each run ends with a line on the send queue of every switch.
+// A step moves the clock a second on and waits for the run it starts, however slowly the
+// provider's timer thread gets to it.
+class GarbageRuns {
+ public:
+  static constexpr const char* kRunEnd = "ASN1Connector, HighWaterMark, dwSwitchID = ";
+
+  explicit GarbageRuns(platform::ManualClock& clock) : clock_(clock) {}
+  // The runs that have ended since the object was made.
+  int Count() const { return CountOf(kRunEnd); }
+  // The provider's trace since the object was made, one entry per line written.
+  std::vector<std::string> Texts() const { return trace_.Texts(); }
+  // The lines of the trace since the object was made that hold `part`.
+  int CountOf(const std::string& part) const {
+    int n = 0;
+    for (const std::string& text : trace_.Texts()) n += text.find(part) != std::string::npos;
+    return n;
+  }
+  // The invokes of the operation in the trace of what the provider sent: the first piece of
+  // each sent message's octets, where an invoke shows its invoke ID and its operation.
+  int InvokesSent(int32_t operation) const {
+    const std::string sent = "SendOutCstaData: SwitchID: ";
+    const std::string stream = "ASN1Stream: ";
+    int n = 0;
+    for (const std::string& text : trace_.Texts()) {
+      const std::size_t line = text.find(sent);
+      const std::size_t at = line == std::string::npos ? line : text.find(stream, line);
+      if (at == std::string::npos) continue;
+      Bytes octets;
+      for (std::size_t i = at + stream.size();
+           i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+           std::isxdigit(static_cast<unsigned char>(text[i + 1])) && octets.size() < 12;
+           i += 3) {
+        octets.push_back(static_cast<std::uint8_t>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+      }
+      n += OperationOf(octets) == operation;
+    }
+    return n;
+  }
+  // Every snapshot the provider asked for (at a line's start and in each run) has come back
+  // from the simulated PBX, which answers each at once, and its handler has taken it up.
+  bool SnapshotsBack() const {
+    return CountOf("Revi_3de: > C3_OnROSE_result_SnapshotDevice\n") >= InvokesSent(74);
+  }
+  // Moves the clock a second on beyond its pace and waits until a run has ended after it. The
+  // timer thread runs one expiry after the other, so a run that was under way when the clock
+  // moved may be the one that ends; the next step's run began after this step. False when no
+  // run ends within a minute (the timer thread is stuck).
+  bool Step() {
+    const int before = Count();
+    clock_.Advance(1000);
+    return WaitUntil([&] { return Count() > before; }, std::chrono::seconds(60));
+  }
+  // Steps until `done` holds, at most `runs` steps; `settled` (when given) is waited for after
+  // each step: what the step's run started that `done` looks at.
+  template <class Done>
+  bool StepUntil(Done done, int runs = 60) {
+    return StepUntil(done, [] { return true; }, runs);
+  }
+  template <class Done, class Settled>
+  bool StepUntil(Done done, Settled settled, int runs = 60) {
+    for (int run = 0; run < runs; ++run) {
+      if (done()) return true;
+      if (!Step() || !WaitUntil(settled, std::chrono::seconds(60))) return false;
+    }
+    return done();
+  }
+
+ private:
+  // The operation of an invoke's first octets (its tag, length, invoke ID and operation
+  // value); -1 for anything else.
+  static int32_t OperationOf(const Bytes& o) {
+    if (o.size() < 2 || o[0] != 0xA1) return -1;
+    std::size_t at = (o[1] & 0x80) != 0 ? 2 + (o[1] & 0x7F) : 2;
+    if (at + 2 > o.size() || o[at] != 0x02) return -1;
+    at += 2 + o[at + 1];
+    if (at + 3 > o.size() || o[at] != 0x02 || o[at + 1] != 0x01) return -1;
+    return o[at + 2];
+  }
+
+  platform::ManualClock& clock_;
+  platform::DebugOutputCapture trace_;
 };
 
 }  // namespace tapihost_test
