@@ -133,6 +133,25 @@ Walked WalkTo(const std::string& path, bool create, int start = -1,
         chain.pop_back();
         shown_chain.pop_back();
         shown = shown_chain.back();
+      } else if (!shown.empty()) {
+        // Above the folder the walk started from: its parent, examined as any folder above.
+        const std::string up_path = shown.substr(0, shown.rfind('/'));
+        const int up = openat(chain.back(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (up < 0 || fstat(up, &st) != 0) {
+          result.problem = Failure("cannot examine", up_path.empty() ? "/" : up_path, errno);
+          if (up >= 0) close(up);
+          break;
+        }
+        close(chain.back());
+        chain.back() = up;
+        shown = up_path;
+        shown_chain.back() = shown;
+        if (std::string problem = FolderProblem(st, shown.empty() ? "/" : shown, false);
+            !problem.empty()) {
+          result.problem = std::move(problem);
+          break;
+        }
       }
       continue;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/modules.h"
 #include "platform/registry.h"
@@ -239,6 +240,48 @@ TEST(StateRoot, LinksAreFollowedOnlyWhereATrustedFolderHoldsThemAndTheirTargetIs
   setenv("ZUDAZAD_ROOT", root.Path().c_str(), 1);
   std::filesystem::remove_all(real);
   std::filesystem::remove(linked);
+}
+
+// The registry file names the modules that are loaded and holds every setting: one that another
+// account owns or can write, or a link at its path, is not opened.
+TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
+  struct Case {
+    mode_t mode;  // 0: a link to a file elsewhere
+    uid_t owner;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {0666, 0, "refused %s: group or others can write it (mode 0666)"},
+      {0620, 0, "refused %s: group or others can write it (mode 0620)"},
+      {0600, 4242, "refused %s: it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {0, 0, "cannot open the registry %s: Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
+    OtherRoot root;
+    ASSERT_EQ(platform::StateRootProblem(), "");
+    const std::string file = root.Path() + "/registry.db";
+    if (c.mode == 0) {
+      std::ofstream(root.Path() + "/elsewhere.db").flush();
+      std::filesystem::create_symlink(root.Path() + "/elsewhere.db", file);
+    } else {
+      std::ofstream(file).flush();
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      if (c.owner != 0) {
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+      }
+    }
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Trust", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS)
+        << c.reason;
+    std::string expected = c.reason;
+    expected.replace(expected.find("%s"), 2, file);
+    EXPECT_EQ(platform::RegistryOpenError(), expected);
+    EXPECT_EQ(std::filesystem::file_size(c.mode == 0 ? root.Path() + "/elsewhere.db" : file), 0u)
+        << "written to: " << c.reason;
+  }
 }
 
 }  // namespace
