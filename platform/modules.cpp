@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -90,17 +91,35 @@ bool NameStillMapped(int fd) {
   return true;
 }
 
-// Closes the descriptors whose module is gone; called with the registry's lock held.
-void ReleaseUnmappedLocked(ModuleRegistry& registry) {
+// Keeps the descriptor of a module that is freed or failed to load while the loader may still
+// have a module mapped under its name; closes it otherwise. Takes the registry's lock itself:
+// the loader's own calls are never made under it (a library's constructor may call in here).
+void Retire(ModuleRegistry& registry, int fd) {
+  if (!NameStillMapped(fd)) {
+    close(fd);
+    return;
+  }
+  std::lock_guard lock(registry.mutex);
+  registry.held_after_free.push_back(fd);
+}
+
+// A kept descriptor of the file that `fd` has open, taken out of the kept ones, or -1. Loaded
+// through that one, a module that is still mapped is found by its name again instead of taking
+// yet another name (and descriptor) each time it is loaded.
+int TakeKeptDescriptor(ModuleRegistry& registry, int fd) {
+  struct stat wanted {};
+  if (fstat(fd, &wanted) != 0) return -1;
+  std::lock_guard lock(registry.mutex);
   auto& held = registry.held_after_free;
-  for (auto it = held.begin(); it != held.end();) {
-    if (NameStillMapped(*it)) {
-      ++it;
-    } else {
-      close(*it);
-      it = held.erase(it);
+  for (auto it = held.begin(); it != held.end(); ++it) {
+    struct stat st {};
+    if (fstat(*it, &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) {
+      const int kept = *it;
+      held.erase(it);
+      return kept;
     }
   }
+  return -1;
 }
 
 }  // namespace
@@ -226,21 +245,22 @@ HMODULE LoadLibraryA(LPCSTR name) {
     SetLastError(error);
     return nullptr;
   }
-  // Loaded through the descriptor of the file that was checked, not by its path again.
+  // Loaded through the descriptor of the file that was checked, not by its path again. A kept
+  // descriptor of the same file stands for it.
+  if (const int kept = platform::TakeKeptDescriptor(registry, file.fd); kept >= 0) {
+    close(file.fd);
+    file.fd = kept;
+  }
   void* handle = dlopen(platform::FdPath(file.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
   HMODULE base = handle != nullptr ? platform::BaseOfHandle(handle) : nullptr;
-  std::lock_guard lock(registry.mutex);
   if (base == nullptr) {
     if (handle != nullptr) dlclose(handle);
-    if (platform::NameStillMapped(file.fd)) {
-      registry.held_after_free.push_back(file.fd);
-    } else {
-      close(file.fd);
-    }
+    platform::Retire(registry, file.fd);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
   const auto key = reinterpret_cast<std::uintptr_t>(base);
+  std::lock_guard lock(registry.mutex);
   registry.loaded[key].handles.push_back({handle, file.fd});
   registry.files[key] = file.path;
   return base;
@@ -309,15 +329,14 @@ BOOL FreeLibrary(HMODULE module) {
     if (it->second.handles.empty()) registry.loaded.erase(it);
   }
   dlclose(freed.handle);
-  std::lock_guard lock(registry.mutex);
   // A module that cannot be unloaded stays mapped under its descriptor's name.
-  registry.held_after_free.push_back(freed.fd);
-  platform::ReleaseUnmappedLocked(registry);
+  platform::Retire(registry, freed.fd);
   return TRUE;
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::string path;
+  std::string loaded_from;
   if (module == nullptr) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
@@ -333,14 +352,9 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
       if (platform::Builtin* builtin = platform::FindBuiltinHandleLocked(registry, module)) {
         path = builtin->name;
       }
-      // A plug-in is loaded through its descriptor; its name is that of the file it came from.
       if (auto file = registry.files.find(reinterpret_cast<std::uintptr_t>(module));
-          path.empty() && file != registry.files.end()) {
-        Dl_info info{};
-        if (dladdr(module, &info) != 0 && info.dli_fbase == module && info.dli_fname != nullptr &&
-            std::strncmp(info.dli_fname, "/proc/self/fd/", 14) == 0) {
-          path = file->second;
-        }
+          file != registry.files.end()) {
+        loaded_from = file->second;
       }
     }
     if (path.empty()) {
@@ -349,7 +363,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
       }
-      if (info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+      if (info.dli_fname != nullptr && !loaded_from.empty() &&
+          std::strncmp(info.dli_fname, "/proc/self/fd/", 14) == 0) {
+        // A plug-in is loaded through its descriptor; its name is that of the file it came from.
+        path = loaded_from;
+      } else if (info.dli_fname != nullptr && info.dli_fname[0] == '/') {
         path = info.dli_fname;
       } else {
         return GetModuleFileNameA(nullptr, buffer, size);  // the program itself

@@ -75,7 +75,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 class SetupLock {
  public:
   SetupLock() {
-    fd_ = ::open(SetupFile("odbc.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(SetupFile("odbc.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~SetupLock() {

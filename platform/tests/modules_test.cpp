@@ -149,6 +149,22 @@ TEST(Modules, APluginLoadsFromTheFileThatWasCheckedAndKeepsItsName) {
     EXPECT_EQ(FileNameOf(other), platform::PluginDirectory() + "/Other.so");
     EXPECT_TRUE(FreeLibrary(other));
   }
+  // Loading and freeing a module again and again (one that stays mapped, too) holds no more
+  // descriptors than the first time.
+  auto open_descriptors = [] {
+    std::error_code ec;
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd", ec);
+    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  const auto before = open_descriptors();
+  for (int i = 0; i < 200; ++i) {
+    for (const char* name : {"Kept.so", "Other.so"}) {
+      HMODULE module = LoadLibraryA(name);
+      ASSERT_NE(module, nullptr) << name;
+      EXPECT_TRUE(FreeLibrary(module));
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 int Seven() { return 7; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,7 +179,12 @@ TEST(Help, AMissingPageOrLauncherOrAFailedStartIsToldAndNamed) {
     EXPECT_EQ(ui::ShowHelp(&window, {page, "?topic=X"}), c.result);
     const bool tried = c.page && c.installed;
     ASSERT_EQ(launcher.opened.size(), tried ? 1u : 0u);
-    if (tried) { EXPECT_EQ(launcher.opened[0], "file://" + dir + "/Help/a%20page.htm?topic=X"); }
+    if (tried) {
+      // The address carries the folder's path percent-encoded, as any other part of it.
+      const std::string folder =
+          QUrl::toPercentEncoding(QString::fromStdString(dir), "/").toStdString();
+      EXPECT_EQ(launcher.opened[0], "file://" + folder + "/Help/a%20page.htm?topic=X");
+    }
     ASSERT_EQ(boxes.shown.size(), c.named.empty() ? 0u : 1u);
     if (c.named.empty()) continue;
     for (const std::string& n : c.named)
