@@ -177,6 +177,26 @@ bool StillCurrent(const OpenLogFile& file, const char* root) {
   return stat(file.path.c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino;
 }
 
+// Opens the source's log file for appending in the log folder held open (made owner-only where
+// missing, refused like the other folders of the state root), never through a link, and only
+// when it is this user's own regular file that no one else can write: a file that another
+// account put there, or a link to a file of someone else, is not written to. -1 when refused.
+int OpenOwnLogFile(const std::string& source) {
+  StateFolder folder = OpenStateFolder("log", nullptr);
+  if (!folder.IsOpen()) return -1;
+  const std::string name = "eventlog-" + SafeFileName(source) + ".log";
+  const int fd = openat(folder.Fd(), name.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void AppendLine(const std::string& source, const std::string& line) {
   LogFiles& files = Files();
   std::lock_guard lock(files.mutex);
@@ -186,8 +206,8 @@ void AppendLine(const std::string& source, const std::string& line) {
   if (!StillCurrent(file, root)) {
     if (file.fd >= 0) close(file.fd);
     file.root = root;
-    file.path = EventLogFile(source);  // creates the log folder where it is missing
-    file.fd = open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    file.path = EventLogFile(source);
+    file.fd = OpenOwnLogFile(source);
     struct stat st {};
     if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
       file.dev = st.st_dev;

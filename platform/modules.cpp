@@ -1,7 +1,10 @@
 #include "platform/modules.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -28,7 +31,11 @@ struct Builtin {
 };
 
 struct Loaded {
-  std::vector<void*> handles;  // one per LoadLibraryA that is not yet freed
+  struct Handle {
+    void* handle;
+    int fd;  // the checked file it was loaded from, kept open while it may be mapped
+  };
+  std::vector<Handle> handles;  // one per LoadLibraryA that is not yet freed
 };
 
 struct ModuleRegistry {
@@ -37,6 +44,8 @@ struct ModuleRegistry {
   std::unordered_map<std::u16string, Builtin*> builtins;  // by folded name
   std::vector<std::unique_ptr<Builtin>> all_builtins;     // kept: handles stay valid
   std::unordered_map<std::uintptr_t, Loaded> loaded;      // by module base
+  std::unordered_map<std::uintptr_t, std::string> files;  // the file each module came from
+  std::vector<int> held_after_free;  // descriptors of freed modules that may still be mapped
 };
 
 ModuleRegistry& Modules() {
@@ -69,54 +78,124 @@ HMODULE BaseOfHandle(void* handle) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
-std::optional<std::string> RealPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
+// The loader's name for a file held open: the file itself, whatever its path now leads to.
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether the loader still has a module mapped under the name of this descriptor. While it
+// has, the descriptor stays open: a later file opened under the same number would otherwise be
+// taken for that module by its name.
+bool NameStillMapped(int fd) {
+  void* handle = dlopen(FdPath(fd).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
+
+// Keeps the descriptor of a module that is freed or failed to load while the loader may still
+// have a module mapped under its name; closes it otherwise. Takes the registry's lock itself:
+// the loader's own calls are never made under it (a library's constructor may call in here).
+void Retire(ModuleRegistry& registry, int fd) {
+  if (!NameStillMapped(fd)) {
+    close(fd);
+    return;
+  }
+  std::lock_guard lock(registry.mutex);
+  registry.held_after_free.push_back(fd);
+}
+
+// A kept descriptor of the file that `fd` has open, taken out of the kept ones, or -1. Loaded
+// through that one, a module that is still mapped is found by its name again instead of taking
+// yet another name (and descriptor) each time it is loaded.
+int TakeKeptDescriptor(ModuleRegistry& registry, int fd) {
+  struct stat wanted {};
+  if (fstat(fd, &wanted) != 0) return -1;
+  std::lock_guard lock(registry.mutex);
+  auto& held = registry.held_after_free;
+  for (auto it = held.begin(); it != held.end(); ++it) {
+    struct stat st {};
+    if (fstat(*it, &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) {
+      const int kept = *it;
+      held.erase(it);
+      return kept;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
 
 namespace detail {
 
-std::optional<std::string> ResolvePluginPath(const std::string& name, DWORD* error) {
-  // A plug-in directory that another account could fill is never loaded from.
-  if (const std::string problem = StateFolderTrustProblem("plugins"); !problem.empty()) {
+PluginFile OpenPluginFile(const std::string& name, DWORD* error) {
+  // The plug-in directory is opened once and checked on the open handle, every folder above it
+  // too: the file is then looked up in the folder that was checked, never by its path again.
+  std::string problem;
+  StateFolder dir = OpenStateFolder("plugins", &problem);
+  if (!dir.IsOpen()) {
     OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
-    *error = ERROR_ACCESS_DENIED;
-    return std::nullopt;
+    *error = problem.compare(0, 8, "refused ") == 0 ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    return PluginFile();
   }
-  auto dir = RealPath(PluginDirectory());
-  if (!dir) {
-    *error = ERROR_PATH_NOT_FOUND;
-    return std::nullopt;
-  }
-  std::string candidate;
+  std::string file = name;
   if (name.find('/') != std::string::npos) {
-    candidate = name;
-  } else {
-    candidate = *dir + "/" + name;
+    // A path names a file of the plug-in directory itself, by the directory's path as given
+    // or as the system resolves it.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::exists(candidate, ec)) {
-      const std::u16string key = ModuleKey(name);
-      for (const auto& entry : std::filesystem::directory_iterator(*dir, ec)) {
-        if (ModuleKey(entry.path().filename().string()) == key) {
-          candidate = entry.path().string();
-          break;
-        }
+    const fs::path given = fs::absolute(name, ec).lexically_normal();
+    const fs::path parent = given.parent_path();
+    const bool inside =
+        !ec && !given.filename().empty() &&
+        (parent == fs::path(dir.Path()).lexically_normal() ||
+         parent == fs::canonical(dir.Path(), ec));
+    if (!inside) {
+      *error = ERROR_ACCESS_DENIED;
+      return PluginFile();
+    }
+    file = given.filename().string();
+  }
+  auto open_file = [&](const std::string& leaf) {
+    return openat(dir.Fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  };
+  int fd = open_file(file);
+  if (fd < 0 && errno == ENOENT && name.find('/') == std::string::npos) {
+    // Names are looked up without regard to case, as on Windows.
+    const int list_fd = openat(dir.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
+    if (listing == nullptr && list_fd >= 0) close(list_fd);
+    const std::u16string key = ModuleKey(name);
+    while (listing != nullptr) {
+      const dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      if (ModuleKey(entry->d_name) == key) {
+        file = entry->d_name;
+        fd = open_file(file);
+        break;
       }
     }
+    if (listing != nullptr) closedir(listing);
   }
-  auto real = RealPath(candidate);
-  if (!real) {
-    *error = ERROR_MOD_NOT_FOUND;
-    return std::nullopt;
+  const std::string path = dir.Path() + "/" + file;
+  if (fd < 0) {
+    const int cause = errno;
+    if (cause == ELOOP) {
+      // A link, even where it leads, is not the directory's own file.
+      OutputDebugStringA(
+          ("LoadLibrary " + name + ": refused " + path + ": it is a symbolic link\n").c_str());
+      *error = ERROR_ACCESS_DENIED;
+    } else {
+      *error = ERROR_MOD_NOT_FOUND;
+    }
+    return PluginFile();
   }
-  if (real->compare(0, dir->size() + 1, *dir + "/") != 0) {
+  // A file that another account owns or can write holds whatever that account puts into it.
+  if (problem = TrustedFileProblem(fd, path); !problem.empty()) {
+    OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
+    close(fd);
     *error = ERROR_ACCESS_DENIED;
-    return std::nullopt;
+    return PluginFile();
   }
-  return real;
+  return PluginFile{fd, path};
 }
 
 }  // namespace detail
@@ -161,24 +240,29 @@ HMODULE LoadLibraryA(LPCSTR name) {
     if (it != registry.builtins.end()) return reinterpret_cast<HMODULE>(it->second);
   }
   DWORD error = 0;
-  auto path = platform::detail::ResolvePluginPath(name, &error);
-  if (!path) {
+  platform::detail::PluginFile file = platform::detail::OpenPluginFile(name, &error);
+  if (file.fd < 0) {
     SetLastError(error);
     return nullptr;
   }
-  void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    SetLastError(ERROR_BAD_EXE_FORMAT);
-    return nullptr;
+  // Loaded through the descriptor of the file that was checked, not by its path again. A kept
+  // descriptor of the same file stands for it.
+  if (const int kept = platform::TakeKeptDescriptor(registry, file.fd); kept >= 0) {
+    close(file.fd);
+    file.fd = kept;
   }
-  HMODULE base = platform::BaseOfHandle(handle);
+  void* handle = dlopen(platform::FdPath(file.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+  HMODULE base = handle != nullptr ? platform::BaseOfHandle(handle) : nullptr;
   if (base == nullptr) {
-    dlclose(handle);
+    if (handle != nullptr) dlclose(handle);
+    platform::Retire(registry, file.fd);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  const auto key = reinterpret_cast<std::uintptr_t>(base);
   std::lock_guard lock(registry.mutex);
-  registry.loaded[reinterpret_cast<std::uintptr_t>(base)].handles.push_back(handle);
+  registry.loaded[key].handles.push_back({handle, file.fd});
+  registry.files[key] = file.path;
   return base;
 }
 
@@ -201,7 +285,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     }
     auto it = registry.loaded.find(reinterpret_cast<std::uintptr_t>(module));
     if (it != registry.loaded.end() && !it->second.handles.empty()) {
-      handle = it->second.handles.front();
+      handle = it->second.handles.front().handle;
     }
   }
   void* symbol = nullptr;
@@ -231,7 +315,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 
 BOOL FreeLibrary(HMODULE module) {
   ModuleRegistry& registry = Modules();
-  void* handle = nullptr;
+  platform::Loaded::Handle freed{};
   {
     std::lock_guard lock(registry.mutex);
     if (platform::FindBuiltinHandleLocked(registry, module) != nullptr) return TRUE;
@@ -240,16 +324,19 @@ BOOL FreeLibrary(HMODULE module) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return FALSE;
     }
-    handle = it->second.handles.back();
+    freed = it->second.handles.back();
     it->second.handles.pop_back();
     if (it->second.handles.empty()) registry.loaded.erase(it);
   }
-  dlclose(handle);
+  dlclose(freed.handle);
+  // A module that cannot be unloaded stays mapped under its descriptor's name.
+  platform::Retire(registry, freed.fd);
   return TRUE;
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::string path;
+  std::string loaded_from;
   if (module == nullptr) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
@@ -265,6 +352,10 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
       if (platform::Builtin* builtin = platform::FindBuiltinHandleLocked(registry, module)) {
         path = builtin->name;
       }
+      if (auto file = registry.files.find(reinterpret_cast<std::uintptr_t>(module));
+          file != registry.files.end()) {
+        loaded_from = file->second;
+      }
     }
     if (path.empty()) {
       Dl_info info{};
@@ -272,7 +363,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
       }
-      if (info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+      if (info.dli_fname != nullptr && !loaded_from.empty() &&
+          std::strncmp(info.dli_fname, "/proc/self/fd/", 14) == 0) {
+        // A plug-in is loaded through its descriptor; its name is that of the file it came from.
+        path = loaded_from;
+      } else if (info.dli_fname != nullptr && info.dli_fname[0] == '/') {
         path = info.dli_fname;
       } else {
         return GetModuleFileNameA(nullptr, buffer, size);  // the program itself

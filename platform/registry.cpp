@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/detail/sqlite_held_folder.h"
 #include "platform/state_root.h"
 #include "platform/text.h"
 
@@ -43,6 +44,7 @@ struct Store {
   };
   std::unordered_map<std::uintptr_t, Open> handles;
   std::string open_error;  // why the store last failed to open
+  StateFolder folder;      // the state root the open connection's files are in, held open
 };
 
 Store& TheStore() {
@@ -139,6 +141,7 @@ bool KeyExists(sqlite3* db, std::int64_t key) {
 
 // The layout of the file: PRAGMA user_version. Files without it fold names as before every
 // letter of Windows-1252 was folded; their folded names are recomputed when they are opened.
+constexpr const char kRegistryFileName[] = "registry.db";
 constexpr int kLayout = 1;
 constexpr int kBusyMilliseconds = 10000;
 
@@ -342,29 +345,37 @@ bool Ready(Store& s) {
   s.db = nullptr;
   s.handles.clear();
   // A registry in a state root that another account can write is theirs: it names the modules
-  // that are loaded and every setting.
-  if (std::string problem = StateFolderTrustProblem(); !problem.empty()) {
+  // that are loaded and every setting. The root is opened once and checked on the open handle
+  // (every folder above it too); the file, its journal and its write-ahead files are then
+  // opened in that folder, never by its path again.
+  std::string problem;
+  StateFolder root = OpenStateFolder(nullptr, &problem);
+  if (!root.IsOpen()) {
     s.open_error = std::move(problem);
     return false;
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = openat(root.Fd(), kRegistryFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    const int cause = errno;
-    const std::string root = StateRootProblem();
-    s.open_error =
-        !root.empty() ? root : "cannot open the registry " + path + ": " + std::strerror(cause);
+    s.open_error = "cannot open the registry " + path + ": " + std::strerror(errno);
     return false;
   }
+  problem = TrustedFileProblem(fd, path);
   close(fd);
+  if (!problem.empty()) {
+    s.open_error = std::move(problem);
+    return false;
+  }
+  const std::string held_path = root.ProcPath() + "/" + kRegistryFileName;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-          SQLITE_OK ||
+  if (sqlite3_open_v2(held_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      detail::HeldFolderVfs()) != SQLITE_OK ||
       !Initialise(db, &s.classes_key)) {
     s.open_error = "cannot open the registry " + path + ": " +
                    (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return false;
   }
+  s.folder = std::move(root);
   s.open_error.clear();
   s.db = db;
   s.pid = getpid();
@@ -459,7 +470,7 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
 
 }  // namespace
 
-std::string RegistryFile() { return StateRoot() + "/registry.db"; }
+std::string RegistryFile() { return StateRoot() + "/" + kRegistryFileName; }
 
 std::string RegistryOpenError() {
   Store& s = TheStore();

@@ -1,68 +1,231 @@
 #include "platform/state_root.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on links in one lookup
 
-// Creates dir and the folders above it that are missing, each owner-only whatever the umask
-// (others must not replace a plug-in or point the data source at a library of their own).
-// Folders that exist keep their mode. On failure *error names the path and the system's reason.
-bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
-  std::filesystem::path partial;
-  for (const auto& part : dir) {
-    partial /= part;
-    if (partial == partial.root_path() || part.empty()) continue;
-    if (mkdir(partial.c_str(), kFolderMode) == 0) {
-      chmod(partial.c_str(), kFolderMode);  // the umask may have taken bits away
-      continue;
-    }
-    const int cause = errno;
-    if (cause == EEXIST) continue;  // a file in the way fails the next step
-    if (error != nullptr)
-      *error = "cannot create " + partial.string() + ": " + std::strerror(cause);
-    return false;
-  }
-  struct stat st {};
-  if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    if (error != nullptr) *error = "cannot create " + dir.string() + ": " + std::strerror(EEXIST);
-    return false;
-  }
-  if (access(dir.c_str(), W_OK | X_OK) != 0) {
-    const int cause = errno;
-    if (error != nullptr) *error = "cannot write in " + dir.string() + ": " + std::strerror(cause);
-    return false;
-  }
-  return true;
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
 }
 
-// Empty when dir is missing or may be trusted, else the path and the reason.
-std::string TrustProblem(const std::filesystem::path& dir) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) {
-    const int cause = errno;
-    if (cause == ENOENT || cause == ENOTDIR) return std::string();
-    return "cannot examine " + dir.string() + ": " + std::strerror(cause);
-  }
-  if (st.st_uid != geteuid() && st.st_uid != 0) {
-    return "refused " + dir.string() + ": it belongs to uid " + std::to_string(st.st_uid) +
-           ", neither to this user (uid " + std::to_string(geteuid()) + ") nor to root";
-  }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return "refused " + dir.string() + ": group or others can write in it (mode " + mode + ")";
+std::string OwnerProblem(const struct stat& st, const std::string& path) {
+  if (st.st_uid == geteuid() || st.st_uid == 0) return std::string();
+  return "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
+         ", neither to this user (uid " + std::to_string(geteuid()) + ") nor to root";
+}
+
+// Empty when a folder may be trusted. Above the state root a folder that others can write is
+// trusted while it is sticky (as /tmp): nobody else can then rename or remove what is in it.
+// The state root and its folders are written by their owner alone.
+std::string FolderProblem(const struct stat& st, const std::string& path, bool state_folder) {
+  if (std::string problem = OwnerProblem(st, path); !problem.empty()) return problem;
+  const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (others_write && (state_folder || (st.st_mode & S_ISVTX) == 0)) {
+    return "refused " + path + ": group or others can write in it (mode " +
+           ModeText(st.st_mode) + ")";
   }
   return std::string();
+}
+
+std::string Failure(const char* what, const std::string& path, int cause) {
+  return std::string(what) + " " + path + ": " + std::strerror(cause);
+}
+
+struct Walked {
+  int fd = -1;
+  bool missing = false;  // a folder on the way is not there (and was not to be made)
+  std::string problem;
+};
+
+void CloseAll(std::vector<int>* chain) {
+  for (int fd : *chain) close(fd);
+  chain->clear();
+}
+
+// Opens the folder at `path` (absolute, or relative to the working folder) as an O_PATH handle,
+// one folder at a time from "/" (or from `start`, whose folder has been checked, with
+// `start_path` its path), checking every folder on the way. A link is followed only where a
+// trusted folder holds it (only a trusted account could have put it there), and its target is
+// walked and checked in the same way. With `create` the missing folders are made owner-only
+// and checked once made. The last folder is checked as a folder of the state root.
+Walked WalkTo(const std::string& path, bool create, int start = -1,
+              const std::string& start_path = std::string()) {
+  Walked result;
+  std::vector<int> chain;  // the open folders from the start down to where the walk is
+  std::vector<std::string> names;
+  auto push_components = [&names](const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t end = text.find('/', at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) parts.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) names.push_back(*it);
+  };
+  std::string shown;  // the path walked so far, for texts
+  auto open_root = [&]() -> bool {
+    CloseAll(&chain);
+    const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      result.problem = Failure("cannot examine", "/", errno);
+      return false;
+    }
+    chain.push_back(fd);
+    shown.clear();
+    return true;
+  };
+  std::vector<std::string> shown_chain;
+  std::string absolute = path;
+  if (start >= 0) {
+    const int fd = fcntl(start, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      result.problem = Failure("cannot examine", start_path, errno);
+      return result;
+    }
+    chain.push_back(fd);
+    shown = start_path;
+  } else {
+    if (absolute.empty() || absolute.front() != '/') {
+      std::error_code ec;
+      absolute = std::filesystem::absolute(absolute, ec).string();
+    }
+    if (!open_root()) return result;
+    struct stat st {};
+    if (fstat(chain.back(), &st) != 0) {
+      result.problem = Failure("cannot examine", "/", errno);
+      CloseAll(&chain);
+      return result;
+    }
+    if (std::string problem = FolderProblem(st, "/", false); !problem.empty()) {
+      result.problem = std::move(problem);
+      CloseAll(&chain);
+      return result;
+    }
+  }
+  shown_chain.push_back(shown);
+  push_components(absolute);
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = names.back();
+    names.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (chain.size() > 1) {
+        close(chain.back());
+        chain.pop_back();
+        shown_chain.pop_back();
+        shown = shown_chain.back();
+      } else if (!shown.empty()) {
+        // Above the folder the walk started from: its parent, examined as any folder above.
+        const std::string up_path = shown.substr(0, shown.rfind('/'));
+        const int up = openat(chain.back(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (up < 0 || fstat(up, &st) != 0) {
+          result.problem = Failure("cannot examine", up_path.empty() ? "/" : up_path, errno);
+          if (up >= 0) close(up);
+          break;
+        }
+        close(chain.back());
+        chain.back() = up;
+        shown = up_path;
+        shown_chain.back() = shown;
+        if (std::string problem = FolderProblem(st, shown.empty() ? "/" : shown, false);
+            !problem.empty()) {
+          result.problem = std::move(problem);
+          break;
+        }
+      }
+      continue;
+    }
+    const std::string here = shown + "/" + name;
+    const bool last = names.empty();
+    bool made = false;
+    int fd = openat(chain.back(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+      if (mkdirat(chain.back(), name.c_str(), kFolderMode) == 0) {
+        made = true;
+      } else if (errno != EEXIST) {
+        result.problem = Failure("cannot create", here, errno);
+        break;
+      }
+      fd = openat(chain.back(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      const int cause = errno;
+      if (cause == ENOENT && !create) {
+        result.missing = true;
+        break;
+      }
+      if (cause == ENOTDIR || cause == ELOOP) {
+        char target[PATH_MAX];
+        const ssize_t n = readlinkat(chain.back(), name.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+          if (++links > kMaxLinks) {
+            result.problem = Failure("cannot examine", here, ELOOP);
+            break;
+          }
+          target[n] = '\0';
+          if (target[0] == '/') {
+            if (!open_root()) break;
+            shown_chain.assign(1, shown);
+          }
+          push_components(target);
+          continue;
+        }
+        // A file in the way: nothing can be made below it (and nothing be loaded from it).
+        if (!create) {
+          result.missing = true;
+        } else if (last) {
+          result.problem = Failure("cannot create", here, EEXIST);
+        } else {
+          result.problem = Failure("cannot create", here + "/" + names.back(), ENOTDIR);
+        }
+        break;
+      }
+      result.problem = Failure(create ? "cannot create" : "cannot examine", here, cause);
+      break;
+    }
+    chain.push_back(fd);
+    shown = here;
+    shown_chain.push_back(shown);
+    if (made) {
+      // The umask may have taken bits away; O_PATH handles take no fchmod.
+      chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), kFolderMode);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      result.problem = Failure("cannot examine", here, errno);
+      break;
+    }
+    if (std::string problem = FolderProblem(st, here, last); !problem.empty()) {
+      result.problem = std::move(problem);
+      break;
+    }
+  }
+  if (result.problem.empty() && !result.missing) {
+    result.fd = chain.back();
+    chain.pop_back();
+  }
+  CloseAll(&chain);
+  return result;
 }
 
 std::string Root() {
@@ -70,18 +233,81 @@ std::string Root() {
   return (root != nullptr && *root != '\0') ? root : "/var/lib/zudazad";
 }
 
+// The root's path for texts, without a slash at its end.
+std::string RootShown() {
+  std::string root = Root();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// Opens the root, and the leaf below it when one is given.
+Walked OpenFolder(const char* leaf, bool create) {
+  Walked root = WalkTo(Root(), create);
+  if (root.fd < 0 || leaf == nullptr || *leaf == '\0') return root;
+  Walked folder = WalkTo(leaf, create, root.fd, RootShown());
+  close(root.fd);
+  return folder;
+}
+
 std::string Under(const char* leaf) {
-  std::filesystem::path dir = std::filesystem::path(StateRoot()) / leaf;
-  MakeFolders(dir, nullptr);
-  return dir.string();
+  // Made where missing; a folder that is refused is left as it is, and refused when used.
+  Walked folder = OpenFolder(leaf, true);
+  if (folder.fd >= 0) close(folder.fd);
+  return (std::filesystem::path(Root()) / leaf).string();
 }
 
 }  // namespace
 
+StateFolder::~StateFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+StateFolder::StateFolder(StateFolder&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+StateFolder& StateFolder::operator=(StateFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::string StateFolder::ProcPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+StateFolder OpenStateFolder(const char* leaf, std::string* problem) {
+  Walked folder = OpenFolder(leaf, true);
+  if (folder.fd < 0) {
+    if (problem != nullptr) *problem = folder.problem;
+    return StateFolder();
+  }
+  if (problem != nullptr) problem->clear();
+  const std::string root = Root();
+  return StateFolder(folder.fd, leaf == nullptr || *leaf == '\0'
+                                    ? root
+                                    : (std::filesystem::path(root) / leaf).string());
+}
+
+std::string TrustedFileProblem(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Failure("cannot examine", path, errno);
+  if (!S_ISREG(st.st_mode)) return "refused " + path + ": it is not a regular file";
+  if (std::string problem = OwnerProblem(st, path); !problem.empty()) return problem;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "refused " + path + ": group or others can write it (mode " + ModeText(st.st_mode) +
+           ")";
+  }
+  return std::string();
+}
+
 std::string StateRoot() {
-  std::string path = Root();
-  MakeFolders(path, nullptr);
-  return path;
+  Walked root = OpenFolder(nullptr, true);
+  if (root.fd >= 0) close(root.fd);
+  return Root();
 }
 
 std::string SystemDirectory() { return Under("system"); }
@@ -89,25 +315,22 @@ std::string PluginDirectory() { return Under("plugins"); }
 std::string LogDirectory() { return Under("log"); }
 
 std::string StateRootProblem() {
-  const std::filesystem::path root = Root();
-  std::string error;
-  // The root is examined before anything is made inside it.
+  // The root is opened and examined before anything is made inside it.
   for (const char* leaf : {"", "system", "plugins", "log"}) {
-    const bool trusted_folder = std::strcmp(leaf, "log") != 0;
-    const std::filesystem::path dir = *leaf == '\0' ? root : root / leaf;
-    if (!MakeFolders(dir, &error)) return error;
-    if (trusted_folder) {
-      if (std::string problem = TrustProblem(dir); !problem.empty()) return problem;
+    std::string problem;
+    StateFolder folder = OpenStateFolder(leaf, &problem);
+    if (!folder.IsOpen()) return problem;
+    if (access(folder.ProcPath().c_str(), W_OK | X_OK) != 0) {
+      return Failure("cannot write in", folder.Path(), errno);
     }
   }
   return std::string();
 }
 
 std::string StateFolderTrustProblem(const char* leaf) {
-  const std::filesystem::path root = Root();
-  if (std::string problem = TrustProblem(root); !problem.empty()) return problem;
-  if (leaf == nullptr || *leaf == '\0') return std::string();
-  return TrustProblem(root / leaf);
+  Walked folder = OpenFolder(leaf, false);
+  if (folder.fd >= 0) close(folder.fd);
+  return folder.problem;
 }
 
 }  // namespace platform

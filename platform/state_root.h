@@ -16,11 +16,49 @@ std::string LogDirectory();     // <root>/log
 // and the reason: "cannot create /var/lib/zudazad: Permission denied".
 std::string StateRootProblem();
 
-// Empty when the state root and, when `leaf` is given ("plugins", "system"), that folder of it
-// may be trusted: each missing, or owned by this user or root and writable by no one else.
-// Otherwise the path and the reason: "refused /srv/zz/plugins: group or others can write in
-// it (mode 0777)". Nothing is loaded, and no setting is read, from a folder that is refused:
-// another account could have put it there.
+// Empty when the state root and, when `leaf` is given ("plugins", "system", "log"), that folder
+// of it may be trusted: every folder from "/" down to it is owned by this user or root, the
+// folders above the root are writable by no one else unless sticky (as /tmp), and the root and
+// its folders are writable by no one else at all; a folder that is missing stands in no one's
+// way (it is made owner-only and checked when it is opened). Otherwise the path and the reason:
+// "refused /srv/zz/plugins: group or others can write in it (mode 0777)". Nothing is loaded,
+// and no setting is read, from a folder that is refused: another account could have put it
+// there.
 std::string StateFolderTrustProblem(const char* leaf = nullptr);
+
+// A folder of the state root held open, so that what is opened in it is what was checked:
+// another account cannot swap a folder on the way once it is open. The descriptor is an
+// O_PATH handle; files are opened relative to it (openat) or through ProcPath().
+class StateFolder {
+ public:
+  StateFolder() = default;
+  StateFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~StateFolder();
+  StateFolder(StateFolder&& other) noexcept;
+  StateFolder& operator=(StateFolder&& other) noexcept;
+  StateFolder(const StateFolder&) = delete;
+  StateFolder& operator=(const StateFolder&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  const std::string& Path() const { return path_; }  // the path it was opened by, for texts
+  // "/proc/self/fd/<fd>": a path that leads to this very folder, for libraries that take paths.
+  std::string ProcPath() const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Opens the state root (leaf null or "") or one of its folders, walking from "/" one folder at
+// a time without following a link that no trusted folder holds, and checking each folder as
+// StateFolderTrustProblem does. Missing folders of the state root are made owner-only and
+// checked once made. A folder that is refused or cannot be opened gives a closed StateFolder
+// and *problem (when given) its path and reason.
+StateFolder OpenStateFolder(const char* leaf, std::string* problem);
+
+// Empty when the file open at fd may be trusted: a regular file that belongs to this user or to
+// root and that neither group nor others can write. Otherwise "refused <path>: <reason>".
+std::string TrustedFileProblem(int fd, const std::string& path);
 
 }  // namespace platform

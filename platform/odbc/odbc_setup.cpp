@@ -75,7 +75,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 class SetupLock {
  public:
   SetupLock() {
-    fd_ = ::open(SetupFile("odbc.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(SetupFile("odbc.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~SetupLock() {
@@ -235,7 +235,28 @@ std::string OdbcSetupProblem() {
   return g_problem;
 }
 
-std::string OdbcTrustProblem() { return platform::StateFolderTrustProblem("system"); }
+std::string OdbcTrustProblem() {
+  if (std::string problem = platform::StateFolderTrustProblem("system"); !problem.empty()) {
+    return problem;
+  }
+  // The files that the driver manager and the driver read are examined in the folder held
+  // open: the set-up files name the driver library, the database holds every setting.
+  std::string problem;
+  const platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
+  if (!dir.IsOpen()) return problem;
+  for (const char* name : {"odbcinst.ini", "odbc.ini", kDatabaseFileName}) {
+    const std::string path = dir.Path() + "/" + name;
+    const int fd = ::openat(dir.Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) return "refused " + path + ": it is a symbolic link";
+      continue;  // not there yet: made owner-only when it is written
+    }
+    problem = platform::TrustedFileProblem(fd, path);
+    ::close(fd);
+    if (!problem.empty()) return problem;
+  }
+  return std::string();
+}
 
 void EnsureOdbcSetup() {
   static std::once_flag once;

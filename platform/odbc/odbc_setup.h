@@ -25,8 +25,9 @@ std::string SqliteDriverLibrary();
 // every entry of this layer calls it. Does nothing in a refused state root (OdbcTrustProblem).
 void EnsureOdbcSetup();
 
-// Empty when the state root and its system directory may be trusted; else the path and the
-// reason. While it is not empty, every connection fails with it and no data source is written:
+// Empty when the state root and its system directory may be trusted, and the set-up files and
+// the configuration database there, where present, are this user's or root's own files that
+// no one else can write (not links); else the path and the reason. While it is not empty, every connection fails with it and no data source is written:
 // the set-up files there name the libraries the driver manager loads.
 std::string OdbcTrustProblem();
 

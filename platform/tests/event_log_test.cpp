@@ -1,6 +1,8 @@
 #include "platform/event_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/accounts.h"
+#include "platform/state_root.h"
 
 namespace {
 
@@ -174,6 +177,68 @@ TEST(EventLog, RecordsFollowTheFileAtThePathAndTheStateRoot) {
 
   Report("Reopen", "five");  // back under the first root
   EXPECT_EQ(Lines(first).size(), 2u);
+}
+
+// The event log writes only to a file of the user's own in a log folder that may be trusted: a
+// link at the file's path (to a file of root's, say) is not followed, a file that another
+// account owns or can write is left alone, and a log folder that others can write is refused.
+// Nothing is written through any of them; a record still lands in a file of its own once the
+// way is clear.
+TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    bool link;           // a link to another file stands at the path
+    mode_t file_mode;    // else a file of this mode (0: none) ...
+    uid_t file_owner;    // ... belonging to this account (0) or another one
+    mode_t folder_mode;  // of the log folder
+  };
+  const Case cases[] = {
+      {"a link to another file", true, 0, 0, 0700},
+      {"a link, in a log folder others can write", true, 0, 0, 0777},
+      {"a file others can write", false, 0666, 0, 0700},
+      {"a file another account owns", false, 0600, 4242, 0700},
+      {"a log folder others can write", false, 0, 0, 0777},
+  };
+  platform::RegisterMessageTable("Planted", {{0x000003E8, "%1"}});
+  const std::string path = platform::EventLogFile("Planted");
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string target = platform::StateRoot() + "/roots-own-file";
+  for (const Case& c : cases) {
+    if (c.file_owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
+    std::ofstream(target, std::ios::trunc) << "root's own\n";
+    std::filesystem::remove(path);
+    if (c.link) {
+      std::filesystem::create_symlink(target, path);
+    } else if (c.file_mode != 0) {
+      std::ofstream(path, std::ios::trunc) << "another's\n";
+      ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0) << c.what;
+      if (c.file_owner != 0) {
+        ASSERT_EQ(chown(path.c_str(), c.file_owner, c.file_owner), 0);
+      }
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.what;
+    Report("Planted", "through");
+    if (c.folder_mode == 0777) {
+      EXPECT_EQ(platform::StateRootProblem(),
+                "refused " + folder + ": group or others can write in it (mode 0777)")
+          << c.what;
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0) << c.what;
+    EXPECT_EQ(Lines(target), std::vector<std::string>{"root's own"}) << c.what;
+    if (c.link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path)) << c.what;
+    } else if (c.file_mode != 0) {
+      EXPECT_EQ(Lines(path), std::vector<std::string>{"another's"}) << c.what;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.what << ": made in a refused folder";
+    }
+    std::filesystem::remove(path);
+    Report("Planted", "own");
+    const auto lines = Lines(path);
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(Fields(lines[0]).back(), "own") << c.what;
+  }
+  std::filesystem::remove(target);
 }
 
 // Records of several threads each land whole, on a line of their own.

@@ -1,10 +1,13 @@
 #include "platform/modules.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/debug_output.h"
 #include "platform/state_root.h"
 #include "platform/tests/plugin_files.h"
 
@@ -74,6 +77,94 @@ TEST(Modules, ThisModuleIsTheProgramAndItsFileNameIsTheExecutable) {
   EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 5u);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(std::string(small), program.substr(0, 4));
+}
+
+// A plug-in file that another account owns or can write holds whatever that account writes into
+// it: it is refused, and the debugger output names the file and the reason.
+TEST(Modules, APluginFileThatAnotherAccountOwnsOrCanWriteIsRefused) {
+  struct Case {
+    mode_t mode;
+    uid_t owner;         // 0: this user; else given away (needs root)
+    const char* reason;  // empty: loaded
+  };
+  const Case cases[] = {
+      {0755, 0, ""},
+      {0500, 0, ""},
+      {0666, 0, "group or others can write it (mode 0666)"},
+      {0775, 0, "group or others can write it (mode 0775)"},
+      {0757, 0, "group or others can write it (mode 0757)"},
+      {0755, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {0700, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "Owned" + std::to_string(n++) + ".so";
+    if (c.owner != 0 && geteuid() != 0) continue;
+    const std::string path = InstallPlugin(PLATFORM_TEST_PLUGIN, name);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    }
+    platform::DebugOutputCapture output;
+    SetLastError(0);
+    HMODULE module = LoadLibraryA(name.c_str());
+    if (*c.reason == '\0') {
+      EXPECT_NE(module, nullptr) << name << " error " << GetLastError();
+      if (module != nullptr) FreeLibrary(module);
+      continue;
+    }
+    EXPECT_EQ(module, nullptr) << name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << name;
+    EXPECT_EQ(output.Joined(), "LoadLibrary " + name + ": refused " +
+                                   platform::PluginDirectory() + "/" + name + ": " + c.reason +
+                                   "\n");
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << name;
+  }
+}
+
+// A plug-in is loaded through the file that was checked: replacing the file at its path after
+// the load changes neither the loaded code nor the module's file name.
+TEST(Modules, APluginLoadsFromTheFileThatWasCheckedAndKeepsItsName) {
+  const std::string path = InstallPlugin(PLATFORM_TEST_PLUGIN, "Kept.so");
+  HMODULE first = LoadLibraryA("Kept.so");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(FileNameOf(first), path);
+  // Loaded again, the same file is the same module.
+  HMODULE again = LoadLibraryA("kept.so");
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_TRUE(FreeLibrary(first));
+  // Another file loaded after the first was freed is that other file, not the first again
+  // under a reused descriptor.
+  InstallPlugin(PLATFORM_TEST_COM_SERVER, "Other.so");
+  for (int i = 0; i < 3; ++i) {
+    HMODULE plain = LoadLibraryA("Kept.so");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(GetProcAddress(plain, "PluginAnswer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(plain));
+    HMODULE other = LoadLibraryA("Other.so");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GetProcAddress(other, "PluginAnswer"), nullptr);
+    EXPECT_NE(GetProcAddress(other, "DllGetClassObject"), nullptr);
+    EXPECT_EQ(FileNameOf(other), platform::PluginDirectory() + "/Other.so");
+    EXPECT_TRUE(FreeLibrary(other));
+  }
+  // Loading and freeing a module again and again (one that stays mapped, too) holds no more
+  // descriptors than the first time.
+  auto open_descriptors = [] {
+    std::error_code ec;
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd", ec);
+    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  const auto before = open_descriptors();
+  for (int i = 0; i < 200; ++i) {
+    for (const char* name : {"Kept.so", "Other.so"}) {
+      HMODULE module = LoadLibraryA(name);
+      ASSERT_NE(module, nullptr) << name;
+      EXPECT_TRUE(FreeLibrary(module));
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 int Seven() { return 7; }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/modules.h"
 #include "platform/registry.h"
@@ -144,6 +145,143 @@ TEST(StateRoot, AFolderOfRootOrClosedAgainIsTrusted) {
   EXPECT_EQ(platform::StateFolderTrustProblem("system"), "");
   ASSERT_EQ(platform::StateRootProblem(), "");
   EXPECT_EQ(ModeOf(root.Path() + "/system"), 0700u);
+}
+
+// Every folder above the root is examined too: one that group or others can write (and that is
+// not sticky, as /tmp is) or that belongs to another account lets that account swap the root
+// for a folder of its own. The problem names that folder and the reason; nothing is loaded and
+// nothing is made below it.
+TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
+  struct Case {
+    int level;   // 1: the folder that holds the root, 2: the one above it
+    mode_t mode;
+    uid_t owner;  // 0: root; else another account's (needs root to give it away)
+    const char* reason;  // empty: trusted
+  };
+  const Case cases[] = {
+      {1, 0755, 0, ""},
+      {1, 0775, 0, "group or others can write in it (mode 0775)"},
+      {1, 02775, 0, "group or others can write in it (mode 2775)"},
+      {1, 0757, 0, "group or others can write in it (mode 0757)"},
+      {1, 01777, 0, ""},  // sticky: others cannot rename or remove what is not theirs
+      {1, 01775, 0, ""},
+      {2, 0777, 0, "group or others can write in it (mode 0777)"},
+      {2, 01777, 0, ""},
+      {1, 0755, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {1, 01777, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {2, 0755, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+  };
+  const std::string saved = zudazad::testing::TempStateRoot();
+  int n = 0;
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;  // giving a folder away needs root
+    const std::string what = "case " + std::to_string(n);
+    const std::filesystem::path top = saved + "/above-" + std::to_string(n++);
+    const std::filesystem::path holder = top / "team";
+    const std::filesystem::path root = holder / "root";
+    std::filesystem::create_directories(root / "plugins");
+    for (const auto& dir : {top, holder, root, root / "plugins"}) chmod(dir.c_str(), 0700);
+    std::filesystem::copy_file(PLATFORM_TEST_PLUGIN, root / "plugins/Answer.so");
+    const std::filesystem::path examined = c.level == 1 ? holder : top;
+    if (c.level == 2) chmod(holder.c_str(), 0755);
+    ASSERT_EQ(chmod(examined.c_str(), c.mode), 0) << what;
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(examined.c_str(), c.owner, c.owner), 0) << what;
+    }
+    setenv("ZUDAZAD_ROOT", root.c_str(), 1);
+    const std::string expected =
+        *c.reason == '\0' ? "" : "refused " + examined.string() + ": " + c.reason;
+    EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), expected) << what;
+    EXPECT_EQ(platform::StateRootProblem(), expected) << what;
+    HMODULE module = LoadLibraryA("Answer.so");
+    EXPECT_EQ(module != nullptr, expected.empty()) << what << " error " << GetLastError();
+    if (module != nullptr) FreeLibrary(module);
+    if (!expected.empty()) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << what;
+      EXPECT_FALSE(std::filesystem::exists(root / "system")) << what << ": made below it";
+    }
+    setenv("ZUDAZAD_ROOT", saved.c_str(), 1);
+  }
+}
+
+// A root that is not there yet is made by the program and examined once made: a folder that
+// another account put in its place meanwhile is refused, with the root's path and the reason.
+TEST(StateRoot, ARootThatAnotherAccountMadeFirstIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  OtherRoot root;
+  ASSERT_EQ(mkdir(root.Path().c_str(), 0700), 0);
+  ASSERT_EQ(chown(root.Path().c_str(), 4242, 4242), 0);
+  const std::string expected = "refused " + root.Path() +
+                               ": it belongs to uid 4242, neither to this user (uid 0) nor to root";
+  EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), expected);
+  EXPECT_EQ(platform::StateRootProblem(), expected);
+  std::string problem;
+  EXPECT_FALSE(platform::OpenStateFolder("plugins", &problem).IsOpen());
+  EXPECT_EQ(problem, expected);
+  EXPECT_FALSE(std::filesystem::exists(root.Path() + "/plugins")) << "made in another's folder";
+}
+
+// A link on the way is followed where a trusted folder holds it (only a trusted account could
+// have put it there), and the folder it leads to is examined like any other.
+TEST(StateRoot, LinksAreFollowedOnlyWhereATrustedFolderHoldsThemAndTheirTargetIsExamined) {
+  OtherRoot root;
+  ASSERT_EQ(platform::StateRootProblem(), "");
+  const std::string real = root.Path() + "-real";
+  std::filesystem::create_directories(real);
+  chmod(real.c_str(), 0700);
+  const std::string linked = root.Path() + "-linked";
+  std::filesystem::create_directory_symlink(real, linked);
+  setenv("ZUDAZAD_ROOT", linked.c_str(), 1);
+  EXPECT_EQ(platform::StateRootProblem(), "");
+  EXPECT_TRUE(std::filesystem::is_directory(real + "/plugins"));
+  chmod(real.c_str(), 0777);
+  EXPECT_EQ(platform::StateRootProblem(),
+            "refused " + real + ": group or others can write in it (mode 0777)");
+  setenv("ZUDAZAD_ROOT", root.Path().c_str(), 1);
+  std::filesystem::remove_all(real);
+  std::filesystem::remove(linked);
+}
+
+// The registry file names the modules that are loaded and holds every setting: one that another
+// account owns or can write, or a link at its path, is not opened.
+TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
+  struct Case {
+    mode_t mode;  // 0: a link to a file elsewhere
+    uid_t owner;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {0666, 0, "refused %s: group or others can write it (mode 0666)"},
+      {0620, 0, "refused %s: group or others can write it (mode 0620)"},
+      {0600, 4242, "refused %s: it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {0, 0, "cannot open the registry %s: Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
+    OtherRoot root;
+    ASSERT_EQ(platform::StateRootProblem(), "");
+    const std::string file = root.Path() + "/registry.db";
+    if (c.mode == 0) {
+      std::ofstream(root.Path() + "/elsewhere.db").flush();
+      std::filesystem::create_symlink(root.Path() + "/elsewhere.db", file);
+    } else {
+      std::ofstream(file).flush();
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      if (c.owner != 0) {
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+      }
+    }
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Trust", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS)
+        << c.reason;
+    std::string expected = c.reason;
+    expected.replace(expected.find("%s"), 2, file);
+    EXPECT_EQ(platform::RegistryOpenError(), expected);
+    EXPECT_EQ(std::filesystem::file_size(c.mode == 0 ? root.Path() + "/elsewhere.db" : file), 0u)
+        << "written to: " << c.reason;
+  }
 }
 
 }  // namespace

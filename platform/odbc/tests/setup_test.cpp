@@ -286,4 +286,56 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
   unsetenv("PLANTED_MARKER");
 }
 
+// In a trusted system directory, a set-up file that another account owns or can write, or a link
+// standing for one, names a driver of that account's: it is not read either, and the connection
+// fails with the file and the reason.
+TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
+  const std::string root = platform::StateRoot() + "/planted-file-root";
+  const std::string system = root + "/system";
+  std::filesystem::create_directories(system);
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(system, std::filesystem::perms::owner_all);
+  const std::string ini = system + "/odbc.ini";
+  const std::string elsewhere = root + "/elsewhere.ini";
+  const std::string marker = platform::StateRoot() + "/planted-file-library-loaded";
+  setenv("PLANTED_MARKER", marker.c_str(), 1);
+  struct Case {
+    const char* what;
+    bool link;     // odbc.ini is a link to a file of the same text
+    mode_t mode;   // else odbc.ini's mode ...
+    uid_t owner;   // ... and owner (0: this user)
+    const char* reason;  // empty: read
+  };
+  const Case cases[] = {
+      {"own file", false, 0600, 0, ""},
+      {"mode 0666", false, 0666, 0, "group or others can write it (mode 0666)"},
+      {"mode 0620", false, 0620, 0, "group or others can write it (mode 0620)"},
+      {"another owner", false, 0600, 4242,
+       "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
+      {"a link", true, 0600, 0, "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
+    std::filesystem::remove(marker);
+    std::filesystem::remove(ini);
+    const std::string text = std::string("[MS Access Database]\nDriver=") +
+                             ODBC_PLANTED_LIBRARY + "\nDatabase=x.mdb\n";
+    std::ofstream(c.link ? elsewhere : ini) << text;
+    if (c.link) std::filesystem::create_symlink(elsewhere, ini);
+    const std::string file = c.link ? elsewhere : ini;
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
+    }
+    const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
+    EXPECT_EQ(result.exitCode, 1) << c.what << ": " << result.out;
+    EXPECT_EQ(Exists(marker), *c.reason == '\0') << c.what << ": " << result.out;
+    if (*c.reason != '\0') {
+      EXPECT_NE(result.out.find("refused " + ini + ": " + c.reason), std::string::npos)
+          << c.what << ": " << result.out;
+    }
+  }
+  unsetenv("PLANTED_MARKER");
+}
+
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Internal to the platform layer: SQLite files opened in a folder that is held open.
+
+namespace platform::detail {
+
+// The name of an SQLite file system that takes a path "/proc/self/fd/<folder>/<file>" as it is
+// given. SQLite's own resolves the links on a path before it opens the file, which would lead
+// through the folder's path again (another account could have swapped a folder on it since);
+// with this one the database, its journal and its write-ahead files are all opened in the
+// folder held open. Other paths are resolved as SQLite does. Registered on first use.
+const char* HeldFolderVfs();
+
+}  // namespace platform::detail
