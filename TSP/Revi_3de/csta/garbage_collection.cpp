@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "TSP/Revi_3de/csta/phone_queries.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
@@ -44,6 +45,7 @@ constexpr DWORD kEntryWords = 7;  // the words of an entry written with its time
 constexpr DWORD kCallDataPerHold = 256;
 constexpr DWORD kInvokeIDsPerHold = 2048;
 constexpr DWORD kTimeOutsPerHold = 8;
+constexpr int32_t kOpConferenceCall = 6;
 constexpr int32_t kOpConsultationCall = 7;
 constexpr int32_t kOpMakeCall = 10;
 constexpr int32_t kOpMonitorStart = 71;
@@ -393,8 +395,30 @@ void Warn(DWORD iLine, DWORD iCall, LPCSTR format) {
 
 DWORD SlotOr0(int index) { return IsSlotIndexOfLine(index) ? static_cast<DWORD>(index) : 0; }
 
+// A request of the line that prepares a slot for the call it asks for still waits for its
+// answer. Its slot is counted from before the invoke was sent, so it would age out first; it
+// stays while the request waits, and the request's own answer or time-out settles it.
+bool AwaitsItsPreparedCall(DWORD iLine) {
+  for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
+    const INVOKEIDTABLE_ENTRY& entry = provider.InvokeIDtable[id];
+    if (!entry.bInUse || entry.bPhone || entry.dwLinePhone != iLine) continue;
+    switch (entry.operation_value) {
+      case kOpConferenceCall:
+      case kOpConsultationCall:
+      case kOpMakeCall:
+      case kOpDirectedPickupCall:
+      case kOpGroupPickupCall:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
   const DWORD now = GetTickCount();
+  std::optional<bool> awaited;  // looked up once, and only for a slot that has aged
   bool busy = false;
   int pendingTransfers = 0;
   int pendingConferences = 0;
@@ -403,6 +427,8 @@ void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
     const DWORD state = line->dwCallState[k];
     if (state == CALLSTATE_FREE) {
       if (IsSlotPrepared(line, k) && now - line->dwNewCallTickCount[k] > TimeOutMs()) {
+        if (!awaited) awaited = AwaitsItsPreparedCall(iLine);
+        if (*awaited) continue;
         char dump[DUMP_BUFFER_SIZE];
         Dump_call_slot_entry(dump, iLine, k);
         char text[kFormatMaxChars + 1];

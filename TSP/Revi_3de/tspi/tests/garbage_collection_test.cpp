@@ -168,6 +168,53 @@ TEST_F(GarbageTest, AMakeCallTimeOutFreesItsPreparedSlotWithOneCompletion) {
   EXPECT_EQ(g_completions.size(), 1u);
 }
 
+// The slot a request prepared is counted from before its invoke was sent, the request from the
+// send: between the two time-outs the slot stays while the request waits, so a late answer still
+// finds its call's slot, and the request's own time-out settles it. A slot whose line waits for
+// no such request ages as before.
+TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
+  constexpr DWORD kSendDelayMs = 300;
+  struct Case {
+    const char* name;
+    int32_t operation;
+    DWORD bPhone;
+    std::vector<DWORD> whileWaiting;  // the run after the slot's time-out
+    std::vector<DWORD> atTimeOut;     // the run after the request's
+  } cases[] = {
+      {"makeCall", 10, 0, {}, {1007, 2007}},
+      {"directedPickupCall", 220, 0, {}, {1007, 2007}},
+      {"groupPickupCall", 221, 0, {}, {1007, 2007}},
+      {"consultationCall", 7, 0, {}, {1007, 1007}},
+      {"conferenceCall", 6, 0, {}, {1007, 1007}},
+      {"a request that prepares no slot", 202, 0, {1007}, {1007}},
+      {"a request of the phone", 10, 1, {1007}, {1007}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWholeInvokeIDtable();
+    g_completions.clear();
+    line_->htCall[5] = Ht(5);
+    line_->dwNewCallTickCount[5] = GetTickCount();
+    Later(kSendDelayMs);
+    const DWORD id = Pending(c.operation, 0x77, 0, kStation, c.bPhone);
+    Later(kTimeOutMs - kSendDelayMs + 1);
+    {
+      platform::EventLogCapture log;
+      Run();
+      EXPECT_EQ(EventIds(log), c.whileWaiting);
+      EXPECT_EQ(line_->htCall[5], c.whileWaiting.empty() ? Ht(5) : nullptr);
+      EXPECT_TRUE(provider.InvokeIDtable[id].bInUse);
+    }
+    Later(kSendDelayMs);
+    platform::EventLogCapture log;
+    Run();
+    EXPECT_EQ(EventIds(log), c.atTimeOut);
+    EXPECT_EQ(line_->htCall[5], nullptr);
+    EXPECT_FALSE(provider.InvokeIDtable[id].bInUse);
+    if (c.bPhone == 0) EXPECT_EQ(g_completions.size(), 1u);
+  }
+}
+
 // The switch answers an invoke after the collection failed it: the answer completes nothing,
 // not even the request of an invoke sent after the time-out.
 TEST_F(GarbageTest, ALateAnswerToAFailedInvokeCompletesNoLaterRequest) {
