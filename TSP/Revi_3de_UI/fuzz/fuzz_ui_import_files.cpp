@@ -7,41 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
 #include "TSP/Revi_3de_UI/settings.h"
+#include "testing/support/fuzz_state_root.h"
 
 namespace {
 
 // The store the importers write to keeps its registry under the state root: the process makes
 // one of its own (never the machine's) and removes it when it ends.
-std::string& OwnRoot() {
-  static std::string* root = new std::string;  // still there when the exit handlers run
-  return *root;
-}
-
-void RemoveOwnRoot() {
-  if (OwnRoot().empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(OwnRoot(), ec);
-  OwnRoot().clear();
-}
-
 void UseOwnRoot() {
-  static const bool made = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                      "/fuzz-ui-import-files-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) std::abort();
-    OwnRoot() = dir;
-    std::atexit(RemoveOwnRoot);
-    ::setenv("ZUDAZAD_ROOT", dir.c_str(), 1);
-    return true;
-  }();
-  (void)made;
+  if (!zudazad::testing::UseFuzzStateRoot({zudazad::testing::FuzzTempFolder()},
+                                          "fuzz-ui-import-files")) {
+    std::abort();
+  }
 }
 
 const std::string& PathOf(const char* what) {

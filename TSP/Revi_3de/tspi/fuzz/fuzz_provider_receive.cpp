@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +41,7 @@
 #include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
 #include "platform/threads.h"
+#include "testing/support/fuzz_state_root.h"
 
 // The harness's own bookkeeping and checks are left out of the coverage that guides the
 // fuzzer, which is the provider's (the fuzz build compiles this file without coverage; the mark
@@ -69,25 +69,9 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
-// The state root this process made for itself; empty until it is made.
-std::string& OwnRoot() {
-  static std::string* root = new std::string;  // still there when the exit handlers run
-  return *root;
-}
-
-// Removes the process's state root with everything in it: when the process exits (after the
-// last seed of a replay, when libFuzzer's time or run limit is reached) and before a finding
-// ends it.
-void RemoveOwnRoot() {
-  if (OwnRoot().empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(OwnRoot(), ec);
-  OwnRoot().clear();
-}
-
 [[noreturn]] void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
-  RemoveOwnRoot();
+  zudazad::testing::RemoveFuzzStateRoot();
   std::abort();
 }
 HARNESS_CHECK void Expect(bool ok, const char* what) {
@@ -739,15 +723,8 @@ struct Process {
     // A state root of the process's own, for the event log's file that every record is
     // written to: in memory where the machine has a file system there. It is removed when the
     // process ends.
-    char shm[] = "/dev/shm/fuzz-provider-receive-XXXXXX";
-    char tmp[] = "/tmp/fuzz-provider-receive-XXXXXX";
-    const char* root = mkdtemp(shm);
-    if (root == nullptr) root = mkdtemp(tmp);
-    if (root != nullptr) {
-      OwnRoot() = root;
-      std::atexit(RemoveOwnRoot);
-      setenv("ZUDAZAD_ROOT", root, 1);
-    }
+    zudazad::testing::UseFuzzStateRoot({"/dev/shm", zudazad::testing::FuzzTempFolder()},
+                                       "fuzz-provider-receive");
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);
