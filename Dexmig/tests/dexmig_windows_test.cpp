@@ -261,24 +261,32 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const char* platform
   std::ofstream(suppressions) << "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\n"
                                  "leak:libQt6Widgets\nleak:libglib\nleak:libfreetype\n"
                                  "leak:libgobject\nleak:libxcb\nleak:libX11\n";
+  // The child's environment and arguments are made before the fork: Qt's threads run in this
+  // process, so the child may not allocate (another thread may have held the allocator's lock).
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" &&
+        name != "LSAN_OPTIONS") {
+      env.push_back(entry);
+    }
+  }
+  if (display != nullptr) env.push_back(std::string("DISPLAY=") + display);
+  if (platform != nullptr) env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+  // Quoted: the sanitizers part their options at blanks, and the path may hold some.
+  env.push_back("LSAN_OPTIONS=suppressions='" + suppressions + "'");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv{const_cast<char*>(DEXMIG_PROGRAM)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    if (display != nullptr) setenv("DISPLAY", display, 1);
-    if (platform != nullptr) {
-      setenv("QT_QPA_PLATFORM", platform, 1);
-    } else {
-      unsetenv("QT_QPA_PLATFORM");
-    }
-    // Quoted: the sanitizers part their options at blanks, and the path may hold some.
-    setenv("LSAN_OPTIONS", ("suppressions='" + suppressions + "'").c_str(), 1);
     const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 2);
-    std::vector<char*> argv{const_cast<char*>(DEXMIG_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(DEXMIG_PROGRAM, argv.data());
+    execve(DEXMIG_PROGRAM, argv.data(), envp.data());
     _exit(120);
   }
   ProgramRun r;

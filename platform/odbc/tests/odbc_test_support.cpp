@@ -1,6 +1,7 @@
 #include "platform/odbc/tests/odbc_test_support.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,17 +62,20 @@ void SqliteProbe::Exec(const std::string& sql) const {
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) {
+  // Made before the fork: the child of a process with other threads may not allocate (another
+  // thread may have held the allocator's lock at the fork), only call what is safe there.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // Closed on exec: a process started at the same time from another thread inherits none of
+  // these ends, so this pipe ends when its own child does.
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
-    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }
