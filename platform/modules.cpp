@@ -36,6 +36,7 @@ struct Loaded {
     int fd;  // the checked file it was loaded from, kept open while it may be mapped
   };
   std::vector<Handle> handles;  // one per LoadLibraryA that is not yet freed
+  std::string file;             // the file the module came from
 };
 
 struct ModuleRegistry {
@@ -44,7 +45,6 @@ struct ModuleRegistry {
   std::unordered_map<std::u16string, Builtin*> builtins;  // by folded name
   std::vector<std::unique_ptr<Builtin>> all_builtins;     // kept: handles stay valid
   std::unordered_map<std::uintptr_t, Loaded> loaded;      // by module base
-  std::unordered_map<std::uintptr_t, std::string> files;  // the file each module came from
   std::vector<int> held_after_free;  // descriptors of freed modules that may still be mapped
 };
 
@@ -261,8 +261,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
   }
   const auto key = reinterpret_cast<std::uintptr_t>(base);
   std::lock_guard lock(registry.mutex);
-  registry.loaded[key].handles.push_back({handle, file.fd});
-  registry.files[key] = file.path;
+  platform::Loaded& loaded = registry.loaded[key];
+  loaded.handles.push_back({handle, file.fd});
+  loaded.file = file.path;
   return base;
 }
 
@@ -352,9 +353,9 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
       if (platform::Builtin* builtin = platform::FindBuiltinHandleLocked(registry, module)) {
         path = builtin->name;
       }
-      if (auto file = registry.files.find(reinterpret_cast<std::uintptr_t>(module));
-          file != registry.files.end()) {
-        loaded_from = file->second;
+      if (auto it = registry.loaded.find(reinterpret_cast<std::uintptr_t>(module));
+          it != registry.loaded.end()) {
+        loaded_from = it->second.file;
       }
     }
     if (path.empty()) {

@@ -2,8 +2,6 @@
 // taking the user's input.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 
 #include "RodoUI/tests/applet_fixture.h"
 #include "platform/ui/ui_app.h"
@@ -15,18 +13,7 @@ namespace rodo_ui::testing {
 namespace {
 
 using zudazad::testing::CHeldLauncher;
-
-// A click as the window system delivers it: posted, taken when the event loop runs.
-void PostClick(QWidget* widget, const QPoint& point) {
-  const QPointF local(point);
-  const QPointF global(widget->mapToGlobal(point));
-  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global,
-                                                      Qt::LeftButton, Qt::LeftButton,
-                                                      Qt::NoModifier));
-  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                                      Qt::LeftButton, Qt::NoButton,
-                                                      Qt::NoModifier));
-}
+using zudazad::testing::PostClick;
 
 // The launcher runs the browser and ends only when it is closed: Help returns while it runs,
 // and a click on the Advanced tab changes the page then, not when the browser closes.

@@ -236,11 +236,9 @@ std::string OdbcSetupProblem() {
 }
 
 std::string OdbcTrustProblem() {
-  if (std::string problem = platform::StateFolderTrustProblem("system"); !problem.empty()) {
-    return problem;
-  }
-  // The files that the driver manager and the driver read are examined in the folder held
-  // open: the set-up files name the driver library, the database holds every setting.
+  // The folder is opened and checked (every folder above it too), and the files that the
+  // driver manager and the driver read are examined in it: the set-up files name the driver
+  // library, the database holds every setting.
   std::string problem;
   const platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
   if (!dir.IsOpen()) return problem;

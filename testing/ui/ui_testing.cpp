@@ -65,6 +65,23 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const Q
   DeliverPostedEvents();
 }
 
+void PostClick(QWidget* widget, const QPoint& point) {
+  const QPointF local(point);
+  const QPointF global(widget->mapToGlobal(point));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                      Qt::LeftButton, Qt::LeftButton,
+                                                      Qt::NoModifier));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                      Qt::LeftButton, Qt::NoButton,
+                                                      Qt::NoModifier));
+}
+
+void PostKey(QWidget* widget, int key, const QString& text) {
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(widget,
+                              new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
 void TypeText(QWidget* widget, const QString& text) {
   for (QChar c : text) {
     int key = c.unicode();

@@ -82,6 +82,9 @@ void ClickAt(QWidget* widget, const QPoint& point, Qt::KeyboardModifiers modifie
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = QString());
 void TypeText(QWidget* widget, const QString& text);
+// A click or a key as the window system delivers it: posted, taken when the event loop runs.
+void PostClick(QWidget* widget, const QPoint& point);
+void PostKey(QWidget* widget, int key, const QString& text);
 // The user's click on the button with that control id in a window; false when there is none.
 bool ClickButton(QWidget* window, int id);
 // The user types an entry into a dialog as its first field has the focus: each text into the

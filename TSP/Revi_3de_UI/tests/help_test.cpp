@@ -2,10 +2,7 @@
 // and left to run, and the window goes on taking the user's input.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
@@ -14,33 +11,19 @@
 #include "platform/ui/ui_app.h"
 #include "testing/support/temp_state_root.h"
 #include "testing/ui/held_launcher.h"
+#include "testing/ui/ui_testing.h"
 
 namespace revi3de_ui::testing {
 namespace {
 
 using zudazad::testing::CHeldLauncher;
+using zudazad::testing::PostClick;
+using zudazad::testing::PostKey;
 
 void Press(QWidget* window, int id) {
   auto* button = qobject_cast<QPushButton*>(ui::FindControl(window, id));
   ASSERT_NE(button, nullptr) << id;
   button->click();
-}
-
-// Input as the window system delivers it: posted, taken when the event loop runs.
-void PostClick(QWidget* widget, const QPoint& point) {
-  const QPointF local(point);
-  const QPointF global(widget->mapToGlobal(point));
-  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global,
-                                                      Qt::LeftButton, Qt::LeftButton,
-                                                      Qt::NoModifier));
-  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                                      Qt::LeftButton, Qt::NoButton,
-                                                      Qt::NoModifier));
-}
-void PostKey(QWidget* widget, int key, const QString& text) {
-  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-  QCoreApplication::postEvent(widget,
-                              new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
 // The real launcher over a program that keeps its browser open until the test releases it.

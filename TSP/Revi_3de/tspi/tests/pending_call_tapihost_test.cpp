@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,10 +17,6 @@
 
 #include "TSP/Revi_3de/tspi/tests/tapihost_fixture.h"
 
-#include "csta/asn1/csta_call_connection_identifiers.h"
-#include "csta/asn1/csta_call_control_services.h"
-#include "csta/asn1/remote_operations_apdus.h"
-#include "csta/msg/csta_msg.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/invoke_result.h"
 #include "testing/pbxsim/pbx_simulator.h"
@@ -35,28 +30,6 @@ using namespace tapihost_test;
 constexpr DWORD kLineBase = 40;
 constexpr int32_t kMakeCall = 10;
 constexpr int32_t kClearConnection = 5;
-
-// The call ID (in hex) of the connection a clearConnection names.
-std::optional<std::string> ClearedCall(const Bytes& m) {
-  CSTA3V6::CSTAMsg msg;
-  if (!CSTA3V6::CSTAMsg::Decode(msg, m.data(), m.size())) return std::nullopt;
-  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
-  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
-  const auto* argument =
-      invoke != nullptr && invoke->argument != nullptr
-          ? dynamic_cast<const CSTA3V6::ClearConnectionArgument*>(invoke->argument)
-          : nullptr;
-  if (argument == nullptr || argument->connectionToBeCleared == nullptr) return std::nullopt;
-  const CSTA3V6::ConnectionIDSeq* both = argument->connectionToBeCleared->get_both();
-  if (both == nullptr) return std::nullopt;
-  std::string call;
-  for (std::size_t i = 0; i < both->callID.length; ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(both->callID.data[i]));
-    call += hex;
-  }
-  return call;
-}
 
 // The PBX: it keeps every make call unanswered (the test answers it when it likes), and answers
 // each clearConnection with its result and the clearing of the named call at the station.
@@ -72,7 +45,8 @@ class Pbx {
       return {};
     }
     if (invoke->operation == kClearConnection) {
-      const std::string call = ClearedCall(m).value_or("");
+      const auto cleared = ClearedConnection(m);
+      const std::string call = cleared ? cleared->first : "";
       cleared_.push_back(call);
       return {pbxsim::ReturnResult(*invoke, {}),
               Event("connectionCleared call=" + call + " device=3101", 300)};

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -154,6 +155,33 @@ class Received {
   mutable std::mutex mutex_;
   std::vector<Bytes> messages_;
 };
+
+// The call and device of the connection a clearConnection (operation 5) names.
+inline std::optional<std::pair<std::string, std::string>> ClearedConnection(const Bytes& m) {
+  CSTA3V6::CSTAMsg msg;
+  if (!CSTA3V6::CSTAMsg::Decode(msg, m.data(), m.size())) return std::nullopt;
+  const CSTA3V6::ROSEapdus* rose = msg.get_rOSE();
+  const CSTA3V6::ROIVapdu* invoke = rose != nullptr ? rose->get_roiv_apdu() : nullptr;
+  const auto* argument =
+      invoke != nullptr && invoke->argument != nullptr
+          ? dynamic_cast<const CSTA3V6::ClearConnectionArgument*>(invoke->argument)
+          : nullptr;
+  if (argument == nullptr || argument->connectionToBeCleared == nullptr) return std::nullopt;
+  const CSTA3V6::ConnectionIDSeq* both = argument->connectionToBeCleared->get_both();
+  if (both == nullptr || both->deviceID == nullptr) return std::nullopt;
+  const auto* device = static_cast<const CSTA3V6::DeviceID*>(both->deviceID->value);
+  const CSTA3V6::AsnOcts* number = device != nullptr && device->deviceIdentifier != nullptr
+                                       ? device->deviceIdentifier->get_dialingNumber()
+                                       : nullptr;
+  if (number == nullptr) return std::nullopt;
+  std::string call;
+  for (std::size_t i = 0; i < both->callID.length; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(both->callID.data[i]));
+    call += hex;
+  }
+  return std::make_pair(call, std::string(number->Text(), number->length));
+}
 
 // False for the first case of a process, true for every later one: the provider starts once per
 // process, as under the telephony service, so a later case is skipped.
