@@ -1,6 +1,7 @@
 // Dexmig [-A] [-T] [-V<version>] | -? | -Help: brings the configuration database in the system
 // directory to the layout of the newer database file beside it, keeping its data. The exit
 // status tells what became of the update (dexmig::ExitStatus).
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,9 +19,13 @@ int main(int argc, char** argv) {
   // Without a display an unattended run (or the usage box) is drawn offscreen, whatever
   // platform was asked for, and its boxes go to standard error: an installer that runs it
   // never waits on a box no one sees.
-  const bool headless = !dexmig::HasDisplay() && (options.autostart || options.usage);
+  const bool headless = (options.autostart || options.usage) && !dexmig::HasDisplay();
   if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ui::EnsureApplication();
+  if (!ui::EnsureApplication()) {
+    // An interactive run needs its window; without a display it changes nothing.
+    std::fprintf(stderr, "Dexmig: no display to show the window on; -A updates without one\n");
+    return dexmig::kExitNotRun;
+  }
   if (headless) dexmig::UseConsolePrompts();
   if (options.usage) {
     dexmig::ShowUsage();

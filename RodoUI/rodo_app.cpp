@@ -53,8 +53,11 @@ CRodoConfig* CRodoUIApp::Config() {
   return m_pConfig != nullptr ? m_pConfig : CRodoConfig::GetInstance();
 }
 
-void CRodoUIApp::RunApplet(HWND hwndCPl) {
-  ui::EnsureApplication();
+bool CRodoUIApp::RunApplet(HWND hwndCPl) {
+  if (!ui::EnsureApplication()) {
+    Trace("CRodoUIApp::RunApplet(): no display to show the applet on\n");
+    return false;
+  }
   CRodoConfig* config = Config();
   if (config->m_bOwnRowCreated) {
     // The first run on this PC: the edition chosen at set-up decides the system type.
@@ -67,6 +70,7 @@ void CRodoUIApp::RunApplet(HWND hwndCPl) {
   }
   CRodoSheet sheet(config, rodo_ui::RodoString(rodo_ui::IDS_SHEET_CAPTION), WidgetOfHwnd(hwndCPl));
   sheet.DoModal();
+  return true;
 }
 
 LONG CRodoUIApp::CPlApplet(HWND hwndCPl, UINT uMsg, LPARAM lParam1, LPARAM lParam2) {
@@ -97,8 +101,8 @@ LONG CRodoUIApp::CPlApplet(HWND hwndCPl, UINT uMsg, LPARAM lParam1, LPARAM lPara
     case CPL_DBLCLK:
     case CPL_STARTWPARMS:
       Trace("CRodoUIApp::CPlApplet(): CPL_DBLCLK / CPL_STARTWPARMS \n");
-      RunApplet(hwndCPl);
-      return 0;
+      // Nonzero tells the Control Panel that the applet could not be opened.
+      return RunApplet(hwndCPl) ? 0 : 1;
     case CPL_STOP:
       Trace("CRodoUIApp::CPlApplet(): CPL_STOP \n");
       return 0;

@@ -13,8 +13,8 @@ class CRodoUIApp {
   // At module load: the application name and the sockets. False when the module cannot work.
   BOOL InitInstance();
   // The first-run presets, then the sheet, modal to the Control Panel's window; returns when
-  // the sheet closes.
-  void RunApplet(HWND hwndCPl);
+  // the sheet closes. False, with nothing done, when the process has no display to show it on.
+  bool RunApplet(HWND hwndCPl);
   // The Control Panel's messages.
   LONG CPlApplet(HWND hwndCPl, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
 

@@ -11,6 +11,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "platform/odbc/database.h"
 #include "platform/mfc/afx_file_dialog.h"
 #include "platform/odbc/tests/odbc_test_support.h"
+#include "platform/ui/ui_display.h"
+#include "testing/ui/fake_display.h"
 #include "testing/ui/ui_testing.h"
 
 namespace {
@@ -251,10 +255,12 @@ struct ProgramRun {
 };
 
 // The program without a display (or with the one given): what it writes to standard error,
-// and its exit status. platform is QT_QPA_PLATFORM, nullptr for none. It waits for the
-// program's end: one that hangs fails the test by the runner's time-out.
+// and its exit status. platform is QT_QPA_PLATFORM, nullptr for none; extra: further variables
+// ("NAME=value"). None of the variables that name a display or its authorization is inherited.
+// It waits for the program's end: one that hangs fails the test by the runner's time-out.
 ProgramRun RunProgram(const std::vector<std::string>& args, const char* platform = nullptr,
-                      const char* display = nullptr) {
+                      const char* display = nullptr,
+                      const std::vector<std::string>& extra = {}) {
   const std::string err_path = SystemDir() + "/dexmig.err";
   // The caches that Qt's font and platform libraries keep until exit are no leak of the tool.
   const std::string suppressions = SystemDir() + "/lsan.supp";
@@ -268,10 +274,12 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const char* platform
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
     if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" &&
-        name != "LSAN_OPTIONS") {
+        name != "LSAN_OPTIONS" && name != "XAUTHORITY" && name != "XDG_RUNTIME_DIR" &&
+        name != "XDG_SESSION_TYPE") {
       env.push_back(entry);
     }
   }
+  env.insert(env.end(), extra.begin(), extra.end());
   if (display != nullptr) env.push_back(std::string("DISPLAY=") + display);
   if (platform != nullptr) env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
   // Quoted: the sanitizers part their options at blanks, and the path may hold some.
@@ -405,6 +413,82 @@ TEST_F(DexmigWindows, ProgramExitStatusTellsWhetherTheUpdateCompleted) {
         "Zentrale,O'Neil,Lager");
     EXPECT_EQ(probe.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Zzz'"), "0");
   }
+}
+
+// A display that takes no client is no display: an X server that refuses the set-up (as to a
+// shell reached through su or sudo that kept DISPLAY without the cookie), a forward that closes
+// at once, a listener that never answers, a stopped X server, a Wayland compositor that Qt has
+// no plug-in for. The unattended run and the usage box go on without it, each within the wait
+// of the display check; the interactive run, which needs its window, ends at once changing
+// nothing.
+TEST_F(DexmigWindows, ProgramWithADisplayThatTakesNoClientRunsWithout) {
+  using zudazad::testing::FakeWaylandServer;
+  using zudazad::testing::FakeXServer;
+  using zudazad::testing::ServerMode;
+  const std::string dir = SystemDir() + "/displays";
+  std::filesystem::create_directories(dir);
+  const std::string noAuthority = "XAUTHORITY=" + dir + "/none";
+  FakeXServer refusing(dir + "/X0", ServerMode::kRefuse);
+  FakeXServer closing(ServerMode::kClose);
+  FakeXServer silent(ServerMode::kSilent);
+  FakeWaylandServer compositor(dir + "/wayland-0", ServerMode::kAnswer);
+  ASSERT_TRUE(refusing.ok() && closing.ok() && silent.ok() && compositor.ok());
+  struct Display {
+    std::string what;
+    std::string display;  // empty: none
+    std::vector<std::string> env;
+  };
+  std::vector<Display> displays = {
+      {"refused", dir + "/X0", {noAuthority}},
+      {"closed", "127.0.0.1:" + std::to_string(closing.number()), {noAuthority}},
+      {"silent", "127.0.0.1:" + std::to_string(silent.number()), {noAuthority}},
+  };
+  if (ui::HasPlatformPlugin("wayland", ui::PlatformPluginFolders())) {
+    std::cout << "[ NOTE     ] Qt's Wayland plug-in is installed: no case of a compositor "
+                 "without it\n";
+  } else {
+    displays.push_back(
+        {"Wayland without plug-in", "", {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + dir}});
+  }
+  // A real X server with an authority file whose cookie the run lacks, and one that is stopped.
+  std::unique_ptr<zudazad::testing::Xvfb> guarded, stopped;
+  if (zudazad::testing::Xvfb::Installed()) {
+    zudazad::testing::WriteAuthority(
+        dir + "/server",
+        {{zudazad::testing::kFamilyWild, "", "", "MIT-MAGIC-COOKIE-1", zudazad::testing::NewCookie()}});
+    guarded = std::make_unique<zudazad::testing::Xvfb>(dir + "/server");
+    stopped = std::make_unique<zudazad::testing::Xvfb>();
+    ASSERT_TRUE(guarded->Started() && stopped->Started());
+    stopped->Stop();
+    displays.push_back({"Xvfb without the cookie", guarded->Display(), {noAuthority}});
+    displays.push_back({"Xvfb stopped", stopped->Display(), {noAuthority}});
+  } else {
+    std::cout << "[ NOTE     ] Xvfb is not installed: no case of a real X server\n";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_has;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {{"-A"}, dexmig::kExitDone, "", true},
+      {{"-?"}, 0, "Dexmig: -T = Trace-Window\n", false},
+      {{}, dexmig::kExitNotRun, "Dexmig: no display to show the window on", false},
+  };
+  for (const Display& d : displays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(d.what + (c.args.empty() ? " (interactive)" : " " + c.args[0]));
+      dexmig::testing::WriteFixtureFiles();
+      const ProgramRun r =
+          RunProgram(c.args, nullptr, d.display.empty() ? nullptr : d.display.c_str(), d.env);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+      EXPECT_EQ(Rebuilt(), c.rebuilt);
+      EXPECT_EQ(std::filesystem::exists(BackupPath()), c.rebuilt);
+    }
+  }
+  if (stopped) stopped->Continue();
 }
 
 }  // namespace

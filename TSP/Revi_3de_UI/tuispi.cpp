@@ -87,20 +87,31 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
                            platform::FoldCase(platform::AnsiToWide(b));
 }
 
-// The UI for station n: the single dialog in the registry-only variant, else the sheet, on the
-// preset line for the line and phone dialogs. The dialog's result.
-INT_PTR ShowUi(HWND hwndOwner, int n, bool presetLine) {
-  ui::EnsureApplication();
+// Whether the process can show the UI: the Qt application exists or can be made. Without a
+// display the entry point that asked fails, traced, and the process that called it lives on.
+bool UiAvailable(const char* where) {
+  if (ui::EnsureApplication()) return true;
+  Trace(std::string("Revi_3de_UI: ") + where + ": no display to show the configuration on\n");
+  return false;
+}
+
+// Shows the UI for station n: the single dialog in the registry-only variant, else the sheet,
+// on the preset line for the line and phone dialogs. False when it could not be shown (no
+// display); the dialog's result is not used.
+bool ShowUi(const char* where, HWND hwndOwner, int n, bool presetLine) {
+  if (!UiAvailable(where)) return false;
   CSettings& settings = Settings();
   if (CGenFuncs::IsRegistryVariant()) {
     CDlgMain0L dialog(WidgetOfHwnd(hwndOwner), &settings);
     dialog.SetStationIndex(n);
-    return dialog.DoModal();
+    dialog.DoModal();
+    return true;
   }
   CMainSheet sheet(IDS_SHEET_CAPTION, WidgetOfHwnd(hwndOwner), 0, &settings);
   if (presetLine) sheet.SetLineIndex(n);
   sheet.AddPages();
-  return sheet.DoModal();
+  sheet.DoModal();
+  return true;
 }
 
 // A device class of the line dialog given as wide text: converted, at most 39 characters.
@@ -180,7 +191,8 @@ LONG ProviderInstallEntry(TUISPIDLLCALLBACK callback, HWND hwndOwner,
                           DWORD dwPermanentProviderID) {
   Trace("Revi_3de_UI: > TUISPI_providerInstall\n");
   EnterUi(callback, dwPermanentProviderID, TUISPIDLL_OBJECT_PROVIDERID);
-  const LONG result = ProviderInstall(kProviderFileName);
+  LONG result = ProviderInstall(kProviderFileName);
+  bool shown = true;
   revi3de::CZevoReg* store = Settings().Store();
   store->m_bLoaded = store->Load();
   const bool registryVariant = CGenFuncs::IsRegistryVariant();
@@ -224,24 +236,27 @@ LONG ProviderInstallEntry(TUISPIDLLCALLBACK callback, HWND hwndOwner,
       CString master;
       store->ReadRegString("MasterCmd", master);
       if (registryVariant) {
-        ShowUi(hwndOwner, 1, false);
+        shown = ShowUi("TUISPI_providerInstall", hwndOwner, 1, false);
       } else if (master.empty()) {
-        ShowUi(hwndOwner, 0, false);
+        shown = ShowUi("TUISPI_providerInstall", hwndOwner, 0, false);
       }
     }
   }
   store->Save(TRUE);
   Trace("Revi_3de_UI: < TUISPI_providerInstall\n");
-  return result;
+  // The configuration is saved either way; the caller learns that its UI could not show.
+  return shown ? result : LINEERR_OPERATIONFAILED;
 }
 
 LONG ProviderConfig(TUISPIDLLCALLBACK callback, HWND hwndOwner, DWORD dwPermanentProviderID) {
   EnterUi(callback, dwPermanentProviderID, TUISPIDLL_OBJECT_PROVIDERID);
+  LONG result = 0;
   if (CGenFuncs::IsRegistryVariant()) {
-    ShowUi(hwndOwner, 1, false);
+    if (!ShowUi("TUISPI_providerConfig", hwndOwner, 1, false)) result = LINEERR_OPERATIONFAILED;
+  } else if (!UiAvailable("TUISPI_providerConfig")) {
+    result = LINEERR_OPERATIONFAILED;
   } else {
     Trace("Vad3orIR: Calling main sheet.\n");
-    ui::EnsureApplication();
     CSettings& settings = Settings();
     CMainSheet sheet(IDS_SHEET_CAPTION, WidgetOfHwnd(hwndOwner), 0, &settings);
     sheet.AddPages();
@@ -251,7 +266,7 @@ LONG ProviderConfig(TUISPIDLLCALLBACK callback, HWND hwndOwner, DWORD dwPermanen
     }
   }
   Trace("Revi_3de_UI: < TUISPI_providerConfig\n");
-  return 0;
+  return result;
 }
 
 LONG ProviderRemove(TUISPIDLLCALLBACK, HWND, DWORD) { return 0; }
@@ -338,7 +353,9 @@ LONG LineConfigDialog(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwndOwn
   EnterUi(callback, dwDeviceID, TUISPIDLL_OBJECT_LINEID);
   const LineLookup found = FindLineStation("TUISPI_lineConfigDialog", dwDeviceID, false);
   if (const LONG failed = LookupError(found, hwndOwner); failed != 0) return failed;
-  ShowUi(hwndOwner, found.station, true);
+  if (!ShowUi("TUISPI_lineConfigDialog", hwndOwner, found.station, true)) {
+    return LINEERR_OPERATIONFAILED;
+  }
   Trace("Revi_3de_UI: < TUISPI_lineConfigDialog\n");
   return 0;
 }
@@ -370,7 +387,9 @@ LONG LineConfigDialogEdit(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwn
   revi3de::CZevoReg* store = Settings().Store();
   const char* name = static_cast<const char*>(lpDeviceConfigIn) + nameOffset;
   store->m_sOLMStationName = CString(std::string(name, strnlen(name, std::min<DWORD>(40, dwSize - nameOffset))));
-  ShowUi(hwndOwner, found.station, false);
+  if (!ShowUi("TUISPI_lineConfigDialogEdit", hwndOwner, found.station, false)) {
+    return LINEERR_OPERATIONFAILED;
+  }
   if (lpDeviceConfigOut != nullptr) {
     lpDeviceConfigOut->dwNeededSize = 78;
     if (lpDeviceConfigOut->dwTotalSize < 78) {
@@ -465,7 +484,7 @@ LONG PhoneConfigDialog(TUISPIDLLCALLBACK callback, DWORD dwDeviceID, HWND hwndOw
     msgErrorNoOP(hwndOwner);
     return PHONEERR_OPERATIONUNAVAIL;
   }
-  ShowUi(hwndOwner, n, true);
+  if (!ShowUi("TUISPI_phoneConfigDialog", hwndOwner, n, true)) return PHONEERR_OPERATIONFAILED;
   Trace("Revi_3de_UI: < TUISPI_phoneConfigDialog\n");
   return 0;
 }

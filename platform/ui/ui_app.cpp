@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QVariant>
 
 #include "platform/mfc/afx_file_dialog.h"
+#include "platform/ui/ui_display.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -53,6 +55,16 @@ bool ShowFileDialog(const CFileDialog& d, std::string& path) {
   return true;
 }
 
+// The answer of a box closed without a button: the one that changes nothing.
+int NoAnswer(UINT type) {
+  switch (type & 0xF) {
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_OK: return IDOK;
+    default: return IDCANCEL;
+  }
+}
+
 class CQtMessageBoxes : public IMessageBoxes {
  public:
   int Show(QWidget* parent, const QString& text, const QString& caption, UINT type) override {
@@ -62,13 +74,7 @@ class CQtMessageBoxes : public IMessageBoxes {
       const QVariant result = clicked->property("result");
       if (result.isValid()) return result.toInt();
     }
-    // Closed without a button: the answer that changes nothing.
-    switch (type & 0xF) {
-      case MB_YESNO: return IDNO;
-      case MB_ABORTRETRYIGNORE: return IDABORT;
-      case MB_OK: return IDOK;
-      default: return IDCANCEL;
-    }
+    return NoAnswer(type);
   }
 };
 
@@ -131,20 +137,28 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
   return box;
 }
 
-void EnsureApplication() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (QCoreApplication::instance() == nullptr) {
-      // Qt keeps argc and argv for the life of the application object, which lives as long
-      // as the process.
-      static int argc = 1;
-      static char name[] = "zudazad";
-      static char* argv[] = {name, nullptr};
-      static QApplication* app = new QApplication(argc, argv);
-      (void)app;
-    }
-    CFileDialog::SetPresenter(ShowFileDialog);
-  });
+bool EnsureApplication() {
+  static std::mutex lock;
+  static bool made = false;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (made) return true;
+  if (QCoreApplication::instance() == nullptr) {
+    // Qt is given the platform that was found to start, so it tries no other (one whose
+    // server never answers would hold it for good). Qt keeps argc and argv for the life of the
+    // application object, which lives as long as the process.
+    static std::string platform;
+    platform = StartablePlatform();
+    if (platform.empty()) return false;
+    static int argc = 3;
+    static char name[] = "zudazad";
+    static char option[] = "-platform";
+    static char* argv[] = {name, option, platform.data(), nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+  }
+  CFileDialog::SetPresenter(ShowFileDialog);
+  made = true;
+  return true;
 }
 
 LANGID CLocaleLanguage::UiLanguage() const {
@@ -222,7 +236,9 @@ void SetMessageBoxes(IMessageBoxes* boxes) { g_boxes = boxes; }
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) {
   static CQtMessageBoxes qt;
-  return (g_boxes != nullptr ? g_boxes : &qt)->Show(parent, text, caption, type);
+  if (g_boxes != nullptr) return g_boxes->Show(parent, text, caption, type);
+  if (!EnsureApplication()) return NoAnswer(type);
+  return qt.Show(parent, text, caption, type);
 }
 
 namespace {

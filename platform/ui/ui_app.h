@@ -21,8 +21,10 @@ namespace ui {
 
 // Makes the Qt application object when the host has none (the telephony and Control Panel
 // hosts know nothing of Qt), and installs the file-dialog presenter. Call before the first
-// window; later calls do nothing.
-void EnsureApplication();
+// window. The object is made only where a platform can start (ui::StartablePlatform), and
+// on that platform, so that Qt never ends the host for want of a display: false then, and no
+// window may be made; a later call looks again. True once the application object exists.
+bool EnsureApplication();
 
 // The language the resources are chosen in.
 class ILanguage {
@@ -117,6 +119,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
                                             const QString& caption, UINT type);
 // Null restores the Qt message boxes.
 void SetMessageBoxes(IMessageBoxes* boxes);
+// Without boxes installed and without an application object that can be made (no display), the
+// box is not shown and the answer is the one that changes nothing, as for a box closed without
+// a button: OK, No, Abort or Cancel.
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);
 
 // Help: a fixed program is started with the address as its one argument, never through a

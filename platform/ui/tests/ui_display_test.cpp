@@ -1,9 +1,10 @@
-// Whether a display server answers: local and TCP X displays, Wayland sockets, and the platform
-// that QT_QPA_PLATFORM picks, against sockets that the tests listen on (or no longer do).
+// Whether a display takes this process as a client: X servers that answer the connection set-up,
+// refuse it, close at once or never answer, on local sockets and over TCP; the authority file's
+// cookie; Wayland compositors and Qt's plug-in for them; the platform that QT_QPA_PLATFORM
+// picks; and a real X server (Xvfb) with and without the cookie, running and stopped.
 #include "platform/ui/ui_display.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,115 +12,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/state_root.h"
+#include "testing/ui/fake_display.h"
 
 namespace {
 
-// A listening local socket at path; closed, its file stays behind as a server's that died does.
-class LocalListener {
- public:
-  explicit LocalListener(const std::string& path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          ::listen(fd_, 4) == 0;
-  }
-  ~LocalListener() { Close(); }
-  bool ok() const { return ok_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+using zudazad::testing::AuthEntry;
+using zudazad::testing::FakeWaylandServer;
+using zudazad::testing::FakeXServer;
+using zudazad::testing::HostName;
+using zudazad::testing::kFamilyInternet;
+using zudazad::testing::kFamilyLocal;
+using zudazad::testing::kFamilyWild;
+using zudazad::testing::NewCookie;
+using zudazad::testing::ServerMode;
+using zudazad::testing::WriteAuthority;
+using zudazad::testing::Xvfb;
 
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
-
-// A TCP listener on the loopback at the port of the first free X display number from 40 on.
-class TcpDisplay {
- public:
-  TcpDisplay() {
-    for (int n = 40; n < 400 && number_ < 0; ++n) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          ::listen(fd, 4) == 0) {
-        fd_ = fd;
-        number_ = n;
-      } else {
-        ::close(fd);
-      }
-    }
-  }
-  ~TcpDisplay() { Close(); }
-  int number() const { return number_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  int number_ = -1;
-};
+// The wait for a server that never answers; the check returns false once it has passed.
+constexpr int kShortWaitMs = 200;
+constexpr const char* kCookieName = "MIT-MAGIC-COOKIE-1";
 
 std::string Dir(const std::string& name) {
   const std::string dir = platform::StateRoot() + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-TEST(Display, AnXDisplayAnswersOnlyWhereAServerListens) {
-  const std::string dir = Dir("x11");
-  LocalListener live(dir + "/X5");
-  ASSERT_TRUE(live.ok());
-  LocalListener died(dir + "/X7");
-  ASSERT_TRUE(died.ok());
-  died.Close();
-  const struct {
-    std::string display;
-    bool answers;
-  } cases[] = {
-      {":5", true},         {":5.0", true}, {"unix:5", true},    {"unix/:5.1", true},
-      {dir + "/X5", true},  {":6", false},  {":7", false},       {dir + "/X7", false},
-      {dir + "/X6", false}, {"", false},    {"5", false},        {":", false},
-      {":x", false},        {":5x", false}, {"bogus/:5", false}, {"unix/host:5", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ui::XServerAnswers(c.display, dir), c.answers) << c.display;
-}
-
-TEST(Display, ATcpDisplayAnswersWhileItsPortListens) {
-  TcpDisplay tcp;
-  ASSERT_GE(tcp.number(), 0);
-  const std::string n = std::to_string(tcp.number());
-  for (const std::string& display :
-       {"127.0.0.1:" + n, "tcp/127.0.0.1:" + n + ".0", "localhost:" + n}) {
-    EXPECT_TRUE(ui::XServerAnswers(display)) << display;
-  }
-  tcp.Close();
-  EXPECT_FALSE(ui::XServerAnswers("127.0.0.1:" + n));
-  EXPECT_FALSE(ui::XServerAnswers("127.0.0.1:99999"));
-}
-
-TEST(Display, AWaylandDisplayIsASocketInTheRuntimeDirectory) {
-  const std::string dir = Dir("runtime");
-  LocalListener live(dir + "/wayland-9");
-  ASSERT_TRUE(live.ok());
-  EXPECT_TRUE(ui::WaylandServerAnswers("wayland-9", dir));
-  EXPECT_TRUE(ui::WaylandServerAnswers(dir + "/wayland-9", ""));
-  EXPECT_FALSE(ui::WaylandServerAnswers("wayland-9", ""));
-  EXPECT_FALSE(ui::WaylandServerAnswers("wayland-8", dir));
-  EXPECT_FALSE(ui::WaylandServerAnswers("", dir));
 }
 
 // Sets or unsets a variable for the life of the object.
@@ -146,44 +69,315 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(Display, WindowsShowWhereThePlatformQtStartsReachesItsServer) {
+// A socket file whose server has died: it is left, and no one listens.
+void LeaveDeadSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+}
+
+const char* ModeName(ServerMode mode) {
+  switch (mode) {
+    case ServerMode::kAnswer: return "answers";
+    case ServerMode::kRefuse: return "refuses";
+    case ServerMode::kAuthenticate: return "asks to authenticate";
+    case ServerMode::kClose: return "closes";
+    case ServerMode::kSilent: return "never answers";
+  }
+  return "?";
+}
+
+// Only a server that answers the set-up with Success counts; each other one was reached (it
+// took the connection) and still counts as none.
+TEST(Display, AnXDisplayCountsOnlyWhenItsServerAcceptsTheSetUp) {
+  const std::string dir = Dir("x11");
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  for (ServerMode mode : {ServerMode::kAnswer, ServerMode::kRefuse, ServerMode::kAuthenticate,
+                          ServerMode::kClose, ServerMode::kSilent}) {
+    SCOPED_TRACE(ModeName(mode));
+    const bool answers = mode == ServerMode::kAnswer;
+    {
+      FakeXServer local(dir + "/X5", mode);
+      ASSERT_TRUE(local.ok());
+      EXPECT_EQ(ui::XServerAnswers(":5", dir, kShortWaitMs), answers);
+      EXPECT_EQ(local.Clients(), 1);
+    }
+    FakeXServer tcp(mode);
+    ASSERT_TRUE(tcp.ok());
+    EXPECT_EQ(ui::XServerAnswers("127.0.0.1:" + std::to_string(tcp.number()), dir, kShortWaitMs),
+              answers);
+    EXPECT_EQ(tcp.Clients(), 1);
+  }
+}
+
+// The forms of DISPLAY reach the server they name, or none.
+TEST(Display, AnXDisplayIsReachedWhereItsNameSays) {
+  const std::string dir = Dir("x11");
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  FakeXServer live(dir + "/X5", ServerMode::kAnswer);
+  ASSERT_TRUE(live.ok());
+  LeaveDeadSocket(dir + "/X7");
+  const struct {
+    std::string display;
+    bool answers;
+  } cases[] = {
+      {":5", true},         {":5.0", true}, {"unix:5", true},    {"unix/:5.1", true},
+      {dir + "/X5", true},  {":6", false},  {":7", false},       {dir + "/X7", false},
+      {dir + "/X6", false}, {"", false},    {"5", false},        {":", false},
+      {":x", false},        {":5x", false}, {"bogus/:5", false}, {"unix/host:5", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::XServerAnswers(c.display, dir), c.answers) << c.display;
+
+  FakeXServer tcp(ServerMode::kAnswer);
+  ASSERT_TRUE(tcp.ok());
+  const std::string n = std::to_string(tcp.number());
+  for (const std::string& display :
+       {"127.0.0.1:" + n, "tcp/127.0.0.1:" + n + ".0", "localhost:" + n}) {
+    EXPECT_TRUE(ui::XServerAnswers(display)) << display;
+  }
+  EXPECT_FALSE(ui::XServerAnswers("127.0.0.1:99999"));
+}
+
+// The cookie goes to the server as Xlib finds it in the authority file: the first
+// MIT-MAGIC-COOKIE-1 entry of this host (or any host) for the display number (or any).
+TEST(Display, TheSetUpCarriesTheCookieOfTheAuthorityFile) {
+  const std::string dir = Dir("auth");
+  const std::string cookie = NewCookie();
+  const std::string other = NewCookie();
+  const std::string host = HostName();
+  const std::string loopback("\x7F\x00\x00\x01", 4);
+  const auto entry = [&](uint16_t family, const std::string& address, const std::string& number,
+                         const std::string& data, const std::string& name = kCookieName) {
+    return AuthEntry{family, address, number, name, data};
+  };
+  const struct {
+    const char* what;
+    std::vector<AuthEntry> entries;
+    bool write;
+    bool accepted;
+  } cases[] = {
+      {"no file", {}, false, false},
+      {"empty file", {}, true, false},
+      {"this host, this display", {entry(kFamilyLocal, host, "5", cookie)}, true, true},
+      {"this host, any display", {entry(kFamilyLocal, host, "", cookie)}, true, true},
+      {"any host", {entry(kFamilyWild, "", "5", cookie)}, true, true},
+      {"another host", {entry(kFamilyLocal, host + "x", "5", cookie)}, true, false},
+      {"another display", {entry(kFamilyLocal, host, "6", cookie)}, true, false},
+      {"an internet address", {entry(kFamilyInternet, loopback, "5", cookie)}, true, false},
+      {"another cookie", {entry(kFamilyLocal, host, "5", other)}, true, false},
+      {"after another display's and another method's",
+       {entry(kFamilyLocal, host, "6", other), entry(kFamilyLocal, host, "5", other, "XDM-X"),
+        entry(kFamilyLocal, host, "5", cookie)},
+       true, true},
+      {"the first match counts",
+       {entry(kFamilyLocal, host, "5", other), entry(kFamilyLocal, host, "5", cookie)}, true,
+       false},
+      {"cut short", {entry(kFamilyLocal, host, "5", cookie)}, true, false},
+  };
+  FakeXServer local(dir + "/X5", ServerMode::kAnswer, cookie);
+  // On the loopback, too, the server is this host's.
+  FakeXServer tcp(ServerMode::kAnswer, cookie);
+  ASSERT_TRUE(local.ok() && tcp.ok());
+  const std::string file = dir + "/authority";
+  ScopedEnv auth("XAUTHORITY", file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (c.write) WriteAuthority(file, c.entries);
+    if (std::string(c.what) == "cut short") {
+      std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+    }
+    EXPECT_EQ(ui::XServerAnswers(":5", dir), c.accepted);
+    std::vector<AuthEntry> tcpEntries = c.entries;
+    for (AuthEntry& e : tcpEntries) {
+      if (e.number == "5") e.number = std::to_string(tcp.number());
+    }
+    if (c.write) WriteAuthority(file, tcpEntries);
+    if (std::string(c.what) == "cut short") {
+      std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+    }
+    EXPECT_EQ(ui::XServerAnswers("localhost:" + std::to_string(tcp.number()), dir), c.accepted);
+  }
+  // A client without a cookie sends no authorization at all.
+  std::filesystem::remove(file);
+  EXPECT_FALSE(ui::XServerAnswers(":5", dir));
+  EXPECT_EQ(local.LastAuthName(), "");
+  EXPECT_EQ(local.LastAuthData(), "");
+}
+
+TEST(Display, TheAuthorityFileIsXauthorityElseTheHomeFolders) {
+  const std::string dir = Dir("home");
+  const std::string cookie = NewCookie();
+  WriteAuthority(dir + "/.Xauthority", {{kFamilyLocal, HostName(), "5", kCookieName, cookie}});
+  FakeXServer server(dir + "/X5", ServerMode::kAnswer, cookie);
+  ASSERT_TRUE(server.ok());
+  ScopedEnv home("HOME", dir);
+  {
+    ScopedEnv auth("XAUTHORITY", std::nullopt);
+    EXPECT_EQ(ui::XAuthorityFile(), dir + "/.Xauthority");
+    EXPECT_TRUE(ui::XServerAnswers(":5", dir));
+    EXPECT_EQ(server.LastAuthName(), kCookieName);
+    EXPECT_EQ(server.LastAuthData(), cookie);
+  }
+  ScopedEnv auth("XAUTHORITY", dir + "/elsewhere");
+  EXPECT_EQ(ui::XAuthorityFile(), dir + "/elsewhere");
+  EXPECT_FALSE(ui::XServerAnswers(":5", dir));
+}
+
+TEST(Display, AWaylandDisplayCountsOnlyWhenItsCompositorAnswers) {
+  const std::string dir = Dir("runtime");
+  for (ServerMode mode : {ServerMode::kAnswer, ServerMode::kClose, ServerMode::kSilent}) {
+    SCOPED_TRACE(ModeName(mode));
+    FakeWaylandServer server(dir + "/wayland-9", mode);
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(ui::WaylandServerAnswers("wayland-9", dir, kShortWaitMs),
+              mode == ServerMode::kAnswer);
+    EXPECT_EQ(server.Clients(), 1);
+  }
+  FakeWaylandServer live(dir + "/wayland-9", ServerMode::kAnswer);
+  ASSERT_TRUE(live.ok());
+  EXPECT_TRUE(ui::WaylandServerAnswers(dir + "/wayland-9", ""));
+  EXPECT_FALSE(ui::WaylandServerAnswers("wayland-9", ""));
+  EXPECT_FALSE(ui::WaylandServerAnswers("wayland-8", dir));
+  EXPECT_FALSE(ui::WaylandServerAnswers("", dir));
+}
+
+TEST(Display, APlatformNeedsItsPlugInInOneOfQtsFolders) {
+  const std::string empty = Dir("plugins-none");
+  const std::string full = Dir("plugins-all");
+  for (const char* file : {"libqxcb.so", "libqwayland-generic.so", "libqvnc.so"}) {
+    std::ofstream(full + "/" + file) << "";
+  }
+  std::ofstream(empty + "/libqwayland.txt") << "";
+  for (const char* name : {"xcb", "wayland", "wayland-egl", "vnc"}) {
+    EXPECT_TRUE(ui::HasPlatformPlugin(name, {empty, full})) << name;
+    EXPECT_FALSE(ui::HasPlatformPlugin(name, {empty, empty + "/missing"})) << name;
+  }
+  EXPECT_FALSE(ui::HasPlatformPlugin("eglfs", {full}));
+  // Qt's own folder, where this system's install puts the X and offscreen plug-ins.
+  EXPECT_TRUE(ui::HasPlatformPlugin("xcb", ui::PlatformPluginFolders()));
+  EXPECT_TRUE(ui::HasPlatformPlugin("offscreen", ui::PlatformPluginFolders()));
+  ScopedEnv extra("QT_PLUGIN_PATH", Dir("extra"));
+  std::filesystem::create_directories(platform::StateRoot() + "/extra/platforms");
+  std::ofstream(platform::StateRoot() + "/extra/platforms/libqwayland-egl.so") << "";
+  EXPECT_TRUE(ui::HasPlatformPlugin("wayland", ui::PlatformPluginFolders()));
+}
+
+TEST(Display, ThePlatformIsTheFirstThatCanStart) {
   const std::string dir = Dir("servers");
-  LocalListener x(dir + "/X3");
-  LocalListener wayland(dir + "/wayland-3");
-  ASSERT_TRUE(x.ok() && wayland.ok());
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  FakeXServer x(dir + "/X3", ServerMode::kAnswer);
+  FakeXServer refusing(dir + "/X5", ServerMode::kRefuse);
+  FakeWaylandServer wayland(dir + "/wayland-3", ServerMode::kAnswer);
+  ASSERT_TRUE(x.ok() && refusing.ok() && wayland.ok());
   const std::string liveX = dir + "/X3";
+  const std::string refusedX = dir + "/X5";
   const std::string deadX = dir + "/X4";
+  const std::string none = Dir("plugins-none");
+  const std::string all = Dir("plugins-all");
+  for (const char* file : {"libqxcb.so", "libqwayland-generic.so"}) {
+    std::ofstream(all + "/" + file) << "";
+  }
   using Value = std::optional<std::string>;
   const struct {
-    Value platform, display, wayland;
-    bool shows;
+    Value platform, display, wayland, session;
+    std::string plugins;
+    std::string starts;
   } cases[] = {
-      {{}, liveX, {}, true},
-      {{}, deadX, {}, false},
-      {{}, {}, {}, false},
-      {{}, deadX, "wayland-3", true},
-      {{}, {}, "wayland-4", false},
-      {"xcb", liveX, {}, true},
-      {"xcb", deadX, {}, false},
-      {"xcb", deadX, "wayland-3", false},
-      {"wayland", liveX, {}, false},
-      {"wayland", {}, "wayland-3", true},
-      {"wayland;xcb", liveX, "wayland-4", true},
-      {"wayland;xcb", deadX, "wayland-4", false},
-      {"offscreen", liveX, "wayland-3", false},
-      {"minimal", liveX, {}, false},
-      {"offscreen:fontengine=freetype", liveX, {}, false},
-      {"vnc", {}, {}, true},
+      {{}, liveX, {}, {}, all, "xcb"},
+      {{}, refusedX, {}, {}, all, ""},
+      {{}, deadX, {}, {}, all, ""},
+      {{}, {}, {}, {}, all, ""},
+      {{}, liveX, {}, {}, none, ""},
+      {{}, refusedX, "wayland-3", {}, all, "wayland"},
+      // A live compositor without Qt's plug-in for it is no display.
+      {{}, {}, "wayland-3", {}, none, ""},
+      {{}, refusedX, "wayland-3", {}, none, ""},
+      {{}, {}, "wayland-4", {}, all, ""},
+      {{}, liveX, "wayland-3", {}, all, "xcb"},
+      {{}, liveX, "wayland-3", "wayland", all, "wayland"},
+      {{}, liveX, "wayland-4", "wayland", all, "xcb"},
+      {"xcb", liveX, {}, {}, all, "xcb"},
+      {"xcb", refusedX, "wayland-3", {}, all, ""},
+      {"wayland", liveX, {}, {}, all, ""},
+      {"wayland", {}, "wayland-3", {}, all, "wayland"},
+      {"wayland", {}, "wayland-3", {}, none, ""},
+      {"wayland;xcb", liveX, "wayland-4", {}, all, "xcb"},
+      {"wayland;xcb", refusedX, "wayland-4", {}, all, ""},
+      {"xcb;offscreen", refusedX, {}, {}, all, "offscreen"},
+      {"offscreen", liveX, "wayland-3", {}, all, "offscreen"},
+      {"minimal", {}, {}, {}, none, "minimal"},
+      {"offscreen:fontengine=freetype", {}, {}, {}, none, "offscreen:fontengine=freetype"},
+      {"vnc", {}, {}, {}, none, "vnc"},
   };
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.platform.value_or("(unset)") + " " + c.display.value_or("(unset)") + " " +
-                 c.wayland.value_or("(unset)"));
+                 c.wayland.value_or("(unset)") + " " + c.session.value_or("(unset)") + " " +
+                 (c.plugins == all ? "plug-ins" : "no plug-ins"));
     ScopedEnv p("QT_QPA_PLATFORM", c.platform);
     ScopedEnv d("DISPLAY", c.display);
     ScopedEnv w("WAYLAND_DISPLAY", c.wayland);
-    EXPECT_EQ(ui::CanShowWindows(), c.shows);
+    ScopedEnv s("XDG_SESSION_TYPE", c.session);
+    EXPECT_EQ(ui::StartablePlatform({c.plugins}), c.starts);
+    const bool shows = !c.starts.empty() && c.starts.rfind("offscreen", 0) != 0 &&
+                       c.starts.rfind("minimal", 0) != 0;
+    EXPECT_EQ(ui::CanShowWindows({c.plugins}), shows);
   }
+}
+
+// A real X server: with an authority file of its own it lets in the client that has its cookie
+// (written by this system's writer or by xauth) and refuses the one that lacks it; stopped, it
+// counts as none until it goes on.
+class RealXServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (tools/install-deps)";
+  }
+};
+
+TEST_F(RealXServer, LetsInTheClientWithItsCookieOnly) {
+  const std::string dir = Dir("xvfb");
+  const std::string cookie = NewCookie();
+  WriteAuthority(dir + "/server", {{kFamilyWild, "", "", kCookieName, cookie}});
+  Xvfb server(dir + "/server");
+  ASSERT_TRUE(server.Started());
+  const std::string n = std::to_string(server.number());
+  const std::string client = dir + "/client";
+  ScopedEnv auth("XAUTHORITY", client);
+  EXPECT_FALSE(ui::XServerAnswers(server.Display())) << "no authority file";
+  WriteAuthority(client, {{kFamilyLocal, HostName(), n, kCookieName, NewCookie()}});
+  EXPECT_FALSE(ui::XServerAnswers(server.Display())) << "another cookie";
+  WriteAuthority(client, {{kFamilyLocal, HostName(), n, kCookieName, cookie}});
+  EXPECT_TRUE(ui::XServerAnswers(server.Display()));
+  EXPECT_TRUE(ui::XServerAnswers("unix" + server.Display() + ".0"));
+  if (::access("/usr/bin/xauth", X_OK) == 0) {
+    std::filesystem::remove(client);
+    const std::string add = "/usr/bin/xauth -q -f '" + client + "' add " + server.Display() +
+                            " . " + zudazad::testing::Hex(cookie);
+    ASSERT_EQ(std::system(add.c_str()), 0) << add;
+    EXPECT_TRUE(ui::XServerAnswers(server.Display())) << "written by xauth";
+  }
+}
+
+TEST_F(RealXServer, WithoutAnAuthorityFileLetsInEveryLocalClient) {
+  Xvfb server;
+  ASSERT_TRUE(server.Started());
+  ScopedEnv auth("XAUTHORITY", Dir("open") + "/none");
+  EXPECT_TRUE(ui::XServerAnswers(server.Display()));
+}
+
+TEST_F(RealXServer, StoppedCountsAsNoneWithinTheWait) {
+  Xvfb server;
+  ASSERT_TRUE(server.Started());
+  ScopedEnv auth("XAUTHORITY", Dir("stopped") + "/none");
+  server.Stop();
+  EXPECT_FALSE(ui::XServerAnswers(server.Display(), "/tmp/.X11-unix", kShortWaitMs));
+  server.Continue();
+  EXPECT_TRUE(ui::XServerAnswers(server.Display()));
 }
 
 }  // namespace
