@@ -4,27 +4,27 @@
 #include <cstdio>
 #include <string>
 
-#include <QApplication>
 #include <QWidget>
 
 #include "config/config_database.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/state_root.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/ui_display.h"
 #include "testing/support/demo_log.h"
 #include "testing/cplhost/cpl_host.h"
 
 #include <filesystem>
 
-int main(int argc, char** argv) {
+int main() {
   zudazad::testing::UseDemoStateRoot("appletdemo");
-  // Qt ends the program when its platform cannot reach a display: say so instead.
-  if (!ui::CanShowWindows()) {
+  // Qt ends the program when its platform cannot use a display: say so instead. The
+  // application object is made on the platform that was found to start.
+  if (!ui::CanShowWindows() || !ui::EnsureApplication()) {
     std::fprintf(stderr, "appletdemo: no display answers to show the applet on (DISPLAY, "
                          "WAYLAND_DISPLAY, QT_QPA_PLATFORM)\n");
     return 1;
   }
-  QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();
   if (!problem.empty()) {

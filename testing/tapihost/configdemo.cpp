@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include <QApplication>
 #include <QWidget>
 
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/ui_display.h"
 #include "testing/support/demo_log.h"
 #include "platform/tapi/tapi_names.h"
@@ -47,15 +47,15 @@ void PresetConfiguration() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   zudazad::testing::UseDemoStateRoot("configdemo");
-  // Qt ends the program when its platform cannot reach a display: say so instead.
-  if (!ui::CanShowWindows()) {
+  // Qt ends the program when its platform cannot use a display: say so instead. The
+  // application object is made on the platform that was found to start.
+  if (!ui::CanShowWindows() || !ui::EnsureApplication()) {
     std::fprintf(stderr, "configdemo: no display answers to show the configuration on (DISPLAY, "
                          "WAYLAND_DISPLAY, QT_QPA_PLATFORM)\n");
     return 1;
   }
-  QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string problem = platform::StateRootProblem();
   if (!problem.empty()) {

@@ -15,6 +15,7 @@
 #include "TSP/Revi_3de_UI/tuispi.h"
 #include "platform/debug_output.h"
 #include "platform/mfc/afx_file_dialog.h"
+#include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
 #include "platform/tapi/tapi.h"
@@ -70,6 +71,38 @@ TEST_F(NoDisplay, TheProvidersConfigurationFailsWithoutEndingTheHost) {
         << traces.Joined();
     EXPECT_EQ(traces.Joined().find("Vad3orIR: Calling main sheet."), std::string::npos);
   }
+}
+
+// The client library's provider list, empty: the installation is the first.
+LONG EmptyProviderList(DWORD, LPLINEPROVIDERLIST list) {
+  list->dwNeededSize = sizeof(LINEPROVIDERLIST);
+  list->dwUsedSize = sizeof(LINEPROVIDERLIST);
+  list->dwNumProviders = 0;
+  return 0;
+}
+
+// The installation saves its presets either way; only where it would show its UI does the
+// missing display fail it.
+TEST_F(NoDisplay, TheInstallationFailsOnlyWhereItsUiWouldShow) {
+  platform::RegisterBuiltinModule(
+      "tapi32.dll", {{"lineGetProviderList", reinterpret_cast<FARPROC>(&EmptyProviderList)}});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, revi3de::kProviderKey, 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const DWORD level : {DWORD{1}, DWORD{2}}) {
+    SCOPED_TRACE(level);
+    RegSetValueExA(key, "UILevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level),
+                   sizeof level);
+    platform::DebugOutputCapture traces;
+    EXPECT_EQ(revi3de_ui::ProviderInstallEntry(nullptr, nullptr, 3),
+              level == 2 ? 0 : LINEERR_OPERATIONFAILED);
+    EXPECT_NE(traces.Joined().find("Revi_3de_UI: < TUISPI_providerInstall\n"), std::string::npos);
+    EXPECT_EQ(traces.Joined().find("no display") != std::string::npos, level != 2)
+        << traces.Joined();
+  }
+  RegCloseKey(key);
+  platform::UnregisterBuiltinModule("tapi32.dll");
 }
 
 // A failure that shows its hint first (here: no tapi32.dll) still returns its own error.
