@@ -47,7 +47,9 @@ TEST_F(DatabasePagesTest, EveryStaticTextOfEveryPageFitsInBothLanguages) {
                                ", opened on " + sheet.GetPage(opened)->Caption().toStdString();
         if (opened == 0) first = sheet.size();
         // The Node assignment tab is disabled on the single-node type.
-        if (sheet.GetActiveIndex() == opened) EXPECT_EQ(sheet.size(), first) << on;
+        if (sheet.GetActiveIndex() == opened) {
+          EXPECT_EQ(sheet.size(), first) << on;
+        }
         const QSize size = sheet.size();
         for (int step = 0; step < sheet.GetPageCount(); ++step) {
           const int i = (opened + step) % sheet.GetPageCount();
