@@ -31,8 +31,7 @@ CPageAdvanced::CPageAdvanced(CRodoConfig* config)
   ui::SetWindowModule(this, rodo_ui::RodoModule());
 }
 
-BOOL CPageAdvanced::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CPageAdvanced::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("Parameter", "Parameters"), this);
   outer->addWidget(group);
@@ -72,6 +71,10 @@ BOOL CPageAdvanced::OnInitDialog() {
   m_trace = new QCheckBox("Trace", group);
   ui::SetControlId(m_trace, IDC_TRACE);
   form->addRow(m_trace);
+}
+
+BOOL CPageAdvanced::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   LoadFromConfig();
   for (QComboBox* combo : m_combos) {
     QObject::connect(combo, &QComboBox::editTextChanged, this, [this] { OnValueChange(); });
@@ -87,14 +90,7 @@ void CPageAdvanced::DoDataExchange(ui::CDataExchange* pDX) {
   ui::DDX_Text(pDX, IDC_USER, m_strUser);
   ui::DDX_Text(pDX, IDC_PASSWORD, m_strPassword);
   ui::DDX_Check(pDX, IDC_TRACE, m_bTrace);
-  for (size_t i = 0; i < m_combos.size(); ++i) {
-    if (m_combos[i] == nullptr) continue;
-    if (pDX->m_bSaveAndValidate) {
-      m_strTiming[i] = ui::ToAnsi(m_combos[i]->currentText());
-    } else {
-      m_combos[i]->setEditText(ui::FromAnsi(m_strTiming[i]));
-    }
-  }
+  for (size_t i = 0; i < kTimingIds.size(); ++i) ui::DDX_Text(pDX, kTimingIds[i], m_strTiming[i]);
 }
 
 BOOL CPageAdvanced::LoadFromConfig() {

@@ -28,6 +28,7 @@ class CPageAdvanced : public ui::CPropertyPage {
 
   explicit CPageAdvanced(CRodoConfig* config);
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnApply() override;

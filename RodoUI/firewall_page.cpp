@@ -94,8 +94,7 @@ CPageFirewall::~CPageFirewall() {
   m_grid.ClearDefaultSink();
 }
 
-BOOL CPageFirewall::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CPageFirewall::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("TAPI 410 Service Provider", "TAPI 410 Service Providers"), this);
   outer->addWidget(group);
@@ -121,6 +120,10 @@ BOOL CPageFirewall::OnInitDialog() {
   buttons->addStretch(1);
   QObject::connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
   QObject::connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
+}
+
+BOOL CPageFirewall::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   m_grid.SetClientSize(m_pGridWnd->minimumWidth(), m_pGridWnd->minimumHeight());
   m_grid.SetDefaultSink(this);
   m_bRefresh = true;

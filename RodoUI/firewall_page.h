@@ -55,6 +55,7 @@ class CPageFirewall : public ui::CPropertyPage, public CItemInfoNotifySink {
   explicit CPageFirewall(CRodoConfig* config);
   ~CPageFirewall() override;
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnTextChanging(CItemInfo* info, int index) override;
 

@@ -24,8 +24,7 @@ CGeneralPage::CGeneralPage(CRodoConfig* config)
   ui::SetWindowModule(this, rodo_ui::RodoModule());
 }
 
-BOOL CGeneralPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CGeneralPage::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("Einstellungen", "Settings"), this);
   outer->addWidget(group);
@@ -54,18 +53,22 @@ BOOL CGeneralPage::OnInitDialog() {
   for (DWORD rate : {2400u, 9600u, 19200u}) {
     m_comboBaudrate->AddStringData(QString::number(rate), rate);
   }
-  m_comboBaudrate->SelectByData(19200);
   m_comboSystem->AddResString(rodo_ui::IDS_SYSTEM_DOZUDEZ, 10);
   m_comboSystem->AddResString(rodo_ui::IDS_SYSTEM_VERUDOD, 9);
   m_comboSystem->AddResString(rodo_ui::IDS_SYSTEM_CENTO, 8);
   m_comboSystem->AddResString(rodo_ui::IDS_SYSTEM_MILLE, 6);
   m_comboSystem->AddResString(rodo_ui::IDS_SYSTEM_MULTI, 5);
-  // A system type the list does not offer leaves it without a selection.
-  m_comboSystem->setCurrentIndex(-1);
-  m_comboSystem->SelectByData(static_cast<DWORD>(m_pConfig->iSystem));
   m_comboLink->AddResString(rodo_ui::IDS_LINK_S0, kLinkS0);
   for (DWORD com = 1; com <= 8; ++com) m_comboLink->AddResString(rodo_ui::IDS_LINK_COM1 + com - 1, com);
   m_comboLink->AddResString(rodo_ui::IDS_LINK_TCPIP, kLinkTcpIp);
+}
+
+BOOL CGeneralPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  m_comboBaudrate->SelectByData(19200);
+  // A system type the list does not offer leaves it without a selection.
+  m_comboSystem->setCurrentIndex(-1);
+  m_comboSystem->SelectByData(static_cast<DWORD>(m_pConfig->iSystem));
   m_comboLink->SelectByData(static_cast<DWORD>(m_pConfig->iLineUsage));
   LoadFromConfig();
   EnableFields();

@@ -22,6 +22,7 @@ class CGeneralPage : public ui::CPropertyPage {
   explicit CGeneralPage(CRodoConfig* config);
 
   void SetSheet(CRodoSheet* sheet) { m_pSheet = sheet; }
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;
   BOOL OnApply() override;

@@ -127,8 +127,7 @@ CPageNodes::~CPageNodes() {
   m_grid.ClearDefaultSink();
 }
 
-BOOL CPageNodes::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CPageNodes::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("Knoten", "Nodes"), this);
   outer->addWidget(group);
@@ -157,6 +156,10 @@ BOOL CPageNodes::OnInitDialog() {
     QObject::connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { (this->*handler)(); });
   }
   buttons->addStretch(1);
+}
+
+BOOL CPageNodes::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   // The columns take their widths from the grid's size.
   m_grid.SetClientSize(m_pGridWnd->minimumWidth(), m_pGridWnd->minimumHeight());
   m_grid.SetDefaultSink(this);

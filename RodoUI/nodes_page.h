@@ -58,6 +58,7 @@ class CPageNodes : public ui::CPropertyPage, public CItemInfoNotifySink {
   explicit CPageNodes(CRodoConfig* config);
   ~CPageNodes() override;
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnApply() override;

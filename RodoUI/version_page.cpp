@@ -26,8 +26,7 @@ void CPageVersion::DoDataExchange(ui::CDataExchange* pDX) {
   }
 }
 
-BOOL CPageVersion::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CPageVersion::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* product = new QGroupBox(this);
   auto* productForm = new QFormLayout(product);
@@ -61,7 +60,10 @@ BOOL CPageVersion::OnInitDialog() {
   m_boldFont.setPixelSize(12);
   m_boldFont.setWeight(QFont::Bold);
   productVersion->setFont(m_boldFont);
+}
 
+BOOL CPageVersion::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   m_strAsn1 = GetModuleFileVersion(kAsn1ServerFile);
   m_strRodo = GetModuleFileVersion("ZaroVuduvov.exe");
   m_strLib2 = "-";

@@ -20,6 +20,7 @@ class CPageVersion : public ui::CPropertyPage {
 
   explicit CPageVersion(CRodoConfig* config);
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
 
   CString m_strRodo, m_strUi, m_strAsn1, m_strMdb, m_strProduct, m_strLib2, m_strLib3;

@@ -694,6 +694,11 @@ void CSuperGridCtrl::CommitCellText(CTreeItem* item, LVITEM* lvItem) {
   CItemInfo* info = item->m_lpNodeInfo;
   if (info == nullptr || lvItem->pszText == nullptr) return;
   const CString text(lvItem->pszText);
+  // An editor left without a change (clicked into and out of, or re-formed to the same text)
+  // stores nothing: only a changed text is offered to the row's sink.
+  const CString current = lvItem->iSubItem > 0 ? info->GetSubItemText(lvItem->iSubItem - 1)
+                                               : info->GetLabelText();
+  if (text == current) return;
   if (lvItem->iSubItem > 0) {
     info->SetSubItemText(lvItem->iSubItem - 1, text);
     SetItemText(lvItem->iItem, lvItem->iSubItem, info->GetSubItemText(lvItem->iSubItem - 1));

@@ -1,5 +1,6 @@
 // Every static text of the applet's pages and dialogs shows its whole text at the size the
-// window takes, in German and in English.
+// window takes, in German and in English; the sheet keeps the size it was opened with on every
+// page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@ namespace rodo_ui::testing {
 namespace {
 
 using zudazad::testing::CutTexts;
+using zudazad::testing::CutTextsAsShown;
 using zudazad::testing::DeliverPostedEvents;
 using zudazad::testing::ScopedLanguage;
 
@@ -35,13 +37,18 @@ TEST_F(AppletTest, EveryStaticTextOfEveryPageFitsInBothLanguages) {
       config->iSystem = c.system;
       config->iLineUsage = c.link;
       auto sheet = zudazad::testing::MakeRodoSheet(config.get());
+      const QSize size = sheet->size();
       for (int i = 0; i < sheet->GetPageCount(); ++i) {
         SCOPED_TRACE((language == kLangGerman ? "German, " : "English, ") +
                      std::to_string(c.system) + "/" + std::to_string(c.link) + ", " +
                      sheet->GetPage(i)->Caption().toStdString());
-        sheet->SetActivePage(i);
-        DeliverPostedEvents();
-        EXPECT_EQ(CutTexts(sheet.get()), std::vector<std::string>{});
+        // A click on the tab, as the user goes to the page.
+        ui::CTabCtrl* tabs = sheet->GetTabControl();
+        zudazad::testing::ClickAt(tabs, tabs->tabRect(i).center());
+        // The Nodes tab is disabled on a COM link.
+        if (sheet->GetActiveIndex() != i) continue;
+        EXPECT_EQ(sheet->size(), size);
+        EXPECT_EQ(CutTextsAsShown(sheet.get()), std::vector<std::string>{});
       }
     }
   }

@@ -2,6 +2,8 @@
 // screen, and an entry typed with Tab between the fields lands in the fields it was typed for.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +72,39 @@ TEST_F(AppletTest, TabGoesThroughEveryPageInTheOrderOfItsControls) {
       if (sheet->GetActiveIndex() != i) continue;
       EXPECT_EQ(TabStops(sheet.get()), pages[i].stops);
     }
+  }
+}
+
+// Tab through every control of every page and a click into and out of each list, without
+// typing: nothing counts as a change, Apply stays disabled, and OK closes the sheet without
+// asking whether to save.
+TEST_F(AppletTest, PassingThroughEveryPageWithoutTypingChangesNothing) {
+  const struct {
+    int system;
+    int link;
+  } configurations[] = {{5, 9}, {6, 9}, {6, 3}};
+  for (const auto& c : configurations) {
+    auto config = LoadConfig();
+    zudazad::testing::AddRodoScreenData(*config);
+    config->iSystem = c.system;
+    config->iLineUsage = c.link;
+    CSheetResult::Instance().modified = 0;
+    auto sheet = zudazad::testing::MakeRodoSheet(config.get());
+    ui::CTabCtrl* tabs = sheet->GetTabControl();
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      SCOPED_TRACE(std::to_string(c.system) + "/" + std::to_string(c.link) + ", " +
+                   sheet->GetPage(i)->Caption().toStdString());
+      zudazad::testing::ClickAt(tabs, tabs->tabRect(i).center());
+      // The Nodes tab is disabled on a COM link.
+      if (sheet->GetActiveIndex() != i) continue;
+      ASSERT_TRUE(zudazad::testing::PassThrough(sheet.get(), tabs, tabs->tabRect(i).center()));
+      EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+      EXPECT_EQ(CSheetResult::Instance().modified, 0);
+    }
+    Press(*sheet, IDOK);
+    DeliverPostedEvents();
+    EXPECT_EQ(Shown(), std::vector<QString>{});
+    EXPECT_FALSE(sheet->isVisible());
   }
 }
 

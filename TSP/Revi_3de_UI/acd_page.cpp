@@ -120,8 +120,7 @@ CDaviUIPage::~CDaviUIPage() {
   if (m_nTimer != 0) m_pTimer->KillTimer(m_nTimer);
 }
 
-BOOL CDaviUIPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CDaviUIPage::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* info = new QGroupBox("Information", this);
   outer->addWidget(info);
@@ -169,8 +168,12 @@ BOOL CDaviUIPage::OnInitDialog() {
   options->addWidget(takeOver);
   QObject::connect(busy, &QCheckBox::clicked, this, [this] { MarkModified(); });
   QObject::connect(takeOver, &QCheckBox::clicked, this, [this] { MarkModified(); });
-  setMinimumSize(480, 300);
+  // Room for the counters beside each other, and never less than the controls need.
+  outer->addStrut(480);
+}
 
+BOOL CDaviUIPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   revi3de::CZevoReg* store = m_pSettings->Store();
   m_bAcdBusy = store->m_bACDSignal ? 1 : 0;
   m_bTakeOver = store->m_bACDFunction ? 1 : 0;

@@ -66,6 +66,7 @@ class CDaviUIPage : public ui::CPropertyPage {
   explicit CDaviUIPage(CSettings* settings = nullptr, IRefreshTimer* timer = nullptr);
   ~CDaviUIPage() override;
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnApply() override;
   void OnLoadData();

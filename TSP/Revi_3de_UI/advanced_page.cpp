@@ -65,8 +65,7 @@ CSettings& CTspUiPage3::Settings() const {
 
 revi3de::CZevoReg& CTspUiPage3::Store() const { return *Settings().Store(); }
 
-BOOL CTspUiPage3::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CTspUiPage3::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("Parameter", "Parameters"), this);
   outer->addWidget(group);
@@ -181,24 +180,18 @@ BOOL CTspUiPage3::OnInitDialog() {
   QObject::connect(csta2, &QLineEdit::textEdited, this, [this] { OnPasswordEdit(false); });
   QObject::connect(import, &QPushButton::clicked, this, [this] { OnConfigImport(); });
   QObject::connect(exportButton, &QPushButton::clicked, this, [this] { OnConfigExport(); });
+}
 
+BOOL CTspUiPage3::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
   LoadFromStore();
   return TRUE;
 }
 
 void CTspUiPage3::DoDataExchange(ui::CDataExchange* pDX) {
   for (size_t i = 0; i < kTimingIds.size(); ++i) {
-    auto* combo = static_cast<QComboBox*>(pDX->PrepareCtrl(kTimingIds[i]));
-    CString& text = m_strTiming[i];
-    if (pDX->m_bSaveAndValidate) {
-      text = ui::ToAnsi(combo->currentText());
-      ui::DDV_MaxChars(pDX, text, 5);
-    } else {
-      // The entry with exactly that text, else the text in the edit field.
-      const int index = combo->findText(ui::FromAnsi(text), Qt::MatchExactly);
-      if (index >= 0) combo->setCurrentIndex(index);
-      combo->setEditText(ui::FromAnsi(text));
-    }
+    ui::DDX_Text(pDX, kTimingIds[i], m_strTiming[i]);
+    ui::DDV_MaxChars(pDX, m_strTiming[i], 5);
   }
   ui::DDX_Text(pDX, IDC_TRUNK_HIGH, m_strTrunkHigh);
   ui::DDV_MaxChars(pDX, m_strTrunkHigh, 12);

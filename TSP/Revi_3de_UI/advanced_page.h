@@ -61,6 +61,7 @@ class CTspUiPage3 : public ui::CPropertyPage {
   // settings: null means the process's settings facade.
   explicit CTspUiPage3(CSettings* settings = nullptr);
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "TSP/Revi_3de_UI/advanced_page.h"
@@ -33,9 +34,8 @@ CSettings& CTspUiPage1::Settings() const {
 
 revi3de::CZevoReg& CTspUiPage1::Store() const { return *Settings().Store(); }
 
-BOOL CTspUiPage1::OnInitDialog() {
+void CTspUiPage1::CreateControls() {
   Settings();  // fetches the store on first use
-  CPropertyPage::OnInitDialog();
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox(ui::Tr("Einstellungen", "Settings"), this);
   outer->addWidget(group);
@@ -76,9 +76,10 @@ BOOL CTspUiPage1::OnInitDialog() {
   buttons->addWidget(exportButton);
   outer->addLayout(buttons);
   outer->addStretch(1);
+  QObject::connect(import, &QPushButton::clicked, this, [this] { OnConfigImport(); });
+  QObject::connect(exportButton, &QPushButton::clicked, this, [this] { OnConfigExport(); });
 
   for (DWORD rate : {2400u, 9600u, 19200u}) m_comboBaudrate->AddStringData(QString::number(rate), rate);
-  m_comboBaudrate->setCurrentIndex(2);
   for (const SystemCodeRule& rule : kSystemCodes) {
     if (rule.code == SystemCode::kRidiza) {
       CString mode;
@@ -90,6 +91,11 @@ BOOL CTspUiPage1::OnInitDialog() {
   m_comboLink->AddResString(IDS_LINK_S0, kLinkS0);
   for (DWORD com = 1; com <= 8; ++com) m_comboLink->AddResString(IDS_LINK_COM1 + com - 1, com);
   m_comboLink->AddResString(IDS_LINK_TCPIP, kLinkTcpIp);
+}
+
+BOOL CTspUiPage1::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  m_comboBaudrate->setCurrentIndex(2);
   // The lists start without a selection, as the stored values may select none.
   m_comboSystem->setCurrentIndex(-1);
   m_comboLink->setCurrentIndex(-1);
@@ -106,8 +112,6 @@ BOOL CTspUiPage1::OnInitDialog() {
       if (!NotificationsLocked()) MarkModified();
     });
   }
-  QObject::connect(import, &QPushButton::clicked, this, [this] { OnConfigImport(); });
-  QObject::connect(exportButton, &QPushButton::clicked, this, [this] { OnConfigExport(); });
 
   LoadFromStore();
   ApplySystemType(FALSE);
@@ -185,7 +189,12 @@ void CTspUiPage1::ApplySystemType(BOOL reset) {
   const SystemCodeRule* rule = RuleOfCode(static_cast<int>(m_comboSystem->GetSelectedData()));
   if (rule == nullptr) return;
   if (m_pSheet != nullptr) m_pSheet->EnableNodesTab(rule->nodesTab ? TRUE : FALSE);
-  if (rule->port != nullptr) m_editIPPort->setText(rule->port);
+  // The system's default port is a text the page writes itself: it raises no change (the
+  // user's pick of a system marks the change itself).
+  if (rule->port != nullptr) {
+    const QSignalBlocker quiet(m_editIPPort);
+    m_editIPPort->setText(rule->port);
+  }
   if (rule->tcpOnly) {
     m_comboLink->SelectByData(kLinkTcpIp);
     m_comboLink->setEnabled(false);

@@ -39,6 +39,7 @@ class CTspUiPage1 : public ui::CPropertyPage {
 
   void SetSheet(CMainSheet* sheet) { m_pSheet = sheet; }
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;

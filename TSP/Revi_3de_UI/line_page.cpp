@@ -95,8 +95,7 @@ CTspUiPage2::~CTspUiPage2() {
   m_grid.ClearDefaultSink();
 }
 
-BOOL CTspUiPage2::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void CTspUiPage2::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new QGroupBox("Linedevices", this);
   outer->addWidget(group);
@@ -106,6 +105,8 @@ BOOL CTspUiPage2::OnInitDialog() {
   m_window = new CSuperGridWnd(&m_grid, this);
   m_window->SetImages({}, 16, 16);
   ui::SetControlId(m_window, IDC_GRID);
+  // The grid keeps its room; the page is never narrower than its buttons.
+  m_window->setMinimumSize(440, 200);
   layout->addWidget(m_window, 0, 0, 1, 4);
   const auto button = [&](int id, const QString& text, int row, int column) {
     auto* b = new QPushButton(text, group);
@@ -131,7 +132,10 @@ BOOL CTspUiPage2::OnInitDialog() {
   ui::SetControlId(m_count, IDC_COUNT);
   layout->addWidget(m_countLabel, 2, 0);
   layout->addWidget(m_count, 2, 1);
-  setMinimumSize(480, 300);
+}
+
+BOOL CTspUiPage2::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
 
   if (m_nPreset != -1) {
     for (int id : {IDC_ADD, IDC_DELETE, IDC_IMPORT, IDC_EXPORT}) GetDlgItem(id)->setEnabled(false);

@@ -46,6 +46,7 @@ class CTspUiPage2 : public ui::CPropertyPage, public CItemInfoNotifySink, public
   explicit CTspUiPage2(CSettings* settings = nullptr);
   ~CTspUiPage2() override;
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   void SetPresetLine(int index) { m_nPreset = index; }

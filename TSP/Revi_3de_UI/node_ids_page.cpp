@@ -86,9 +86,7 @@ CSettings& CNodeIdsPage::Settings() const {
 
 revi3de::CZevoReg& CNodeIdsPage::Store() const { return *Settings().Store(); }
 
-BOOL CNodeIdsPage::OnInitDialog() {
-  m_bLoading = true;
-  CPropertyPage::OnInitDialog();
+void CNodeIdsPage::CreateControls() {
   auto* outer = new QVBoxLayout(this);
   auto* group = new CForwardingGroup(ui::Tr("Knoten", "Nodes"), this);
   outer->addWidget(group, 1);
@@ -110,6 +108,11 @@ BOOL CNodeIdsPage::OnInitDialog() {
   layout->addLayout(buttons);
   QObject::connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
   QObject::connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+}
+
+BOOL CNodeIdsPage::OnInitDialog() {
+  m_bLoading = true;
+  CPropertyPage::OnInitDialog();
   m_grid.SetDefaultSink(this);
   RefreshGrid();
   m_bLoading = false;

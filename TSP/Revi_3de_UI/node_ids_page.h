@@ -33,6 +33,7 @@ class CNodeIdsPage : public ui::CPropertyPage, public CItemInfoNotifySink {
   explicit CNodeIdsPage(CSettings* settings = nullptr);
   ~CNodeIdsPage() override;
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
 

@@ -40,10 +40,7 @@ void CVersionInfoPage::DoDataExchange(ui::CDataExchange*) {
   // Control 1064 is bound in OnInitDialog; the page exchanges no values.
 }
 
-BOOL CVersionInfoPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
-  revi3de::CZevoReg* store =
-      m_pStore != nullptr ? m_pStore : revi3de_ui::CSettings::Instance().Store();
+void CVersionInfoPage::CreateControls() {
   auto* form = new QFormLayout(this);
   m_productVersion =
       AddRow(this, form, IDC_PRODUCT_VERSION, ui::Tr("Produkt-Version:", "Product version:"));
@@ -60,14 +57,13 @@ BOOL CVersionInfoPage::OnInitDialog() {
       {IDC_XT3_VERSION, "XT3-Version:", "XT3 version:", "Zaduru3.dll"},
       {IDC_XTZ_VERSION, "XTZ-Version:", "XTZ version:", "ReveroV.dll"},
   };
-  std::vector<std::pair<QLabel*, const char*>> modules;
   for (const Row& r : rows) {
-    modules.emplace_back(AddRow(this, form, r.id, ui::Tr(r.german, r.english)), r.module);
+    m_modules.emplace_back(AddRow(this, form, r.id, ui::Tr(r.german, r.english)), r.module);
   }
-  QLabel* lib3 = AddRow(this, form, IDC_LIB3_VERSION, ui::Tr("LIB3-Version:", "LIB3 version:"),
-                        IDC_LIB3_LABEL);
-  modules.emplace_back(AddRow(this, form, IDC_SERVICE_VERSION, "Vizazu3Service:"),
-                       "Vizazu3Service.exe");
+  m_lib3 = AddRow(this, form, IDC_LIB3_VERSION, ui::Tr("LIB3-Version:", "LIB3 version:"),
+                  IDC_LIB3_LABEL);
+  m_modules.emplace_back(AddRow(this, form, IDC_SERVICE_VERSION, "Vizazu3Service:"),
+                         "Vizazu3Service.exe");
 
   // The product version in bold: the product's own text where it is set, else the provider's.
   m_boldFont = QFont("MS Sans Serif");
@@ -75,15 +71,21 @@ BOOL CVersionInfoPage::OnInitDialog() {
   m_boldFont.setPixelSize(12);
   m_boldFont.setWeight(QFont::Bold);
   m_productVersion->setFont(m_boldFont);
+}
+
+BOOL CVersionInfoPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  revi3de::CZevoReg* store =
+      m_pStore != nullptr ? m_pStore : revi3de_ui::CSettings::Instance().Store();
   CString product;
   store->ReadRegString("ITILVersion", product);
   if (product.empty()) product = revi3de_ui::CGenFuncs::GetFileVersion("Revi_3de.tsp");
   m_productVersion->setText(ui::FromAnsi(product));
-  for (const auto& [label, module] : modules) {
+  for (const auto& [label, module] : m_modules) {
     label->setText(ui::FromAnsi(revi3de_ui::CGenFuncs::GetFileVersion(module)));
   }
   const CString codec = store->m_settings.CSTA3_LIB;
-  lib3->setText(ui::FromAnsi(codec));
+  m_lib3->setText(ui::FromAnsi(codec));
   if (codec.empty()) GetDlgItem(IDC_LIB3_LABEL)->hide();
   return TRUE;
 }

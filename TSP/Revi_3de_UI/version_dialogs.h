@@ -3,6 +3,9 @@
 // the sheet starts.
 #include <QFont>
 
+#include <utility>
+#include <vector>
+
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_sheet.h"
 
@@ -36,6 +39,7 @@ class CVersionInfoPage : public ui::CPropertyPage {
   // store: the one the page reads; null takes the settings facade's.
   explicit CVersionInfoPage(revi3de::CZevoReg* store = nullptr);
 
+  void CreateControls() override;
   BOOL OnInitDialog() override;
 
  protected:
@@ -45,6 +49,9 @@ class CVersionInfoPage : public ui::CPropertyPage {
   revi3de::CZevoReg* m_pStore;
   QFont m_boldFont;
   QLabel* m_productVersion = nullptr;
+  QLabel* m_lib3 = nullptr;
+  // The version labels and the modules whose versions they show.
+  std::vector<std::pair<QLabel*, const char*>> m_modules;
 };
 
 // Dialog 2003: the features the provider supports and its extension versions and IDs.

@@ -240,6 +240,20 @@ TEST_F(FlatGridTest, ARefusedCheckOfTheFirstSelectedRowStopsTheWholeClick) {
   EXPECT_EQ(Check(3), 0);
 }
 
+// An edit that ends with the cell's own text (the editor clicked into and out of) is no change:
+// the sink is not asked; a changed text is offered to it and stored.
+TEST_F(FlatGridTest, AnEditEndingWithTheCellsOwnTextIsNoChange) {
+  sink.calls.clear();
+  grid.OnEndLabelEdit(1, 0, "R1");
+  grid.OnEndLabelEdit(1, 1, "text of R1");
+  EXPECT_EQ(sink.calls, std::vector<std::string>{});
+  grid.OnEndLabelEdit(1, 1, "other");
+  grid.OnEndLabelEdit(1, 0, "R9");
+  EXPECT_EQ(sink.calls, (std::vector<std::string>{"text 0", "text -1"}));
+  EXPECT_EQ(grid.TreeItemAt(1)->m_lpNodeInfo->GetSubItemText(0), "other");
+  EXPECT_EQ(grid.TreeItemAt(1)->m_lpNodeInfo->GetLabelText(), "R9");
+}
+
 TEST_F(FlatGridTest, AClickBelowTheLastRowChangesNothing) {
   Click(2, 1);
   ASSERT_EQ(grid.CurrentColumn(), 1);

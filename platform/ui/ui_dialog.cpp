@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +26,19 @@ void ShowPrompt(CDataExchange* pDX, const QString& text) {
   MessageBox(pDX->m_pDlgWnd, text, AppNameOf(pDX->m_pDlgWnd), MB_OK | MB_ICONWARNING);
 }
 
+// An editable combo box shows the text; a list without an edit field selects its entry, or
+// none. The entry with exactly the text is selected first: an edit field whose text differs
+// from the selected entry's selects the matching entry when it loses the focus, and reports
+// that as the user's choice.
+void SetComboText(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  combo->setCurrentIndex(index);
+  if (combo->isEditable() && index < 0) combo->setEditText(text);
+}
+
 QString TextOf(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
   // A multi-line edit's text has CR LF line breaks, as the class library's has.
   if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
     return edit->toPlainText().replace("\n", "\r\n");
@@ -39,6 +51,8 @@ QString TextOf(QWidget* control) {
 void SetTextOf(QWidget* control, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setText(text);
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    SetComboText(combo, text);
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
     edit->setPlainText(QString(text).replace("\r\n", "\n"));
   } else if (auto* label = qobject_cast<QLabel*>(control)) {

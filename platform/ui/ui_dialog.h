@@ -83,7 +83,9 @@ class CDataExchange {
 bool RunExchange(const std::function<void()>& exchange);
 
 // Data exchange of the fields used here. A text that is no number shows the standard prompt
-// and fails the exchange.
+// and fails the exchange. A text written into a combo box selects the entry with exactly that
+// text, else (with an edit field) it stands in the edit field with no entry selected: the
+// selection agrees with the text, so leaving the field selects nothing anew.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 void DDX_Text(CDataExchange* pDX, int id, DWORD& value);

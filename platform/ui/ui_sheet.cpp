@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -94,8 +95,15 @@ bool CPropertyPage::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+void CPropertyPage::MakeControls() {
+  if (m_controlsMade) return;
+  m_controlsMade = true;
+  CreateControls();
+}
+
 void CPropertyPage::Create() {
   if (m_created) return;
+  MakeControls();
   m_created = true;
   OnInitDialog();
   UpdateData(false);
@@ -185,6 +193,9 @@ void CPropertySheet::PageModified() {
 }
 
 BOOL CPropertySheet::OnInitDialog() {
+  // Every page's controls are there before the first page is filled, so that the sheet can
+  // take the size of its largest one.
+  for (CPropertyPage* page : m_pages) page->MakeControls();
   const int start = m_startPage >= 0 && m_startPage < GetPageCount() ? m_startPage : 0;
   if (GetPageCount() > 0) {
     {
@@ -224,6 +235,17 @@ void CPropertySheet::showEvent(QShowEvent* event) {
   CDialog::showEvent(event);
   // The sheet's own start-up may have added buttons.
   OrderTabStops();
+  FitLargestPage();
+}
+
+void CPropertySheet::FitLargestPage() {
+  if (m_fitted) return;
+  m_fitted = true;
+  // The window took its size before its start-up made the pages' controls. The stack's size
+  // is that of its largest page, shown or not.
+  ensurePolished();
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void CPropertySheet::OrderTabStops() {

@@ -1,7 +1,9 @@
 #pragma once
-// Property sheets and pages as the class library has them: a page is created (its controls
-// made, its fields filled) when it is first shown; leaving a page asks it to validate
-// (kill-active); OK and Apply validate the active page and then apply every page created so far.
+// Property sheets and pages as the class library has them: every page's controls are made with
+// the sheet (as its dialog template stands), and the sheet takes the size of its largest page;
+// a page is created (its fields filled) when it is first shown; leaving a page asks it to
+// validate (kill-active); OK and Apply validate the active page and then apply every page
+// created so far.
 #include <functional>
 #include <vector>
 
@@ -85,7 +87,11 @@ class CPropertyPage : public QWidget {
   bool NotificationsLocked() const { return m_lockNotify > 0; }
   QWidget* GetDlgItem(int id) const { return FindControl(this, id); }
 
-  // Called when the page is first shown: makes its controls.
+  // Makes the page's controls and their layout, as its dialog template has them, with no data
+  // in them: called for every page when the sheet is made, before any OnInitDialog.
+  virtual void CreateControls() {}
+  // Called when the page is first shown: fills its controls (and makes any that
+  // CreateControls left to it).
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual BOOL OnSetActive() { return TRUE; }
   // Leaving the page: FALSE keeps it (its data failed validation).
@@ -106,9 +112,11 @@ class CPropertyPage : public QWidget {
 
  private:
   friend class CPropertySheet;
+  void MakeControls();
   void Create();
 
   QString m_caption;
+  bool m_controlsMade = false;
   bool m_created = false;
   bool m_modified = false;
   int m_lockNotify = 0;
@@ -147,6 +155,8 @@ class CPropertySheet : public CDialog {
 
  private:
   void ShowPage(int i);
+  // The size of the sheet with its largest page and its buttons.
+  void FitLargestPage();
   // Tab goes from the tab strip through the page on display to the buttons below it, from left
   // to right: the buttons, made before the pages' controls, are put after them.
   void OrderTabStops();
@@ -160,6 +170,7 @@ class CPropertySheet : public CDialog {
   QPushButton* m_apply;
   int m_startPage;
   int m_shown = -1;
+  bool m_fitted = false;
 };
 
 }  // namespace ui

@@ -55,25 +55,24 @@ void Save(QWidget* window, const std::string& dir, const std::string& name) {
   }
 }
 
-// The ACD page's timer in the screens: started, never firing.
-class StillTimer : public revi3de_ui::IRefreshTimer {
- public:
-  UINT_PTR SetTimer(UINT_PTR id, UINT) override { return id; }
-  void KillTimer(UINT_PTR) override {}
-};
-
 LONG RefusingLineInitialize(HLINEAPP* app, HINSTANCE, LINECALLBACK, LPCSTR, DWORD*) {
   *app = nullptr;
   return LINEERR_OPERATIONFAILED;
 }
 
+// The pages of the provider's sheet are drawn in the sheet, at the size the user sees them.
+constexpr int kAcdPage = 2;
+constexpr int kLinesPage = 4;
+constexpr int kVersionPage = 5;
+
 void DrawProviderPages(const std::string& dir, const std::string& lang) {
   {
     revi3de::CZevoReg store;
     FillLineStore(store);
-    auto sheet = MakeLineSheet(&store);
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings, kLinesPage);
     Save(sheet.get(), dir, "line_page_" + lang);
-    sheet.page->Grid().OnColumnClick(revi3de_ui::CTspUiPage2::kAcdColumn);
+    sheet->Lines().Grid().OnColumnClick(revi3de_ui::CTspUiPage2::kAcdColumn);
     DeliverPostedEvents();
     Save(sheet.get(), dir, "line_page_by_acd_" + lang);
   }
@@ -97,8 +96,8 @@ void DrawProviderPages(const std::string& dir, const std::string& lang) {
   }
   {
     revi3de::CZevoReg store;
-    StillTimer timer;
-    auto sheet = MakeAcdSheet(&store, &timer);
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings, kAcdPage);
     Save(sheet.get(), dir, "acd_page_" + lang);
     // Figures of the fake server, whose TAPI is down on a machine whose TAPI refuses.
     FakeAcdServer server;
@@ -109,9 +108,11 @@ void DrawProviderPages(const std::string& dir, const std::string& lang) {
         "tapi32.dll", {{"lineInitialize", reinterpret_cast<FARPROC>(&RefusingLineInitialize)}});
     CFakeMessageBoxes boxes;
     boxes.answer = ui::IDYES;
-    sheet.page->OnLoadData();
+    sheet->Acd().OnLoadData();
     DeliverPostedEvents();
     Save(sheet.get(), dir, "acd_page_loaded_" + lang);
+    // The sheet goes, and the page's refresh timer with it, before the server does.
+    sheet.reset();
     platform::UnregisterBuiltinModule("tapi32.dll");
   }
 }
@@ -156,14 +157,16 @@ void DrawAll(const std::string& dir, const std::string& lang) {
                    sizeof product);
     revi3de::CZevoReg store;
     store.m_settings.CSTA3_LIB = "3, 1, 0, 12";
-    auto sheet = MakeVersionSheet(&store);
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings, kVersionPage);
     Save(sheet.get(), dir, "version_page_" + lang);
     RegDeleteValueA(key, "ITILVersion");
     RegCloseKey(key);
   }
   {
     revi3de::CZevoReg store;
-    auto sheet = MakeVersionSheet(&store);
+    revi3de_ui::CSettings settings(&store);
+    auto sheet = MakeMainSheet(&settings, kVersionPage);
     Save(sheet.get(), dir, "version_page_no_codec_" + lang);
   }
   {

@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
@@ -124,6 +127,11 @@ void ShowAtItsSize(QWidget* window) {
 
 std::vector<std::string> CutTexts(QWidget* window) {
   ShowAtItsSize(window);
+  return CutTextsAsShown(window);
+}
+
+std::vector<std::string> CutTextsAsShown(QWidget* window) {
+  DeliverPostedEvents();
   std::vector<std::string> cut;
   const auto check = [&](const QWidget* control, const QString& text, const QSize& needed) {
     // The part of the control that its parents up to the window leave visible.
@@ -191,6 +199,29 @@ std::vector<std::string> TabStops(QWidget* window) {
     if (stops.empty() || stops.back() != name) stops.push_back(std::move(name));
   }
   return stops;
+}
+
+bool PassThrough(QWidget* window, QWidget* elsewhere, const QPoint& at) {
+  window->activateWindow();
+  if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; })) return false;
+  const size_t stops = TabStops(window).size();
+  for (size_t i = 0; i <= stops; ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window, Qt::Key_Tab);
+    DeliverPostedEvents();
+  }
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    if (!combo->isVisibleTo(window) || !combo->isEnabled()) continue;
+    QWidget* field = combo->lineEdit() != nullptr ? static_cast<QWidget*>(combo->lineEdit()) : combo;
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    DeliverPostedEvents();
+    QTest::mouseClick(elsewhere, Qt::LeftButton, Qt::NoModifier, at);
+    DeliverPostedEvents();
+    // A drop-down that a click outside it does not close.
+    if (combo->view() != nullptr && combo->view()->isVisible()) combo->hidePopup();
+    DeliverPostedEvents();
+  }
+  return true;
 }
 
 QImage OnScreen(QWidget* window, const QRect& rect) {

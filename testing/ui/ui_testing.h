@@ -99,6 +99,9 @@ void ShowAtItsSize(QWidget* window);
 // (wider or, for wrapped texts, taller than it), each as its control id (or "-"), its text and
 // both sizes; empty when every one fits.
 std::vector<std::string> CutTexts(QWidget* window);
+// The same for a window at the size it has on screen now (a sheet as the user opened it and
+// then went to another page), without laying it out anew.
+std::vector<std::string> CutTextsAsShown(QWidget* window);
 // The stops that Tab visits in a window, in the order it visits them: along the window's focus
 // chain from its first control, every control that takes the focus by Tab and is shown in the
 // window (disabled ones too: they are stops once enabled). Each is named by its control id (the
@@ -106,6 +109,12 @@ std::vector<std::string> CutTexts(QWidget* window);
 // sheet's tab strip "tabs", a stop without an id "?" and its class; a control that Tab reaches
 // again after another is listed again.
 std::vector<std::string> TabStops(QWidget* window);
+// The user goes through a shown window without typing: it is made the active window, Tab goes
+// from the control with the focus through every stop (TabStops) and back to it, then each list
+// (combo box) on display is clicked into, on its edit field where it has one, and clicked out
+// of with a click at `at` on `elsewhere`, a control that takes the focus (a list's open
+// drop-down closes with that click). False when the window did not become the active window.
+bool PassThrough(QWidget* window, QWidget* elsewhere, const QPoint& at);
 // What the screen shows of a window: the platform's picture of it, as its last paint left it
 // (a grab of the widget would paint it anew); rect in the window's coordinates, the whole
 // window when empty.

@@ -136,8 +136,9 @@ TEST_P(GeneralPageTest, StartUpShowsTheStoredPortAfterTheSystemsDefault) {
   EXPECT_FALSE(Combo(G::IDC_LINK)->isEnabled());
   EXPECT_EQ(Text(G::IDC_IP_PORT), "7002");
   EXPECT_FALSE(NodesTabEnabled());
-  // The default port written at start-up marks the configuration modified.
-  EXPECT_TRUE(settings_->m_bModified);
+  // The default port written at start-up is the page's own text: nothing counts as changed.
+  EXPECT_FALSE(settings_->m_bModified);
+  EXPECT_FALSE(General().IsModified());
   // Start-up does not reset the trunk access codes.
   EXPECT_EQ(Stored().TrunkLow, Fresh()->m_settings.TrunkLow);
 }

@@ -359,6 +359,27 @@ TEST_P(LinePageTest, TheAcdCheckChangesOnlyTheUsersBitAndTheProvidersBit) {
   EXPECT_EQ(anna->StationID, "1001");
 }
 
+// An in-place editor left without typing ends with the cell's own text: nothing is stored,
+// and neither the page nor the configuration counts as changed.
+TEST_P(LinePageTest, AnEditEndingWithTheCellsOwnTextChangesNothing) {
+  revi3de::CStation* anna = store_->GetStation(1);
+  ASSERT_NE(anna, nullptr);
+  anna->bModified = FALSE;
+  settings_->m_bModified = FALSE;
+  Edit("1000", 0, "1000");
+  Edit("1000", 1, "Anna");
+  EXPECT_THAT(Rows(*page_), ElementsAre("---|neutral line|0", "1000|Anna|2"));
+  EXPECT_EQ(Shown(), std::vector<QString>{});
+  EXPECT_FALSE(anna->bModified);
+  EXPECT_FALSE(settings_->m_bModified);
+  EXPECT_FALSE(page_->IsModified());
+  EXPECT_FALSE(sheet_->ApplyButton()->isEnabled());
+  // A changed text is taken.
+  Edit("1000", 1, "Anna Berg");
+  EXPECT_THAT(Rows(*page_), ElementsAre("---|neutral line|0", "1000|Anna Berg|2"));
+  EXPECT_TRUE(settings_->m_bModified);
+}
+
 TEST_P(LinePageTest, EmptyTextsAreRefusedWithTheirOwnMessages) {
   Edit("1000", 0, "");
   Edit("1000", 1, "");

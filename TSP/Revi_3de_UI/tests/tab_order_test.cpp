@@ -3,6 +3,8 @@
 // between the fields lands in the fields it was typed for.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +86,44 @@ TEST_F(DatabasePagesTest, TabGoesThroughTheSheetOfOneLineInTheOrderOfItsControls
   sheet.SetActivePage(1);
   DeliverPostedEvents();
   EXPECT_EQ(TabStops(&sheet), OnSheet({}));
+}
+
+// Tab through every control of every page and a click into and out of each list, without
+// typing, in the sheet of the whole provider and in the sheet of one line: nothing counts as a
+// change, Apply stays disabled, and OK closes the sheet without asking whether to save.
+TEST_F(DatabasePagesTest, PassingThroughEveryPageWithoutTypingChangesNothing) {
+  zudazad::testing::FillLineStore(*store_);
+  for (int line : {-1, 1}) {
+    for (DWORD system : {2u, 3u, 5u}) {
+      if (line != -1 && system != 2) continue;
+      Stored().System = system;
+      settings_->m_bModified = FALSE;
+      boxes_->shown.clear();
+      if (line == -1) {
+        Open();
+      } else {
+        sheet_ = std::make_unique<CMainSheet>(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
+        sheet_->SetLineIndex(line);
+        sheet_->AddPages();
+        sheet_->show();
+        DeliverPostedEvents();
+      }
+      CMainSheet& sheet = *sheet_;
+      ui::CTabCtrl* tabs = sheet.GetTabControl();
+      for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        SCOPED_TRACE((line == -1 ? "System " + std::to_string(system) : std::string("One line")) +
+                     ", " + sheet.GetPage(i)->Caption().toStdString());
+        // The Node assignment tab is disabled on the single-node types.
+        if (!Select(i)) continue;
+        ASSERT_TRUE(zudazad::testing::PassThrough(&sheet, tabs, tabs->tabRect(i).center()));
+        EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+        EXPECT_FALSE(settings_->m_bModified);
+      }
+      ASSERT_TRUE(zudazad::testing::ClickButton(&sheet, IDOK));
+      EXPECT_EQ(Shown(), std::vector<QString>{});
+      EXPECT_FALSE(sheet.isVisible());
+    }
+  }
 }
 
 TEST_F(DatabasePagesTest, TabGoesThroughEveryDialogInTheOrderOfItsControls) {

@@ -204,13 +204,13 @@ TEST_F(UiThroughHost, TheConfigurationOfAnOpenLineAsANewUserTriesIt) {
 }
 
 // The provider's configuration: every page. The General page takes the stored system at its
-// start-up, which marks the configuration modified: OK asks and saves, and the entry point
-// saves once more without asking, each time handing the block over for the provider. The
+// start-up, which is no change: OK with nothing changed asks nothing and saves nothing in the
+// sheet, and the entry point saves once without asking, handing the block over for the
+// provider. The
 // Version page shows the versions of the UI module and of the link server, read from the
 // built files under the names they are installed by.
 TEST_F(UiThroughHost, TheProviderConfigurationSavesForTheProvider) {
   Start(2);
-  boxes_.answers = {ui::IDYES};
   QStringList tabs;
   std::string uiVersion, linkVersion;
   ModalDriver driver([&](QWidget* modal) {
@@ -227,9 +227,9 @@ TEST_F(UiThroughHost, TheProviderConfigurationSavesForTheProvider) {
             tabs);
   EXPECT_EQ(VersionShown(UI_FILE_VERSION), uiVersion);
   EXPECT_EQ(VersionShown(ASN1_FILE_VERSION), linkVersion);
-  EXPECT_EQ((std::vector<QString>{"Save values in the database?"}), Shown());
+  EXPECT_EQ(std::vector<QString>{}, Shown());
   const auto handed = host_->HandOvers();
-  ASSERT_EQ(2u, handed.size());
+  ASSERT_EQ(1u, handed.size());
   for (const auto& h : handed) {
     EXPECT_EQ(kProviderID, h.object_id);
     EXPECT_EQ(TUISPIDLL_OBJECT_PROVIDERID, h.object_type);

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "platform/ui/ui_sheet.h"
@@ -211,6 +215,114 @@ TEST_F(DialogTest, ASheetCreatesPagesWhenFirstShownAndAppliesTheCreatedOnes) {
   EXPECT_THAT(log, ElementsAre("two kill", "one apply", "two apply"));
   EXPECT_EQ(sheet.result(), IDOK);
   EXPECT_FALSE(three.IsCreated());
+}
+
+// A page whose controls (a row of wide buttons, or a single label) stand before it is filled.
+class WidePage : public ui::CPropertyPage {
+ public:
+  WidePage(const QString& caption, int buttons, std::vector<std::string>* log)
+      : CPropertyPage(caption), m_buttons(buttons), m_log(log) {}
+  void CreateControls() override {
+    m_log->push_back(Caption().toStdString() + " controls");
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(new QLabel("Label", this));
+    for (int i = 0; i < m_buttons; ++i) {
+      auto* button = new QPushButton(QString("A rather long button text %1").arg(i), this);
+      ui::SetControlId(button, 200 + i);
+      row->addWidget(button);
+    }
+  }
+  BOOL OnInitDialog() override {
+    m_log->push_back(Caption().toStdString() + " init");
+    return TRUE;
+  }
+
+ private:
+  int m_buttons;
+  std::vector<std::string>* m_log;
+};
+
+// The sheet takes the size of its largest page when it is made, whichever page it opens on,
+// and keeps it on every page, where no button is narrower than its text; the pages are still
+// filled only when first shown.
+TEST_F(DialogTest, ASheetTakesTheSizeOfItsLargestPageWhenItIsMade) {
+  QSize first;
+  for (int start : {0, 1}) {
+    SCOPED_TRACE(start);
+    std::vector<std::string> log;
+    WidePage small("small", 0, &log), wide("wide", 4, &log);
+    ui::CPropertySheet sheet("sheet", nullptr, start);
+    sheet.AddPage(&small);
+    sheet.AddPage(&wide);
+    sheet.show();
+    DeliverPostedEvents();
+    EXPECT_THAT(log, ElementsAre("small controls", "wide controls",
+                                 start == 0 ? "small init" : "wide init"));
+    if (start == 0) first = sheet.size();
+    EXPECT_EQ(sheet.size(), first);
+    for (int i : {1, 0}) {
+      ASSERT_TRUE(sheet.SetActivePage(i));
+      DeliverPostedEvents();
+      EXPECT_EQ(sheet.size(), first);
+      EXPECT_EQ(CutTextsAsShown(&sheet), std::vector<std::string>{});
+    }
+  }
+}
+
+// A text written into a combo box selects the entry with exactly that text (not the first one
+// it begins), else it stands in the edit field with no entry selected; leaving the field then
+// reports no choice of the user's. A list without an edit field selects the entry or none.
+TEST_F(DialogTest, AComboTextSelectsItsExactEntryAndLeavingTheFieldChoosesNothing) {
+  class ComboDialog : public ui::CDialog {
+   public:
+    ComboDialog() {
+      auto* layout = new QVBoxLayout(this);
+      for (int id : {301, 302}) {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(id == 301);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const char* entry : {"5", "10", "240"}) combo->addItem(entry);
+        ui::SetControlId(combo, id);
+        layout->addWidget(combo);
+        QObject::connect(combo, &QComboBox::activated, this, [this] { ++chosen; });
+      }
+      auto* other = new QLineEdit(this);
+      ui::SetControlId(other, 303);
+      layout->addWidget(other);
+    }
+    void DoDataExchange(ui::CDataExchange* pDX) override {
+      ui::DDX_Text(pDX, 301, edited);
+      ui::DDX_Text(pDX, 302, listed);
+    }
+    QComboBox* Combo(int id) { return static_cast<QComboBox*>(GetDlgItem(id)); }
+    CString edited, listed;
+    int chosen = 0;
+  };
+  struct Case {
+    const char* text;
+    int editedIndex;  // in the list with an edit field
+    int listedIndex;  // in the list without one
+  };
+  const Case cases[] = {{"10", 1, 1}, {"24", -1, -1}, {"240", 2, 2}, {"", -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ComboDialog dialog;
+    dialog.edited = c.text;
+    dialog.listed = c.text;
+    dialog.show();  // the fields written
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    EXPECT_EQ(dialog.Combo(301)->currentIndex(), c.editedIndex);
+    EXPECT_EQ(dialog.Combo(301)->currentText(), c.text);
+    EXPECT_EQ(dialog.Combo(302)->currentIndex(), c.listedIndex);
+    // Into the edit field and out of it again, without typing.
+    QTest::mouseClick(dialog.Combo(301)->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(dialog.GetDlgItem(303), Qt::LeftButton);
+    DeliverPostedEvents();
+    EXPECT_EQ(dialog.chosen, 0);
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.edited, c.text);
+  }
 }
 
 }  // namespace
