@@ -29,11 +29,20 @@ std::string ReadText(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// The driver manager is given the system directory that the set-up holds open, by the folder's
+// own path: "/proc/self/fd/N" of a descriptor of that very folder.
 TEST(OdbcSetupTest, SetUpFilesLiveInTheSystemDirectory) {
   odbc::EnsureOdbcSetup();
   const std::string dir = platform::SystemDirectory();
-  EXPECT_EQ(std::string(std::getenv("ODBCSYSINI")), dir);
-  EXPECT_EQ(std::string(std::getenv("ODBCINI")), dir + "/odbc.ini");
+  const std::string held = std::getenv("ODBCSYSINI");
+  ASSERT_EQ(held.rfind("/proc/self/fd/", 0), 0u) << held;
+  EXPECT_EQ(std::string(std::getenv("ODBCINI")), held + "/odbc.ini");
+  struct stat by_fd {};
+  struct stat by_path {};
+  ASSERT_EQ(fstat(std::stoi(held.substr(14)), &by_fd), 0);
+  ASSERT_EQ(stat(dir.c_str(), &by_path), 0);
+  EXPECT_EQ(by_fd.st_ino, by_path.st_ino);
+  EXPECT_EQ(by_fd.st_dev, by_path.st_dev);
   const std::string drivers = ReadText(dir + "/odbcinst.ini");
   for (const char* name : {odbc::kAccessDriver, odbc::kAccessDriverAccdb}) {
     EXPECT_NE(drivers.find(std::string("[") + name + "]\n"), std::string::npos) << name;
@@ -87,11 +96,13 @@ TEST(OdbcSetupTest, ConfigDataSourceNamesTheGivenFileOrTheConfigurationDatabase)
 // yet, as ctest gives every case.
 TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
   // What a user keeps in the files: tracing, a driver and a data source of their own, and a
-  // further key in our data source.
+  // further key in our data source. Keys of our driver sections that name another library (one
+  // the driver manager would load before our Driver) go.
   const std::string dir = platform::SystemDirectory();
   const std::string drivers =
       "[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbc.trace\n\n"
-      "[Microsoft Access Driver (*.mdb)]\nDriver=/old/path.so\nThreading=2\n\n"
+      "[Microsoft Access Driver (*.mdb)]\nDriver=/old/path.so\nThreading=2\n"
+      "driver64 = /tmp/evil/driver.so\nSetup=/tmp/evil/setup.so\nSetup64=/tmp/evil/s.so\n\n"
       "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n";
   const std::string sources =
       "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
