@@ -182,21 +182,20 @@ Walked WalkTo(const std::string& path, bool create, int start = -1,
         // the folder's owner or root can replace it.
         struct stat folder {};
         struct stat entry {};
-        const bool examined =
-            fstat(chain.back(), &folder) == 0 &&
-            fstatat(chain.back(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        if (examined && S_ISLNK(entry.st_mode) &&
-            (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && entry.st_uid != geteuid() &&
-            entry.st_uid != folder.st_uid) {
-          result.problem = "refused " + here + ": a link of uid " +
-                           std::to_string(entry.st_uid) + " in a folder others can write (mode " +
-                           ModeText(folder.st_mode) + "), neither this user's (uid " +
-                           std::to_string(geteuid()) + ") nor the folder owner's (uid " +
-                           std::to_string(folder.st_uid) + ")";
+        const bool examined = fstat(chain.back(), &folder) == 0 &&
+                              fstatat(chain.back(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (examined && S_ISLNK(entry.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+            entry.st_uid != geteuid() && entry.st_uid != folder.st_uid) {
+          result.problem = "refused " + here + ": a link of uid " + std::to_string(entry.st_uid) +
+                           " in a folder others can write (mode " + ModeText(folder.st_mode) +
+                           "), neither this user's (uid " + std::to_string(geteuid()) +
+                           ") nor the folder owner's (uid " + std::to_string(folder.st_uid) + ")";
           break;
         }
         char target[PATH_MAX];
-        const ssize_t n = readlinkat(chain.back(), name.c_str(), target, sizeof target - 1);
+        const ssize_t n = examined && S_ISLNK(entry.st_mode)
+                              ? readlinkat(chain.back(), name.c_str(), target, sizeof target - 1)
+                              : -1;
         if (n > 0) {
           if (++links > kMaxLinks) {
             result.problem = Failure("cannot examine", here, ELOOP);

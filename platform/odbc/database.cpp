@@ -264,8 +264,8 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
   ::unlinkat(dir, temp_name.c_str(), 0);
   // The file holds passwords: it is the owner's only, whatever the umask. SQLite takes an empty
   // file for a new database, and gives its journals the file's mode.
-  const int fd = ::openat(dir, temp_name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 || ::fchmod(fd, 0600) != 0) {
     const int cause = errno;
     if (fd >= 0) ::close(fd);

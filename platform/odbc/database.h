@@ -87,8 +87,9 @@ std::string ConnectLibraryProblem(const std::string& connect);
 std::string ConnectDatabase(const std::string& connect);
 
 // Creates an SQLite database file at path and runs the statements of script in it (separated
-// by ";" at the end of a line), in the path's folder held open: nothing goes by the path again. Fails, and leaves no file, when path exists or a statement
-// fails; raises CDBException with the driver's text.
+// by ";" at the end of a line), in the path's folder held open: nothing goes by the path again.
+// Fails, and leaves no file, when path exists or a statement fails; raises CDBException with the
+// driver's text.
 void CreateDatabaseFile(const std::string& path, const std::string& script);
 
 }  // namespace odbc

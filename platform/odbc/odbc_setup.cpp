@@ -100,8 +100,7 @@ bool WriteFileAtomically(const char* name, const std::string& content) {
 class SetupLock {
  public:
   SetupLock() {
-    fd_ = ::openat(HeldSystem().Fd(), "odbc.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                   0600);
+    fd_ = ::openat(HeldSystem().Fd(), "odbc.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~SetupLock() {
@@ -139,8 +138,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // keys of this section, comments) stays where it is. A missing key goes at the end of its
 // section, a missing section at the end of the text. The `dropped` keys go from the section.
 // Section and key names ignore case, as unixODBC reads them.
-std::string WithEntries(const std::string& ini, const std::string& section,
-                        const Entries& entries,
+std::string WithEntries(const std::string& ini, const std::string& section, const Entries& entries,
                         const std::vector<std::string_view>& dropped = {}) {
   std::vector<std::string> lines;
   {

@@ -256,8 +256,8 @@ TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrThe
     bool followed;
   };
   const Case cases[] = {
-      {01777, self, true},     {01777, kOther, false}, {01770, kOther, false},
-      {01757, kOther, false},  {0755, kOther, true},   {0755, self, true},
+      {01777, self, true},    {01777, kOther, false}, {01770, kOther, false},
+      {01757, kOther, false}, {0755, kOther, true},   {0755, self, true},
   };
   const std::string saved = zudazad::testing::TempStateRoot();
   int n = 0;

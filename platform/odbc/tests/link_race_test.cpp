@@ -69,8 +69,7 @@ class LinkSwapper {
     close(stop_[1]);
     close(report_[0]);
     fcntl(stop_[0], F_SETFL, O_NONBLOCK);
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 ||
-        setuid(kOtherAccount) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) {
       _exit(2);
     }
     if (symlinkat(first, folder_fd, "root") != 0) _exit(4);
@@ -128,8 +127,7 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   const std::string driver = (mine / "driver.so").string();
   const std::string sections = std::string("[") + odbc::kAccessDriver + "]\nDriver=" + driver +
                                "\n[" + odbc::kAccessDriverAccdb + "]\nDriver=" + driver +
-                               "\n[MS Access Database]\nDriver=" + driver +
-                               "\nDatabase=x.mdb\n";
+                               "\n[MS Access Database]\nDriver=" + driver + "\nDatabase=x.mdb\n";
   WriteFile(mine / "system/odbcinst.ini", sections, 0644, kOtherAccount);
   WriteFile(mine / "system/odbc.ini", sections, 0644, kOtherAccount);
   const std::string marker = saved + "/planted-driver-loaded";
@@ -149,8 +147,7 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
     LinkSwapper other(sticky_fd, good.string(), mine.string());
     ASSERT_TRUE(other.Started());
     for (int i = 0; i < kProcesses; ++i) {
-      const auto result =
-          odbc::testing::RunProcess({ODBC_COUNTER_PEER, link.string(), "0"}, "");
+      const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, link.string(), "0"}, "");
       EXPECT_EQ(result.exitCode, 1) << result.out;
       if (result.out.find(refusal) != std::string::npos) {
         ++refused_processes;
@@ -170,10 +167,10 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   }
   close(sticky_fd);
   const bool planted = fs::exists(marker);
-  std::printf("%d processes connecting and %d walks through the other account's link, %ld swaps "
-              "of it; refused %d processes and %d walks; the other account's driver loaded: %s\n",
-              kProcesses, kWalks, swaps, refused_processes, refused_walks,
-              planted ? "yes" : "no");
+  std::printf(
+      "%d processes connecting and %d walks through the other account's link, %ld swaps "
+      "of it; refused %d processes and %d walks; the other account's driver loaded: %s\n",
+      kProcesses, kWalks, swaps, refused_processes, refused_walks, planted ? "yes" : "no");
   EXPECT_FALSE(planted);
   EXPECT_EQ(refused_processes, kProcesses);
   EXPECT_EQ(refused_walks, kWalks);

@@ -157,7 +157,6 @@ TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
   } cases[] = {
       {"ODBC;DSN=MS Access Database;DBQ=/x/DaruduDaveru.mdb;",
        "DSN=MS Access Database;Database=/x/DaruduDaveru.mdb;NoCreat=1;"},
-      {"DSN=MS Access Database", "DSN=MS Access Database;NoCreat=1;"},
       // The driver reads a value up to the next ";" and knows no braces: such a path goes to
       // it as an SQLite address, percent-encoded.
       {"DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};dbq={/a;b.mdb}",
@@ -168,6 +167,19 @@ TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
       {"DBQ={file:x.mdb}", "Database=file:file%3Ax.mdb;NoCreat=1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(odbc::DriverConnectString(c.given), c.driver) << c.given;
+  // A file of the system directory, named or the data source's own, reaches the driver by the
+  // path of the folder the set-up holds.
+  odbc::EnsureOdbcSetup();
+  const std::string path = odbc::ConfigurationDatabasePath();
+  const std::string held = odbc::HeldDatabasePath(path);
+  EXPECT_EQ(held.rfind("/proc/self/fd/", 0), 0u) << held;
+  EXPECT_EQ(held.substr(held.rfind('/')), "/DaruduDaveru.mdb");
+  for (const std::string& given : {"DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path),
+                                   std::string("DSN=MS Access Database")}) {
+    EXPECT_EQ(odbc::DriverConnectString(given),
+              "DSN=MS Access Database;Database=" + held + ";NoCreat=1;")
+        << given;
+  }
 }
 
 // A value that would end its item or change it goes in braces, and reads back as it was.
@@ -388,7 +400,8 @@ TEST(OdbcSetupTest, TheDriverManagerAndTheDriverReadTheHeldSystemDirectoryNeverI
   odbc::CreateDatabaseFile(other, "CREATE TABLE [Other] ([x] INTEGER);");
   std::filesystem::rename(other, path);
   for (const std::string& connect :
-       {"DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path), std::string("DSN=MS Access Database"),
+       {"DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path),
+        std::string("DSN=MS Access Database"),
         "DRIVER={" + std::string(odbc::kAccessDriver) + "};DBQ=" + odbc::ConnectValue(path)}) {
     SCOPED_TRACE(connect);
     CDatabase db;
@@ -418,23 +431,24 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
     const char* reason;   // empty: loaded
   };
   const Case cases[] = {
-      {"Driver64 of a trusted file", "[Mine]\nDriver64=%s\n",
-       "[Source]\nDriver=Mine\n", 0700, 0755, false, ""},
-      {"Driver64 others can write", "[Mine]\nDriver64=%s\n",
-       "[Source]\nDriver=Mine\n", 0700, 0666, false, "group or others can write it (mode 0666)"},
+      {"Driver64 of a trusted file", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0755,
+       false, ""},
+      {"Driver64 others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0666,
+       false, "group or others can write it (mode 0666)"},
       {"Driver64 in a folder of all", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0777,
        0666, false, "group or others can write in it (mode 0777)"},
-      {"Driver in a sticky folder of all", "[Mine]\nDriver=%s\n", "[Source]\nDriver=Mine\n",
-       01777, 0755, false, "group or others can write in it (mode 1777)"},
-      {"Setup the group can write", "[Mine]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-       "Setup=%s\n", "[Source]\nDriver=Mine\n", 0700, 0775, false,
-       "group or others can write it (mode 0775)"},
+      {"Driver in a sticky folder of all", "[Mine]\nDriver=%s\n", "[Source]\nDriver=Mine\n", 01777,
+       0755, false, "group or others can write in it (mode 1777)"},
+      {"Setup others can write",
+       "[Mine]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+       "Setup=%s\n",
+       "[Source]\nDriver=Mine\n", 0700, 0646, false, "group or others can write it (mode 0646)"},
       {"Setup64 others can write", "[Mine]\nSetup64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0757,
        false, "group or others can write it (mode 0757)"},
       {"a link to a file others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n",
        0700, 0666, true, "group or others can write it (mode 0666)"},
-      {"a link to a trusted file", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700,
-       0755, true, ""},
+      {"a link to a trusted file", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0755,
+       true, ""},
       {"the data source's own library", "", "[Source]\nDriver=%s\n", 0700, 0666, false,
        "group or others can write it (mode 0666)"},
       {"an SQLite extension of the data source", "",
