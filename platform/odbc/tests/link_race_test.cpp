@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/odbc/database.h"
+#include "platform/odbc/db_exception.h"
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 #include "platform/state_root.h"
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherAccount = 65534;  // nobody
 constexpr int kProcesses = 200;         // root's processes that connect through the link
-constexpr int kWalks = 3000;            // and walks of the link in this process
+constexpr int kConnects = 3000;         // and connections made through it in this process
 
 // The other account: a child process with another uid that owns the link `name` in the folder
 // `folder_fd` holds and points it at `first` and `second` in turn (a new link renamed over the
@@ -141,7 +143,7 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   const int sticky_fd = open(sticky.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(sticky_fd, 0);
   int refused_processes = 0;
-  int refused_walks = 0;
+  int refused_connects = 0;
   long swaps = 0;
   {
     LinkSwapper other(sticky_fd, good.string(), mine.string());
@@ -156,11 +158,14 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
       }
     }
     setenv("ZUDAZAD_ROOT", link.c_str(), 1);
-    for (int i = 0; i < kWalks; ++i) {
-      std::string problem;
-      const platform::StateFolder folder = platform::OpenStateFolder("system", &problem);
-      EXPECT_FALSE(folder.IsOpen());
-      if (problem == refusal) ++refused_walks;
+    for (int i = 0; i < kConnects; ++i) {
+      CDatabase db;
+      try {
+        db.OpenEx("DSN=MS Access Database", CDatabase::noOdbcDialog);
+        ADD_FAILURE() << "connected";
+      } catch (const CDBException& e) {
+        if (e.m_strError == "Cannot connect to the database: " + refusal) ++refused_connects;
+      }
     }
     setenv("ZUDAZAD_ROOT", saved.c_str(), 1);
     swaps = other.Stop();
@@ -168,12 +173,12 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   close(sticky_fd);
   const bool planted = fs::exists(marker);
   std::printf(
-      "%d processes connecting and %d walks through the other account's link, %ld swaps "
-      "of it; refused %d processes and %d walks; the other account's driver loaded: %s\n",
-      kProcesses, kWalks, swaps, refused_processes, refused_walks, planted ? "yes" : "no");
+      "%d processes and %d connections in this one through the other account's link, %ld "
+      "swaps of it; refused %d processes and %d connections; its driver loaded: %s\n",
+      kProcesses, kConnects, swaps, refused_processes, refused_connects, planted ? "yes" : "no");
   EXPECT_FALSE(planted);
   EXPECT_EQ(refused_processes, kProcesses);
-  EXPECT_EQ(refused_walks, kWalks);
+  EXPECT_EQ(refused_connects, kConnects);
   ASSERT_GE(swaps, 0) << "the other account's process failed";
   EXPECT_GT(swaps, 0);
 
