@@ -40,4 +40,10 @@ const char* HeldFolderVfs() {
   return g_base != nullptr ? kName : nullptr;
 }
 
+void MakeHeldFolderVfsTheDefault() {
+  if (const char* name = HeldFolderVfs(); name != nullptr) {
+    sqlite3_vfs_register(sqlite3_vfs_find(name), 1);
+  }
+}
+
 }  // namespace platform::detail

@@ -175,8 +175,27 @@ Walked WalkTo(const std::string& path, bool create, int start = -1,
         break;
       }
       if (cause == ENOTDIR || cause == ELOOP) {
+        // In a folder that others can write, a link is followed only where the kernel's
+        // protection of such links (fs.protected_symlinks) would follow it: the link is this
+        // user's or the folder owner's. The walk reads links itself, so it keeps that rule
+        // itself. The entry is examined before it is read: in a sticky folder only its owner,
+        // the folder's owner or root can replace it.
+        struct stat folder {};
+        struct stat entry {};
+        const bool examined = fstat(chain.back(), &folder) == 0 &&
+                              fstatat(chain.back(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (examined && S_ISLNK(entry.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+            entry.st_uid != geteuid() && entry.st_uid != folder.st_uid) {
+          result.problem = "refused " + here + ": a link of uid " + std::to_string(entry.st_uid) +
+                           " in a folder others can write (mode " + ModeText(folder.st_mode) +
+                           "), neither this user's (uid " + std::to_string(geteuid()) +
+                           ") nor the folder owner's (uid " + std::to_string(folder.st_uid) + ")";
+          break;
+        }
         char target[PATH_MAX];
-        const ssize_t n = readlinkat(chain.back(), name.c_str(), target, sizeof target - 1);
+        const ssize_t n = examined && S_ISLNK(entry.st_mode)
+                              ? readlinkat(chain.back(), name.c_str(), target, sizeof target - 1)
+                              : -1;
         if (n > 0) {
           if (++links > kMaxLinks) {
             result.problem = Failure("cannot examine", here, ELOOP);
@@ -302,6 +321,42 @@ std::string TrustedFileProblem(int fd, const std::string& path) {
            ")";
   }
   return std::string();
+}
+
+std::string LibraryFileProblem(const std::string& path) {
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    const std::size_t slash = at.rfind('/');
+    if (at.empty() || at.front() != '/' || slash + 1 == at.size()) {
+      return "refused " + path + ": it is not the absolute path of a file";
+    }
+    const std::string folder_path = slash == 0 ? "/" : at.substr(0, slash);
+    const std::string name = at.substr(slash + 1);
+    // Every folder from "/" down is examined, the one that holds the file as strictly as
+    // plugins/: nobody else can then swap the file or a folder above it after the check.
+    Walked folder = WalkTo(folder_path, false);
+    if (!folder.problem.empty()) return folder.problem;
+    if (folder.missing) return Failure("cannot examine", at, ENOENT);
+    const int fd = openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int cause = errno;
+    if (fd < 0 && cause == ELOOP && links < kMaxLinks) {
+      // A link in a folder that passed: only a trusted account could have put it there. Its
+      // target is examined in the same way.
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(folder.fd, name.c_str(), target, sizeof target - 1);
+      close(folder.fd);
+      if (n <= 0) return Failure("cannot examine", at, n < 0 ? errno : EINVAL);
+      target[n] = '\0';
+      at = target[0] == '/' ? std::string(target)
+                            : (folder_path == "/" ? "" : folder_path) + "/" + target;
+      continue;
+    }
+    close(folder.fd);
+    if (fd < 0) return Failure("cannot examine", at, cause);
+    std::string problem = TrustedFileProblem(fd, at);
+    close(fd);
+    return problem;
+  }
 }
 
 std::string StateRoot() {

@@ -61,4 +61,12 @@ StateFolder OpenStateFolder(const char* leaf, std::string* problem);
 // root and that neither group nor others can write. Otherwise "refused <path>: <reason>".
 std::string TrustedFileProblem(int fd, const std::string& path);
 
+// Empty when the library file at the absolute `path` passes the check of a plug-in: every folder
+// from "/" down to it may be trusted (as StateFolderTrustProblem checks them; the folder that
+// holds it is writable by no one else), a link is followed only where such a folder holds it,
+// and the file is a regular file of this user or root that neither group nor others can write.
+// For libraries that another library loads by path (the ODBC driver manager). Otherwise the path
+// and the reason: "refused /x/lib.so: group or others can write it (mode 0666)".
+std::string LibraryFileProblem(const std::string& path);
+
 }  // namespace platform

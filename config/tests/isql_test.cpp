@@ -6,7 +6,6 @@
 #include "config/device_recordsets.h"
 #include "config/tests/config_db_fixture.h"
 #include "config/topology_recordsets.h"
-#include "platform/state_root.h"
 
 namespace config::testing {
 namespace {
@@ -22,9 +21,11 @@ class IsqlTest : public ConfigDbTest {
 };
 
 TEST_F(IsqlTest, IsqlOnTheDataSourceSeesWhatTheRecordsetsWrote) {
-  // The child inherits the test's own ODBC set-up, in its state root.
-  ASSERT_EQ(std::string(std::getenv("ODBCSYSINI")), platform::SystemDirectory());
-  ASSERT_EQ(std::string(std::getenv("ODBCINI")), platform::SystemDirectory() + "/odbc.ini");
+  // The child inherits the test's own ODBC set-up, in its state root: the system directory held
+  // open, and the environment that names it by its descriptor.
+  const std::string held = std::getenv("ODBCSYSINI");
+  ASSERT_EQ(held.rfind("/proc/self/fd/", 0), 0u) << held;
+  ASSERT_EQ(std::string(std::getenv("ODBCINI")), held + "/odbc.ini");
   {
     CBoxRecordSet box(&db_);
     box.Open();

@@ -10,4 +10,9 @@ namespace platform::detail {
 // folder held open. Other paths are resolved as SQLite does. Registered on first use.
 const char* HeldFolderVfs();
 
+// Makes that file system the process's default, for a library that opens SQLite files without
+// naming one (the SQLite ODBC driver): it then opens "/proc/self/fd/<folder>/<file>" in the
+// folder held open too. Paths of another form are opened as before.
+void MakeHeldFolderVfsTheDefault();
+
 }  // namespace platform::detail

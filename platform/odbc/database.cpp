@@ -185,16 +185,41 @@ std::string ConnectValue(const std::string& value) {
 std::string DriverConnectString(const std::string& connect) {
   std::string out;
   bool noCreat = false;
+  bool database = false;
+  std::string dsn;
   for (const ConnectItem& item : ConnectItems(DropOdbcPrefix(connect))) {
+    // A file of the system directory is opened through the folder the set-up holds.
     if (IsDatabaseKey(item.key)) {
-      out += "Database=" + DriverDatabase(item.value) + ";";
+      out += "Database=" + DriverDatabase(HeldDatabasePath(item.value)) + ";";
+      database = true;
       continue;
     }
     if (Upper(item.key) == "NOCREAT") noCreat = true;
+    if (Upper(item.key) == "DSN") dsn = item.value;
     out += item.key + "=" + item.written + ";";
+  }
+  // So is the data source's own file, which the driver would read as a path.
+  if (!database && !dsn.empty()) {
+    const std::string file = DataSourceDatabase(dsn);
+    if (const std::string held = HeldDatabasePath(file); !file.empty() && held != file) {
+      out += "Database=" + DriverDatabase(held) + ";";
+    }
   }
   if (!noCreat) out += "NoCreat=1;";
   return out;
+}
+
+std::string ConnectLibraryProblem(const std::string& connect) {
+  std::string driver;
+  std::string dsn;
+  std::string extensions;
+  for (const ConnectItem& item : ConnectItems(DropOdbcPrefix(connect))) {
+    const std::string key = Upper(item.key);
+    if (key == "DRIVER") driver = item.value;
+    if (key == "DSN") dsn = item.value;
+    if (key == "LOADEXT") extensions = item.value;
+  }
+  return OdbcLibraryProblem(driver, dsn, extensions);
 }
 
 std::string ConnectDatabase(const std::string& connect) {
@@ -206,18 +231,45 @@ std::string ConnectDatabase(const std::string& connect) {
 }
 
 void CreateDatabaseFile(const std::string& path, const std::string& script) {
-  if (::access(path.c_str(), F_OK) == 0) {
+  EnsureOdbcSetup();
+  // The file is made in its folder held open, and the driver given the folder's own path: the
+  // system directory the set-up holds, or the folder of the path opened once here.
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  int dir = HeldSystemFolder(folder);
+  const bool own_folder = dir < 0;
+  if (own_folder) dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || name.empty()) {
+    const int cause = dir < 0 ? errno : EISDIR;
+    std::string why = OdbcSetupProblem();
+    if (why.empty()) why = std::strerror(cause);
+    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL,
+                       "Cannot create the database file " + path + ": " + why);
+  }
+  struct Closer {
+    int fd;
+    bool own;
+    ~Closer() {
+      if (own) ::close(fd);
+    }
+  } closer{dir, own_folder};
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN, "The database file exists already: " + path);
   }
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  std::remove(temp.c_str());
+  const std::string temp_name = name + ".new" + std::to_string(::getpid());
+  const std::string temp = "/proc/self/fd/" + std::to_string(dir) + "/" + temp_name;
+  ::unlinkat(dir, temp_name.c_str(), 0);
   // The file holds passwords: it is the owner's only, whatever the umask. SQLite takes an empty
   // file for a new database, and gives its journals the file's mode.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd =
+      ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0 || ::fchmod(fd, 0600) != 0) {
     const int cause = errno;
     if (fd >= 0) ::close(fd);
-    std::remove(temp.c_str());
+    ::unlinkat(dir, temp_name.c_str(), 0);
     std::string why = OdbcSetupProblem();
     if (why.empty()) why = std::strerror(cause);
     throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL,
@@ -255,16 +307,16 @@ void CreateDatabaseFile(const std::string& path, const std::string& script) {
     if (statement.find_first_not_of(" \t\r\n") != std::string::npos)
       db.ExecuteSQL(statement.c_str());
     db.Close();
-    // link() does not replace a file that appeared meanwhile.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
+    // linkat() does not replace a file that appeared meanwhile.
+    if (::linkat(dir, temp_name.c_str(), dir, name.c_str(), 0) != 0) {
       throw CDBException(AFX_SQL_ERROR_ALREADY_OPEN,
                          "Cannot create the database file " + path + ": " + std::strerror(errno));
     }
   } catch (...) {
-    std::remove(temp.c_str());
+    ::unlinkat(dir, temp_name.c_str(), 0);
     throw;
   }
-  std::remove(temp.c_str());
+  ::unlinkat(dir, temp_name.c_str(), 0);
 }
 
 }  // namespace odbc
@@ -318,6 +370,10 @@ bool CDatabase::OpenEx(const char* lpszConnectString, uint32_t /*dwOptions*/) {
   // The driver manager loads the libraries that the set-up files of the system directory name:
   // files that another account could have written are not read at all.
   if (const std::string why = odbc::OdbcTrustProblem(); !why.empty()) {
+    throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot connect to the database: " + why);
+  }
+  // Nor is a library loaded that a file another account could write would be.
+  if (const std::string why = odbc::ConnectLibraryProblem(given); !why.empty()) {
     throw CDBException(AFX_SQL_ERROR_CONNECT_FAIL, "Cannot connect to the database: " + why);
   }
 

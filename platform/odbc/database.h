@@ -74,16 +74,22 @@ std::string ConnectValue(const std::string& value);
 // dropped, DBQ renamed Database, and NoCreat=1 added so that a missing file is an error. A
 // braced value is read to its closing brace ("}}" stands for "}"). The driver reads its
 // Database value only up to the next ";" and knows no braces: a file whose path holds one is
-// given to it as an SQLite "file:" address with the path percent-encoded.
+// given to it as an SQLite "file:" address with the path percent-encoded. A file of the system
+// directory, named by the string or (without one) by its data source, is given by the path of
+// the folder the set-up holds (odbc::HeldDatabasePath).
 std::string DriverConnectString(const std::string& connect);
+
+// odbc::OdbcLibraryProblem for the DRIVER, DSN and LoadExt of a connection string.
+std::string ConnectLibraryProblem(const std::string& connect);
 
 // The database file that a connection string names (DBQ or Database, braces removed); empty
 // when it names none (a data source then gives it).
 std::string ConnectDatabase(const std::string& connect);
 
 // Creates an SQLite database file at path and runs the statements of script in it (separated
-// by ";" at the end of a line). Fails, and leaves no file, when path exists or a statement
-// fails; raises CDBException with the driver's text.
+// by ";" at the end of a line), in the path's folder held open: nothing goes by the path again.
+// Fails, and leaves no file, when path exists or a statement fails; raises CDBException with the
+// driver's text.
 void CreateDatabaseFile(const std::string& path, const std::string& script);
 
 }  // namespace odbc

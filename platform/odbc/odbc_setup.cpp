@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "platform/detail/sqlite_held_folder.h"
 #include "platform/state_root.h"
 
 namespace odbc {
@@ -25,7 +26,22 @@ namespace {
 
 constexpr const char* kDriverNames[] = {kAccessDriver, kAccessDriverAccdb};
 
-std::string SetupFile(const char* name) { return platform::SystemDirectory() + "/" + name; }
+// The keys of a section of odbcinst.ini that name a library the driver manager loads: the
+// driver (Driver64 before Driver), its set-up library, a translator's. The set-up writes Driver
+// alone in its sections.
+constexpr const char* kLibraryKeys[] = {"Driver", "Driver64", "Setup", "Setup64", "Translator"};
+
+// The system directory, held open for the life of the process once the set-up has run. The
+// driver manager and the driver reach the set-up files and the database through its own path
+// (/proc/self/fd/N), never through the state root's path again, and the set-up writes its files
+// in it.
+platform::StateFolder& HeldSystem() {
+  static platform::StateFolder folder;
+  return folder;
+}
+
+// The path of a set-up file, for texts.
+std::string SetupFile(const char* name) { return HeldSystem().Path() + "/" + name; }
 
 // Why the set-up files could not be written, for the error of a connection that then fails.
 std::mutex g_problem_mutex;
@@ -36,20 +52,29 @@ void NoteProblem(const std::string& text) {
   g_problem = text;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// A file of the held system directory; empty when it is missing (or is a link).
+std::string ReadFile(const char* name) {
+  std::string text;
+  const int fd = ::openat(HeldSystem().Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 // Writes beside the target and renames, so that another process never reads half a file. The
 // file is the owner's only, whatever the umask: it names the driver library that every process
 // of the installation loads.
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool WriteFileAtomically(const char* name, const std::string& content) {
+  const int dir = HeldSystem().Fd();
+  const std::string path = SetupFile(name);
+  const std::string temp = std::string(name) + ".tmp" + std::to_string(::getpid());
+  ::unlinkat(dir, temp.c_str(), 0);
+  const int fd =
+      ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     NoteProblem("cannot write " + path + ": " + std::strerror(errno));
     return false;
@@ -62,9 +87,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
   }
   const int cause = errno;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || ::renameat(dir, temp.c_str(), dir, name) != 0) {
     NoteProblem("cannot write " + path + ": " + std::strerror(ok ? errno : cause));
-    ::unlink(temp.c_str());
+    ::unlinkat(dir, temp.c_str(), 0);
     return false;
   }
   return true;
@@ -75,7 +100,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 class SetupLock {
  public:
   SetupLock() {
-    fd_ = ::open(SetupFile("odbc.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = ::openat(HeldSystem().Fd(), "odbc.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~SetupLock() {
@@ -111,10 +136,10 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // The ini text with the given keys of one section set: every other line (other sections, other
 // keys of this section, comments) stays where it is. A missing key goes at the end of its
-// section, a missing section at the end of the text. Section and key names ignore case, as
-// unixODBC reads them.
-std::string WithEntries(const std::string& ini, const std::string& section,
-                        const Entries& entries) {
+// section, a missing section at the end of the text. The `dropped` keys go from the section.
+// Section and key names ignore case, as unixODBC reads them.
+std::string WithEntries(const std::string& ini, const std::string& section, const Entries& entries,
+                        const std::vector<std::string_view>& dropped = {}) {
   std::vector<std::string> lines;
   {
     std::istringstream in(ini);
@@ -158,6 +183,9 @@ std::string WithEntries(const std::string& ini, const std::string& section,
           seen[i] = 1;  // a second line of the same key is dropped
         }
         if (ours) continue;
+        bool drop = false;
+        for (const std::string_view name : dropped) drop = drop || SameName(key, name);
+        if (drop) continue;
       }
     }
     out.push_back(line);
@@ -186,38 +214,95 @@ bool HasSection(const std::string& ini, const std::string& section) {
 }
 
 // Writes the file when the change alters it.
-bool Change(const std::string& path, const std::string& section, const Entries& entries) {
-  const std::string before = ReadFile(path);
-  const std::string after = WithEntries(before, section, entries);
-  return after == before || WriteFileAtomically(path, after);
+bool Change(const char* name, const std::string& section, const Entries& entries,
+            const std::vector<std::string_view>& dropped = {}) {
+  const std::string before = ReadFile(name);
+  const std::string after = WithEntries(before, section, entries, dropped);
+  return after == before || WriteFileAtomically(name, after);
 }
 
 bool WriteDataSource(const std::string& dsn, const std::string& driver, const std::string& db) {
+  if (!HeldSystem().IsOpen()) {
+    NoteProblem(OdbcTrustProblem());
+    return false;
+  }
   SetupLock lock;
-  return Change(SetupFile("odbc.ini"), dsn, {{"Driver", driver}, {"Database", db}});
+  return Change("odbc.ini", dsn, {{"Driver", driver}, {"Database", db}});
 }
 
 void SetUp() {
   if (!OdbcTrustProblem().empty()) return;  // every connection is refused
-  const std::string dir = platform::SystemDirectory();
-  ::setenv("ODBCSYSINI", dir.c_str(), 1);
-  ::setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+  std::string problem;
+  platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
+  if (!dir.IsOpen()) {
+    NoteProblem(problem);
+    return;
+  }
+  HeldSystem() = std::move(dir);
+  // A child process inherits the folder with the environment that names it (isql, say).
+  ::fcntl(HeldSystem().Fd(), F_SETFD, 0);
+  const std::string held = HeldSystem().ProcPath();
+  ::setenv("ODBCSYSINI", held.c_str(), 1);
+  ::setenv("ODBCINI", (held + "/odbc.ini").c_str(), 1);
+  // The driver opens its database (and journals) through the held folder's path as given.
+  platform::detail::MakeHeldFolderVfsTheDefault();
 
   SetupLock lock;
   // Only our driver entries are ours to write: whatever else a user keeps in the files (tracing
-  // in [ODBC], further drivers and data sources) stays.
+  // in [ODBC], further drivers and data sources) stays. Our sections name our driver alone: a
+  // Driver64 the driver manager would prefer, or a set-up library, goes.
+  std::vector<std::string_view> libraries;
+  for (const char* key : kLibraryKeys) {
+    if (std::string_view(key) != "Driver") libraries.push_back(key);
+  }
   for (const char* name : kDriverNames) {
-    Change(SetupFile("odbcinst.ini"), name,
+    Change("odbcinst.ini", name,
            {{"Description", "SQLite3 ODBC driver serving the Access data sources"},
             {"Driver", SqliteDriverLibrary()},
             // Keeps the driver loaded between connections.
-            {"DontDLClose", "1"}});
+            {"DontDLClose", "1"}},
+           libraries);
   }
-  const std::string sources = SetupFile("odbc.ini");
-  if (!HasSection(ReadFile(sources), kAccessDataSource)) {
-    Change(sources, kAccessDataSource,
+  if (!HasSection(ReadFile("odbc.ini"), kAccessDataSource)) {
+    Change("odbc.ini", kAccessDataSource,
            {{"Driver", kAccessDriver}, {"Database", ConfigurationDatabasePath()}});
   }
+}
+
+using Sections = std::vector<std::pair<std::string, Entries>>;
+
+// The sections of an ini text with their keys and values, as unixODBC reads them (";" and "#"
+// start comments).
+Sections ReadSections(const std::string& ini) {
+  Sections sections;
+  std::istringstream in(ini);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#') continue;
+    if (t.front() == '[' && t.back() == ']') {
+      sections.emplace_back(std::string(Trim(t.substr(1, t.size() - 2))), Entries());
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos || sections.empty()) continue;
+    sections.back().second.emplace_back(std::string(Trim(t.substr(0, eq))),
+                                        std::string(Trim(t.substr(eq + 1))));
+  }
+  return sections;
+}
+
+const Entries* FindSection(const Sections& sections, std::string_view name) {
+  for (const auto& [section, entries] : sections) {
+    if (SameName(section, name)) return &entries;
+  }
+  return nullptr;
+}
+
+std::string NormalFolder(const std::string& path) {
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 }  // namespace
@@ -253,6 +338,101 @@ std::string OdbcTrustProblem() {
     ::close(fd);
     if (!problem.empty()) return problem;
   }
+  return std::string();
+}
+
+int HeldSystemFolder(const std::string& folder) {
+  const platform::StateFolder& held = HeldSystem();
+  if (!held.IsOpen() || NormalFolder(folder) != NormalFolder(held.Path())) return -1;
+  return held.Fd();
+}
+
+std::string HeldDatabasePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return path;
+  if (HeldSystemFolder(slash == 0 ? "/" : path.substr(0, slash)) < 0) return path;
+  return HeldSystem().ProcPath() + path.substr(slash);
+}
+
+std::string DataSourceDatabase(const std::string& dsn) {
+  if (!HeldSystem().IsOpen()) return std::string();
+  const Sections sources = ReadSections(ReadFile("odbc.ini"));
+  if (const Entries* entries = FindSection(sources, dsn); entries != nullptr) {
+    for (const auto& [key, value] : *entries) {
+      if (SameName(key, "Database")) return value;
+    }
+  }
+  return std::string();
+}
+
+std::string OdbcLibraryProblem(const std::string& driver, const std::string& dsn,
+                               const std::string& extensions) {
+  EnsureOdbcSetup();
+  if (!HeldSystem().IsOpen()) return std::string();  // nothing is connected: OdbcTrustProblem
+  const std::string drivers_file = SetupFile("odbcinst.ini");
+  const std::string sources_file = SetupFile("odbc.ini");
+  const Sections drivers = ReadSections(ReadFile("odbcinst.ini"));
+  const Sections sources = ReadSections(ReadFile("odbc.ini"));
+  std::string problem;
+  auto library = [&problem](const std::string& path, const std::string& where) {
+    problem = platform::LibraryFileProblem(path);
+    if (!problem.empty()) problem += " (named by " + where + ")";
+    return problem.empty();
+  };
+  // The SQLite driver loads the extensions of a comma-separated list, each by its name or, when
+  // that is no file, by its name with ".so" added.
+  auto extension_list = [&](const std::string& list, const std::string& where) {
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+      const std::string name(Trim(item));
+      if (name.empty()) continue;
+      struct stat st {};
+      const bool plain = ::lstat(name.c_str(), &st) == 0 || errno != ENOENT;
+      if (!library(plain ? name : name + ".so", where)) return false;
+    }
+    return true;
+  };
+  // A driver's section: every library it names.
+  auto driver_section = [&](const std::string& name, bool* found) {
+    const Entries* entries = FindSection(drivers, name);
+    *found = entries != nullptr;
+    if (entries == nullptr) return true;
+    for (const auto& [key, value] : *entries) {
+      for (const char* library_key : kLibraryKeys) {
+        if (!SameName(key, library_key) || value.empty()) continue;
+        if (!library(value, key + " in [" + name + "] of " + drivers_file)) return false;
+      }
+    }
+    return true;
+  };
+  // A driver given by its name, or by its library's path where no section has that name.
+  auto named_driver = [&](const std::string& name, const std::string& where) {
+    bool found = false;
+    if (!driver_section(name, &found)) return false;
+    return found || name.find('/') == std::string::npos || library(name, where);
+  };
+  if (const Entries* odbc = FindSection(drivers, "ODBC"); odbc != nullptr) {
+    for (const auto& [key, value] : *odbc) {
+      if (SameName(key, "ODBCINSTUI") && !value.empty()) {
+        return "refused " + drivers_file + ": ODBCINSTUI in [ODBC] names a library (" + value +
+               ") that the driver manager looks up by name";
+      }
+    }
+  }
+  if (!driver.empty() && !named_driver(driver, "the connection's DRIVER")) return problem;
+  const std::string source = dsn.empty() && driver.empty() ? "DEFAULT" : dsn;
+  if (const Entries* entries = source.empty() ? nullptr : FindSection(sources, source);
+      entries != nullptr) {
+    for (const auto& [key, value] : *entries) {
+      const std::string where = key + " in [" + source + "] of " + sources_file;
+      if ((SameName(key, "Driver") || SameName(key, "Driver64")) && !value.empty()) {
+        if (!named_driver(value, where)) return problem;
+      } else if (SameName(key, "LoadExt") && !extension_list(value, where)) {
+        return problem;
+      }
+    }
+  }
+  if (!extension_list(extensions, "the connection's LoadExt")) return problem;
   return std::string();
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,50 @@ TEST(StateRoot, LinksAreFollowedOnlyWhereATrustedFolderHoldsThemAndTheirTargetIs
   setenv("ZUDAZAD_ROOT", root.Path().c_str(), 1);
   std::filesystem::remove_all(real);
   std::filesystem::remove(linked);
+}
+
+// In a folder that others can write (sticky, as /tmp), a link is followed only where the
+// kernel's protection of such links (fs.protected_symlinks=1) would follow it: the link is this
+// user's or the folder owner's. Another account's link there is refused with its path and the
+// reason, and nothing is made where it leads; elsewhere a link in a trusted folder is followed.
+TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrTheFolderOwners) {
+  const uid_t self = geteuid();
+  constexpr uid_t kOther = 4242;
+  struct Case {
+    mode_t folder_mode;
+    uid_t link_owner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {01777, self, true},    {01777, kOther, false}, {01770, kOther, false},
+      {01757, kOther, false}, {0755, kOther, true},   {0755, self, true},
+  };
+  const std::string saved = zudazad::testing::TempStateRoot();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.folder_mode) + " " + std::to_string(c.link_owner));
+    if (c.link_owner != self && self != 0) continue;  // giving a link away needs root
+    const std::string folder = saved + "/links-" + std::to_string(n++);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string target = folder + "-target";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    const std::string link = folder + "/root";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    setenv("ZUDAZAD_ROOT", link.c_str(), 1);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.folder_mode));
+    EXPECT_EQ(platform::StateRootProblem(),
+              c.followed ? std::string()
+                         : "refused " + link + ": a link of uid " + std::to_string(kOther) +
+                               " in a folder others can write (mode " + mode +
+                               "), neither this user's (uid " + std::to_string(self) +
+                               ") nor the folder owner's (uid " + std::to_string(self) + ")");
+    EXPECT_EQ(std::filesystem::is_directory(target + "/plugins"), c.followed);
+    EXPECT_EQ(platform::OpenStateFolder("plugins", nullptr).IsOpen(), c.followed);
+    setenv("ZUDAZAD_ROOT", saved.c_str(), 1);
+  }
 }
 
 // The registry file names the modules that are loaded and holds every setting: one that another

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,11 +30,34 @@ std::string ReadText(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// A copy of the planted library in a folder of the state root, mode 0755 whatever the umask of
+// the build: a library the check of a plug-in lets pass.
+std::string PlantedLibrary() {
+  const std::string folder = platform::StateRoot() + "/planted-library";
+  const std::string file = folder + "/planted.so";
+  if (!Exists(file)) {
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    std::filesystem::copy_file(ODBC_PLANTED_LIBRARY, file);
+    chmod(file.c_str(), 0755);
+  }
+  return file;
+}
+
+// The driver manager is given the system directory that the set-up holds open, by the folder's
+// own path: "/proc/self/fd/N" of a descriptor of that very folder.
 TEST(OdbcSetupTest, SetUpFilesLiveInTheSystemDirectory) {
   odbc::EnsureOdbcSetup();
   const std::string dir = platform::SystemDirectory();
-  EXPECT_EQ(std::string(std::getenv("ODBCSYSINI")), dir);
-  EXPECT_EQ(std::string(std::getenv("ODBCINI")), dir + "/odbc.ini");
+  const std::string held = std::getenv("ODBCSYSINI");
+  ASSERT_EQ(held.rfind("/proc/self/fd/", 0), 0u) << held;
+  EXPECT_EQ(std::string(std::getenv("ODBCINI")), held + "/odbc.ini");
+  struct stat by_fd {};
+  struct stat by_path {};
+  ASSERT_EQ(fstat(std::stoi(held.substr(14)), &by_fd), 0);
+  ASSERT_EQ(stat(dir.c_str(), &by_path), 0);
+  EXPECT_EQ(by_fd.st_ino, by_path.st_ino);
+  EXPECT_EQ(by_fd.st_dev, by_path.st_dev);
   const std::string drivers = ReadText(dir + "/odbcinst.ini");
   for (const char* name : {odbc::kAccessDriver, odbc::kAccessDriverAccdb}) {
     EXPECT_NE(drivers.find(std::string("[") + name + "]\n"), std::string::npos) << name;
@@ -87,11 +111,13 @@ TEST(OdbcSetupTest, ConfigDataSourceNamesTheGivenFileOrTheConfigurationDatabase)
 // yet, as ctest gives every case.
 TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
   // What a user keeps in the files: tracing, a driver and a data source of their own, and a
-  // further key in our data source.
+  // further key in our data source. Keys of our driver sections that name another library (one
+  // the driver manager would load before our Driver) go.
   const std::string dir = platform::SystemDirectory();
   const std::string drivers =
       "[ODBC]\nTrace=Yes\nTraceFile=/tmp/odbc.trace\n\n"
-      "[Microsoft Access Driver (*.mdb)]\nDriver=/old/path.so\nThreading=2\n\n"
+      "[Microsoft Access Driver (*.mdb)]\nDriver=/old/path.so\nThreading=2\n"
+      "driver64 = /tmp/evil/driver.so\nSetup=/tmp/evil/setup.so\nSetup64=/tmp/evil/s.so\n\n"
       "[PostgreSQL]\nDriver=/usr/lib/psqlodbcw.so\n";
   const std::string sources =
       "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
@@ -131,7 +157,6 @@ TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
   } cases[] = {
       {"ODBC;DSN=MS Access Database;DBQ=/x/DaruduDaveru.mdb;",
        "DSN=MS Access Database;Database=/x/DaruduDaveru.mdb;NoCreat=1;"},
-      {"DSN=MS Access Database", "DSN=MS Access Database;NoCreat=1;"},
       // The driver reads a value up to the next ";" and knows no braces: such a path goes to
       // it as an SQLite address, percent-encoded.
       {"DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};dbq={/a;b.mdb}",
@@ -142,6 +167,19 @@ TEST(OdbcSetupTest, ConnectionStringsReachTheDriverWithTheFileAsDatabase) {
       {"DBQ={file:x.mdb}", "Database=file:file%3Ax.mdb;NoCreat=1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(odbc::DriverConnectString(c.given), c.driver) << c.given;
+  // A file of the system directory, named or the data source's own, reaches the driver by the
+  // path of the folder the set-up holds.
+  odbc::EnsureOdbcSetup();
+  const std::string path = odbc::ConfigurationDatabasePath();
+  const std::string held = odbc::HeldDatabasePath(path);
+  EXPECT_EQ(held.rfind("/proc/self/fd/", 0), 0u) << held;
+  EXPECT_EQ(held.substr(held.rfind('/')), "/DaruduDaveru.mdb");
+  for (const std::string& given : {"DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path),
+                                   std::string("DSN=MS Access Database")}) {
+    EXPECT_EQ(odbc::DriverConnectString(given),
+              "DSN=MS Access Database;Database=" + held + ";NoCreat=1;")
+        << given;
+  }
 }
 
 // A value that would end its item or change it goes in braces, and reads back as it was.
@@ -264,7 +302,7 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
   std::filesystem::create_directories(system);
   std::filesystem::permissions(root, std::filesystem::perms::owner_all);
   std::ofstream(system + "/odbc.ini")
-      << "[MS Access Database]\nDriver=" << ODBC_PLANTED_LIBRARY << "\nDatabase=x.mdb\n";
+      << "[MS Access Database]\nDriver=" << PlantedLibrary() << "\nDatabase=x.mdb\n";
   const std::string marker = platform::StateRoot() + "/planted-library-loaded";
   setenv("PLANTED_MARKER", marker.c_str(), 1);
   struct Case {
@@ -318,8 +356,8 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     if (c.owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
     std::filesystem::remove(marker);
     std::filesystem::remove(ini);
-    const std::string text = std::string("[MS Access Database]\nDriver=") +
-                             ODBC_PLANTED_LIBRARY + "\nDatabase=x.mdb\n";
+    const std::string text =
+        "[MS Access Database]\nDriver=" + PlantedLibrary() + "\nDatabase=x.mdb\n";
     std::ofstream(c.link ? elsewhere : ini) << text;
     if (c.link) std::filesystem::create_symlink(elsewhere, ini);
     const std::string file = c.link ? elsewhere : ini;
@@ -335,6 +373,138 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
           << c.what << ": " << result.out;
     }
   }
+  unsetenv("PLANTED_MARKER");
+}
+
+// Once set up, the driver manager reads the set-up files, and the driver opens the database, in
+// the system directory held open: a folder put at its path afterwards, whose odbcinst.ini names
+// another driver, is never read.
+TEST(OdbcSetupTest, TheDriverManagerAndTheDriverReadTheHeldSystemDirectoryNeverItsPathAgain) {
+  const std::string path = odbc::ConfigurationDatabasePath();
+  odbc::CreateDatabaseFile(path, "CREATE TABLE [Held] ([x] INTEGER);");
+  const std::string dir = platform::SystemDirectory();
+  const std::string marker = platform::StateRoot() + "/planted-instead-loaded";
+  setenv("PLANTED_MARKER", marker.c_str(), 1);
+  std::filesystem::rename(dir, dir + "-moved");
+  std::filesystem::create_directory(dir);
+  chmod(dir.c_str(), 0700);
+  const std::string planted = PlantedLibrary();
+  for (const char* name : {"odbcinst.ini", "odbc.ini"}) {
+    std::ofstream(dir + "/" + name)
+        << "[" << odbc::kAccessDriver << "]\nDriver=" << planted << "\n"
+        << "[" << odbc::kAccessDriverAccdb << "]\nDriver=" << planted << "\n"
+        << "[MS Access Database]\nDriver=" << planted << "\nDatabase=" << path << "\n";
+    chmod((dir + "/" + name).c_str(), 0600);
+  }
+  const std::string other = platform::StateRoot() + "/Other.mdb";
+  odbc::CreateDatabaseFile(other, "CREATE TABLE [Other] ([x] INTEGER);");
+  std::filesystem::rename(other, path);
+  for (const std::string& connect :
+       {"DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path),
+        std::string("DSN=MS Access Database"),
+        "DRIVER={" + std::string(odbc::kAccessDriver) + "};DBQ=" + odbc::ConnectValue(path)}) {
+    SCOPED_TRACE(connect);
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog));
+    EXPECT_NO_THROW(db.ExecuteSQL("SELECT count(*) FROM [Held]"));
+    EXPECT_THROW(db.ExecuteSQL("SELECT count(*) FROM [Other]"), CDBException);
+  }
+  EXPECT_FALSE(Exists(marker));
+  unsetenv("PLANTED_MARKER");
+}
+
+// Every library that the set-up files name for a connection passes the check of a plug-in: one
+// that group or others can write, or in a folder they can write, is refused with its path, the
+// reason and where it is named, and never loaded. One that passes is loaded as named.
+TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
+  odbc::EnsureOdbcSetup();
+  const std::string dir = platform::SystemDirectory();
+  const std::string marker = platform::StateRoot() + "/named-library-loaded";
+  setenv("PLANTED_MARKER", marker.c_str(), 1);
+  struct Case {
+    const char* what;
+    const char* drivers;  // added to odbcinst.ini, "%s" the library
+    const char* sources;  // added to odbc.ini
+    mode_t folder_mode;   // of the library's folder
+    mode_t file_mode;     // of the library
+    bool link;            // the library is named by a link to it, in its folder
+    const char* reason;   // empty: loaded
+  };
+  const Case cases[] = {
+      {"Driver64 of a trusted file", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0755,
+       false, ""},
+      {"Driver64 others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0666,
+       false, "group or others can write it (mode 0666)"},
+      {"Driver64 in a folder of all", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0777,
+       0666, false, "group or others can write in it (mode 0777)"},
+      {"Driver in a sticky folder of all", "[Mine]\nDriver=%s\n", "[Source]\nDriver=Mine\n", 01777,
+       0755, false, "group or others can write in it (mode 1777)"},
+      {"Setup others can write",
+       "[Mine]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
+       "Setup=%s\n",
+       "[Source]\nDriver=Mine\n", 0700, 0646, false, "group or others can write it (mode 0646)"},
+      {"Setup64 others can write", "[Mine]\nSetup64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0757,
+       false, "group or others can write it (mode 0757)"},
+      {"a link to a file others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n",
+       0700, 0666, true, "group or others can write it (mode 0666)"},
+      {"a link to a trusted file", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0755,
+       true, ""},
+      {"the data source's own library", "", "[Source]\nDriver=%s\n", 0700, 0666, false,
+       "group or others can write it (mode 0666)"},
+      {"an SQLite extension of the data source", "",
+       "[Source]\nDriver=Microsoft Access Driver (*.mdb)\nDatabase=/no/such.mdb\nLoadExt=%s\n",
+       0700, 0666, false, "group or others can write it (mode 0666)"},
+  };
+  const std::string drivers_before = ReadText(dir + "/odbcinst.ini");
+  const std::string sources_before = ReadText(dir + "/odbc.ini");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = platform::StateRoot() + "/named-" + std::to_string(n++);
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string file = folder + "/driver.so";
+    std::filesystem::copy_file(ODBC_PLANTED_LIBRARY, file);
+    ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+    std::string named = file;
+    if (c.link) {
+      named = folder + "/named.so";
+      std::filesystem::create_symlink("driver.so", named);
+    }
+    // Each case names a driver and a data source of its own: the driver manager keeps what it
+    // read of the files, and the libraries it loaded, for a while.
+    const std::string suffix = std::to_string(n);
+    auto with_library = [&named, &suffix](std::string text) {
+      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
+      for (const char* name : {"Mine", "Source"}) {
+        if (const size_t at = text.find(name); at != std::string::npos) {
+          text.insert(at + std::strlen(name), suffix);
+        }
+      }
+      return text;
+    };
+    std::ofstream(dir + "/odbcinst.ini") << drivers_before << with_library(c.drivers);
+    std::ofstream(dir + "/odbc.ini") << sources_before << with_library(c.sources);
+    std::filesystem::remove(marker);
+    CDatabase db;
+    try {
+      db.OpenEx(("DSN=Source" + suffix).c_str(), CDatabase::noOdbcDialog);
+      ADD_FAILURE() << "connected";
+    } catch (const CDBException& e) {
+      if (*c.reason == '\0') {
+        EXPECT_EQ(e.m_strError.find("refused"), std::string::npos) << e.m_strError;
+      } else {
+        const std::string refused = c.folder_mode == 0700 ? file : folder;
+        EXPECT_NE(e.m_strError.find("Cannot connect to the database: refused " + refused + ": " +
+                                    c.reason + " (named by "),
+                  std::string::npos)
+            << e.m_strError;
+      }
+    }
+    EXPECT_EQ(Exists(marker), *c.reason == '\0') << "loaded";
+  }
+  std::ofstream(dir + "/odbcinst.ini") << drivers_before;
+  std::ofstream(dir + "/odbc.ini") << sources_before;
   unsetenv("PLANTED_MARKER");
 }
 
