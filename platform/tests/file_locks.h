@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,9 +24,10 @@ inline int LocksHeldOn(const std::string& path) {
   std::set<std::string> locks;
   while (const dirent* entry = readdir(fds)) {
     if (entry->d_name[0] == '.') continue;
+    // By the descriptor's path, which another thread's descriptors may come and go under.
     struct stat st {};
-    if (fstat(std::atoi(entry->d_name), &st) != 0 || st.st_dev != file.st_dev ||
-        st.st_ino != file.st_ino) {
+    const std::string fd = std::string("/proc/self/fd/") + entry->d_name;
+    if (stat(fd.c_str(), &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino) {
       continue;
     }
     // "lock:	1: POSIX  ADVISORY  WRITE 4711 fe:00:1234 1073741825 1073741825"
