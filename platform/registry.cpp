@@ -352,8 +352,8 @@ std::string RegistryFileProblem(int folder, const std::string& path) {
     if (made < 0) return "cannot open the registry " + path + ": " + std::strerror(errno);
     close(made);
     // Another process may have put its own in place meanwhile: that one is taken.
-    const bool linked = linkat(folder, fresh.c_str(), folder, kRegistryFileName, 0) == 0 ||
-                        errno == EEXIST;
+    const bool linked =
+        linkat(folder, fresh.c_str(), folder, kRegistryFileName, 0) == 0 || errno == EEXIST;
     const int cause = errno;
     unlinkat(folder, fresh.c_str(), 0);
     if (!linked) return "cannot open the registry " + path + ": " + std::strerror(cause);

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
       return 77;
     }
     HKEY key = nullptr;
-    const LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\NoProc", 0,
-                                       nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const LSTATUS rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\NoProc", 0, nullptr,
+                                       0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     const std::string error = platform::RegistryOpenError();
     const std::string root = platform::StateRootProblem();
     std::string loader;

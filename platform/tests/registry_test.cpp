@@ -1,7 +1,7 @@
 #include "platform/registry.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -470,8 +470,8 @@ TEST(FileLocks, ClosingAnOPathHandleKeepsTheProcessLocksAndClosingAReadingOneDro
   const std::string file = FreshRoot() + "/locked.db";
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(n); BEGIN; INSERT INTO t VALUES(1);", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(n); BEGIN; INSERT INTO t VALUES(1);", nullptr, nullptr,
+                         nullptr),
             SQLITE_OK);
   const int held = platform::testing::LocksHeldOn(file);
   EXPECT_EQ(held, 2) << "a write transaction holds its shared and its reserved lock";
@@ -504,8 +504,8 @@ TEST(RegistryFirstUse, AConnectionBesideTheRegistryKeepsItsLocksAndNoCommitIsLos
   ASSERT_EQ(sqlite3_open(file.c_str(), &beside), SQLITE_OK);
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);
   sqlite3_busy_timeout(beside, 10000);
-  ASSERT_EQ(sqlite3_exec(beside, "PRAGMA journal_mode=WAL; CREATE TABLE mine(n INTEGER);",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(beside, "PRAGMA journal_mode=WAL; CREATE TABLE mine(n INTEGER);", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   const int held = platform::testing::LocksHeldOn(file);
   ASSERT_GT(held, 0) << "a connection in WAL mode holds a lock on the file";

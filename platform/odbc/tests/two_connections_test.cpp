@@ -21,13 +21,15 @@ using odbc::testing::SqliteProbe;
 using platform::testing::LocksHeldOn;
 
 // A second connection's open and its close, and a connection that fails, leave the locks of the
-// first one's transaction as they were (the process would otherwise lose them, and the other process could write under
-// them); every increment of either process that was told committed is in the file.
+// first one's transaction as they were (the process would otherwise lose them, and the other
+// process could write under them); every increment of either process that was told committed
+// is in the file.
 TEST(TwoConnections, ASecondConnectionKeepsTheFirstOnesLocksAndNoCommitIsLost) {
   const std::string path = odbc::ConfigurationDatabasePath();
   std::remove(path.c_str());
   odbc::CreateDatabaseFile(
-      path, "CREATE TABLE [Item] ([cntItem] INTEGER PRIMARY KEY AUTOINCREMENT, [iNumber] INTEGER);");
+      path,
+      "CREATE TABLE [Item] ([cntItem] INTEGER PRIMARY KEY AUTOINCREMENT, [iNumber] INTEGER);");
   SqliteProbe(path).Exec("INSERT INTO Item(iNumber) VALUES (0)");
   const std::string connect = "DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path) + ";";
   const std::string failed = "DRIVER={No Such Driver};DBQ=" + odbc::ConnectValue(path) + ";";
@@ -66,12 +68,11 @@ TEST(TwoConnections, ASecondConnectionKeepsTheFirstOnesLocksAndNoCommitIsLost) {
       const int failed_open = LocksHeldOn(path);
       first.CommitTrans();
       ++ours;
-      if ((held != 2 || opened != held || closed != held || failed_open != held) &&
-          locks.empty()) {
+      if ((held != 2 || opened != held || closed != held || failed_open != held) && locks.empty()) {
         locks = "round " + std::to_string(round) + ": the first connection's transaction held " +
                 std::to_string(held) + " locks, " + std::to_string(opened) +
-                " after the second one's open, " + std::to_string(closed) +
-                " after its close, " + std::to_string(failed_open) + " after a failed open";
+                " after the second one's open, " + std::to_string(closed) + " after its close, " +
+                std::to_string(failed_open) + " after a failed open";
       }
     }
   } catch (const CDBException& e) {
