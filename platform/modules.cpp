@@ -255,6 +255,10 @@ HMODULE LoadLibraryA(LPCSTR name) {
   HMODULE base = handle != nullptr ? platform::BaseOfHandle(handle) : nullptr;
   if (base == nullptr) {
     if (handle != nullptr) dlclose(handle);
+    // Without /proc no module loads, whatever the file holds.
+    if (const std::string why = platform::ProcProblem(); !why.empty()) {
+      OutputDebugStringA(("LoadLibrary " + std::string(name) + ": " + why + "\n").c_str());
+    }
     platform::Retire(registry, file.fd);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;

@@ -336,7 +336,43 @@ void CloseAtExit() {
   s.handles.clear();
 }
 
-// Opens the store when needed; false when it cannot be opened.
+// Makes the registry file where it is missing (owner-only) and examines it, in the state root
+// held open at `folder`. No descriptor of the file itself is closed here: closing one releases
+// every lock that the process holds on the file, those of its other connections to it too, and
+// another process could then write under them. A missing file is made under a name of its own,
+// closed, and only then linked into place; the file in place is examined through an O_PATH
+// handle, whose close releases no lock. Empty, or why the file cannot be used.
+std::string RegistryFileProblem(int folder, const std::string& path) {
+  int fd = openat(folder, kRegistryFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string fresh = std::string(kRegistryFileName) + ".new" + std::to_string(getpid());
+    unlinkat(folder, fresh.c_str(), 0);  // left by a process of this number that ended early
+    const int made =
+        openat(folder, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made < 0) return "cannot open the registry " + path + ": " + std::strerror(errno);
+    close(made);
+    // Another process may have put its own in place meanwhile: that one is taken.
+    const bool linked =
+        linkat(folder, fresh.c_str(), folder, kRegistryFileName, 0) == 0 || errno == EEXIST;
+    const int cause = errno;
+    unlinkat(folder, fresh.c_str(), 0);
+    if (!linked) return "cannot open the registry " + path + ": " + std::strerror(cause);
+    fd = openat(folder, kRegistryFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) return "cannot open the registry " + path + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string problem;
+  if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+    problem = "cannot open the registry " + path + ": " + std::strerror(ELOOP);
+  } else {
+    problem = TrustedFileProblem(fd, path);
+  }
+  close(fd);
+  return problem;
+}
+
+// Opens the store when needed; false when it cannot be opened. A store that is open is found by
+// the name of its state root alone: nothing on the disk is looked at again for it.
 bool Ready(Store& s) {
   const std::string path = RegistryFile();
   if (s.db != nullptr && s.pid == getpid() && s.path == path) return true;
@@ -354,13 +390,7 @@ bool Ready(Store& s) {
     s.open_error = std::move(problem);
     return false;
   }
-  int fd = openat(root.Fd(), kRegistryFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    s.open_error = "cannot open the registry " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  problem = TrustedFileProblem(fd, path);
-  close(fd);
+  problem = RegistryFileProblem(root.Fd(), path);
   if (!problem.empty()) {
     s.open_error = std::move(problem);
     return false;
@@ -370,8 +400,11 @@ bool Ready(Store& s) {
   if (sqlite3_open_v2(held_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                       detail::HeldFolderVfs()) != SQLITE_OK ||
       !Initialise(db, &s.classes_key)) {
-    s.open_error = "cannot open the registry " + path + ": " +
-                   (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+    // The file is opened through the folder's path under /proc/self/fd: without /proc SQLite
+    // can tell only that it could not open it.
+    std::string why = ProcProblem();
+    if (why.empty()) why = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    s.open_error = "cannot open the registry " + path + ": " + why;
     sqlite3_close(db);
     return false;
   }
@@ -470,7 +503,7 @@ LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD size) {
 
 }  // namespace
 
-std::string RegistryFile() { return StateRoot() + "/" + kRegistryFileName; }
+std::string RegistryFile() { return StateRootName() + "/" + kRegistryFileName; }
 
 std::string RegistryOpenError() {
   Store& s = TheStore();

@@ -376,7 +376,11 @@ std::string StateRootProblem() {
     StateFolder folder = OpenStateFolder(leaf, &problem);
     if (!folder.IsOpen()) return problem;
     if (access(folder.ProcPath().c_str(), W_OK | X_OK) != 0) {
-      return Failure("cannot write in", folder.Path(), errno);
+      const int cause = errno;
+      if (std::string why = ProcProblem(); !why.empty()) {
+        return "cannot write in " + folder.Path() + ": " + why;
+      }
+      return Failure("cannot write in", folder.Path(), cause);
     }
   }
   return std::string();
@@ -386,6 +390,28 @@ std::string StateFolderTrustProblem(const char* leaf) {
   Walked folder = OpenFolder(leaf, false);
   if (folder.fd >= 0) close(folder.fd);
   return folder.problem;
+}
+
+std::string StateRootName() { return Root(); }
+
+std::string ProcProblem() {
+  // A descriptor of "/" and the path /proc gives for it must lead to the same folder.
+  const int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::string();  // nothing to tell it by
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  struct stat held {};
+  struct stat named {};
+  std::string problem;
+  if (fstat(fd, &held) == 0) {
+    if (stat(path.c_str(), &named) != 0) {
+      problem = path + ": " + std::strerror(errno);
+    } else if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+      problem = path + " does not lead to the descriptor it names";
+    }
+  }
+  close(fd);
+  if (problem.empty()) return problem;
+  return "the system needs the proc file system mounted at /proc, and it is not (" + problem + ")";
 }
 
 }  // namespace platform

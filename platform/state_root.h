@@ -69,4 +69,14 @@ std::string TrustedFileProblem(int fd, const std::string& path);
 // and the reason: "refused /x/lib.so: group or others can write it (mode 0666)".
 std::string LibraryFileProblem(const std::string& path);
 
+// The state root's path as it is named (ZUDAZAD_ROOT, or /var/lib/zudazad), without a look at
+// the disk: nothing is opened, made or examined. For naming the files of a store that is open
+// already; the root is examined when a store or a file in it is opened.
+std::string StateRootName();
+
+// Empty when the paths of ProcPath() lead to the descriptors they name. Otherwise why not, for
+// the errors of whatever failed for it: the files of the state root are opened through
+// /proc/self/fd, so the system needs /proc mounted.
+std::string ProcProblem();
+
 }  // namespace platform

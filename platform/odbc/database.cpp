@@ -150,21 +150,16 @@ std::string DriverDatabase(const std::string& path) {
   return uri;
 }
 
-// Why a database file cannot be opened, as far as the system tells: empty when it can be.
+// Why a database file cannot be opened, as far as the system tells: empty when it can be. The
+// file is looked at without opening it: closing a descriptor of it would release every lock
+// that the process's other connections to it hold.
 std::string FileProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::strerror(errno);
   struct stat st {};
-  std::string why;
-  if (::fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    why = std::strerror(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-  }
-  ::close(fd);
-  return why;
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  return std::string();
 }
 
 }  // namespace

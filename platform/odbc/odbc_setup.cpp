@@ -327,14 +327,18 @@ std::string OdbcTrustProblem() {
   std::string problem;
   const platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
   if (!dir.IsOpen()) return problem;
+  // Each file is examined through an O_PATH handle: closing a descriptor that reads the
+  // database would release every lock that the process's open connections hold on it.
   for (const char* name : {"odbcinst.ini", "odbc.ini", kDatabaseFileName}) {
     const std::string path = dir.Path() + "/" + name;
-    const int fd = ::openat(dir.Fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ELOOP) return "refused " + path + ": it is a symbolic link";
-      continue;  // not there yet: made owner-only when it is written
+    const int fd = ::openat(dir.Fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // not there yet: made owner-only when it is written
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      problem = "refused " + path + ": it is a symbolic link";
+    } else {
+      problem = platform::TrustedFileProblem(fd, path);
     }
-    problem = platform::TrustedFileProblem(fd, path);
     ::close(fd);
     if (!problem.empty()) return problem;
   }

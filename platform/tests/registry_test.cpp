@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/state_root.h"
+#include "platform/tests/file_locks.h"
+#include "platform/tests/plugin_files.h"
 #include "platform/tests/registry_samples.h"
 
 namespace {
@@ -459,6 +462,152 @@ TEST(RegistryFirstUse, AProcessThatOnlyReadsNeedsNoWriteLock) {
   EXPECT_EQ(RunPeer({"read"}, root), 0);
   sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(writer);
+}
+
+// The kernel's rule that the examinations of files SQLite may hold rely on: closing any
+// descriptor of a file releases every lock that the process holds on it, except an O_PATH one.
+TEST(FileLocks, ClosingAnOPathHandleKeepsTheProcessLocksAndClosingAReadingOneDropsThem) {
+  const std::string file = FreshRoot() + "/locked.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(n); BEGIN; INSERT INTO t VALUES(1);", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  const int held = platform::testing::LocksHeldOn(file);
+  EXPECT_EQ(held, 2) << "a write transaction holds its shared and its reserved lock";
+  close(open(file.c_str(), O_PATH | O_CLOEXEC));
+  EXPECT_EQ(platform::testing::LocksHeldOn(file), held);
+  close(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(platform::testing::LocksHeldOn(file), 0);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+int CountOf(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    n = sqlite3_column_int(st, 0);
+  }
+  sqlite3_finalize(st);
+  return n;
+}
+
+// A connection of the process's own to the registry file (in WAL mode, as the registry's) while
+// the registry opens beside it and other processes write: the registry's open leaves the
+// process's locks on the file as they were, and every commit of every process is in the file.
+TEST(RegistryFirstUse, AConnectionBesideTheRegistryKeepsItsLocksAndNoCommitIsLost) {
+  const std::string root = FreshRoot();
+  const std::string file = root + "/registry.db";
+  sqlite3* beside = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &beside), SQLITE_OK);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  sqlite3_busy_timeout(beside, 10000);
+  ASSERT_EQ(sqlite3_exec(beside, "PRAGMA journal_mode=WAL; CREATE TABLE mine(n INTEGER);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  const int held = platform::testing::LocksHeldOn(file);
+  ASSERT_GT(held, 0) << "a connection in WAL mode holds a lock on the file";
+  ScopedRoot scoped(root);
+  constexpr int kRounds = 4;
+  constexpr int kValues = 40;
+  HKEY mine_key = nullptr;
+  int mine = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const pid_t peer =
+        StartPeer({"hammer", std::to_string(kValues), "Round" + std::to_string(round)}, root);
+    if (round == 0) {
+      mine_key = Create(HKEY_LOCAL_MACHINE, "Software\\Zudazad\\Beside");
+      EXPECT_EQ(platform::testing::LocksHeldOn(file), held) << "after the registry's open";
+    }
+    // Both connections of this process write until the peer has ended; the peer ends each
+    // round, and a process that ends checkpoints and removes the write-ahead file when it
+    // takes itself for the last one.
+    int status = 0;
+    while (waitpid(peer, &status, WNOHANG) == 0) {
+      const std::string insert = "INSERT INTO mine VALUES(" + std::to_string(mine) + ")";
+      const DWORD value = static_cast<DWORD>(mine);
+      if (sqlite3_exec(beside, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+          RegSetValueExA(mine_key, ("v" + std::to_string(mine)).c_str(), 0, REG_DWORD,
+                         reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "round " << round << ": " << sqlite3_errmsg(beside);
+        waitpid(peer, &status, 0);
+        break;
+      }
+      ++mine;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+  }
+  RegCloseKey(mine_key);
+  EXPECT_EQ(platform::testing::LocksHeldOn(file), held);
+  sqlite3_close(beside);
+
+  sqlite3* check = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &check), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(check, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  EXPECT_EQ(CountOf(check, "SELECT count(*) FROM mine"), mine);
+  const std::string values_of =
+      "SELECT count(*) FROM reg_values v JOIN reg_keys k ON v.key = k.id WHERE k.name = ";
+  EXPECT_EQ(CountOf(check, values_of + "'Beside'"), mine);
+  for (int round = 0; round < kRounds; ++round) {
+    EXPECT_EQ(CountOf(check, values_of + "'Round" + std::to_string(round) + "'"), kValues)
+        << "round " << round;
+  }
+  sqlite3_close(check);
+}
+
+// Runs the second process on the given state root and returns what it printed.
+std::string PeerOutput(const std::vector<std::string>& args, const std::string& root,
+                       int* exit_code) {
+  std::vector<std::string> all = {PLATFORM_REGISTRY_PEER, root};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  *exit_code = ExitCode(pid);
+  return text;
+}
+
+// In a container or chroot without /proc the files of the state root, opened through
+// /proc/self/fd, cannot be opened: the errors say so.
+TEST(RegistryFirstUse, WithoutProcTheErrorsNameIt) {
+  const std::string root = FreshRoot();
+  {
+    ScopedRoot scoped(root);
+    platform::testing::InstallPlugin(PLATFORM_TEST_PLUGIN, "Answer.so");
+  }
+  int code = -1;
+  const std::string out = PeerOutput({"noproc", "Answer.so"}, root, &code);
+  if (code == 77) GTEST_SKIP() << "no mount namespace of its own for the test (needs root)";
+  ASSERT_EQ(code, 0) << out;
+  const std::string needed =
+      "the system needs the proc file system mounted at /proc, and it is not (/proc/self/fd/";
+  EXPECT_EQ(out.rfind(std::to_string(ERROR_CANTOPEN) + "\ncannot open the registry " + root +
+                          "/registry.db: " + needed,
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("\ncannot write in " + root + ": " + needed), std::string::npos) << out;
+  EXPECT_NE(out.find("\nLoadLibrary Answer.so: " + needed), std::string::npos) << out;
 }
 
 TEST(RegistryFirstUse, NamesStoredByAnOlderVersionAreFoldedAgainAndTwinsMerged) {
