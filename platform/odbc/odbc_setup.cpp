@@ -324,9 +324,12 @@ std::string OdbcTrustProblem() {
   // The folder is opened and checked (every folder above it too), and the files that the
   // driver manager and the driver read are examined in it: the set-up files name the driver
   // library, the database holds every setting.
+  // Once the set-up holds the folder, the files are examined in the held one, which the driver
+  // manager reads, whatever now stands at the path.
   std::string problem;
-  const platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
-  if (!dir.IsOpen()) return problem;
+  const platform::StateFolder walked = platform::OpenStateFolder("system", &problem);
+  if (!walked.IsOpen()) return problem;
+  const platform::StateFolder& dir = HeldSystem().IsOpen() ? HeldSystem() : walked;
   // Each file is examined through an O_PATH handle: closing a descriptor that reads the
   // database would release every lock that the process's open connections hold on it.
   for (const char* name : {"odbcinst.ini", "odbc.ini", kDatabaseFileName}) {
