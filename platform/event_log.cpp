@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/accounts.h"
+#include "platform/detail/private_group.h"
 #include "platform/detail/thread_context.h"
 #include "platform/state_root.h"
 #include "platform/text.h"
@@ -190,7 +191,7 @@ int OpenOwnLogFile(const std::string& source) {
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      detail::OthersCanWrite(st)) {
     close(fd);
     return -1;
   }

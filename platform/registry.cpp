@@ -356,7 +356,9 @@ bool Ready(Store& s) {
   }
   int fd = openat(root.Fd(), kRegistryFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    s.open_error = "cannot open the registry " + path + ": " + std::strerror(errno);
+    const int cause = errno;
+    s.open_error = "cannot open the registry " + path + ": " + std::strerror(cause) +
+                   (cause == ELOOP ? "; put the file itself in its place" : "");
     return false;
   }
   problem = TrustedFileProblem(fd, path);

@@ -1,5 +1,6 @@
 #include "platform/event_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "platform/accounts.h"
 #include "platform/state_root.h"
+#include "testing/support/accounts_for_tests.h"
 
 namespace {
 
@@ -196,9 +198,11 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
       {"a link to another file", true, 0, 0, 0700},
       {"a link, in a log folder others can write", true, 0, 0, 0777},
       {"a file others can write", false, 0666, 0, 0700},
+      {"a file a group of other members can write", false, 0660, 0, 0700},
       {"a file another account owns", false, 0600, 4242, 0700},
       {"a log folder others can write", false, 0, 0, 0777},
   };
+  const auto shared = zudazad::testing::AccountsForTests::SharedGroups();
   platform::RegisterMessageTable("Planted", {{0x000003E8, "%1"}});
   const std::string path = platform::EventLogFile("Planted");
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -219,8 +223,9 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.what;
     Report("Planted", "through");
     if (c.folder_mode == 0777) {
-      EXPECT_EQ(platform::StateRootProblem(),
-                "refused " + folder + ": group or others can write in it (mode 0777)")
+      EXPECT_THAT(platform::StateRootProblem(),
+                  ::testing::StartsWith("refused " + folder +
+                                        ": group or others can write in it (mode 0777); "))
           << c.what;
     }
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0) << c.what;

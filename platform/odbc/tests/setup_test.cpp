@@ -255,6 +255,9 @@ TEST(OdbcSetupTest, AFailingSchemaLeavesNoDatabaseFile) {
   EXPECT_FALSE(Exists(path));
 }
 
+// The group "nogroup": the primary group of the account nobody, never this user's private group.
+constexpr gid_t kSharedGroup = 65534;
+
 // A data source whose driver another account named, in the set-up files of a system directory
 // that account could write, is never loaded: the connection fails with the folder and the
 // reason. In a trusted folder the same files load the library, as the driver manager does.
@@ -276,7 +279,11 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     if (c.mode == 0 && geteuid() != 0) continue;  // giving a folder away needs root
     std::filesystem::remove(marker);
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
-    ASSERT_EQ(chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, getegid()), 0);
+    // A group that can write is a group of others (not this user's private group).
+    const gid_t group = (c.mode & 020) != 0 ? kSharedGroup : getegid();
+    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0 && geteuid() != 0) {
+      continue;  // giving a folder to another group needs root
+    }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
     EXPECT_EQ(result.exitCode, 1) << c.mode << ": " << result.out;
     EXPECT_EQ(Exists(marker), c.loads) << c.mode << ": " << result.out;
@@ -326,6 +333,8 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
+    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kSharedGroup) != 0) {
+      continue;  // giving a file to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
     EXPECT_EQ(result.exitCode, 1) << c.what << ": " << result.out;
