@@ -70,11 +70,11 @@ void SetAccountDatabase(AccountDatabase database) {
 bool IsPrivateGroup(gid_t gid, uid_t owner) {
   std::lock_guard lock(DatabaseMutex());
   const AccountDatabase& replaced = Replaced();
+  const bool covered = replaced.covers && replaced.covers(gid);
   const std::optional<std::vector<std::string>> members =
-      replaced.group_members ? replaced.group_members(gid) : SystemGroupMembers(gid);
+      covered ? replaced.group_members(gid) : SystemGroupMembers(gid);
   if (!members) return false;
-  const std::vector<AccountEntry> accounts =
-      replaced.accounts ? replaced.accounts() : SystemAccounts();
+  const std::vector<AccountEntry> accounts = covered ? replaced.accounts() : SystemAccounts();
   bool owner_is_member = false;
   for (const AccountEntry& account : accounts) {
     if (account.gid != gid) continue;

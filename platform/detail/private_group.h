@@ -20,14 +20,17 @@ struct AccountEntry {
   gid_t gid;  // the primary group
 };
 
-// Where the rule looks accounts up: every account of the passwd database, and the members
-// (names) that the group database lists for a group, nullopt for a group that is not there.
+// Where the rule looks accounts up for the groups it covers: every account of the passwd
+// database, and the members (names) that the group database lists for a group, nullopt for a
+// group that is not there.
 struct AccountDatabase {
+  std::function<bool(gid_t)> covers;
   std::function<std::vector<AccountEntry>()> accounts;
   std::function<std::optional<std::vector<std::string>>(gid_t)> group_members;
 };
 
-// Replaces the system's databases, for tests; an empty one (no functions) restores them.
+// Replaces the system's databases for the groups it covers, for tests; an empty one (no
+// functions) restores them.
 void SetAccountDatabase(AccountDatabase database);
 
 // Whether `gid` is the private group of the account `owner`: the owner is a member of it (as

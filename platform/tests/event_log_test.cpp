@@ -202,7 +202,6 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
       {"a file another account owns", false, 0600, 4242, 0700},
       {"a log folder others can write", false, 0, 0, 0777},
   };
-  const auto shared = zudazad::testing::AccountsForTests::SharedGroups();
   platform::RegisterMessageTable("Planted", {{0x000003E8, "%1"}});
   const std::string path = platform::EventLogFile("Planted");
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -216,6 +215,9 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
     } else if (c.file_mode != 0) {
       std::ofstream(path, std::ios::trunc) << "another's\n";
       ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0) << c.what;
+      if ((c.file_mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(path)) {
+        continue;  // giving a file to another group needs root
+      }
       if (c.file_owner != 0) {
         ASSERT_EQ(chown(path.c_str(), c.file_owner, c.file_owner), 0);
       }

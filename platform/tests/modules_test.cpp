@@ -99,7 +99,6 @@ TEST(Modules, APluginFileThatAnotherAccountOwnsOrCanWriteIsRefused) {
       {0755, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
       {0700, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
   };
-  const auto shared = zudazad::testing::AccountsForTests::SharedGroups();
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "Owned" + std::to_string(n++) + ".so";
@@ -108,6 +107,8 @@ TEST(Modules, APluginFileThatAnotherAccountOwnsOrCanWriteIsRefused) {
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     if (c.owner != 0) {
       ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    } else if ((c.mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(path)) {
+      continue;  // giving a file to another group needs root
     }
     platform::DebugOutputCapture output;
     SetLastError(0);

@@ -20,6 +20,7 @@ namespace {
 
 using ::testing::StartsWith;
 using zudazad::testing::AccountsForTests;
+using zudazad::testing::GiveToOtherGroup;
 
 TEST(StateRoot, FoldersLiveUnderTheRootFromTheEnvironment) {
   const std::string root = zudazad::testing::TempStateRoot();
@@ -92,7 +93,6 @@ TEST(StateRoot, AFolderAnotherAccountCouldChangeIsRefusedAndNothingIsLoadedFromI
       {"system", 0, kAnotherOwner},
   };
   if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
-  const auto shared = AccountsForTests::SharedGroups();
   int n = 0;
   for (const Case& c : cases) {
     const std::string what = std::string("folder '") + c.folder + "' case " + std::to_string(n);
@@ -105,6 +105,9 @@ TEST(StateRoot, AFolderAnotherAccountCouldChangeIsRefusedAndNothingIsLoadedFromI
     const std::string folder = *c.folder == '\0' ? root.Path() : root.Path() + "/" + c.folder;
     if (c.mode != 0) {
       ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << what;
+      if ((c.mode & 022) == 020) {
+        ASSERT_TRUE(GiveToOtherGroup(folder)) << what;
+      }
     } else {
       ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0) << what;
     }
@@ -138,12 +141,13 @@ TEST(StateRoot, AFolderAnotherAccountCouldChangeIsRefusedAndNothingIsLoadedFromI
 
 // Owned by root, or closed to group and others again, a folder is trusted.
 TEST(StateRoot, AFolderOfRootOrClosedAgainIsTrusted) {
-  const auto shared = AccountsForTests::SharedGroups();
   OtherRoot root;
   ASSERT_EQ(platform::StateRootProblem(), "");
   const std::string plugins = root.Path() + "/plugins";
   chmod(plugins.c_str(), 0775);
-  EXPECT_NE(platform::StateFolderTrustProblem("plugins"), "");
+  if (GiveToOtherGroup(plugins)) {
+    EXPECT_NE(platform::StateFolderTrustProblem("plugins"), "");
+  }
   chmod(plugins.c_str(), 0755);  // readable by all, writable by the owner alone
   EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), "");
   if (geteuid() == 0) {
@@ -182,7 +186,6 @@ TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
       {2, 0755, 4242, "it belongs to uid 4242, neither to this user (uid 0) nor to root"},
   };
   const std::string saved = zudazad::testing::TempStateRoot();
-  const auto shared = AccountsForTests::SharedGroups();
   int n = 0;
   for (const Case& c : cases) {
     if (c.owner != 0 && geteuid() != 0) continue;  // giving a folder away needs root
@@ -200,6 +203,8 @@ TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
     ASSERT_EQ(chmod(examined.c_str(), c.mode), 0) << what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(examined.c_str(), c.owner, c.owner), 0) << what;
+    } else if ((c.mode & 022) == 020 && !GiveToOtherGroup(examined)) {
+      continue;  // giving a folder to another group needs root
     }
     setenv("ZUDAZAD_ROOT", root.c_str(), 1);
     const std::string expected =
@@ -227,12 +232,10 @@ TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
 TEST(StateRoot, WhatItsGroupCanWriteIsTheOwnersAloneOnlyInTheOwnersPrivateGroup) {
   using Account = AccountsForTests::Account;
   const uid_t me = geteuid();
-  const uid_t other = AccountsForTests::kOtherUid;
+  const uid_t other = 4343;
+  const gid_t group = zudazad::testing::kOtherGroup;  // given the folders and files below
   OtherRoot holder;  // holds the state root: a folder above it
   ASSERT_EQ(mkdir(holder.Path().c_str(), 0700), 0);
-  struct stat st {};
-  ASSERT_EQ(stat(holder.Path().c_str(), &st), 0);
-  const gid_t group = st.st_gid;  // the group the folders and files get
   struct Case {
     const char* what;
     std::vector<Account> accounts;
@@ -257,8 +260,10 @@ TEST(StateRoot, WhatItsGroupCanWriteIsTheOwnersAloneOnlyInTheOwnersPrivateGroup)
   for (const std::string& path :
        {holder.Path(), root, root + "/plugins", root + "/system", root + "/log"}) {
     ASSERT_EQ(chmod(path.c_str(), 0770), 0) << path;
+    if (!GiveToOtherGroup(path)) GTEST_SKIP() << "giving a folder to another group needs root";
   }
   ASSERT_EQ(chmod(plugin.c_str(), 0775), 0);
+  ASSERT_TRUE(GiveToOtherGroup(plugin));
   for (const Case& c : cases) {
     AccountsForTests accounts(c.accounts, c.members);
     const std::string problem = platform::StateRootProblem();
@@ -297,25 +302,24 @@ TEST(StateRoot, WhatItsGroupCanWriteIsTheOwnersAloneOnlyInTheOwnersPrivateGroup)
 
 // Each refusal ends with what to change, naming the path as one word of a shell command.
 TEST(StateRoot, ARefusalSaysWhatToChange) {
-  const auto shared = AccountsForTests::SharedGroups();
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another group or user needs root";
   OtherRoot holder;
   const std::string root = holder.Path() + "/it's here";
   ASSERT_EQ(mkdir(holder.Path().c_str(), 0700), 0);
   setenv("ZUDAZAD_ROOT", root.c_str(), 1);
   ASSERT_EQ(platform::StateRootProblem(), "");
   ASSERT_EQ(chmod((root + "/plugins").c_str(), 0775), 0);
+  ASSERT_TRUE(GiveToOtherGroup(root + "/plugins"));
   const std::string quoted = "'" + holder.Path() + "/it'\\''s here/plugins'";
   EXPECT_EQ(platform::StateRootProblem(),
             "refused " + root + "/plugins: group or others can write in it (mode 0775); " +
                 "remove their write permission (chmod go-w " + quoted + ")");
   ASSERT_EQ(chmod((root + "/plugins").c_str(), 0700), 0);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown((root + "/plugins").c_str(), 4242, 4242), 0);
-    EXPECT_EQ(platform::StateRootProblem(),
-              "refused " + root + "/plugins: it belongs to uid 4242, neither to this user (uid 0) "
-              "nor to root; give it to this user (chown 0 " + quoted + ") or choose a state "
-              "root elsewhere (ZUDAZAD_ROOT)");
-  }
+  ASSERT_EQ(chown((root + "/plugins").c_str(), 4242, 4242), 0);
+  EXPECT_EQ(platform::StateRootProblem(),
+            "refused " + root + "/plugins: it belongs to uid 4242, neither to this user (uid 0) "
+            "nor to root; give it to this user (chown 0 " + quoted + ") or choose a state "
+            "root elsewhere (ZUDAZAD_ROOT)");
   setenv("ZUDAZAD_ROOT", holder.Path().c_str(), 1);
 }
 
@@ -372,7 +376,6 @@ TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
       {0600, 4242, "refused %s: it belongs to uid 4242, neither to this user (uid 0) nor to root"},
       {0, 0, "cannot open the registry %s: Too many levels of symbolic links"},
   };
-  const auto shared = AccountsForTests::SharedGroups();
   for (const Case& c : cases) {
     if (c.owner != 0 && geteuid() != 0) continue;  // giving a file away needs root
     OtherRoot root;
@@ -386,6 +389,8 @@ TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
       if (c.owner != 0) {
         ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+      } else if ((c.mode & 022) == 020 && !GiveToOtherGroup(file)) {
+        continue;  // giving a file to another group needs root
       }
     }
     HKEY key = nullptr;

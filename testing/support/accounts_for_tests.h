@@ -1,8 +1,9 @@
-// The account database that the trust checks consult for a group that can write, replaced for
-// a test, so that a group-writable file or folder is judged the same whoever runs the test.
+// A group that is not this user's own for what a test gives to it, and the account database
+// that the trust checks consult for that group replaced for a test.
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -12,25 +13,29 @@
 
 namespace zudazad::testing {
 
+// The group "nogroup": the primary group of the account nobody, never this user's private group.
+inline constexpr gid_t kOtherGroup = 65534;
+
+// Gives `path` to kOtherGroup, so that what its group can write is writable by others; false
+// where this user may not (that needs root, or a membership of that group).
+inline bool GiveToOtherGroup(const std::string& path) {
+  return chown(path.c_str(), static_cast<uid_t>(-1), kOtherGroup) == 0;
+}
+
+// While it lives, kOtherGroup has these members, and the passwd database (as far as that group
+// is concerned) these accounts.
 class AccountsForTests {
  public:
   using Account = platform::detail::AccountEntry;
 
-  // `accounts` is the passwd database; `members` lists the members of every group there is.
   AccountsForTests(std::vector<Account> accounts, std::vector<std::string> members) {
     platform::detail::SetAccountDatabase(
-        {[accounts] { return accounts; },
+        {[](gid_t gid) { return gid == kOtherGroup; }, [accounts] { return accounts; },
          [members](gid_t) { return std::optional<std::vector<std::string>>(members); }});
   }
   ~AccountsForTests() { platform::detail::SetAccountDatabase({}); }
   AccountsForTests(const AccountsForTests&) = delete;
   AccountsForTests& operator=(const AccountsForTests&) = delete;
-
-  // Every group has another account as a member: what its group can write is shared.
-  static constexpr uid_t kOtherUid = 4343;
-  static AccountsForTests SharedGroups() {
-    return AccountsForTests({{"zz-other", kOtherUid, kOtherUid}}, {"zz-other"});
-  }
 };
 
 }  // namespace zudazad::testing

@@ -17,6 +17,7 @@
 #include "platform/odbc/db_exception.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 #include "platform/state_root.h"
+#include "testing/support/accounts_for_tests.h"
 
 namespace {
 
@@ -255,8 +256,7 @@ TEST(OdbcSetupTest, AFailingSchemaLeavesNoDatabaseFile) {
   EXPECT_FALSE(Exists(path));
 }
 
-// The group "nogroup": the primary group of the account nobody, never this user's private group.
-constexpr gid_t kSharedGroup = 65534;
+using zudazad::testing::kOtherGroup;
 
 // A data source whose driver another account named, in the set-up files of a system directory
 // that account could write, is never loaded: the connection fails with the folder and the
@@ -280,7 +280,7 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     std::filesystem::remove(marker);
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
     // A group that can write is a group of others (not this user's private group).
-    const gid_t group = (c.mode & 020) != 0 ? kSharedGroup : getegid();
+    const gid_t group = (c.mode & 020) != 0 ? kOtherGroup : getegid();
     if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0 && geteuid() != 0) {
       continue;  // giving a folder to another group needs root
     }
@@ -333,7 +333,7 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
-    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kSharedGroup) != 0) {
+    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kOtherGroup) != 0) {
       continue;  // giving a file to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
