@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/accounts.h"
+#include "platform/debug_output.h"
 #include "platform/state_root.h"
 #include "testing/support/accounts_for_tests.h"
 
@@ -223,7 +224,18 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
       }
     }
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.what;
-    Report("Planted", "through");
+    {
+      // The refusal is told once, with the path, whatever the number of records it keeps.
+      platform::DebugOutputCapture output;
+      Report("Planted", "through");
+      Report("Planted", "through");
+      const std::string refused = c.folder_mode == 0777 ? folder : path;
+      EXPECT_THAT(output.Joined(), ::testing::StartsWith("event log Planted: "))
+          << c.what;
+      EXPECT_EQ(output.Texts().size(), 1u) << c.what << ": " << output.Joined();
+      EXPECT_NE(output.Joined().find(" " + refused + ": "), std::string::npos)
+          << c.what << ": " << output.Joined();
+    }
     if (c.folder_mode == 0777) {
       EXPECT_THAT(platform::StateRootProblem(),
                   ::testing::StartsWith("refused " + folder +
