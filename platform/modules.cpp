@@ -273,7 +273,10 @@ HMODULE LoadLibraryA(LPCSTR name) {
     std::lock_guard lock(registry.mutex);
     platform::RegisterDefaultsLocked(registry);
     auto it = registry.builtins.find(platform::ModuleKey(name));
-    if (it != registry.builtins.end()) return reinterpret_cast<HMODULE>(it->second);
+    if (it != registry.builtins.end()) {
+      platform::t_load_problem.clear();
+      return reinterpret_cast<HMODULE>(it->second);
+    }
   }
   DWORD error = 0;
   platform::detail::PluginFile file = platform::detail::OpenPluginFile(name, &error);
