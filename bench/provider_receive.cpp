@@ -56,6 +56,7 @@
 #include "testing/pbxsim/monitor_services.h"
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/pbxsim/script.h"
+#include "testing/support/plugin_install.h"
 
 namespace revi3de {
 namespace {
@@ -264,9 +265,7 @@ class Provider {
   Provider() {
     char root[] = "/tmp/provider-receive-XXXXXX";
     if (mkdtemp(root) != nullptr) setenv("ZUDAZAD_ROOT", root, 1);
-    const auto target = std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
-    std::filesystem::copy_file(ASN1_SERVER_FILE, target,
-                               std::filesystem::copy_options::overwrite_existing);
+    zudazad::testing::InstallIntoPluginDirectory(ASN1_SERVER_FILE, "libAsn1.so");
     HMODULE module = LoadLibraryA("libAsn1.so");
     auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
     if (reg != nullptr) reg();

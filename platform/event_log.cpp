@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/accounts.h"
+#include "platform/debug_output.h"
+#include "platform/detail/private_group.h"
 #include "platform/detail/thread_context.h"
 #include "platform/state_root.h"
 #include "platform/text.h"
@@ -159,6 +163,7 @@ struct OpenLogFile {
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
+  std::string refused;  // why it could not be opened, as last told
 };
 
 struct LogFiles {
@@ -180,17 +185,30 @@ bool StillCurrent(const OpenLogFile& file, const char* root) {
 // Opens the source's log file for appending in the log folder held open (made owner-only where
 // missing, refused like the other folders of the state root), never through a link, and only
 // when it is this user's own regular file that no one else can write: a file that another
-// account put there, or a link to a file of someone else, is not written to. -1 when refused.
-int OpenOwnLogFile(const std::string& source) {
-  StateFolder folder = OpenStateFolder("log", nullptr);
+// account put there, or a link to a file of someone else, is not written to. -1 when refused,
+// with the path, the reason and what to change in *problem.
+int OpenOwnLogFile(const std::string& source, std::string* problem) {
+  StateFolder folder = OpenStateFolder("log", problem);
   if (!folder.IsOpen()) return -1;
   const std::string name = "eventlog-" + SafeFileName(source) + ".log";
+  const std::string path = folder.Path() + "/" + name;
   const int fd = openat(folder.Fd(), name.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    const int cause = errno;
+    *problem = "cannot open " + path + ": " + std::strerror(cause) +
+               (cause == ELOOP ? "; put the file itself in its place" : "");
+    return -1;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      detail::OthersCanWrite(st)) {
+    *problem = TrustedFileProblem(fd, path);
+    if (problem->empty()) {
+      *problem = "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
+                 ", not to this user (uid " + std::to_string(geteuid()) +
+                 "); remove it (the log makes it anew)";
+    }
     close(fd);
     return -1;
   }
@@ -207,12 +225,18 @@ void AppendLine(const std::string& source, const std::string& line) {
     if (file.fd >= 0) close(file.fd);
     file.root = root;
     file.path = EventLogFile(source);
-    file.fd = OpenOwnLogFile(source);
+    std::string problem;
+    file.fd = OpenOwnLogFile(source, &problem);
     struct stat st {};
     if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
       file.dev = st.st_dev;
       file.ino = st.st_ino;
     }
+    // Told once, not with every record it keeps from the file.
+    if (problem != file.refused && !problem.empty()) {
+      OutputDebugStringA(("event log " + source + ": " + problem + "\n").c_str());
+    }
+    file.refused = std::move(problem);
   }
   if (file.fd < 0) return;
   const char* p = line.data();

@@ -78,6 +78,14 @@ HMODULE BaseOfHandle(void* handle) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
+thread_local std::string t_load_problem;
+
+// Keeps the reason a load failed for LastLoadProblem and writes it to the debugger output.
+void LoadFailed(const std::string& name, const std::string& problem) {
+  t_load_problem = problem;
+  OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
+}
+
 // The loader's name for a file held open: the file itself, whatever its path now leads to.
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -101,6 +109,27 @@ void Retire(ModuleRegistry& registry, int fd) {
   }
   std::lock_guard lock(registry.mutex);
   registry.held_after_free.push_back(fd);
+}
+
+// The loader's reason a plug-in did not load, under the plug-in's own path. A library that the
+// plug-in needs is looked up in the system's library folders only: the plug-in is loaded through
+// its descriptor, so $ORIGIN in its RUNPATH names no folder of files that were examined.
+std::string LoaderProblem(const std::string& path, const std::string& loaded_as,
+                          const char* why) {
+  std::string reason = why != nullptr ? why : "it is no shared library";
+  for (std::size_t at = reason.find(loaded_as); at != std::string::npos;
+       at = reason.find(loaded_as, at + path.size())) {
+    reason.replace(at, loaded_as.size(), path);
+  }
+  if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+  std::string text = "cannot load " + path + ": " + reason;
+  if (reason.find("cannot open shared object file") != std::string::npos) {
+    text += "; install the libraries it needs in the system's library folders (a plug-in's "
+            "libraries are not looked up beside it, $ORIGIN)";
+  } else {
+    text += "; install a shared library built for this system in its place";
+  }
+  return text;
 }
 
 // A kept descriptor of the file that `fd` has open, taken out of the kept ones, or -1. Loaded
@@ -132,7 +161,7 @@ PluginFile OpenPluginFile(const std::string& name, DWORD* error) {
   std::string problem;
   StateFolder dir = OpenStateFolder("plugins", &problem);
   if (!dir.IsOpen()) {
-    OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
+    LoadFailed(name, problem);
     *error = problem.compare(0, 8, "refused ") == 0 ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
     return PluginFile();
   }
@@ -149,6 +178,8 @@ PluginFile OpenPluginFile(const std::string& name, DWORD* error) {
         (parent == fs::path(dir.Path()).lexically_normal() ||
          parent == fs::canonical(dir.Path(), ec));
     if (!inside) {
+      LoadFailed(name, "refused " + name + ": it is not a file of the plug-in directory " +
+                           dir.Path() + "; install it there");
       *error = ERROR_ACCESS_DENIED;
       return PluginFile();
     }
@@ -180,17 +211,20 @@ PluginFile OpenPluginFile(const std::string& name, DWORD* error) {
     const int cause = errno;
     if (cause == ELOOP) {
       // A link, even where it leads, is not the directory's own file.
-      OutputDebugStringA(
-          ("LoadLibrary " + name + ": refused " + path + ": it is a symbolic link\n").c_str());
+      LoadFailed(name, "refused " + path +
+                           ": it is a symbolic link; put the file itself in its place");
       *error = ERROR_ACCESS_DENIED;
     } else {
+      // Not written out: a program may look for a module that is optional.
+      t_load_problem = "cannot load " + path + ": " + std::strerror(cause) +
+                       "; install it in the plug-in directory " + dir.Path();
       *error = ERROR_MOD_NOT_FOUND;
     }
     return PluginFile();
   }
   // A file that another account owns or can write holds whatever that account puts into it.
   if (problem = TrustedFileProblem(fd, path); !problem.empty()) {
-    OutputDebugStringA(("LoadLibrary " + name + ": " + problem + "\n").c_str());
+    LoadFailed(name, problem);
     close(fd);
     *error = ERROR_ACCESS_DENIED;
     return PluginFile();
@@ -216,6 +250,8 @@ void UnregisterBuiltinModule(const std::string& name) {
   registry.builtins.erase(ModuleKey(name));
 }
 
+std::string LastLoadProblem() { return t_load_problem; }
+
 HMODULE ModuleFromAddress(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0) return nullptr;
@@ -237,7 +273,10 @@ HMODULE LoadLibraryA(LPCSTR name) {
     std::lock_guard lock(registry.mutex);
     platform::RegisterDefaultsLocked(registry);
     auto it = registry.builtins.find(platform::ModuleKey(name));
-    if (it != registry.builtins.end()) return reinterpret_cast<HMODULE>(it->second);
+    if (it != registry.builtins.end()) {
+      platform::t_load_problem.clear();
+      return reinterpret_cast<HMODULE>(it->second);
+    }
   }
   DWORD error = 0;
   platform::detail::PluginFile file = platform::detail::OpenPluginFile(name, &error);
@@ -251,18 +290,22 @@ HMODULE LoadLibraryA(LPCSTR name) {
     close(file.fd);
     file.fd = kept;
   }
-  void* handle = dlopen(platform::FdPath(file.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string loaded_as = platform::FdPath(file.fd);
+  void* handle = dlopen(loaded_as.c_str(), RTLD_NOW | RTLD_LOCAL);
   HMODULE base = handle != nullptr ? platform::BaseOfHandle(handle) : nullptr;
   if (base == nullptr) {
+    const char* why = handle == nullptr ? dlerror() : nullptr;
     if (handle != nullptr) dlclose(handle);
-    // Without /proc no module loads, whatever the file holds.
-    if (const std::string why = platform::ProcProblem(); !why.empty()) {
-      OutputDebugStringA(("LoadLibrary " + std::string(name) + ": " + why + "\n").c_str());
-    }
+    // Without /proc no module loads, whatever the file holds: that is the reason then.
+    const std::string no_proc = platform::ProcProblem();
+    platform::LoadFailed(name, !no_proc.empty()
+                                   ? "cannot load " + file.path + ": " + no_proc
+                                   : platform::LoaderProblem(file.path, loaded_as, why));
     platform::Retire(registry, file.fd);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  platform::t_load_problem.clear();
   const auto key = reinterpret_cast<std::uintptr_t>(base);
   std::lock_guard lock(registry.mutex);
   platform::Loaded& loaded = registry.loaded[key];

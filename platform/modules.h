@@ -34,6 +34,11 @@ struct ModuleExport {
 void RegisterBuiltinModule(const std::string& name, std::vector<ModuleExport> exports);
 void UnregisterBuiltinModule(const std::string& name);
 
+// Why the calling thread's last LoadLibraryA of a file failed, with the path and what to change
+// ("refused /x/plugins/A.so: group or others can write it (mode 0666); ..."); empty after one
+// that succeeded. The same text goes to the debugger output.
+std::string LastLoadProblem();
+
 // The module that contains `address`, as LoadLibraryA would return it.
 HMODULE ModuleFromAddress(const void* address);
 

@@ -363,7 +363,8 @@ std::string RegistryFileProblem(int folder, const std::string& path) {
   struct stat st {};
   std::string problem;
   if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-    problem = "cannot open the registry " + path + ": " + std::strerror(ELOOP);
+    problem = "cannot open the registry " + path + ": " + std::strerror(ELOOP) +
+              "; put the file itself in its place";
   } else {
     problem = TrustedFileProblem(fd, path);
   }

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/detail/private_group.h"
+
 namespace platform {
 namespace {
 
@@ -24,21 +26,40 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// A path as one word of a shell command, for the advice in texts.
+std::string ShellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789/._-+,:@%=") == std::string::npos) {
+    return path;
+  }
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 std::string OwnerProblem(const struct stat& st, const std::string& path) {
   if (st.st_uid == geteuid() || st.st_uid == 0) return std::string();
   return "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
-         ", neither to this user (uid " + std::to_string(geteuid()) + ") nor to root";
+         ", neither to this user (uid " + std::to_string(geteuid()) + ") nor to root" +
+         "; give it to this user (chown " + std::to_string(geteuid()) + " " + ShellWord(path) +
+         ") or choose a state root elsewhere (ZUDAZAD_ROOT)";
+}
+
+std::string WriteAdvice(const std::string& path) {
+  return "; remove their write permission (chmod go-w " + ShellWord(path) + ")";
 }
 
 // Empty when a folder may be trusted. Above the state root a folder that others can write is
 // trusted while it is sticky (as /tmp): nobody else can then rename or remove what is in it.
-// The state root and its folders are written by their owner alone.
+// The state root and its folders are written by their owner alone. A group that is the owner's
+// private group (no other account in it) is the owner alone.
 std::string FolderProblem(const struct stat& st, const std::string& path, bool state_folder) {
   if (std::string problem = OwnerProblem(st, path); !problem.empty()) return problem;
   const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  if (others_write && (state_folder || (st.st_mode & S_ISVTX) == 0)) {
+  if (others_write && (state_folder || (st.st_mode & S_ISVTX) == 0) &&
+      detail::OthersCanWrite(st)) {
     return "refused " + path + ": group or others can write in it (mode " +
-           ModeText(st.st_mode) + ")";
+           ModeText(st.st_mode) + ")" + WriteAdvice(path);
   }
   return std::string();
 }
@@ -314,11 +335,13 @@ StateFolder OpenStateFolder(const char* leaf, std::string* problem) {
 std::string TrustedFileProblem(int fd, const std::string& path) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return Failure("cannot examine", path, errno);
-  if (!S_ISREG(st.st_mode)) return "refused " + path + ": it is not a regular file";
+  if (!S_ISREG(st.st_mode)) {
+    return "refused " + path + ": it is not a regular file; put the file itself in its place";
+  }
   if (std::string problem = OwnerProblem(st, path); !problem.empty()) return problem;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (detail::OthersCanWrite(st)) {
     return "refused " + path + ": group or others can write it (mode " + ModeText(st.st_mode) +
-           ")";
+           ")" + WriteAdvice(path);
   }
   return std::string();
 }

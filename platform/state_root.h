@@ -19,9 +19,11 @@ std::string StateRootProblem();
 // Empty when the state root and, when `leaf` is given ("plugins", "system", "log"), that folder
 // of it may be trusted: every folder from "/" down to it is owned by this user or root, the
 // folders above the root are writable by no one else unless sticky (as /tmp), and the root and
-// its folders are writable by no one else at all; a folder that is missing stands in no one's
-// way (it is made owner-only and checked when it is opened). Otherwise the path and the reason:
-// "refused /srv/zz/plugins: group or others can write in it (mode 0777)". Nothing is loaded,
+// its folders are writable by no one else at all (what the owner's private group can write is
+// the owner's alone); a folder that is missing stands in no one's way (it is made owner-only and
+// checked when it is opened). Otherwise the path, the reason and what to change: "refused
+// /srv/zz/plugins: group or others can write in it (mode 0777); remove their write permission
+// (chmod go-w /srv/zz/plugins)". Nothing is loaded,
 // and no setting is read, from a folder that is refused: another account could have put it
 // there.
 std::string StateFolderTrustProblem(const char* leaf = nullptr);
@@ -58,7 +60,8 @@ class StateFolder {
 StateFolder OpenStateFolder(const char* leaf, std::string* problem);
 
 // Empty when the file open at fd may be trusted: a regular file that belongs to this user or to
-// root and that neither group nor others can write. Otherwise "refused <path>: <reason>".
+// root and that neither group (unless the owner's private group) nor others can write.
+// Otherwise "refused <path>: <reason>; <what to change>".
 std::string TrustedFileProblem(int fd, const std::string& path);
 
 // Empty when the library file at the absolute `path` passes the check of a plug-in: every folder

@@ -31,6 +31,7 @@ TEST(Capi2032, ExportsTheTenEntryPointsAndReportsAMissingControllerAsACapiError)
     EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
   }
   auto installed = reinterpret_cast<PFN_CAPI_INSTALLED>(GetProcAddress(module, "CAPI_INSTALLED"));
+  ASSERT_NE(installed, nullptr);
   const DWORD result = installed();
   FreeLibrary(module);
   if (result == 0) GTEST_SKIP() << "this machine has a CAPI controller";

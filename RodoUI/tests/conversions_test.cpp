@@ -9,6 +9,7 @@
 #include "RodoUI/tests/applet_fixture.h"
 #include "platform/modules.h"
 #include "platform/state_root.h"
+#include "testing/support/plugin_install.h"
 
 namespace rodo_ui::testing {
 namespace {
@@ -79,9 +80,7 @@ TEST_F(AppletTest, VersionPageShowsDashesForMissingValuesOnly) {
 
 // The link server's file as it is installed, the one built here: the page shows its version.
 TEST_F(AppletTest, VersionPageShowsTheVersionOfTheInstalledLinkServer) {
-  std::filesystem::copy_file(ASN1_SERVER_FILE,
-                             std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so",
-                             std::filesystem::copy_options::overwrite_existing);
+  zudazad::testing::InstallIntoPluginDirectory(ASN1_SERVER_FILE, "libAsn1.so");
   auto config = LoadConfig();
   QString shown;
   OpenThroughHost(config.get(), [&](CRodoSheet& sheet) {

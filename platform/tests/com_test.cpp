@@ -19,10 +19,16 @@ using platform::testing::InstallPlugin;
 std::string RegisterTestServer() {
   const std::string path = InstallPlugin(PLATFORM_TEST_COM_SERVER, "TestCounter.so");
   HMODULE module = LoadLibraryA("TestCounter.so");
-  EXPECT_NE(module, nullptr);
+  if (module == nullptr) {
+    ADD_FAILURE() << "error " << GetLastError() << ": " << platform::LastLoadProblem();
+    return path;
+  }
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  EXPECT_NE(reg, nullptr);
-  EXPECT_EQ(reg(), S_OK);
+  if (reg == nullptr) {
+    ADD_FAILURE() << path << " exports no DllRegisterServer";
+  } else {
+    EXPECT_EQ(reg(), S_OK);
+  }
   FreeLibrary(module);
   return path;
 }

@@ -1,5 +1,6 @@
 #include "platform/event_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "platform/accounts.h"
+#include "platform/debug_output.h"
 #include "platform/state_root.h"
+#include "testing/support/accounts_for_tests.h"
 
 namespace {
 
@@ -196,6 +199,7 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
       {"a link to another file", true, 0, 0, 0700},
       {"a link, in a log folder others can write", true, 0, 0, 0777},
       {"a file others can write", false, 0666, 0, 0700},
+      {"a file a group of other members can write", false, 0660, 0, 0700},
       {"a file another account owns", false, 0600, 4242, 0700},
       {"a log folder others can write", false, 0, 0, 0777},
   };
@@ -212,15 +216,30 @@ TEST(EventLog, ALinkOrAFileOfAnotherAccountAtTheLogsPathIsNotWrittenThrough) {
     } else if (c.file_mode != 0) {
       std::ofstream(path, std::ios::trunc) << "another's\n";
       ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0) << c.what;
+      if ((c.file_mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(path)) {
+        continue;  // giving a file to another group needs root
+      }
       if (c.file_owner != 0) {
         ASSERT_EQ(chown(path.c_str(), c.file_owner, c.file_owner), 0);
       }
     }
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.what;
-    Report("Planted", "through");
+    {
+      // The refusal is told once, with the path, whatever the number of records it keeps.
+      platform::DebugOutputCapture output;
+      Report("Planted", "through");
+      Report("Planted", "through");
+      const std::string refused = c.folder_mode == 0777 ? folder : path;
+      EXPECT_THAT(output.Joined(), ::testing::StartsWith("event log Planted: "))
+          << c.what;
+      EXPECT_EQ(output.Texts().size(), 1u) << c.what << ": " << output.Joined();
+      EXPECT_NE(output.Joined().find(" " + refused + ": "), std::string::npos)
+          << c.what << ": " << output.Joined();
+    }
     if (c.folder_mode == 0777) {
-      EXPECT_EQ(platform::StateRootProblem(),
-                "refused " + folder + ": group or others can write in it (mode 0777)")
+      EXPECT_THAT(platform::StateRootProblem(),
+                  ::testing::StartsWith("refused " + folder +
+                                        ": group or others can write in it (mode 0777); "))
           << c.what;
     }
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0) << c.what;

@@ -1,15 +1,18 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/debug_output.h"
 #include "platform/state_root.h"
 #include "platform/tests/plugin_files.h"
+#include "testing/support/accounts_for_tests.h"
 
 namespace {
 
@@ -104,6 +107,8 @@ TEST(Modules, APluginFileThatAnotherAccountOwnsOrCanWriteIsRefused) {
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     if (c.owner != 0) {
       ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    } else if ((c.mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(path)) {
+      continue;  // giving a file to another group needs root
     }
     platform::DebugOutputCapture output;
     SetLastError(0);
@@ -115,11 +120,57 @@ TEST(Modules, APluginFileThatAnotherAccountOwnsOrCanWriteIsRefused) {
     }
     EXPECT_EQ(module, nullptr) << name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << name;
-    EXPECT_EQ(output.Joined(), "LoadLibrary " + name + ": refused " +
-                                   platform::PluginDirectory() + "/" + name + ": " + c.reason +
-                                   "\n");
+    const std::string refusal =
+        "refused " + platform::PluginDirectory() + "/" + name + ": " + c.reason + "; ";
+    EXPECT_THAT(output.Joined(), ::testing::StartsWith("LoadLibrary " + name + ": " + refusal));
+    EXPECT_THAT(platform::LastLoadProblem(), ::testing::StartsWith(refusal));
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << name;
   }
+}
+
+// A plug-in that the loader cannot load is refused with the loader's own reason, under the
+// plug-in's path, and what to change. A plug-in is loaded through its descriptor, so a library
+// it finds beside itself through RUNPATH $ORIGIN is not found: only files that were examined
+// are loaded from the plug-in directory.
+TEST(Modules, APluginTheLoaderRefusesFailsWithTheLoadersReason) {
+  const std::string plugins = platform::PluginDirectory();
+  InstallPlugin(PLATFORM_TEST_ORIGIN_PLUGIN, "Origin.so");
+  const std::string beside = InstallPlugin(
+      PLATFORM_TEST_ORIGIN_BESIDE,
+      std::filesystem::path(PLATFORM_TEST_ORIGIN_BESIDE).filename().string());
+  std::ofstream(plugins + "/Junk.so") << std::string(4096, 'x');  // no ELF header
+  std::filesystem::permissions(plugins + "/Junk.so", static_cast<std::filesystem::perms>(0644));
+  struct Case {
+    const char* name;
+    std::string reason;  // after "cannot load <path>: "
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"Origin.so",
+       std::filesystem::path(beside).filename().string() +
+           ": cannot open shared object file: No such file or directory",
+       "; install the libraries it needs in the system's library folders (a plug-in's "
+       "libraries are not looked up beside it, $ORIGIN)"},
+      {"Junk.so", "invalid ELF header",
+       "; install a shared library built for this system in its place"},
+  };
+  for (const Case& c : cases) {
+    platform::DebugOutputCapture output;
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(c.name), nullptr) << c.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT)) << c.name;
+    const std::string expected =
+        "cannot load " + plugins + "/" + c.name + ": " + c.reason + c.advice;
+    EXPECT_EQ(platform::LastLoadProblem(), expected);
+    EXPECT_EQ(output.Joined(), std::string("LoadLibrary ") + c.name + ": " + expected + "\n");
+  }
+  EXPECT_EQ(dlopen(beside.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  // Once loaded, a plug-in leaves no reason behind.
+  InstallPlugin(PLATFORM_TEST_PLUGIN, "Answer.so");
+  HMODULE module = LoadLibraryA("Answer.so");
+  ASSERT_NE(module, nullptr) << platform::LastLoadProblem();
+  EXPECT_EQ(platform::LastLoadProblem(), "");
+  FreeLibrary(module);
 }
 
 // A plug-in is loaded through the file that was checked: replacing the file at its path after

@@ -9,9 +9,11 @@
 
 namespace platform::testing {
 
+// Installed with mode 0755 whatever the umask the build ran under (its outputs may be 0775).
 inline std::string InstallPlugin(const std::string& built, const std::string& name) {
   const std::filesystem::path target = std::filesystem::path(PluginDirectory()) / name;
   std::filesystem::copy_file(built, target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(target, static_cast<std::filesystem::perms>(0755));
   return target.string();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/state_root.h"
 
 #include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,15 @@
 
 #include "platform/modules.h"
 #include "platform/registry.h"
+#include "platform/tests/plugin_files.h"
+#include "testing/support/accounts_for_tests.h"
 #include "testing/support/temp_state_root.h"
 
 namespace {
+
+using ::testing::StartsWith;
+using zudazad::testing::AccountsForTests;
+using zudazad::testing::GiveToOtherGroup;
 
 TEST(StateRoot, FoldersLiveUnderTheRootFromTheEnvironment) {
   const std::string root = zudazad::testing::TempStateRoot();
@@ -95,13 +102,18 @@ TEST(StateRoot, AFolderAnotherAccountCouldChangeIsRefusedAndNothingIsLoadedFromI
     const std::string name = "Planted" + std::to_string(n++) + ".so";
     const std::string planted = platform::PluginDirectory() + "/" + name;
     std::filesystem::copy_file(PLATFORM_TEST_PLUGIN, planted);
+    std::filesystem::permissions(planted, static_cast<std::filesystem::perms>(0755));
     const std::string folder = *c.folder == '\0' ? root.Path() : root.Path() + "/" + c.folder;
     if (c.mode != 0) {
       ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << what;
+      if ((c.mode & 022) == 020) {
+        ASSERT_TRUE(GiveToOtherGroup(folder)) << what;
+      }
     } else {
       ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0) << what;
     }
-    EXPECT_EQ(platform::StateRootProblem(), "refused " + folder + ": " + c.reason) << what;
+    EXPECT_THAT(platform::StateRootProblem(), StartsWith("refused " + folder + ": " + c.reason + "; "))
+        << what;
 
     const bool plugins_refused = *c.folder == '\0' || c.folder[0] == 'p';
     SetLastError(0);
@@ -134,7 +146,9 @@ TEST(StateRoot, AFolderOfRootOrClosedAgainIsTrusted) {
   ASSERT_EQ(platform::StateRootProblem(), "");
   const std::string plugins = root.Path() + "/plugins";
   chmod(plugins.c_str(), 0775);
-  EXPECT_NE(platform::StateFolderTrustProblem("plugins"), "");
+  if (GiveToOtherGroup(plugins)) {
+    EXPECT_NE(platform::StateFolderTrustProblem("plugins"), "");
+  }
   chmod(plugins.c_str(), 0755);  // readable by all, writable by the owner alone
   EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), "");
   if (geteuid() == 0) {
@@ -183,17 +197,24 @@ TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
     std::filesystem::create_directories(root / "plugins");
     for (const auto& dir : {top, holder, root, root / "plugins"}) chmod(dir.c_str(), 0700);
     std::filesystem::copy_file(PLATFORM_TEST_PLUGIN, root / "plugins/Answer.so");
+    std::filesystem::permissions(root / "plugins/Answer.so",
+                                 static_cast<std::filesystem::perms>(0755));
     const std::filesystem::path examined = c.level == 1 ? holder : top;
     if (c.level == 2) chmod(holder.c_str(), 0755);
     ASSERT_EQ(chmod(examined.c_str(), c.mode), 0) << what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(examined.c_str(), c.owner, c.owner), 0) << what;
+    } else if ((c.mode & 022) == 020 && !GiveToOtherGroup(examined)) {
+      continue;  // giving a folder to another group needs root
     }
     setenv("ZUDAZAD_ROOT", root.c_str(), 1);
     const std::string expected =
-        *c.reason == '\0' ? "" : "refused " + examined.string() + ": " + c.reason;
-    EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), expected) << what;
-    EXPECT_EQ(platform::StateRootProblem(), expected) << what;
+        *c.reason == '\0' ? "" : "refused " + examined.string() + ": " + c.reason + "; ";
+    EXPECT_THAT(platform::StateFolderTrustProblem("plugins"), StartsWith(expected)) << what;
+    EXPECT_THAT(platform::StateRootProblem(), StartsWith(expected)) << what;
+    if (expected.empty()) {
+      EXPECT_EQ(platform::StateRootProblem(), "") << what;
+    }
     HMODULE module = LoadLibraryA("Answer.so");
     EXPECT_EQ(module != nullptr, expected.empty()) << what << " error " << GetLastError();
     if (module != nullptr) FreeLibrary(module);
@@ -205,6 +226,104 @@ TEST(StateRoot, AFolderAboveTheRootThatAnotherAccountCouldChangeIsRefused) {
   }
 }
 
+// A folder or file that its group can write is its owner's alone when that group is the owner's
+// private group, as a user with umask 002 makes them: no other account is a member of it or has
+// it as its primary group. A group with another account in it, or of no account at all, is
+// refused as before, and so is what others can write, whatever the group.
+TEST(StateRoot, WhatItsGroupCanWriteIsTheOwnersAloneOnlyInTheOwnersPrivateGroup) {
+  using Account = AccountsForTests::Account;
+  const uid_t me = geteuid();
+  const uid_t other = 4343;
+  const gid_t group = zudazad::testing::kOtherGroup;  // given the folders and files below
+  OtherRoot holder;  // holds the state root: a folder above it
+  ASSERT_EQ(mkdir(holder.Path().c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::vector<Account> accounts;
+    std::vector<std::string> members;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"the owner's private group", {{"zz-me", me, group}}, {}, true},
+      {"the owner's private group, the owner listed", {{"zz-me", me, group}}, {"zz-me"}, true},
+      {"a group of the owner alone, listed", {{"zz-me", me, group + 1}}, {"zz-me"}, true},
+      {"another account listed", {{"zz-me", me, group}, {"zz-other", other, other}}, {"zz-other"},
+       false},
+      {"another account's primary group too", {{"zz-me", me, group}, {"zz-other", other, group}},
+       {}, false},
+      {"a group of no account", {{"zz-me", me, group + 1}}, {}, false},
+      {"a member that is no account", {{"zz-me", me, group}}, {"zz-ghost"}, false},
+  };
+  const std::string root = holder.Path() + "/root";
+  setenv("ZUDAZAD_ROOT", root.c_str(), 1);
+  ASSERT_EQ(platform::StateRootProblem(), "");
+  const std::string plugin = platform::testing::InstallPlugin(PLATFORM_TEST_PLUGIN, "Group.so");
+  for (const std::string& path :
+       {holder.Path(), root, root + "/plugins", root + "/system", root + "/log"}) {
+    ASSERT_EQ(chmod(path.c_str(), 0770), 0) << path;
+    if (!GiveToOtherGroup(path)) GTEST_SKIP() << "giving a folder to another group needs root";
+  }
+  ASSERT_EQ(chmod(plugin.c_str(), 0775), 0);
+  ASSERT_TRUE(GiveToOtherGroup(plugin));
+  for (const Case& c : cases) {
+    AccountsForTests accounts(c.accounts, c.members);
+    const std::string problem = platform::StateRootProblem();
+    EXPECT_EQ(problem.empty(), c.trusted) << c.what << ": " << problem;
+    if (!c.trusted) {
+      EXPECT_THAT(problem, StartsWith("refused " + holder.Path() +
+                                      ": group or others can write in it (mode 0770); "))
+          << c.what;
+    }
+    HMODULE module = LoadLibraryA("Group.so");
+    EXPECT_EQ(module != nullptr, c.trusted) << c.what << ": " << platform::LastLoadProblem();
+    if (module != nullptr) FreeLibrary(module);
+  }
+  // Only the folders above are closed to the group: the plug-in file is examined itself.
+  ASSERT_EQ(chmod(holder.Path().c_str(), 0700), 0);
+  for (const char* leaf : {"", "/plugins", "/system", "/log"}) {
+    ASSERT_EQ(chmod((root + leaf).c_str(), 0700), 0) << leaf;
+  }
+  {
+    AccountsForTests accounts({{"zz-me", me, group}, {"zz-other", other, other}}, {"zz-other"});
+    EXPECT_EQ(LoadLibraryA("Group.so"), nullptr);
+    EXPECT_THAT(platform::LastLoadProblem(),
+                StartsWith("refused " + plugin + ": group or others can write it (mode 0775); "));
+  }
+  // What others can write is refused in the owner's private group too.
+  AccountsForTests accounts({{"zz-me", me, group}}, {});
+  ASSERT_EQ(chmod(plugin.c_str(), 0777), 0);
+  EXPECT_EQ(LoadLibraryA("Group.so"), nullptr);
+  EXPECT_THAT(platform::LastLoadProblem(),
+              StartsWith("refused " + plugin + ": group or others can write it (mode 0777); "));
+  ASSERT_EQ(chmod((root + "/plugins").c_str(), 0772), 0);
+  EXPECT_THAT(platform::StateRootProblem(),
+              StartsWith("refused " + root + "/plugins: group or others can write in it (mode 0772); "));
+  setenv("ZUDAZAD_ROOT", holder.Path().c_str(), 1);
+}
+
+// Each refusal ends with what to change, naming the path as one word of a shell command.
+TEST(StateRoot, ARefusalSaysWhatToChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another group or user needs root";
+  OtherRoot holder;
+  const std::string root = holder.Path() + "/it's here";
+  ASSERT_EQ(mkdir(holder.Path().c_str(), 0700), 0);
+  setenv("ZUDAZAD_ROOT", root.c_str(), 1);
+  ASSERT_EQ(platform::StateRootProblem(), "");
+  ASSERT_EQ(chmod((root + "/plugins").c_str(), 0775), 0);
+  ASSERT_TRUE(GiveToOtherGroup(root + "/plugins"));
+  const std::string quoted = "'" + holder.Path() + "/it'\\''s here/plugins'";
+  EXPECT_EQ(platform::StateRootProblem(),
+            "refused " + root + "/plugins: group or others can write in it (mode 0775); " +
+                "remove their write permission (chmod go-w " + quoted + ")");
+  ASSERT_EQ(chmod((root + "/plugins").c_str(), 0700), 0);
+  ASSERT_EQ(chown((root + "/plugins").c_str(), 4242, 4242), 0);
+  EXPECT_EQ(platform::StateRootProblem(),
+            "refused " + root + "/plugins: it belongs to uid 4242, neither to this user (uid 0) "
+            "nor to root; give it to this user (chown 0 " + quoted + ") or choose a state "
+            "root elsewhere (ZUDAZAD_ROOT)");
+  setenv("ZUDAZAD_ROOT", holder.Path().c_str(), 1);
+}
+
 // A root that is not there yet is made by the program and examined once made: a folder that
 // another account put in its place meanwhile is refused, with the root's path and the reason.
 TEST(StateRoot, ARootThatAnotherAccountMadeFirstIsRefused) {
@@ -212,13 +331,14 @@ TEST(StateRoot, ARootThatAnotherAccountMadeFirstIsRefused) {
   OtherRoot root;
   ASSERT_EQ(mkdir(root.Path().c_str(), 0700), 0);
   ASSERT_EQ(chown(root.Path().c_str(), 4242, 4242), 0);
-  const std::string expected = "refused " + root.Path() +
-                               ": it belongs to uid 4242, neither to this user (uid 0) nor to root";
-  EXPECT_EQ(platform::StateFolderTrustProblem("plugins"), expected);
-  EXPECT_EQ(platform::StateRootProblem(), expected);
+  const std::string expected =
+      "refused " + root.Path() +
+      ": it belongs to uid 4242, neither to this user (uid 0) nor to root; ";
+  EXPECT_THAT(platform::StateFolderTrustProblem("plugins"), StartsWith(expected));
+  EXPECT_THAT(platform::StateRootProblem(), StartsWith(expected));
   std::string problem;
   EXPECT_FALSE(platform::OpenStateFolder("plugins", &problem).IsOpen());
-  EXPECT_EQ(problem, expected);
+  EXPECT_THAT(problem, StartsWith(expected));
   EXPECT_FALSE(std::filesystem::exists(root.Path() + "/plugins")) << "made in another's folder";
 }
 
@@ -236,8 +356,8 @@ TEST(StateRoot, LinksAreFollowedOnlyWhereATrustedFolderHoldsThemAndTheirTargetIs
   EXPECT_EQ(platform::StateRootProblem(), "");
   EXPECT_TRUE(std::filesystem::is_directory(real + "/plugins"));
   chmod(real.c_str(), 0777);
-  EXPECT_EQ(platform::StateRootProblem(),
-            "refused " + real + ": group or others can write in it (mode 0777)");
+  EXPECT_THAT(platform::StateRootProblem(),
+              StartsWith("refused " + real + ": group or others can write in it (mode 0777); "));
   setenv("ZUDAZAD_ROOT", root.Path().c_str(), 1);
   std::filesystem::remove_all(real);
   std::filesystem::remove(linked);
@@ -314,6 +434,8 @@ TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
       if (c.owner != 0) {
         ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+      } else if ((c.mode & 022) == 020 && !GiveToOtherGroup(file)) {
+        continue;  // giving a file to another group needs root
       }
     }
     HKEY key = nullptr;
@@ -323,7 +445,7 @@ TEST(StateRoot, ARegistryFileAnotherAccountOwnsOrCanWriteIsNotOpened) {
         << c.reason;
     std::string expected = c.reason;
     expected.replace(expected.find("%s"), 2, file);
-    EXPECT_EQ(platform::RegistryOpenError(), expected);
+    EXPECT_THAT(platform::RegistryOpenError(), StartsWith(expected));
     EXPECT_EQ(std::filesystem::file_size(c.mode == 0 ? root.Path() + "/elsewhere.db" : file), 0u)
         << "written to: " << c.reason;
   }

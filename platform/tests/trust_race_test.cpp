@@ -117,6 +117,7 @@ void MakeRoot(const fs::path& root) {
   MakeFolder(root, 0700, 0, 0);
   MakeFolder(root / "plugins", 0700, 0, 0);
   fs::copy_file(PLATFORM_TEST_PLUGIN, root / "plugins/Answer.so");
+  fs::permissions(root / "plugins/Answer.so", static_cast<fs::perms>(0755));
 }
 
 struct Outcomes {
@@ -153,6 +154,7 @@ TEST(TrustRace, AnotherAccountSwappingItsFolderInForTheRootNeverHasItsLibraryLoa
     MakeFolder(mine, 0755, kOtherAccount, kOtherAccount);
     MakeFolder(mine / "plugins", 0755, kOtherAccount, kOtherAccount);
     fs::copy_file(PLATFORM_TEST_PLANTED_PLUGIN, mine / "plugins/Answer.so");
+    fs::permissions(mine / "plugins/Answer.so", static_cast<fs::perms>(0755));
     ASSERT_EQ(chown((mine / "plugins/Answer.so").c_str(), kOtherAccount, kOtherAccount), 0);
     setenv("ZUDAZAD_ROOT", root.c_str(), 1);
 

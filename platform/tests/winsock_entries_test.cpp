@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ constexpr UINT kNotify = 0x373;
 
 template <class F>
 F Entry(const char* name) {
-  return reinterpret_cast<F>(GetProcAddress(LoadLibraryA("wsock32.dll"), name));
+  const auto entry = reinterpret_cast<F>(GetProcAddress(LoadLibraryA("wsock32.dll"), name));
+  // The test fails with the name here instead of calling a null function.
+  if (entry == nullptr) throw std::runtime_error(std::string("wsock32.dll has no ") + name);
+  return entry;
 }
 
 struct Ws {

@@ -11,9 +11,8 @@ CplHost::CplHost(const std::string& module) {
   m_module = LoadLibraryA(module.c_str());
   if (m_module == nullptr) {
     m_error = "cannot load " + module + " (error " + std::to_string(GetLastError()) + ")";
-    if (const std::string refused = platform::StateFolderTrustProblem("plugins");
-        !refused.empty()) {
-      m_error += ": " + refused;
+    if (const std::string why = platform::LastLoadProblem(); !why.empty()) {
+      m_error += ": " + why;
     }
     return;
   }

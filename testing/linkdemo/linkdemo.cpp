@@ -30,6 +30,7 @@
 #include "testing/pbxsim/pbx_simulator.h"
 #include "testing/support/demo_log.h"
 #include "testing/support/pbx_messages.h"
+#include "testing/support/plugin_install.h"
 #include "testing/support/wire_line.h"
 
 namespace {
@@ -210,16 +211,19 @@ class DemoClient : public CAsn1MfcClient {
 bool InstallAndRegisterServer() {
   const std::filesystem::path target =
       std::filesystem::path(platform::PluginDirectory()) / "libAsn1.so";
-  std::error_code ec;
-  std::filesystem::copy_file(ASN1_SERVER_FILE, target,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    g_log->Fail("cannot install the link server as " + target.string() + ": " + ec.message());
+  try {
+    zudazad::testing::InstallIntoPluginDirectory(ASN1_SERVER_FILE, "libAsn1.so");
+  } catch (const std::filesystem::filesystem_error& e) {
+    g_log->Fail("cannot install the link server as " + target.string() + ": " +
+                e.code().message());
     return false;
   }
   HMODULE module = LoadLibraryA("libAsn1.so");
   if (module == nullptr) {
-    g_log->Fail("cannot load " + target.string() + ": error " + std::to_string(GetLastError()));
+    const DWORD error = GetLastError();
+    const std::string why = platform::LastLoadProblem();
+    g_log->Fail(why.empty() ? "cannot load " + target.string() + ": error " + std::to_string(error)
+                            : why + " (error " + std::to_string(error) + ")");
     return false;
   }
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));

@@ -9,6 +9,7 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/state_root.h"
+#include "testing/support/plugin_install.h"
 
 namespace zudazad::testing {
 
@@ -58,14 +59,13 @@ std::string InstallLinkServer(const std::string& built_file) {
   if (const std::string problem = platform::StateRootProblem(); !problem.empty()) {
     return "state root: " + problem;
   }
-  const std::filesystem::path target =
-      std::filesystem::path(platform::PluginDirectory()) / kAsn1ServerFile;
-  std::error_code ec;
-  std::filesystem::copy_file(built_file, target,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return "cannot install the link server: " + ec.message();
+  try {
+    InstallIntoPluginDirectory(built_file, kAsn1ServerFile);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return "cannot install the link server: " + e.code().message();
+  }
   HMODULE module = LoadLibraryA(kAsn1ServerFile);
-  if (module == nullptr) return "cannot load the link server";
+  if (module == nullptr) return "cannot load the link server: " + platform::LastLoadProblem();
   auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
   const HRESULT hr = reg != nullptr ? reg() : E_FAIL;
   FreeLibrary(module);

@@ -143,9 +143,8 @@ TapiHost::TapiHost(const std::string& module_name) {
   if (module_ == nullptr) {
     load_error_ = "cannot load " + module_name + " from " + platform::PluginDirectory() +
                   " (error " + std::to_string(GetLastError()) + ")";
-    if (const std::string refused = platform::StateFolderTrustProblem("plugins");
-        !refused.empty()) {
-      load_error_ += ": " + refused;
+    if (const std::string why = platform::LastLoadProblem(); !why.empty()) {
+      load_error_ += ": " + why;
     }
   }
 }

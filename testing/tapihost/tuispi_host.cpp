@@ -175,9 +175,8 @@ UiModule::UiModule(TapiHost& host) {
   module_ = LoadLibraryA(name_.c_str());
   if (module_ == nullptr) {
     load_error_ = "cannot load " + name_ + " from " + platform::PluginDirectory();
-    if (const std::string refused = platform::StateFolderTrustProblem("plugins");
-        !refused.empty()) {
-      load_error_ += ": " + refused;
+    if (const std::string why = platform::LastLoadProblem(); !why.empty()) {
+      load_error_ += ": " + why;
     }
   }
 }

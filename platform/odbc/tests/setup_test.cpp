@@ -18,6 +18,7 @@
 #include "platform/odbc/db_exception.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 #include "platform/state_root.h"
+#include "testing/support/accounts_for_tests.h"
 
 namespace {
 
@@ -293,6 +294,8 @@ TEST(OdbcSetupTest, AFailingSchemaLeavesNoDatabaseFile) {
   EXPECT_FALSE(Exists(path));
 }
 
+using zudazad::testing::kOtherGroup;
+
 // A data source whose driver another account named, in the set-up files of a system directory
 // that account could write, is never loaded: the connection fails with the folder and the
 // reason. In a trusted folder the same files load the library, as the driver manager does.
@@ -314,7 +317,11 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     if (c.mode == 0 && geteuid() != 0) continue;  // giving a folder away needs root
     std::filesystem::remove(marker);
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
-    ASSERT_EQ(chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, getegid()), 0);
+    // A group that can write is a group of others (not this user's private group).
+    const gid_t group = (c.mode & 020) != 0 ? kOtherGroup : getegid();
+    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0 && geteuid() != 0) {
+      continue;  // giving a folder to another group needs root
+    }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
     EXPECT_EQ(result.exitCode, 1) << c.mode << ": " << result.out;
     EXPECT_EQ(Exists(marker), c.loads) << c.mode << ": " << result.out;
@@ -364,6 +371,8 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
+    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kOtherGroup) != 0) {
+      continue;  // giving a file to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
     EXPECT_EQ(result.exitCode, 1) << c.what << ": " << result.out;

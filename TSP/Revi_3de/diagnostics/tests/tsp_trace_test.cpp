@@ -14,6 +14,7 @@
 #include "platform/event_log.h"
 #include "platform/modules.h"
 #include "platform/state_root.h"
+#include "testing/support/plugin_install.h"
 
 namespace revi3de {
 namespace {
@@ -50,9 +51,7 @@ class TspTrace : public ::testing::Test {
   }
   static void InstallFake() {
     std::filesystem::create_directories(platform::PluginDirectory());
-    std::filesystem::copy_file(FAKE_VUZIRO3_FILE,
-                               std::filesystem::path(platform::PluginDirectory()) / "Vuziro3.dll",
-                               std::filesystem::copy_options::overwrite_existing);
+    zudazad::testing::InstallIntoPluginDirectory(FAKE_VUZIRO3_FILE, "Vuziro3.dll");
   }
   template <class F>
   static F Export(const char* name) {

@@ -11,6 +11,7 @@
 #include "config/tests/rodo_config_fixture.h"
 #include "platform/event_log.h"
 #include "platform/state_root.h"
+#include "testing/support/plugin_install.h"
 
 namespace revi3de::testing {
 namespace {
@@ -91,8 +92,7 @@ TEST_F(SaveTest, TheProviderRowStoresTheVersionOfTheInstalledModule) {
   EXPECT_EQ(Value("SELECT COALESCE(sVersion, '') FROM TSP"), "");
   // The built module, installed where the telephony service loads it from, carries its own.
   const auto installed = std::filesystem::path(platform::PluginDirectory()) / "Revi_3de.tsp";
-  std::filesystem::copy_file(REVI3DE_MODULE_FILE, installed,
-                             std::filesystem::copy_options::overwrite_existing);
+  zudazad::testing::InstallIntoPluginDirectory(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   EXPECT_EQ(CZevoReg::GetFileVersionString("Revi_3de.tsp"), REVI3DE_VERSION_TEXT);
   ASSERT_TRUE(store_.Save(TRUE));
   EXPECT_EQ(Value("SELECT sVersion FROM TSP"), REVI3DE_VERSION_TEXT);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,6 +113,10 @@ std::string FakeCalls() {
   HMODULE fake = LoadLibraryA("ReveroV.dll");
   if (fake == nullptr) return "(not loaded)";
   auto calls = reinterpret_cast<int (*)(char*, int)>(GetProcAddress(fake, "FakeExtension_Calls"));
+  if (calls == nullptr) {
+    FreeLibrary(fake);
+    return "(no FakeExtension_Calls)";
+  }
   std::vector<char> buffer(1 << 16);
   calls(buffer.data(), static_cast<int>(buffer.size()));
   FreeLibrary(fake);
@@ -122,6 +127,11 @@ Proc FakeProc(const char* name) {
   HMODULE fake = LoadLibraryA("ReveroV.dll");
   Proc proc = fake != nullptr ? reinterpret_cast<Proc>(GetProcAddress(fake, name)) : nullptr;
   if (fake != nullptr) FreeLibrary(fake);
+  // The test fails with the name here instead of calling a null function.
+  if (proc == nullptr) {
+    throw std::runtime_error(std::string("the fake extension has no ") + name + ": " +
+                             (fake == nullptr ? platform::LastLoadProblem() : "not exported"));
+  }
   return proc;
 }
 
@@ -164,7 +174,8 @@ class ExtensionThroughHost : public DatabaseThroughHost {
   template <class Proc>
   Proc Export(const char* name) {
     Proc proc = host_->Export<Proc>(name);
-    EXPECT_NE(proc, nullptr) << name;
+    // The test fails with the name here instead of calling a null function.
+    if (proc == nullptr) throw std::runtime_error(std::string("the provider has no ") + name);
     return proc;
   }
 
