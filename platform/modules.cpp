@@ -299,7 +299,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     // Without /proc no module loads, whatever the file holds: that is the reason then.
     const std::string no_proc = platform::ProcProblem();
     platform::LoadFailed(name, !no_proc.empty()
-                                   ? "cannot load " + file.path + ": " + no_proc
+                                   ? no_proc
                                    : platform::LoaderProblem(file.path, loaded_as, why));
     platform::Retire(registry, file.fd);
     SetLastError(ERROR_BAD_EXE_FORMAT);

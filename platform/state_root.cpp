@@ -205,7 +205,7 @@ Walked WalkTo(const std::string& path, bool create, int start = -1,
         struct stat entry {};
         const bool examined = fstat(chain.back(), &folder) == 0 &&
                               fstatat(chain.back(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        if (examined && S_ISLNK(entry.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+        if (examined && S_ISLNK(entry.st_mode) && detail::OthersCanWrite(folder) &&
             entry.st_uid != geteuid() && entry.st_uid != folder.st_uid) {
           result.problem = "refused " + here + ": a link of uid " + std::to_string(entry.st_uid) +
                            " in a folder others can write (mode " + ModeText(folder.st_mode) +

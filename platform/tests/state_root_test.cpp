@@ -370,15 +370,21 @@ TEST(StateRoot, LinksAreFollowedOnlyWhereATrustedFolderHoldsThemAndTheirTargetIs
 TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrTheFolderOwners) {
   const uid_t self = geteuid();
   constexpr uid_t kOther = 4242;
+  // The folder's group is the owner's private group (no other account in it), or a group that
+  // the link's owner has as its primary group too; only the latter is "others can write".
   struct Case {
     mode_t folder_mode;
     uid_t link_owner;
+    bool private_group;
     bool followed;
   };
   const Case cases[] = {
-      {01777, self, true},    {01777, kOther, false}, {01770, kOther, false},
-      {01757, kOther, false}, {0755, kOther, true},   {0755, self, true},
+      {01777, self, false, true},    {01777, kOther, false, false}, {01770, kOther, false, false},
+      {01770, kOther, true, true},   {01757, kOther, true, false},  {0755, kOther, false, true},
+      {0755, self, false, true},
   };
+  using Account = AccountsForTests::Account;
+  const gid_t group = zudazad::testing::kOtherGroup;
   const std::string saved = zudazad::testing::TempStateRoot();
   int n = 0;
   for (const Case& c : cases) {
@@ -387,6 +393,11 @@ TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrThe
     const std::string folder = saved + "/links-" + std::to_string(n++);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+    if (c.link_owner != self) ASSERT_TRUE(GiveToOtherGroup(folder));
+    AccountsForTests accounts(
+        c.private_group ? std::vector<Account>{{"zz-me", self, group}}
+                        : std::vector<Account>{{"zz-me", self, group}, {"zz-other", kOther, group}},
+        {});
     const std::string target = folder + "-target";
     ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
     const std::string link = folder + "/root";

@@ -504,10 +504,12 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
         EXPECT_EQ(e.m_strError.find("refused"), std::string::npos) << e.m_strError;
       } else {
         const std::string refused = c.folder_mode == 0700 ? file : folder;
+        // The reason, what to change, and where the library is named.
         EXPECT_NE(e.m_strError.find("Cannot connect to the database: refused " + refused + ": " +
-                                    c.reason + " (named by "),
+                                    c.reason + "; "),
                   std::string::npos)
             << e.m_strError;
+        EXPECT_NE(e.m_strError.find(") (named by "), std::string::npos) << e.m_strError;
       }
     }
     EXPECT_EQ(Exists(marker), *c.reason == '\0') << "loaded";
