@@ -262,10 +262,16 @@ class CallEvents : public ::testing::Test {
     return n;
   }
 
-  // A slot prepared as a request of the station prepares it: TAPI's handle, state still free.
+  // A slot prepared as a request of the station prepares it: TAPI's handle, state still free,
+  // marked with the kind of call the request waits for (a make call's and a consultation's
+  // outgoing call, a pickup's call, a conference call) and its origin.
   HTAPICALL Prepare(DWORD iCall, DWORD origin) {
     line->htCall[iCall] = reinterpret_cast<HTAPICALL>(0x5000 + iCall);
     line->dwOrigin[iCall] = origin;
+    const PreparedFor kind = origin == LINECALLORIGIN_INBOUND      ? PreparedFor::kPickup
+                             : origin == LINECALLORIGIN_CONFERENCE ? PreparedFor::kConference
+                                                                   : PreparedFor::kOutgoing;
+    MarkSlotPrepared(line, iCall, kind, origin);
     return line->htCall[iCall];
   }
 

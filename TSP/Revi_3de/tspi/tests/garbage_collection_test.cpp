@@ -137,6 +137,8 @@ TEST_F(GarbageTest, AMakeCallTimeOutFreesItsPreparedSlotWithOneCompletion) {
   const DWORD id = Pending(10, 0x77, REQUESTED_FEATURE_MAKECALL);
   line_->htCall[5] = Ht(5);  // prepared by lineMakeCall, no state yet
   line_->dwNewCallTickCount[5] = GetTickCount();
+  MarkSlotPrepared(line_, 5, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
+  NoteSlotRequest(line_, 5, id);
   // Not yet: the age must exceed the time-out.
   Later(kTimeOutMs);
   Run();
@@ -184,8 +186,10 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
       {"makeCall", 10, 0, {}, {1007, 2007}},
       {"directedPickupCall", 220, 0, {}, {1007, 2007}},
       {"groupPickupCall", 221, 0, {}, {1007, 2007}},
-      {"consultationCall", 7, 0, {}, {1007, 1007}},
-      {"conferenceCall", 6, 0, {}, {1007, 1007}},
+      // Their own time-out frees their slots too (TAPI gives their calls up), without a record
+      // of its own.
+      {"consultationCall", 7, 0, {}, {1007}},
+      {"conferenceCall", 6, 0, {}, {1007}},
       {"a request that prepares no slot", 202, 0, {1007}, {1007}},
       {"a request of the phone", 10, 1, {1007}, {1007}},
   };
@@ -195,8 +199,12 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
     g_completions.clear();
     line_->htCall[5] = Ht(5);
     line_->dwNewCallTickCount[5] = GetTickCount();
+    MarkSlotPrepared(line_, 5, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
     Later(kSendDelayMs);
     const DWORD id = Pending(c.operation, 0x77, 0, kStation, c.bPhone);
+    // The slot is the request's when the request is one that prepares slots (as its export
+    // names it); the other two only wait beside it.
+    if (c.whileWaiting.empty()) NoteSlotRequest(line_, 5, id);
     Later(kTimeOutMs - kSendDelayMs + 1);
     {
       platform::EventLogCapture log;
