@@ -25,6 +25,7 @@
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_held_event.h"
+#include "csta/asn1/csta_network_reached_event.h"
 #include "csta/asn1/csta_originated_event.h"
 #include "csta/asn1/csta_queued_event.h"
 #include "csta/asn1/csta_retrieved_event.h"
@@ -191,6 +192,20 @@ CSTAMsg ServiceInitiated(unsigned char call, const char* at) {
   return Simple<ServiceInitiatedEvent>(
       [](CallControlEvents1& ev) -> ServiceInitiatedEvent& { return ev.set_serviceInitiated(); },
       call, at, 22, &ServiceInitiatedEvent::initiatedConnection);
+}
+
+// A call offered at `at` that has reached the network there (NetworkReached).
+CSTAMsg NetworkReached(unsigned char call, const char* at, int cause = 22) {
+  return Simple<NetworkReachedEvent>(
+      [](CallControlEvents1& ev) -> NetworkReachedEvent& { return ev.set_networkReached(); },
+      call, at, cause, &NetworkReachedEvent::outboundConnection);
+}
+
+// The switch rings the station for a call-back (ServiceInitiated, cause callBack).
+CSTAMsg CallBack(unsigned char call, const char* at) {
+  return Simple<ServiceInitiatedEvent>(
+      [](CallControlEvents1& ev) -> ServiceInitiatedEvent& { return ev.set_serviceInitiated(); },
+      call, at, 4, &ServiceInitiatedEvent::initiatedConnection);
 }
 
 CSTAMsg Originated(unsigned char call, const char* at, const char* called) {
@@ -902,6 +917,18 @@ INSTANTIATE_TEST_SUITE_P(
                          [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
         PreparedSlotCase{"ACallFailingAtTheStationBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
                          C3_OnROSE_invoke_Failed_Event, [] { return Failed(7, "100", 22); },
+                         LINECALLSTATE_OFFERING, C3_OnROSE_invoke_Originated_Event,
+                         [] { return Originated(4, "100", "200"); },
+                         LINECALLSTATE_PROCEEDING},
+        // Another call reaching the network at the station's own connection is a call offered
+        // to the station, and so is a call-back the switch rings the station for.
+        PreparedSlotCase{"ANetworkReachedCallAtTheStationBesideAMakeCall",
+                         LINECALLORIGIN_OUTBOUND, C3_OnROSE_invoke_NetworkReached_Event,
+                         [] { return NetworkReached(7, "100"); }, LINECALLSTATE_OFFERING,
+                         C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
+        PreparedSlotCase{"ACallBackBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
+                         C3_OnROSE_invoke_ServiceInitiated_Event, [] { return CallBack(7, "100"); },
                          LINECALLSTATE_OFFERING, C3_OnROSE_invoke_Originated_Event,
                          [] { return Originated(4, "100", "200"); },
                          LINECALLSTATE_PROCEEDING},
