@@ -465,8 +465,10 @@ void ReleaseUnusedCallSlot(LINE_STRUCTURE* line, DWORD iCall) {
   if (line == nullptr || iCall >= MAX_CALLS || !IsSlotFree(line, iCall)) return;
   if (line->htCall[iCall] == nullptr) {
     FreeCallSlot(line, iCall);
-  } else if (IsSlotWaiting(line, iCall) && IsRequestedSlot(line, iCall)) {
-    // Nothing of a call that did not become the request's stays in the waiting slot.
+  } else if (IsSlotWaiting(line, iCall) && IsRequestedSlot(line, iCall) &&
+             SlotPreparedFor(line, iCall) != PreparedFor::kNone) {
+    // Nothing of a call that did not become the request's stays in the waiting slot (a slot
+    // no event takes keeps what its export wrote into it).
     ReturnSlotToRequest(line, iCall);
   }
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <optional>
 
 #include "TSP/Revi_3de/csta/request_slots.h"
 #include "TSP/Revi_3de/csta/phone_queries.h"
