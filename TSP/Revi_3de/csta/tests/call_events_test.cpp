@@ -12,11 +12,14 @@
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
 #include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_device_identifiers.h"
@@ -865,6 +868,72 @@ TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
   EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_ONHOLDPENDTRANSFER);
 }
 
+
+// A make call's pending invoke, as lineMakeCall records it, holding slot k.
+DWORD PendingMakeCall(LINE_STRUCTURE* line, DWORD k) {
+  const DWORD id = GetNextInvokeID();
+  RecordInvokeIDtable(id, 0, 10, 0x70 + k, 0, 0x2000, 0);
+  NoteSlotRequest(line, k, id);
+  return id;
+}
+
+// The makeCall result naming the call at the station.
+CSTAMsg MadeCallResult(DWORD invokeID, unsigned char call) {
+  CSTAMsg msg;
+  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = static_cast<int32_t>(invokeID);
+  result.rORSapduSeq = new RORSapduSeq;
+  result.rORSapduSeq->operation_value = 10;
+  auto* made = new MakeCallResult;
+  made->callingDevice = Conn(call, "100");
+  result.rORSapduSeq->result = made;
+  return msg;
+}
+
+// Two make calls wait; a call's events come before any result names it and go to the older
+// request's slot. The result that names it moves it to its own request's TAPI call (which gets
+// the state it has reached and its information); the older request's slot waits for its own call
+// again, which then reaches it. A call the phone dialled itself meanwhile, which no result names,
+// moves on as a call of its own when the request whose slot it took names another.
+TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
+  ResetWholeInvokeIDtable();
+  const HTAPICALL a = Prepare(0, LINECALLORIGIN_OUTBOUND);
+  const HTAPICALL b = Prepare(1, LINECALLORIGIN_OUTBOUND);
+  const DWORD first = PendingMakeCall(line, 0);
+  const DWORD second = PendingMakeCall(line, 1);
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
+  Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
+  EXPECT_TRUE(States(b).empty());
+
+  g_messages.clear();
+  C3_OnROSE_result_MakeCall(MadeCallResult(second, 5), 0);
+  EXPECT_EQ(States(b), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
+  EXPECT_STREQ(line->CDPN[1], "300");
+  EXPECT_EQ(line->ActiveCall, 1);
+  EXPECT_TRUE(IsSlotCallNamed(line, 1));
+  EXPECT_EQ(Count(LINE_CALLINFO, LINECALLINFOSTATE_CALLEDID), 1);
+  EXPECT_TRUE(States(a).empty());
+  EXPECT_TRUE(IsSlotWaiting(line, 0));
+  EXPECT_EQ(SlotRequest(line, 0), first);
+  EXPECT_EQ(line->localCallID[0].length, 0u);
+  EXPECT_EQ(line->CDPN[0][0], '\0');
+
+  // The phone dials a call of its own into the waiting slot; the result names another call.
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(6, "100"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
+  g_messages.clear();
+  C3_OnROSE_result_MakeCall(MadeCallResult(first, 4), 0);
+  ASSERT_EQ(Count(LINE_NEWCALL), 1);
+  EXPECT_EQ(States().front().first, LINECALLSTATE_DIALTONE);  // the phone's call, on its own
+  EXPECT_TRUE(States(a).empty());
+  EXPECT_TRUE(IsSlotPrepared(line, 0));
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(4, "100"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
+  EXPECT_EQ(Count(LINE_NEWCALL), 1);
+  EXPECT_EQ(SlotRequest(line, 0), 0u);
+  EXPECT_EQ(SlotRequest(line, 1), 0u);
+}
 
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
 // call: the event of any other call that reaches the station meanwhile takes a slot of its own
