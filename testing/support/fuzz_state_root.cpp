@@ -1,14 +1,23 @@
 #include "testing/support/fuzz_state_root.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The sanitizers' death callback (a process built without them has none), and libFuzzer's
+// driver, there only in a libFuzzer target.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
+extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(
+    int* argc, char*** argv, int (*test)(const std::uint8_t* data, std::size_t size));
 
 namespace zudazad::testing {
 namespace {
@@ -17,8 +26,8 @@ namespace {
 // report, where nothing may be allocated.
 constexpr int kMaxFolders = 4;
 char g_folders[kMaxFolders][PATH_MAX];
+pid_t g_owners[kMaxFolders];  // the process that made each: a forked child leaves its parent's
 int g_count = 0;
-pid_t g_owner = 0;  // the process that made them; a forked child leaves them alone
 char g_input[256] = "";  // the input that runs now, when one was named
 
 void SayInput() {
@@ -53,12 +62,26 @@ void RemoveAt(int parent, const char* name, int depth) {
   ::close(fd);
 }
 
+// Every sanitizer runtime of the process gets the callback: g++ loads UndefinedBehaviorSanitizer
+// as a library of its own beside AddressSanitizer, each with its own callback.
+void SetDeathCallbacks() {
+  using Setter = void (*)(void (*)(void));
+  Setter first = __sanitizer_set_death_callback;
+  if (first != nullptr) first(RemoveFuzzFolders);
+  if (void* ubsan = ::dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    auto other = reinterpret_cast<Setter>(::dlsym(ubsan, "__sanitizer_set_death_callback"));
+    if (other != nullptr && other != first) other(RemoveFuzzFolders);
+    ::dlclose(ubsan);
+  }
+}
+
 }  // namespace
 
 void RemoveFuzzFolders() {
-  if (g_count == 0 || ::getpid() != g_owner) return;
-  for (int i = 0; i < g_count; ++i) RemoveAt(AT_FDCWD, g_folders[i], 0);
-  g_count = 0;
+  const pid_t self = ::getpid();
+  for (int i = 0; i < g_count; ++i) {
+    if (g_owners[i] == self) RemoveAt(AT_FDCWD, g_folders[i], 0);
+  }
 }
 
 std::string FuzzTempFolder() {
@@ -66,17 +89,30 @@ std::string FuzzTempFolder() {
   return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
+bool RemoveWhenProcessEnds(const std::string& folder) {
+  if (g_count == kMaxFolders || folder.size() >= PATH_MAX) return false;
+  if (g_count == 0) {
+    std::atexit(RemoveFuzzFolders);
+    // A sanitizer ends the process through its death callback. libFuzzer keeps that for itself
+    // (it saves the input there), so in a libFuzzer target the sanitizer's report (below) and
+    // the _Exit wrapper remove the folders; elsewhere (a test, a seed replay) the callback does,
+    // also where a sanitizer ends the process without a report's summary.
+    if (LLVMFuzzerRunDriver == nullptr) SetDeathCallbacks();
+  }
+  std::memcpy(g_folders[g_count], folder.c_str(), folder.size() + 1);
+  g_owners[g_count] = ::getpid();
+  ++g_count;
+  return true;
+}
+
 std::string MakeFuzzFolder(std::initializer_list<std::string> folders, const std::string& name) {
-  if (g_count == kMaxFolders) return {};
   for (const std::string& folder : folders) {
     std::string dir = folder + "/" + name + "-XXXXXX";
     if (dir.size() >= PATH_MAX || ::mkdtemp(dir.data()) == nullptr) continue;
-    if (g_count == 0) {
-      g_owner = ::getpid();
-      std::atexit(RemoveFuzzFolders);
+    if (!RemoveWhenProcessEnds(dir)) {
+      ::rmdir(dir.c_str());
+      return {};
     }
-    std::memcpy(g_folders[g_count], dir.c_str(), dir.size() + 1);
-    ++g_count;
     return dir;
   }
   return {};

@@ -18,6 +18,10 @@ std::string FuzzTempFolder();
 // removed when the process ends. Empty when no folder takes it.
 std::string MakeFuzzFolder(std::initializer_list<std::string> folders, const std::string& name);
 
+// Has a folder the process made itself removed as MakeFuzzFolder's are (the state root of a
+// test process). False when the process keeps as many as it can already.
+bool RemoveWhenProcessEnds(const std::string& folder);
+
 // A folder of MakeFuzzFolder made once for the process, that ZUDAZAD_ROOT then names. False
 // when no folder takes it.
 bool UseFuzzStateRoot(std::initializer_list<std::string> folders, const std::string& name);
