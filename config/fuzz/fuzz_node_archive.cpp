@@ -17,8 +17,8 @@ namespace {
 // folder, removed when the process ends.
 const std::string& ArchivePath() {
   static const std::string path = [] {
-    const std::string dir = zudazad::testing::MakeFuzzFolder(
-        {zudazad::testing::FuzzTempFolder()}, "fuzz-node-archive");
+    const std::string dir =
+        zudazad::testing::MakeFuzzFolder({zudazad::testing::FuzzTempFolder()}, "fuzz-node-archive");
     if (dir.empty()) Finding("cannot make the folder of the written archive");
     return dir + "/nodes.dat";
   }();

@@ -23,8 +23,8 @@ void Expect(bool ok, const char* what) {
 // removed when the process ends.
 const std::string& InputFile() {
   static const std::string path = [] {
-    const std::string dir = zudazad::testing::MakeFuzzFolder(
-        {zudazad::testing::FuzzTempFolder()}, "fuzz-version-record");
+    const std::string dir = zudazad::testing::MakeFuzzFolder({zudazad::testing::FuzzTempFolder()},
+                                                             "fuzz-version-record");
     Expect(!dir.empty(), "cannot make the input directory");
     return dir + "/input.so";
   }();

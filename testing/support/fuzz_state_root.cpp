@@ -16,8 +16,9 @@
 // The sanitizers' death callback (a process built without them has none), and libFuzzer's
 // driver, there only in a libFuzzer target.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)(void));
-extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(
-    int* argc, char*** argv, int (*test)(const std::uint8_t* data, std::size_t size));
+extern "C" __attribute__((weak)) int LLVMFuzzerRunDriver(int* argc, char*** argv,
+                                                         int (*test)(const std::uint8_t* data,
+                                                                     std::size_t size));
 
 namespace zudazad::testing {
 namespace {

@@ -28,7 +28,7 @@ void UseOwnRoot() {
 const std::string& PathOf(const char* what) {
   static const std::string folder = [] {
     std::string dir = zudazad::testing::MakeFuzzFolder({zudazad::testing::FuzzTempFolder()},
-                                                        "fuzz-ui-import-files-input");
+                                                       "fuzz-ui-import-files-input");
     if (dir.empty()) Finding("cannot make the input folder");
     return dir;
   }();

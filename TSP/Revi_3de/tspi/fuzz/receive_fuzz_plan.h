@@ -97,11 +97,11 @@ struct PreparingRequest {
   std::uint32_t origin;
 };
 inline constexpr PreparingRequest kPreparingRequests[] = {
-    {10, 0x2000, 0, 3, 0x01},   // lineMakeCall: an outbound call
-    {6, 0, 0, 5, 0x40},         // lineCompleteTransfer into a conference: the conference call
-    {7, 0x20, 1, 4, 0},         // lineSetupTransfer: the consultation call
-    {220, 0, 1, 5, 0x80},       // linePickup of a station: an inbound call
-    {221, 0, 1, 6, 0x80}};      // linePickup of the group: an inbound call
+    {10, 0x2000, 0, 3, 0x01},  // lineMakeCall: an outbound call
+    {6, 0, 0, 5, 0x40},        // lineCompleteTransfer into a conference: the conference call
+    {7, 0x20, 1, 4, 0},        // lineSetupTransfer: the consultation call
+    {220, 0, 1, 5, 0x80},      // linePickup of a station: an inbound call
+    {221, 0, 1, 6, 0x80}};     // linePickup of the group: an inbound call
 inline constexpr std::size_t kPreparingRequestCount =
     sizeof kPreparingRequests / sizeof kPreparingRequests[0];
 inline constexpr std::uint32_t kFirstPreparingInvokeID =
