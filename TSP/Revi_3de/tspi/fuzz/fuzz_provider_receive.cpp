@@ -5,7 +5,9 @@
 // handled, or rejected. After each message every record must still hold together (slot indexes
 // within the slot table, octets within their buffers, texts terminated within their fields,
 // call handles the ones TAPI gave), and every TAPI callback must carry a handle TAPI gave: a
-// line or phone it opened, a call it was offered, a request it made and that is still open.
+// line or phone it opened, a call it was offered, a request it made and that is still open. A
+// slot that a pending request prepared for the call it asked for is that call's alone: no new
+// call is announced in it, and no call of another kind reports its state there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,11 +71,7 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
-[[noreturn]] void Finding(const char* what) {
-  std::fprintf(stderr, "finding: %s\n", what);
-  zudazad::testing::RemoveFuzzStateRoot();
-  std::abort();
-}
+[[noreturn]] void Finding(const char* what) { zudazad::testing::FuzzFinding(what); }
 HARNESS_CHECK void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
 }
@@ -131,6 +129,32 @@ class CallBook {
   std::vector<HTAPILINE> lines_;  // by call handle, from kFirstCall on
 };
 
+// The kind of call a request that prepares a slot asks for.
+enum class Asked { kOutgoing, kPickedUp, kConference };
+
+HARNESS Asked AskedBy(std::int32_t operation) {
+  switch (operation) {
+    case 220:  // directedPickupCall
+    case 221:  // groupPickupCall
+      return Asked::kPickedUp;
+    case 6:  // conferenceCall
+      return Asked::kConference;
+    default:  // makeCall, consultationCall
+      return Asked::kOutgoing;
+  }
+}
+
+// A slot that a pending request prepared for its call (kPreparingRequests): the line and slot,
+// TAPI's handle of the call, the request, and whether the call has reported a state there.
+struct PreparedSlot {
+  HTAPILINE line;
+  DWORD slot;
+  HTAPICALL call;
+  DWORD request;
+  Asked asked;
+  bool reached;
+};
+
 // What TAPI handed to the provider, and what it was told to close.
 struct Host {
   std::map<HTAPILINE, void*> lines;  // htLine -> the line record (station or extended services)
@@ -139,9 +163,50 @@ struct Host {
   std::vector<bool> requests = std::vector<bool>(4 * kRequestBase, false);  // open requests
   std::vector<HTAPILINE> linesToClose;
   std::vector<HTAPIPHONE> phonesToClose;
+  std::vector<PreparedSlot> prepared;
   bool refuseNewCalls = false;
 };
 Host g_host;
+
+// The one test of "prepared" that the checks use: the slot still waits for its request's call
+// while TAPI has not had the request completed and the call has reported no state. (Once the
+// request is complete, its call may still come, but then the harness cannot tell it from
+// another, and leaves the slot to the provider.)
+HARNESS bool Waits(const PreparedSlot& p) { return !p.reached && g_host.requests[p.request]; }
+
+// The prepared slot that waits for its call at slot k of the line, or for the call TAPI knows
+// by htCall; none when no request waits there.
+HARNESS PreparedSlot* WaitingSlot(HTAPILINE htLine, DWORD k) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.line == htLine && p.slot == k && Waits(p)) return &p;
+  }
+  return nullptr;
+}
+HARNESS PreparedSlot* WaitingSlotOf(HTAPICALL htCall) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.call == htCall && Waits(p)) return &p;
+  }
+  return nullptr;
+}
+
+// The states the call a request asked for may report first in its prepared slot: never those
+// of a call offered to the station or joined to a conference; a pickup's or a conference's call
+// is no outgoing call either.
+HARNESS bool MayBeFirstState(Asked asked, DWORD state) {
+  switch (state) {
+    case LINECALLSTATE_OFFERING:
+    case LINECALLSTATE_ACCEPTED:
+    case LINECALLSTATE_CONFERENCED:
+      return false;
+    case LINECALLSTATE_DIALTONE:
+    case LINECALLSTATE_DIALING:
+    case LINECALLSTATE_PROCEEDING:
+    case LINECALLSTATE_RINGBACK:
+      return asked == Asked::kOutgoing;
+    default:
+      return true;
+  }
+}
 
 HTAPILINE LineHandle(DWORD i) { return reinterpret_cast<HTAPILINE>(std::uintptr_t{0x1000 + i}); }
 HTAPIPHONE PhoneHandle(DWORD i) {
@@ -193,6 +258,9 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
       const auto end = reinterpret_cast<std::uintptr_t>(&record->htCall[MAX_CALLS]);
       Expect(p1 >= first && p1 < end && (p1 - first) % sizeof(HTAPICALL) == 0,
              "LINE_NEWCALL hands the address of one of the line's call slots");
+      const auto k = static_cast<DWORD>((p1 - first) / sizeof(HTAPICALL));
+      Expect(WaitingSlot(htLine, k) == nullptr,
+             "a new call is never announced in a slot a pending request prepared for its call");
       auto* handle = reinterpret_cast<HTAPICALL*>(p2);
       Expect(*handle == nullptr, "a new call's slot has no TAPI handle yet");
       if (g_host.refuseNewCalls) return;
@@ -203,6 +271,12 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
     }
     case LINE_CALLSTATE:
       Expect(IsCallState(static_cast<DWORD>(p1)), "a call state is one LINECALLSTATE_ value");
+      if (PreparedSlot* prepared = WaitingSlotOf(htCall)) {
+        Expect(MayBeFirstState(prepared->asked, static_cast<DWORD>(p1)),
+               "only the call a pending request asked for reports its state in the slot the "
+               "request prepared");
+        prepared->reached = true;
+      }
       return;
     case LINE_CLOSE:
       g_host.linesToClose.push_back(htLine);
@@ -417,7 +491,6 @@ HARNESS void OpenLine(DWORD i) {
       PlaceCall(line, htLine, 0, LINECALLSTATE_CONNECTED, 0, 0x01);
       PlaceCall(line, htLine, 1, LINECALLSTATE_ONHOLDPENDTRANSFER, 0, 0x02);
       PlaceCall(line, htLine, 2, LINECALLSTATE_DIALING, 0, 0x03);
-      line->htCall[3] = GiveCall(htLine);  // prepared by a request, no state yet
       PlaceCall(line, htLine, 4, LINECALLSTATE_OFFERING, 0, 0x04, LINEOFFERINGMODE_ACTIVE);
       std::strcpy(line->szOneStepTransferDestAddress[4], "777");
       line->dwOneStepTransferRequestID[4] = 3 * kRequestBase;
@@ -451,6 +524,16 @@ HARNESS void OpenLine(DWORD i) {
       }
       line->ActiveCall = 0;
       break;
+  }
+  // The slots that pending requests prepared, as the exports prepare them.
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& request = kPreparingRequests[r];
+    if (request.line != i) continue;
+    const HTAPICALL call = GiveCall(htLine);
+    line->htCall[request.slot] = call;
+    if (request.origin != 0) line->dwOrigin[request.slot] = request.origin;
+    g_host.prepared.push_back({htLine, request.slot, call, PreparingInvokeID(r) + kRequestBase,
+                               AskedBy(request.operation), false});
   }
 }
 
@@ -490,6 +573,13 @@ HARNESS void RecordPendingRequests() {
         g_host.requests[request] = true;
       }
     }
+  }
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& p = kPreparingRequests[r];
+    const DWORD id = PreparingInvokeID(r);
+    RecordInvokeIDtable(id, SwitchOfStation(p.line), p.operation, id + kRequestBase, p.line,
+                        p.feature, 0);
+    g_host.requests[id + kRequestBase] = true;
   }
   SetInvokeIDCounter(kFirstOwnInvokeID);
 }
@@ -723,8 +813,10 @@ struct Process {
     // A state root of the process's own, for the event log's file that every record is
     // written to: in memory where the machine has a file system there. It is removed when the
     // process ends.
-    zudazad::testing::UseFuzzStateRoot({"/dev/shm", zudazad::testing::FuzzTempFolder()},
-                                       "fuzz-provider-receive");
+    if (!zudazad::testing::UseFuzzStateRoot({"/dev/shm", zudazad::testing::FuzzTempFolder()},
+                                            "fuzz-provider-receive")) {
+      Finding("cannot make the state root");
+    }
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);
