@@ -7,7 +7,9 @@
 // call handles the ones TAPI gave), and every TAPI callback must carry a handle TAPI gave: a
 // line or phone it opened, a call it was offered, a request it made and that is still open. A
 // slot that a pending request prepared for the call it asked for is that call's alone: no new
-// call is announced in it, and no call of another kind reports its state there.
+// call is announced in it, no call of another kind reports its state there, and it stays the
+// request's while TAPI's request is open and its call has not come. Once a result has named
+// the request's call, only a call of that call ID reports its state in the slot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -129,30 +131,37 @@ class CallBook {
   std::vector<HTAPILINE> lines_;  // by call handle, from kFirstCall on
 };
 
-// The kind of call a request that prepares a slot asks for.
-enum class Asked { kOutgoing, kPickedUp, kConference };
-
-HARNESS Asked AskedBy(std::int32_t operation) {
+// The kind of call a request that prepares a slot asks for, as its export marks the slot.
+HARNESS PreparedFor AskedBy(std::int32_t operation) {
   switch (operation) {
     case 220:  // directedPickupCall
     case 221:  // groupPickupCall
-      return Asked::kPickedUp;
-    case 6:  // conferenceCall
-      return Asked::kConference;
+      return PreparedFor::kPickup;
+    case 6:  // conferenceCall (a consultation completed into a conference)
+      return PreparedFor::kConference;
     default:  // makeCall, consultationCall
-      return Asked::kOutgoing;
+      return PreparedFor::kOutgoing;
   }
 }
 
 // A slot that a pending request prepared for its call (kPreparingRequests): the line and slot,
-// TAPI's handle of the call, the request, and whether the call has reported a state there.
+// TAPI's handle of the call, the request's invoke and TAPI request IDs and the kind of call it
+// asked for. `waiting`: the engine held the slot for the pending request's call when the last
+// message was done (SlotRequest and IsSlotWaiting), and no call has reported a state there
+// since. `named`: the slot was prepared, free, and a result had named its call (IsSlotCallNamed)
+// when the last message was done, with that call's ID, and no call has reported a state there
+// since.
 struct PreparedSlot {
   HTAPILINE line;
   DWORD slot;
   HTAPICALL call;
+  DWORD invoke;
   DWORD request;
-  Asked asked;
-  bool reached;
+  PreparedFor asked;
+  bool waiting;
+  bool named;
+  DWORD namedLength;
+  BYTE namedCallID[CALLID_SIZE];
 };
 
 // What TAPI handed to the provider, and what it was told to close.
@@ -169,10 +178,21 @@ struct Host {
 Host g_host;
 
 // The one test of "prepared" that the checks use: the slot still waits for its request's call
-// while TAPI has not had the request completed and the call has reported no state. (Once the
-// request is complete, its call may still come, but then the harness cannot tell it from
-// another, and leaves the slot to the provider.)
-HARNESS bool Waits(const PreparedSlot& p) { return !p.reached && g_host.requests[p.request]; }
+// while the engine holds it for that pending request (as of the last message done: a message's
+// handler writes the state of the call it puts into a slot before TAPI hears of it), no call has
+// reported a state there since, and TAPI has not had the request completed. (Once the request
+// is complete, its call may still come; unless a result named it, the harness cannot tell it
+// from another, and leaves the slot to the provider.)
+HARNESS bool Waits(const PreparedSlot& p) { return p.waiting && g_host.requests[p.request]; }
+
+// The prepared slot at slot k of the line whose call a result has named; none when there is no
+// such slot.
+HARNESS PreparedSlot* NamedSlot(HTAPILINE htLine, DWORD k) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.line == htLine && p.slot == k && p.named) return &p;
+  }
+  return nullptr;
+}
 
 // The prepared slot that waits for its call at slot k of the line, or for the call TAPI knows
 // by htCall; none when no request waits there.
@@ -192,7 +212,7 @@ HARNESS PreparedSlot* WaitingSlotOf(HTAPICALL htCall) {
 // The states the call a request asked for may report first in its prepared slot: never those
 // of a call offered to the station or joined to a conference; a pickup's or a conference's call
 // is no outgoing call either.
-HARNESS bool MayBeFirstState(Asked asked, DWORD state) {
+HARNESS bool MayBeFirstState(PreparedFor asked, DWORD state) {
   switch (state) {
     case LINECALLSTATE_OFFERING:
     case LINECALLSTATE_ACCEPTED:
@@ -202,7 +222,7 @@ HARNESS bool MayBeFirstState(Asked asked, DWORD state) {
     case LINECALLSTATE_DIALING:
     case LINECALLSTATE_PROCEEDING:
     case LINECALLSTATE_RINGBACK:
-      return asked == Asked::kOutgoing;
+      return asked == PreparedFor::kOutgoing;
     default:
       return true;
   }
@@ -245,6 +265,18 @@ HARNESS void CheckCallHandle(HTAPILINE htLine, HTAPICALL htCall, DWORD msg) {
          "a call message names a call TAPI was offered on that line");
 }
 
+// The slot of the line that holds TAPI's call of p holds the call whose ID the result named.
+HARNESS bool NamedCallReports(void* record, const PreparedSlot& p) {
+  const auto* line = static_cast<const LINE_STRUCTURE*>(record);
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    if (line->htCall[k] != p.call) continue;
+    const OCTETS& id = line->localCallID[k];
+    return id.length == p.namedLength && id.length <= CALLID_SIZE &&
+           std::memcmp(line->localCallIDBuffer[k], p.namedCallID, id.length) == 0;
+  }
+  return false;
+}
+
 void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
                         DWORD_PTR) {
   auto line = g_host.lines.find(htLine);
@@ -261,6 +293,8 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
       const auto k = static_cast<DWORD>((p1 - first) / sizeof(HTAPICALL));
       Expect(WaitingSlot(htLine, k) == nullptr,
              "a new call is never announced in a slot a pending request prepared for its call");
+      Expect(NamedSlot(htLine, k) == nullptr,
+             "a new call is never announced in a prepared slot whose call a result named");
       auto* handle = reinterpret_cast<HTAPICALL*>(p2);
       Expect(*handle == nullptr, "a new call's slot has no TAPI handle yet");
       if (g_host.refuseNewCalls) return;
@@ -275,7 +309,13 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
         Expect(MayBeFirstState(prepared->asked, static_cast<DWORD>(p1)),
                "only the call a pending request asked for reports its state in the slot the "
                "request prepared");
-        prepared->reached = true;
+        prepared->waiting = false;
+      }
+      for (PreparedSlot& p : g_host.prepared) {
+        if (p.call != htCall || !p.named) continue;
+        p.named = false;
+        Expect(NamedCallReports(line->second, p),
+               "only the call a result named reports its state in the slot prepared for it");
       }
       return;
     case LINE_CLOSE:
@@ -525,15 +565,27 @@ HARNESS void OpenLine(DWORD i) {
       line->ActiveCall = 0;
       break;
   }
-  // The slots that pending requests prepared, as the exports prepare them.
+  // The slots that pending requests prepared, as the exports prepare them: TAPI's handle of the
+  // call, the time-out started, the origin, and the slot marked as the request's, for the kind
+  // of call it asks for (in the order of the requests). The invoke is named once it is recorded
+  // (RecordPendingRequests).
   for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
     const PreparingRequest& request = kPreparingRequests[r];
     if (request.line != i) continue;
     const HTAPICALL call = GiveCall(htLine);
+    const PreparedFor kind = AskedBy(request.operation);
     line->htCall[request.slot] = call;
+    line->dwNewCallTickCount[request.slot] = GetTickCount();
     if (request.origin != 0) line->dwOrigin[request.slot] = request.origin;
-    g_host.prepared.push_back({htLine, request.slot, call, PreparingInvokeID(r) + kRequestBase,
-                               AskedBy(request.operation), false});
+    MarkSlotPrepared(line, request.slot, kind, line->dwOrigin[request.slot]);
+    PreparedSlot prepared{};
+    prepared.line = htLine;
+    prepared.slot = request.slot;
+    prepared.call = call;
+    prepared.invoke = PreparingInvokeID(r);
+    prepared.request = PreparingInvokeID(r) + kRequestBase;
+    prepared.asked = kind;
+    g_host.prepared.push_back(prepared);
   }
 }
 
@@ -579,6 +631,7 @@ HARNESS void RecordPendingRequests() {
     const DWORD id = PreparingInvokeID(r);
     RecordInvokeIDtable(id, SwitchOfStation(p.line), p.operation, id + kRequestBase, p.line,
                         p.feature, 0);
+    NoteSlotRequest(provider.apLine[p.line], p.slot, id);
     g_host.requests[id + kRequestBase] = true;
   }
   SetInvokeIDCounter(kFirstOwnInvokeID);
@@ -610,6 +663,39 @@ HARNESS void Configure(std::uint8_t variant) {
   g_host.refuseNewCalls = (variant & kVariantRefuseNewCalls) != 0;
 }
 
+// The line record of an open line of TAPI's; nullptr once it is closed.
+HARNESS LINE_STRUCTURE* OpenLineRecord(HTAPILINE htLine) {
+  auto open = g_host.lines.find(htLine);
+  return open != g_host.lines.end() ? static_cast<LINE_STRUCTURE*>(open->second) : nullptr;
+}
+
+// What the engine holds each prepared slot for once a message is done (see PreparedSlot). A
+// slot that waited for its call stays the pending request's while TAPI's request is open and
+// no call has reported a state there: the engine neither frees it nor gives it to another
+// request, nor counts a call as named that no result named.
+HARNESS void NotePreparedSlots() {
+  for (PreparedSlot& p : g_host.prepared) {
+    const LINE_STRUCTURE* line = OpenLineRecord(p.line);
+    const bool held = line != nullptr && line->htCall[p.slot] == p.call;
+    const bool waits = held && SlotRequest(line, p.slot) == p.invoke && IsSlotWaiting(line, p.slot);
+    if (line != nullptr && Waits(p)) {
+      Expect(waits, "a prepared slot stays its pending request's until the request ends or its "
+                    "call comes");
+    }
+    p.waiting = waits;
+    p.named = held && IsSlotPrepared(line, p.slot) && IsRequestedSlot(line, p.slot) &&
+              IsSlotCallNamed(line, p.slot);
+    p.namedLength = 0;
+    if (p.named) {
+      const OCTETS& id = line->localCallID[p.slot];
+      Expect(id.length != 0 && id.length <= CALLID_SIZE,
+             "the call a result named has a call ID in its prepared slot");
+      p.namedLength = id.length;
+      std::memcpy(p.namedCallID, line->localCallIDBuffer[p.slot], id.length);
+    }
+  }
+}
+
 // Builds the state an input starts from: the lines with their calls, the phones, the
 // extended-services devices and the pending requests.
 HARNESS void SetUpProvider(std::uint8_t variant) {
@@ -627,6 +713,9 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
   }
   OpenExtServices();
   RecordPendingRequests();
+  for (PreparedSlot& p : g_host.prepared) p.waiting = true;
+  // Each slot is prepared as its export prepares it: the engine holds it for its request.
+  NotePreparedSlots();
 }
 
 // The variant bits of the set-up octet; the others change nothing.
@@ -867,6 +956,7 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
     connector.OnReceive(S_OK, message.data(), static_cast<LONG>(message.size()));
     CheckRecords();
     CloseWhatWasClosed();
+    NotePreparedSlots();
   }
   // What the input changed is undone before it ends, so that what it allocated is freed within
   // it: an input that ends holding more blocks than it began with makes libFuzzer look for a

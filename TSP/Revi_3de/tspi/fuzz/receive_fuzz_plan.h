@@ -86,9 +86,11 @@ inline constexpr std::size_t FeatureIndex(std::uint32_t feature) {
   return i;
 }
 // The requests that prepared a slot for the call they asked for, as the exports prepare it: TAPI's
-// handle of that call in a free slot, the slot's origin the kind of call (0: the origin the slot
-// had). Each waits under an invoke ID of its own, from kFirstPreparingInvokeID on in this order;
-// its TAPI request ID is the invoke ID + kRequestBase.
+// handle of that call in a free slot, the slot's origin (0: the origin the slot had), and the
+// slot marked as the request's, for the kind of call its operation asks for (an outgoing call,
+// a pickup's call, a conference call), in this order, with the request's invoke once recorded.
+// Each waits under an invoke ID of its own, from kFirstPreparingInvokeID on in this order; its
+// TAPI request ID is the invoke ID + kRequestBase.
 struct PreparingRequest {
   std::int32_t operation;
   std::uint32_t feature;
