@@ -490,6 +490,31 @@ void MoveGuessedCallOut(LINE_STRUCTURE* line, DWORD iCall) {
   ReturnSlotToRequest(line, iCall);
 }
 
+namespace {
+
+// Whether a call the station already holds, in the given state, can be the call a request of
+// this kind asked for: never a member of a conference or a call TAPI accepted as offered to it;
+// only an outgoing call is going out, and only an outgoing or a picked-up call rings at the
+// station (the switch may alert the calling station first).
+bool MayBeRequestedCall(PreparedFor kind, DWORD state) {
+  switch (state) {
+    case LINECALLSTATE_ACCEPTED:
+    case LINECALLSTATE_CONFERENCED:
+      return false;
+    case LINECALLSTATE_DIALTONE:
+    case LINECALLSTATE_DIALING:
+    case LINECALLSTATE_PROCEEDING:
+    case LINECALLSTATE_RINGBACK:
+      return kind == PreparedFor::kOutgoing;
+    case LINECALLSTATE_OFFERING:
+      return kind == PreparedFor::kOutgoing || kind == PreparedFor::kPickup;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 void RequestNamesCall(DWORD iLine, DWORD invokeID, const CSTA3V6::ConnectionID* call) {
   LINE_STRUCTURE* line = iLine < MAX_STATIONS ? provider.apLine[iLine] : nullptr;
   if (line == nullptr) return;
@@ -510,6 +535,17 @@ void RequestNamesCall(DWORD iLine, DWORD invokeID, const CSTA3V6::ConnectionID* 
   }
   const DWORD s = FindUsedCallSlot(iLine, call);
   if (s < MAX_CALLS && !(IsRequestedSlot(line, s) && IsSlotCallNamed(line, s))) {
+    if (!MayBeRequestedCall(SlotPreparedFor(line, k), line->dwCallState[s])) {
+      // The answer names a call the station holds as another call (a conference member, say):
+      // that call stays where it is, and the slot still waits for the request's call.
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text,
+                  "\n\nRevi_3de.TSP: WARNING, RequestNamesCall, the answer of invokeID %lu names "
+                  "the call of iCall-Slot %lu, which cannot be its call\n\n",
+                  invokeID, s);
+      DebugTrace(text);
+      return;
+    }
     // The call was reported before this answer named it, in a slot of its own or one another
     // request is waiting in: it is the application's call of this slot.
     if (MoveCallToSlot(line, s, k)) {

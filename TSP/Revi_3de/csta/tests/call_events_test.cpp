@@ -935,6 +935,48 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   EXPECT_EQ(SlotRequest(line, 1), 0u);
 }
 
+// A make call's answer may name a call the station already holds. The call moves to the make
+// call's TAPI call when it can be that call (the switch alerting the calling station first, the
+// call going out or connected); a conference member or a call TAPI accepted as offered stays
+// where it is, and the make call's slot waits for its own call.
+TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
+  ResetWholeInvokeIDtable();
+  struct Case {
+    DWORD state;
+    bool moves;
+  };
+  const Case cases[] = {
+      {LINECALLSTATE_OFFERING, true},     {LINECALLSTATE_PROCEEDING, true},
+      {LINECALLSTATE_CONNECTED, true},    {LINECALLSTATE_CONFERENCED, false},
+      {LINECALLSTATE_ACCEPTED, false},
+  };
+  DWORD k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    const auto call = static_cast<unsigned char>(0x40 + k);
+    const HTAPICALL asked = Prepare(k, LINECALLORIGIN_OUTBOUND);
+    const DWORD invoke = PendingMakeCall(line, k);
+    Place(k + 1, call, c.state);
+    const HTAPICALL held = line->htCall[k + 1];
+    g_messages.clear();
+    C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+    if (c.moves) {
+      ASSERT_FALSE(States(asked).empty());
+      EXPECT_EQ(States(asked).front().first, c.state);
+      EXPECT_EQ(States(held), (StateList{{LINECALLSTATE_IDLE, 0}}));
+    } else {
+      EXPECT_TRUE(States(asked).empty());
+      EXPECT_TRUE(States(held).empty());
+      EXPECT_TRUE(IsSlotPrepared(line, k));
+      EXPECT_FALSE(IsSlotCallNamed(line, k));
+      EXPECT_EQ(line->dwCallState[k + 1], c.state);
+      EXPECT_EQ(line->htCall[k + 1], held);
+    }
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    k += 2;
+  }
+}
+
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
 // call: the event of any other call that reaches the station meanwhile takes a slot of its own
 // and is announced as a new call, and the request's call, when its events come, reports its

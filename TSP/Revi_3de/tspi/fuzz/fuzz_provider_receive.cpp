@@ -160,6 +160,7 @@ struct PreparedSlot {
   PreparedFor asked;
   bool waiting;
   bool named;
+  bool offeredFirst;  // its first state, while it waited, was OFFERING (judged once it is done)
   DWORD namedLength;
   BYTE namedCallID[CALLID_SIZE];
 };
@@ -306,9 +307,17 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
     case LINE_CALLSTATE:
       Expect(IsCallState(static_cast<DWORD>(p1)), "a call state is one LINECALLSTATE_ value");
       if (PreparedSlot* prepared = WaitingSlotOf(htCall)) {
-        Expect(MayBeFirstState(prepared->asked, static_cast<DWORD>(p1)),
-               "only the call a pending request asked for reports its state in the slot the "
-               "request prepared");
+        const auto state = static_cast<DWORD>(p1);
+        if (state == LINECALLSTATE_OFFERING && (prepared->asked == PreparedFor::kOutgoing ||
+                                                prepared->asked == PreparedFor::kPickup)) {
+          // The switch may alert the calling station before the call goes out, so the call
+          // may be offered first: only when the request's answer named it as its call.
+          prepared->offeredFirst = true;
+        } else {
+          Expect(MayBeFirstState(prepared->asked, state),
+                 "only the call a pending request asked for reports its state in the slot the "
+                 "request prepared");
+        }
         prepared->waiting = false;
       }
       for (PreparedSlot& p : g_host.prepared) {
@@ -677,6 +686,12 @@ HARNESS void NotePreparedSlots() {
   for (PreparedSlot& p : g_host.prepared) {
     const LINE_STRUCTURE* line = OpenLineRecord(p.line);
     const bool held = line != nullptr && line->htCall[p.slot] == p.call;
+    if (p.offeredFirst) {
+      p.offeredFirst = false;
+      Expect(held && IsRequestedSlot(line, p.slot) && IsSlotCallNamed(line, p.slot),
+             "only the call a pending request asked for reports its state in the slot the "
+             "request prepared");
+    }
     const bool waits = held && SlotRequest(line, p.slot) == p.invoke && IsSlotWaiting(line, p.slot);
     if (line != nullptr && Waits(p)) {
       Expect(waits, "a prepared slot stays its pending request's until the request ends or its "

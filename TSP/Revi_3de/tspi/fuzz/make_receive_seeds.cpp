@@ -410,6 +410,26 @@ void PreparedSlots(const pbxsim::PhoneBook& phones) {
     Write(name + "_error_then_incoming", 0, {Error(id, 0xA0, 3), call});
     Write(name + "_reject_then_incoming", 0, {Reject(id, 0x81, 1), call});
   }
+  // A make call's and a consultation's answer naming a call its station already holds (a call
+  // connected, dialling, offered, held for a conference, or a conference member).
+  const auto namesCall = [](std::int32_t operation, DWORD id, std::uint8_t call) {
+    const Bytes connection = Tlv(0x6B, {Tlv(0x80, {Bytes{0x00, call}})});
+    return pbxsim::ReturnResult({IntegerContent(static_cast<std::int32_t>(id)), operation},
+                                Tlv(0x30, {connection}));
+  };
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& request = kPreparingRequests[r];
+    if (request.operation != 10 && request.operation != 7) continue;
+    const std::vector<std::uint8_t> held = request.line == 0
+                                               ? std::vector<std::uint8_t>{0x01, 0x03, 0x04}
+                                               : std::vector<std::uint8_t>{0x05, 0x06, 0x08};
+    for (const std::uint8_t call : held) {
+      char name[64];
+      std::snprintf(name, sizeof name, "prepared_op%d_result_names_held_call_%02x",
+                    request.operation, call);
+      Write(name, 0, {namesCall(request.operation, PreparingInvokeID(r), call)});
+    }
+  }
   // The pickups' call: answered at the station's own connection.
   Write("prepared_pickup_own_call", 0,
         {pbxsim::EventReportInvoke(At("established", 1, {0x00, 0x0F}, "200"))});
