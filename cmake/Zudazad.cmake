@@ -43,16 +43,18 @@ function(zudazad_add_fuzzer name)
   if(ZUDAZAD_TESTS AND ARG_CORPUS)
     zudazad_add_test(${name}_seeds
       SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testing/support/fuzz_seed_replay.cpp
-      LIBS ${ARG_LIBS})
+      LIBS ${ARG_LIBS} zudazad_fuzz_support)
     target_compile_definitions(${name}_seeds PRIVATE
       FUZZ_TARGET=${name} FUZZ_SEED_DIR="${PROJECT_SOURCE_DIR}/${ARG_CORPUS}")
   endif()
   if(NOT ZUDAZAD_FUZZ)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # libFuzzer ends the process with _Exit on a crash, a time-out, out of memory or a leak: the
+  # wrapper first removes the folders the target made (testing/support/fuzz_state_root.h).
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testing/support/fuzz_exit.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zudazad_fuzz_support)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--wrap=_Exit)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
   if(ARG_CORPUS)
     file(WRITE ${PROJECT_BINARY_DIR}/fuzz/${name}.corpus "${ARG_CORPUS}\n")

@@ -2,48 +2,30 @@
 // section ".zudazad_version" holds the record, and the block built of it is asked for the keys
 // the provider's start-up report asks for. A file the reader takes must give a block that
 // GetFileVersionInfo fills exactly, and every answer of VerQueryValue must lie inside it.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/version.h"
+#include "testing/support/fuzz_state_root.h"
 
 namespace {
 
 void Expect(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "finding: %s\n", what);
-  std::abort();
+  if (!ok) zudazad::testing::FuzzFinding(what);
 }
 
-std::string& InputDirectory() {
-  static std::string dir;
-  return dir;
-}
-
-// Removes the input file and its directory when the process ends.
-void RemoveInput() {
-  if (InputDirectory().empty()) return;
-  ::unlink((InputDirectory() + "/input.so").c_str());
-  ::rmdir(InputDirectory().c_str());
-}
-
-// The file the input is written to, in a directory of this process's own.
+// The file the input is written to, in a folder of this process's own in the temporary folder,
+// removed when the process ends.
 const std::string& InputFile() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                      "/fuzz-version-record-XXXXXX";
-    Expect(::mkdtemp(dir.data()) != nullptr, "cannot make the input directory");
-    InputDirectory() = dir;
-    std::atexit(RemoveInput);
+    const std::string dir = zudazad::testing::MakeFuzzFolder({zudazad::testing::FuzzTempFolder()},
+                                                             "fuzz-version-record");
+    Expect(!dir.empty(), "cannot make the input directory");
     return dir + "/input.so";
   }();
   return path;

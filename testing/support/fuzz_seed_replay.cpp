@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/fuzz_state_root.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -33,8 +35,11 @@ SEED_TEST(FUZZ_TARGET) {
     // An exactly sized copy, as libFuzzer hands its inputs.
     std::vector<std::uint8_t> input(octets.begin(), octets.end());
     input.shrink_to_fit();
+    // A finding ends the process, before the trace could name the seed: the finding names it.
+    zudazad::testing::NameFuzzInput(path.filename().c_str());
     EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
   }
+  zudazad::testing::NameFuzzInput(nullptr);
 }
 
 }  // namespace

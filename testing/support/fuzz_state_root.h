@@ -1,50 +1,39 @@
 #pragma once
-// The state root of a fuzz target's process: made once, in memory or in the temporary folder,
-// and removed with everything in it when the process exits (after the last seed of a replay,
-// when libFuzzer's time or run limit is reached), so that no run leaves one behind.
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
+// The folders of a fuzz target's process: its state root, and a private folder for the files an
+// input is written to. Each is made once with mkdtemp (in memory or in the temporary folder) and
+// removed with everything in it however the process ends: at a normal exit (after the last seed
+// of a replay, when libFuzzer's time or run limit is reached), before a finding of the target
+// aborts, when a sanitizer reports a finding, and when libFuzzer ends the process on a crash, a
+// time-out, running out of memory or a leak (the fuzz targets link with -Wl,--wrap=_Exit, the
+// call all of these end in). Only a process killed outright (SIGKILL) leaves them behind.
 #include <initializer_list>
 #include <string>
-#include <system_error>
 
 namespace zudazad::testing {
 
-inline std::string& FuzzStateRootPath() {
-  static std::string* root = new std::string;  // still there when the exit handlers run
-  return *root;
-}
-
-// Removes the process's state root; also called before a finding ends the process.
-inline void RemoveFuzzStateRoot() {
-  std::string& root = FuzzStateRootPath();
-  if (root.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
-  root.clear();
-}
-
 // The temporary folder: TMPDIR, or /tmp.
-inline std::string FuzzTempFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
+std::string FuzzTempFolder();
 
-// Makes "<folder>/<name>-XXXXXX" in the first of `folders` that takes it, points ZUDAZAD_ROOT
-// at it and has it removed at exit. False when no folder takes it.
-inline bool UseFuzzStateRoot(std::initializer_list<std::string> folders, const std::string& name) {
-  if (!FuzzStateRootPath().empty()) return true;
-  for (const std::string& folder : folders) {
-    std::string dir = folder + "/" + name + "-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) continue;
-    FuzzStateRootPath() = dir;
-    std::atexit(RemoveFuzzStateRoot);
-    ::setenv("ZUDAZAD_ROOT", dir.c_str(), 1);
-    return true;
-  }
-  return false;
-}
+// Makes "<folder>/<name>-XXXXXX" (mode 0700) in the first of `folders` that takes it and has it
+// removed when the process ends. Empty when no folder takes it.
+std::string MakeFuzzFolder(std::initializer_list<std::string> folders, const std::string& name);
+
+// Has a folder the process made itself removed as MakeFuzzFolder's are (the state root of a
+// test process). False when the process keeps as many as it can already.
+bool RemoveWhenProcessEnds(const std::string& folder);
+
+// A folder of MakeFuzzFolder made once for the process, that ZUDAZAD_ROOT then names. False
+// when no folder takes it.
+bool UseFuzzStateRoot(std::initializer_list<std::string> folders, const std::string& name);
+
+// Removes every folder the process made; safe in a signal handler (system calls only).
+void RemoveFuzzFolders();
+
+// A finding of the target: says what was found (and in which input, when one was named),
+// removes the folders and aborts.
+[[noreturn]] void FuzzFinding(const char* what);
+
+// Names the input that runs now (a seed of a replay), for a finding to name; nullptr for none.
+void NameFuzzInput(const char* name);
 
 }  // namespace zudazad::testing

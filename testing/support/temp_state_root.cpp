@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "testing/support/fuzz_state_root.h"
+
 namespace zudazad::testing {
 namespace {
 
@@ -57,6 +59,9 @@ class StateRootEnvironment : public ::testing::Environment {
     RootStorage() = tmpl;
     RootOwner() = ::getpid();
     ::setenv("ZUDAZAD_ROOT", tmpl.c_str(), 1);
+    // A process that a sanitizer's finding or a fuzz target's finding ends (a seed replay)
+    // reaches neither the teardown nor the exit handlers: the root goes then too.
+    if (std::getenv("ZUDAZAD_KEEP_TEST_ROOT") == nullptr) RemoveWhenProcessEnds(tmpl);
     // A process that ends with std::exit (a death test's child, a test that ends the program)
     // never reaches the teardown. The handler also runs after the static objects made during
     // the tests are destroyed, so it removes a root that one of them wrote to again.

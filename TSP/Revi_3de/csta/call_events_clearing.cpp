@@ -197,8 +197,19 @@ void C3_OnROSE_invoke_ConnectionCleared_Event(const CSTAMsg& message, DWORD dwSw
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_connectionCleared(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
-  const DWORD iCall = FindUsedCallSlot(t.iLine, e->droppedConnection);
-  if (iCall >= MAX_CALLS) return;
+  DWORD iCall = FindUsedCallSlot(t.iLine, e->droppedConnection);
+  if (iCall >= MAX_CALLS) {
+    // A call that a request's answer named, cleared at the station before any other event of
+    // it: the application's call ends.
+    const AsnOcts* callID = C3_get_Connection_Call(e->droppedConnection);
+    iCall = callID != nullptr ? NamedSlotOf(line, callID->data, callID->length) : MAX_CALLS;
+    if (iCall < MAX_CALLS && IsOwnDevice(t.iLine, e->droppedConnection)) {
+      SetSlotState(line, iCall, LINECALLSTATE_IDLE, 0);
+      LinkageOf(line, iCall, e->callLinkageData);
+      DumpCallSlot(t.iLine, iCall);
+    }
+    return;
+  }
 
   if (ConferenceCarries(line, e->droppedConnection)) {
     const int entry = MemberThatLeft(t.iLine, line, *e);
@@ -321,12 +332,16 @@ void C3_OnROSE_invoke_NetworkReached_Event(const CSTAMsg& message, DWORD dwSwitc
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_networkReached(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
+  // At another party the station's own call has reached the network: it may be the call a
+  // request of the station makes. At the station's own connection it is a call offered to the
+  // station, never a request's.
+  const bool own = IsOwnDevice(t.iLine, e->outboundConnection);
   const DWORD iCall = SlotOfEvent(kName, t.iLine, e->outboundConnection, false,
-                                  PreparedFor::kOutgoing);
+                                  own ? PreparedFor::kNone : PreparedFor::kOutgoing);
   if (iCall >= MAX_CALLS) return;
   const int cause = static_cast<int>(e->cause);
 
-  if (!IsOwnDevice(t.iLine, e->outboundConnection)) {
+  if (!own) {
     // The station's call has left the switch for the network.
     line->ActiveCall = static_cast<int>(iCall);
     if (SetSlotState(line, iCall, LINECALLSTATE_DIALING, 0)) {
@@ -376,10 +391,13 @@ void C3_OnROSE_invoke_Originated_Event(const CSTAMsg& message, DWORD dwSwitchID)
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_originated(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
+  // Only the station's own connection tells of a call it places; another party's changes
+  // nothing and takes no request's slot.
+  const bool own = IsOwnDevice(t.iLine, e->originatedConnection);
   const DWORD iCall = SlotOfEvent(kName, t.iLine, e->originatedConnection, false,
-                                  PreparedFor::kOutgoing);
+                                  own ? PreparedFor::kOutgoing : PreparedFor::kNone);
   if (iCall >= MAX_CALLS) return;
-  if (IsOwnDevice(t.iLine, e->originatedConnection)) {
+  if (own) {
     line->ActiveCall = static_cast<int>(iCall);
     if (SetSlotState(line, iCall, LINECALLSTATE_PROCEEDING, 0)) {
       LinkageOf(line, iCall, e->callLinkageData);
@@ -438,12 +456,15 @@ void C3_OnROSE_invoke_ServiceInitiated_Event(const CSTAMsg& message, DWORD dwSwi
       [](const CSTA3V6::CallControlEvents1& ev) { return ev.get_serviceInitiated(); }, &t);
   if (e == nullptr) return;
   LINE_STRUCTURE* line = t.line;
+  // The station going off-hook may be the start of a request's call; a call-back the switch
+  // rings the station for is no request's.
+  const bool callBack = static_cast<int>(e->cause) == kCallBack;
   const DWORD iCall = SlotOfEvent(kName, t.iLine, e->initiatedConnection, false,
-                                  PreparedFor::kOutgoing);
+                                  callBack ? PreparedFor::kNone : PreparedFor::kOutgoing);
   if (iCall >= MAX_CALLS) return;
 
   line->ActiveCall = static_cast<int>(iCall);
-  if (static_cast<int>(e->cause) == kCallBack) {
+  if (callBack) {
     // The switch rings the station for a call-back.
     if (SetSlotState(line, iCall, LINECALLSTATE_OFFERING, LINEOFFERINGMODE_ACTIVE)) {
       CallInfo(line, iCall, LINECALLINFOSTATE_CALLID);

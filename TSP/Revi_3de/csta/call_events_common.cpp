@@ -168,31 +168,7 @@ bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* co
 }
 
 DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim) {
-  if (claim == PreparedFor::kNone) return MAX_CALLS;
-  for (DWORD iCall = 0; iCall < MAX_CALLS; ++iCall) {
-    if (!IsSlotPrepared(line, iCall)) continue;
-    // The exports mark the kind of call a slot waits for by its origin: a pickup's is inbound,
-    // a conference call's is the conference; a make call's or consultation's is neither. The
-    // conference call a conference set-up prepared is the line's conference call already.
-    const DWORD origin = line->dwOrigin[iCall];
-    bool fits = false;
-    switch (claim) {
-      case PreparedFor::kPickup:
-        fits = origin == LINECALLORIGIN_INBOUND;
-        break;
-      case PreparedFor::kConference:
-        fits = origin == LINECALLORIGIN_CONFERENCE;
-        break;
-      case PreparedFor::kOutgoing:
-        fits = origin != LINECALLORIGIN_INBOUND && origin != LINECALLORIGIN_CONFERENCE &&
-               line->ConfCall != static_cast<int>(iCall);
-        break;
-      case PreparedFor::kNone:
-        break;
-    }
-    if (fits) return iCall;
-  }
-  return MAX_CALLS;
+  return OldestWaitingSlot(line, claim);
 }
 
 DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b) {
@@ -207,7 +183,10 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
   // take a slot of its own, and no request could name it.
   if (!CallIDFitsSlot(handler, iLine, connection)) return MAX_CALLS;
   LINE_STRUCTURE* line = provider.apLine[iLine];
-  DWORD iCall = PreparedSlotFor(line, claim);
+  const CSTA3V6::AsnOcts* callID = C3_get_Connection_Call(connection);
+  DWORD iCall = callID != nullptr ? NamedSlotOf(line, callID->data, callID->length) : MAX_CALLS;
+  if (iCall == besides) iCall = MAX_CALLS;
+  if (iCall >= MAX_CALLS) iCall = OldestWaitingSlot(line, claim, besides);
   if (iCall >= MAX_CALLS) iCall = LowestOpenSlotBesides(line, besides);
   if (iCall >= MAX_CALLS) {
     ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);
@@ -403,6 +382,11 @@ void ReannounceCall(LINE_STRUCTURE* line, DWORD iCall) {
 
 bool AnnounceNewCall(LINE_STRUCTURE* line, DWORD iCall) {
   if (line->lpfnEventProc == nullptr) return false;
+  if (IsSlotPrepared(line, iCall)) {
+    // TAPI has its call of this slot already: the request that prepared it asked for it.
+    ReannounceCall(line, iCall);
+    return true;
+  }
   line->htCall[iCall] = nullptr;
   HTAPICALL* handle = &line->htCall[iCall];
   SendLineMessage(line, nullptr, LINE_NEWCALL, reinterpret_cast<DWORD_PTR>(handle),
@@ -478,10 +462,105 @@ void DumpCallSlot(DWORD iLine, DWORD iCall) {
 }
 
 void ReleaseUnusedCallSlot(LINE_STRUCTURE* line, DWORD iCall) {
-  if (line != nullptr && iCall < MAX_CALLS && IsSlotFree(line, iCall) &&
-      line->htCall[iCall] == nullptr) {
+  if (line == nullptr || iCall >= MAX_CALLS || !IsSlotFree(line, iCall)) return;
+  if (line->htCall[iCall] == nullptr) {
     FreeCallSlot(line, iCall);
+  } else if (IsSlotWaiting(line, iCall) && IsRequestedSlot(line, iCall) &&
+             SlotPreparedFor(line, iCall) != PreparedFor::kNone) {
+    // Nothing of a call that did not become the request's stays in the waiting slot (a slot
+    // no event takes keeps what its export wrote into it).
+    ReturnSlotToRequest(line, iCall);
   }
+}
+
+void MoveGuessedCallOut(LINE_STRUCTURE* line, DWORD iCall) {
+  if (iCall >= MAX_CALLS || IsSlotFree(line, iCall) || !IsRequestedSlot(line, iCall)) return;
+  if (line->dwCallState[iCall] != LINECALLSTATE_IDLE) {
+    DWORD to = OldestWaitingSlot(line, SlotPreparedFor(line, iCall), iCall);
+    if (to >= MAX_CALLS) to = LowestOpenSlot(line);
+    if (to >= MAX_CALLS || !MoveCallToSlot(line, iCall, to)) {
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text,
+                  "\n\nRevi_3de.TSP: WARNING, MoveGuessedCallOut, the call of iCall-Slot %lu "
+                  "found no other slot\n\n",
+                  iCall);
+      DebugTrace(text);
+    }
+  }
+  ReturnSlotToRequest(line, iCall);
+}
+
+namespace {
+
+// Whether a call the station already holds, in the given state, can be the call a request of
+// this kind asked for: never a member of a conference or a call TAPI accepted as offered to it;
+// only an outgoing call is going out, and only an outgoing or a picked-up call rings at the
+// station (the switch may alert the calling station first).
+bool MayBeRequestedCall(PreparedFor kind, DWORD state) {
+  switch (state) {
+    case LINECALLSTATE_ACCEPTED:
+    case LINECALLSTATE_CONFERENCED:
+      return false;
+    case LINECALLSTATE_DIALTONE:
+    case LINECALLSTATE_DIALING:
+    case LINECALLSTATE_PROCEEDING:
+    case LINECALLSTATE_RINGBACK:
+      return kind == PreparedFor::kOutgoing;
+    case LINECALLSTATE_OFFERING:
+      return kind == PreparedFor::kOutgoing || kind == PreparedFor::kPickup;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+void RequestNamesCall(DWORD iLine, DWORD invokeID, const CSTA3V6::ConnectionID* call) {
+  LINE_STRUCTURE* line = iLine < MAX_STATIONS ? provider.apLine[iLine] : nullptr;
+  if (line == nullptr) return;
+  DWORD k = NextSlotOfRequest(line, invokeID);
+  while (k < MAX_CALLS && SlotPreparedFor(line, k) == PreparedFor::kNone) {
+    k = NextSlotOfRequest(line, invokeID, k);
+  }
+  if (k >= MAX_CALLS) return;
+  const CSTA3V6::AsnOcts* callID = C3_get_Connection_Call(call);
+  if (callID == nullptr || callID->length == 0 || callID->length > CALLID_SIZE) return;
+  const OCTETS& held = line->localCallID[k];
+  if (!IsSlotFree(line, k)) {
+    if (held.length == callID->length && std::memcmp(held.data, callID->data, held.length) == 0) {
+      line->aPrepared[k].bCallNamed = 1;
+      return;
+    }
+    MoveGuessedCallOut(line, k);
+  }
+  const DWORD s = FindUsedCallSlot(iLine, call);
+  if (s < MAX_CALLS && !(IsRequestedSlot(line, s) && IsSlotCallNamed(line, s))) {
+    if (!MayBeRequestedCall(SlotPreparedFor(line, k), line->dwCallState[s])) {
+      // The answer names a call the station holds as another call (a conference member, say):
+      // that call stays where it is, and the slot still waits for the request's call.
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text,
+                  "\n\nRevi_3de.TSP: WARNING, RequestNamesCall, the answer of invokeID %lu names "
+                  "the call of iCall-Slot %lu, which cannot be its call\n\n",
+                  invokeID, s);
+      DebugTrace(text);
+      return;
+    }
+    // The call was reported before this answer named it, in a slot of its own or one another
+    // request is waiting in: it is the application's call of this slot.
+    if (MoveCallToSlot(line, s, k)) {
+      line->aPrepared[k].bCallNamed = 1;
+      if (IsRequestedSlot(line, s)) {
+        ReturnSlotToRequest(line, s);
+      } else {
+        SetSlotState(line, s, LINECALLSTATE_IDLE, 0);
+      }
+    }
+    return;
+  }
+  C3_copy_Connection_Call(line->localCallIDBuffer[k], &line->localCallID[k].length, CALLID_SIZE,
+                          call);
+  line->aPrepared[k].bCallNamed = 1;
 }
 
 }  // namespace revi3de

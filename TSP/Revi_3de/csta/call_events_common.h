@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "TSP/Revi_3de/csta/request_slots.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/provider_record.h"
 #include "platform/win_types.h"
 
@@ -88,13 +90,6 @@ const Event* EventOf(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, Get get,
   return target->line != nullptr ? e : nullptr;
 }
 
-// The call a pending request of the station waits for, whose prepared slot (IsSlotPrepared) an
-// event of a call the station has no slot of may take: none (a call offered, transferred or
-// conferenced to the station, or any other the station did not ask for), the outgoing call of a
-// make call or consultation, the call of a pickup, or the conference call of a conference
-// completed from a consultation.
-enum class PreparedFor { kNone, kOutgoing, kPickup, kConference };
-
 // C2: the slot of the connection's call. The slot search with stateMask among the matching
 // slots in use; else a free slot with the call ID written (TakeFreeCallSlot). When no slot is
 // free the shortage is reported under the handler's name and MAX_CALLS returned. known tells
@@ -105,9 +100,11 @@ DWORD TakeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* con
 // none. skipConfMembers passes over the slots that are members of the line's conference.
 DWORD FindUsedCallSlot(DWORD iLine, const CSTA3V6::ConnectionID* connection,
                        bool skipConfMembers = false);
-// A free slot with the connection's call ID written: the lowest slot prepared for the kind of
-// call `claim` names, else the lowest open one (no slot a pending request prepared is ever
-// taken for another call); reports the shortage and gives MAX_CALLS when there is none. A call
+// A free slot with the connection's call ID written: the prepared slot whose request's answer
+// named this call, else the oldest slot waiting for a call of the kind `claim` names (a make
+// call's or consultation's outgoing call, a pickup's call, a conference call: PreparedFor in
+// engine/device_tables.h), else the lowest open one (no slot a request prepared is ever taken
+// for another call); reports the shortage and gives MAX_CALLS when there is none. A call
 // ID longer than a slot keeps is refused (traced under the handler's name) and takes no slot:
 // MAX_CALLS.
 // `besides` is a slot the same event took already for another call, which, still free until
@@ -116,8 +113,10 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
                        PreparedFor claim = PreparedFor::kNone, DWORD besides = MAX_CALLS);
 // The lowest open slot (IsSlotOpen) other than a and b; MAX_CALLS when none.
 DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b = MAX_CALLS);
-// The lowest slot prepared for the kind of call `claim` names; MAX_CALLS when none.
+// The oldest slot waiting for the kind of call `claim` names; MAX_CALLS when none.
 DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim);
+
+
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD dwSwitchID);
 // False, with the refusal traced, when the connection's call ID is longer than a slot keeps.
 bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);

@@ -197,6 +197,10 @@ void C3_OnROSE_result_ConsultationCall(const CSTAMsg& message, DWORD dwSwitchID)
     return;
   }
   LINE_STRUCTURE* line = p.line;
+  // The result names the consultation call: the call of the request's slot.
+  if (const auto* r = ResultValue<ConsultationCallResult>(message)) {
+    RequestNamesCall(p.station, p.invokeID, r->initiatedCall);
+  }
   switch (p.entry->dwRequestedFeature) {
     case REQUESTED_FEATURE_SETUPTRANSFER:
       asyncCompletion(p.invokeID, 0);
@@ -252,6 +256,11 @@ void C3_OnROSE_result_ConsultationCall(const CSTAMsg& message, DWORD dwSwitchID)
                                                   line->szOneStepTransferDestAddress[k], sw);
         RecordInvokeIDtable(made, sw, kOpMakeCall, request, iLine,
                             REQUESTED_FEATURE_CONSULTATION_MAKECALL, 0);
+        // The request goes on under the make call: its slot is that invoke's now.
+        for (DWORD x = NextSlotOfRequest(line, p.invokeID); x < MAX_CALLS;
+             x = NextSlotOfRequest(line, p.invokeID, x)) {
+          NoteSlotRequest(line, x, made);
+        }
         line->szOneStepTransferDestAddress[k][0] = '\0';
         line->dwOneStepTransferRequestID[k] = 0;
         reset_invokeIDtable(p.invokeID);

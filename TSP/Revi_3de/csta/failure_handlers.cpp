@@ -4,6 +4,7 @@
 // is undone or the device is reported out of service.
 #include <cstring>
 
+#include "TSP/Revi_3de/csta/request_slots.h"
 #include "TSP/Revi_3de/csta/phone_queries.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
@@ -68,16 +69,27 @@ void OutOfService(DWORD station, LPCSTR traceFormat, LPCSTR eventFormat, DWORD d
                  text, sizeof data, &data);
 }
 
-// The call slots that TAPI handed a call for, but that never reached a state, are freed (their
-// MULAP connection lists stay).
-void CleanUpWaitingSlots(LINE_STRUCTURE* line, DWORD station, bool switchKnown,
-                         DWORD stationSwitch) {
-  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+// The call slots that the failed request prepared for its call, which never reached them, are
+// freed (their MULAP connection lists stay): TAPI gives up the call of a failed request. The
+// slots other requests prepared are theirs and stay. A call that an event put into one of the
+// request's slots before any answer named it was not this request's: it moves on first.
+void CleanUpRequestSlots(LINE_STRUCTURE* line, DWORD station, DWORD invokeID, int32_t operation,
+                         bool switchKnown, DWORD stationSwitch) {
+  const bool makeCallOrPickup = operation == 10 || operation == 220 || operation == 221;
+  for (DWORD k = NextSlotOfRequest(line, invokeID); k < MAX_CALLS;
+       k = NextSlotOfRequest(line, invokeID, k)) {
+    MoveGuessedCallOut(line, k);
     if (!IsSlotPrepared(line, k)) continue;
-    if (switchKnown) {
-      char dump[DUMP_BUFFER_SIZE];
-      Dump_call_slot_entry(dump, station, k);
-      char text[kFormatMaxChars + 1];
+    char dump[DUMP_BUFFER_SIZE];
+    Dump_call_slot_entry(dump, station, k);
+    char text[kFormatMaxChars + 1];
+    if (!makeCallOrPickup) {
+      wsprintf_PS(text,
+                  "\nRevi_3de.TSP: INFO, C3_failure: iCall-Slot cleaned up after %s failed,%s",
+                  operation == 6 ? "conferenceCall" : "consultationCall",
+                  static_cast<LPCSTR>(dump));
+      DebugTrace(text);
+    } else if (switchKnown) {
       wsprintf_PS(text,
                   "iCall-Slot cleaned up after makeCall / directedPickupCall / groupPickupCall "
                   "failed,%s",
@@ -215,11 +227,15 @@ void C3_failure(DWORD invokeID, int32_t issue, DWORD dwSwitchID) {
         line->ConfCall = -1;
         line->aConfMemberCall[0] = -1;
       }
+      CleanUpRequestSlots(line, station, invokeID, entry->operation_value, switchKnown,
+                          stationSwitch);
       break;
+    case 6:    // conferenceCall
     case 10:   // makeCall
     case 220:  // directedPickupCall
     case 221:  // groupPickupCall
-      CleanUpWaitingSlots(line, station, switchKnown, stationSwitch);
+      CleanUpRequestSlots(line, station, invokeID, entry->operation_value, switchKnown,
+                          stationSwitch);
       break;
     case 71:  // monitorStart
       FailDevice(station, line, phone);

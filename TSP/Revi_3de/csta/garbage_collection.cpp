@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <optional>
 
+#include "TSP/Revi_3de/csta/request_slots.h"
 #include "TSP/Revi_3de/csta/phone_queries.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
@@ -241,15 +241,27 @@ void MonitorStartTimedOut(DWORD station) {
   }
 }
 
-// The call slots that TAPI handed a call for, but that never reached a state, are freed.
-void FreeWaitingSlots(DWORD station, LINE_STRUCTURE* line) {
+// The call slots that the timed-out request prepared, which its call never reached, are freed;
+// the slots of other requests are theirs and stay. A call that an event put into one of them
+// before any answer named it was not this request's: it moves on first.
+void FreeRequestSlots(DWORD station, LINE_STRUCTURE* line, DWORD id, int32_t operation) {
   const bool known = SwitchKnown(station);
-  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+  const bool makeCallOrPickup = operation == kOpMakeCall || operation == kOpDirectedPickupCall ||
+                                operation == kOpGroupPickupCall;
+  for (DWORD k = NextSlotOfRequest(line, id); k < MAX_CALLS; k = NextSlotOfRequest(line, id, k)) {
+    MoveGuessedCallOut(line, k);
     if (!IsSlotPrepared(line, k)) continue;
-    if (known) {
-      char dump[DUMP_BUFFER_SIZE];
-      Dump_call_slot_entry(dump, station, k);
-      char text[kFormatMaxChars + 1];
+    char dump[DUMP_BUFFER_SIZE];
+    Dump_call_slot_entry(dump, station, k);
+    char text[kFormatMaxChars + 1];
+    if (!makeCallOrPickup) {
+      wsprintf_PS(text,
+                  "\nRevi_3de.TSP: INFO, GarbageCollection: iCall-Slot cleaned up after %s "
+                  "timed out,%s",
+                  operation == kOpConferenceCall ? "conferenceCall" : "consultationCall",
+                  static_cast<LPCSTR>(dump));
+      DebugTrace(text);
+    } else if (known) {
       wsprintf_PS(text,
                   "iCall-Slot cleaned up after makeCall / directedPickupCall / groupPickupCall "
                   "failed,%s",
@@ -299,11 +311,13 @@ void LineEntryTimedOut(DWORD id, const INVOKEIDTABLE_ENTRY& entry) {
           line->ConfCall = -1;
           line->aConfMemberCall[0] = -1;
         }
+        FreeRequestSlots(station, line, id, entry.operation_value);
         break;
+      case kOpConferenceCall:
       case kOpMakeCall:
       case kOpDirectedPickupCall:
       case kOpGroupPickupCall:
-        FreeWaitingSlots(station, line);
+        FreeRequestSlots(station, line, id, entry.operation_value);
         break;
       case kOpMonitorStart:
         MonitorStartTimedOut(station);
@@ -395,30 +409,8 @@ void Warn(DWORD iLine, DWORD iCall, LPCSTR format) {
 
 DWORD SlotOr0(int index) { return IsSlotIndexOfLine(index) ? static_cast<DWORD>(index) : 0; }
 
-// A request of the line that prepares a slot for the call it asks for still waits for its
-// answer. Its slot is counted from before the invoke was sent, so it would age out first; it
-// stays while the request waits, and the request's own answer or time-out settles it.
-bool AwaitsItsPreparedCall(DWORD iLine) {
-  for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
-    const INVOKEIDTABLE_ENTRY& entry = provider.InvokeIDtable[id];
-    if (!entry.bInUse || entry.bPhone || entry.dwLinePhone != iLine) continue;
-    switch (entry.operation_value) {
-      case kOpConferenceCall:
-      case kOpConsultationCall:
-      case kOpMakeCall:
-      case kOpDirectedPickupCall:
-      case kOpGroupPickupCall:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
   const DWORD now = GetTickCount();
-  std::optional<bool> awaited;  // looked up once, and only for a slot that has aged
   bool busy = false;
   int pendingTransfers = 0;
   int pendingConferences = 0;
@@ -426,9 +418,11 @@ void CheckLine(DWORD iLine, LINE_STRUCTURE* line, bool switchKnown) {
   for (DWORD k = 0; k < MAX_CALLS; ++k) {
     const DWORD state = line->dwCallState[k];
     if (state == CALLSTATE_FREE) {
+      // A slot prepared from before its invoke was sent would age out before the request it
+      // belongs to: it stays while that request waits, and the request's own answer or
+      // time-out settles it (the answer starts the slot's time-out anew).
       if (IsSlotPrepared(line, k) && now - line->dwNewCallTickCount[k] > TimeOutMs()) {
-        if (!awaited) awaited = AwaitsItsPreparedCall(iLine);
-        if (*awaited) continue;
+        if (SlotRequest(line, k) != 0) continue;
         char dump[DUMP_BUFFER_SIZE];
         Dump_call_slot_entry(dump, iLine, k);
         char text[kFormatMaxChars + 1];

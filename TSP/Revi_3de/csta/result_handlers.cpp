@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "TSP/Revi_3de/csta/request_slots.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/csta/result_entry.h"
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
@@ -13,6 +14,8 @@
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_capability_components.h"
 #include "csta/asn1/csta_get_do_not_disturb.h"
 #include "csta/asn1/csta_get_message_waiting_indicator.h"
@@ -128,11 +131,23 @@ void C3_OnROSE_result_TransferCall(const CSTA3V6::CSTAMsg& m, DWORD s) {
 void C3_OnROSE_result_deflectCall(const CSTA3V6::CSTAMsg& m, DWORD s) {
   PlainCompletion(m, s, "C3_OnROSE_result_deflectCall");
 }
+// A pickup's result names the picked call when it carries it: the call of the request's slot.
+template <class Result>
+void PickupCompletion(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID, LPCSTR handler) {
+  EngineLock lock;
+  Pending p;
+  if (!FindPending(message, dwSwitchID, handler, Record::kLine, &p)) return;
+  if (const auto* r = ResultValue<Result>(message)) {
+    RequestNamesCall(p.station, p.invokeID, r->pickedCall);
+  }
+  asyncCompletion(p.invokeID, 0);
+}
+
 void C3_OnROSE_result_directedPickupCall(const CSTA3V6::CSTAMsg& m, DWORD s) {
-  PlainCompletion(m, s, "C3_OnROSE_result_directedPickupCall");
+  PickupCompletion<CSTA3V6::DirectedPickupCallResult>(m, s, "C3_OnROSE_result_directedPickupCall");
 }
 void C3_OnROSE_result_groupPickupCall(const CSTA3V6::CSTAMsg& m, DWORD s) {
-  PlainCompletion(m, s, "C3_OnROSE_result_groupPickupCall");
+  PickupCompletion<CSTA3V6::GroupPickupCallResult>(m, s, "C3_OnROSE_result_groupPickupCall");
 }
 void C3_OnROSE_result_setMessageWaitingIndicator(const CSTA3V6::CSTAMsg& m, DWORD s) {
   PlainCompletion(m, s, "C3_OnROSE_result_setMessageWaitingIndicator");
@@ -188,6 +203,10 @@ void C3_OnROSE_result_MakeCall(const CSTA3V6::CSTAMsg& message, DWORD dwSwitchID
   if (!FindPending(message, dwSwitchID, "C3_OnROSE_result_MakeCall", Record::kLine, &p)) return;
   switch (p.entry->dwRequestedFeature) {
     case REQUESTED_FEATURE_MAKECALL:
+      // The result names the made call: the call of the request's slot.
+      if (const auto* r = ResultValue<CSTA3V6::MakeCallResult>(message)) {
+        RequestNamesCall(p.station, p.invokeID, r->callingDevice);
+      }
       asyncCompletion(p.invokeID, 0);
       LineMessage(p.line, LINE_ADDRESSSTATE, 0, LINEADDRESSSTATE_OTHER);
       LineMessage(p.line, LINE_LINEDEVSTATE, LINEDEVSTATE_OTHER);

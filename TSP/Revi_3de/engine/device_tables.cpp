@@ -337,6 +337,184 @@ void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList) {
   if (clearMulapList) {
     for (auto& member : line->aszMULAPconnectionList[iCall]) member[0] = '\0';
   }
+  line->aPrepared[iCall] = PREPARED_SLOT{};
+}
+
+namespace {
+
+// The order in which slots are prepared, across all lines; never 0.
+DWORD g_preparedOrder = 0;
+
+template <std::size_t N>
+void CopyField(char (&to)[N], const char (&from)[N]) {
+  std::memcpy(to, from, N);
+}
+
+void CopyOctets(OCTETS& to, BYTE* toBuffer, const OCTETS& from, std::size_t size) {
+  std::memset(toBuffer, 0, size);
+  const DWORD n = from.length <= size ? from.length : static_cast<DWORD>(size);
+  if (n != 0) std::memcpy(toBuffer, from.data, n);
+  to.data = toBuffer;
+  to.length = n;
+}
+
+}  // namespace
+
+void MarkSlotPrepared(LINE_STRUCTURE* line, DWORD iCall, PreparedFor kind, DWORD origin) {
+  if (iCall >= MAX_CALLS) return;
+  EngineLock lock;
+  if (++g_preparedOrder == 0) g_preparedOrder = 1;
+  line->aPrepared[iCall] = PREPARED_SLOT{0, g_preparedOrder, origin, static_cast<WORD>(kind), 0};
+}
+
+void NoteSlotRequest(LINE_STRUCTURE* line, DWORD iCall, DWORD invokeID) {
+  if (iCall >= MAX_CALLS || !IsRequestedSlot(line, iCall)) return;
+  line->aPrepared[iCall].dwInvokeID = invokeID;
+}
+
+DWORD NextSlotOfRequest(const LINE_STRUCTURE* line, DWORD invokeID, DWORD after) {
+  if (invokeID == 0) return MAX_CALLS;
+  for (DWORD k = after >= MAX_CALLS ? 0 : after + 1; k < MAX_CALLS; ++k) {
+    if (line->aPrepared[k].dwInvokeID == invokeID && IsRequestedSlot(line, k)) return k;
+  }
+  return MAX_CALLS;
+}
+
+void EndSlotRequest(LINE_STRUCTURE* line, DWORD invokeID, bool failed) {
+  if (line == nullptr || invokeID == 0) return;
+  EngineLock lock;
+  for (DWORD k = NextSlotOfRequest(line, invokeID); k < MAX_CALLS;
+       k = NextSlotOfRequest(line, invokeID, k)) {
+    line->aPrepared[k].dwInvokeID = 0;
+    if (!IsSlotPrepared(line, k)) continue;
+    if (failed) {
+      char text[kFormatMaxChars + 1];
+      wsprintf_PS(text,
+                  "\nRevi_3de.TSP: INFO, EndSlotRequest: iCall-Slot %lu freed, its request "
+                  "(invokeID = %lu) failed\n",
+                  k, invokeID);
+      DebugTrace(text);
+      FreeCallSlot(line, k);
+    } else {
+      // The request's call, named or not, may still be on its way: its time-out runs anew.
+      line->dwNewCallTickCount[k] = GetTickCount();
+    }
+  }
+}
+
+DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind, DWORD besides) {
+  if (kind == PreparedFor::kNone) return MAX_CALLS;
+  DWORD oldest = MAX_CALLS;
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    if (k == besides || !IsSlotWaiting(line, k) || SlotPreparedFor(line, k) != kind) continue;
+    // The order is a wrapping counter: the older of two is the one the other is ahead of.
+    if (oldest == MAX_CALLS ||
+        static_cast<int32_t>(line->aPrepared[k].dwOrder - line->aPrepared[oldest].dwOrder) < 0) {
+      oldest = k;
+    }
+  }
+  return oldest;
+}
+
+DWORD NamedSlotOf(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length) {
+  if (length == 0) return MAX_CALLS;
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    if (!IsSlotPrepared(line, k) || !IsSlotCallNamed(line, k)) continue;
+    const OCTETS& id = line->localCallID[k];
+    if (id.length == length && std::memcmp(id.data, callID, length) == 0) return k;
+  }
+  return MAX_CALLS;
+}
+
+bool MoveCallToSlot(LINE_STRUCTURE* line, DWORD from, DWORD to) {
+  if (from >= MAX_CALLS || to >= MAX_CALLS || from == to) return false;
+  if (line->dwCallState[to] != CALLSTATE_FREE) return false;
+  EngineLock lock;
+  if (line->htCall[to] == nullptr) {
+    // A call of its own for TAPI, in this very slot.
+    HTAPICALL* handle = &line->htCall[to];
+    Send(line, nullptr, LINE_NEWCALL, reinterpret_cast<DWORD_PTR>(handle),
+         reinterpret_cast<DWORD_PTR>(handle), 0);
+    if (*handle == nullptr) return false;
+    Send(line, nullptr, LINE_ADDRESSSTATE, 0, LINEADDRESSSTATE_OTHER, 0);
+    Send(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_OTHER, 0, 0);
+    Send(line, nullptr, LINE_ADDRESSSTATE, 0, LINEADDRESSSTATE_NUMCALLS, 0);
+    Send(line, nullptr, LINE_LINEDEVSTATE, LINEDEVSTATE_NUMCALLS, 0, 0);
+  }
+  line->dwNewCallTickCount[to] = GetTickCount();
+  line->dwOrigin[to] = line->dwOrigin[from];
+  line->dwReason[to] = line->dwReason[from];
+  CopyField(line->CDPN[to], line->CDPN[from]);
+  CopyField(line->CGPN[to], line->CGPN[from]);
+  CopyField(line->ConnPN[to], line->ConnPN[from]);
+  CopyField(line->RDPN[to], line->RDPN[from]);
+  CopyField(line->RGPN[to], line->RGPN[from]);
+  CopyField(line->szTrunk[to], line->szTrunk[from]);
+  CopyField(line->szHXGTrunk[to], line->szHXGTrunk[from]);
+  CopyField(line->szOneStepTransferDestAddress[to], line->szOneStepTransferDestAddress[from]);
+  line->dwOneStepTransferRequestID[to] = line->dwOneStepTransferRequestID[from];
+  line->dwAppSpecific[to] = line->dwAppSpecific[from];
+  line->bAnswerNotPossible[to] = line->bAnswerNotPossible[from];
+  line->bEnteringDistributionOnUCD[to] = line->bEnteringDistributionOnUCD[from];
+  line->dwCallTreatment[to] = line->dwCallTreatment[from];
+  CopyOctets(line->localCallID[to], line->localCallIDBuffer[to], line->localCallID[from],
+             CALLID_SIZE);
+  CopyOctets(line->globalCallLinkageID[to], line->globalCallLinkageIDBuffer[to],
+             line->globalCallLinkageID[from], CALLLINKAGEID_SIZE);
+  CopyOctets(line->ThreadID[to], line->ThreadIDBuffer[to], line->ThreadID[from], THREADID_SIZE);
+  CopyOctets(line->PrivPartnerConnection_CallID[to], line->PrivPartnerConnection_CallIDBuffer[to],
+             line->PrivPartnerConnection_CallID[from], CALLID_SIZE);
+  CopyField(line->szPrivPartnerConnection_DeviceID[to],
+            line->szPrivPartnerConnection_DeviceID[from]);
+  CopyField(line->szPrivPartnerDevice_DeviceID[to], line->szPrivPartnerDevice_DeviceID[from]);
+  CopyField(line->szFirstDestinationCallNumber[to], line->szFirstDestinationCallNumber[from]);
+  CopyField(line->szChargeInfo[to], line->szChargeInfo[from]);
+  std::memcpy(line->aszMULAPconnectionList[to], line->aszMULAPconnectionList[from],
+              sizeof line->aszMULAPconnectionList[to]);
+  const int f = static_cast<int>(from);
+  const int t = static_cast<int>(to);
+  for (int* index : {&line->ActiveCall, &line->ConsultCall, &line->ConfCall}) {
+    if (*index == f) *index = t;
+  }
+  for (int& member : line->aConfMemberCall) {
+    if (member == f) member = t;
+  }
+  // The state is reported to TAPI's call of the slot as any new state is.
+  const DWORD state = line->dwCallState[from];
+  DWORD_PTR mode = line->dwCallStateMode[from];
+  if (state == LINECALLSTATE_CONFERENCED && line->ConfCall >= 0 &&
+      line->ConfCall < static_cast<int>(MAX_CALLS)) {
+    mode = reinterpret_cast<DWORD_PTR>(line->htCall[line->ConfCall]);
+  }
+  SetCallState(line, state, mode, line->htCall[to]);
+  NoteCallKey(line, to);
+  const HTAPICALL htCall = line->htCall[to];
+  const auto info = [&](DWORD bit) { Send(line, htCall, LINE_CALLINFO, bit, 0, 0); };
+  info(LINECALLINFOSTATE_ORIGIN);
+  if (line->dwReason[to] != 0) info(LINECALLINFOSTATE_REASON);
+  if (line->CGPN[to][0] != '\0') info(LINECALLINFOSTATE_CALLERID);
+  if (line->CDPN[to][0] != '\0') info(LINECALLINFOSTATE_CALLEDID);
+  if (line->ConnPN[to][0] != '\0') info(LINECALLINFOSTATE_CONNECTEDID);
+  if (line->RGPN[to][0] != '\0') info(LINECALLINFOSTATE_REDIRECTINGID);
+  if (line->RDPN[to][0] != '\0') info(LINECALLINFOSTATE_REDIRECTIONID);
+  if (line->szTrunk[to][0] != '\0') info(LINECALLINFOSTATE_TRUNK);
+  info(LINECALLINFOSTATE_CALLID);
+  info(LINECALLINFOSTATE_RELATEDCALLID);
+  return true;
+}
+
+void ReturnSlotToRequest(LINE_STRUCTURE* line, DWORD iCall) {
+  if (iCall >= MAX_CALLS || !IsRequestedSlot(line, iCall)) return;
+  EngineLock lock;
+  const HTAPICALL htCall = line->htCall[iCall];
+  const PREPARED_SLOT prepared = line->aPrepared[iCall];
+  const DWORD tick = line->dwNewCallTickCount[iCall];
+  FreeCallSlot(line, iCall);
+  line->htCall[iCall] = htCall;
+  line->aPrepared[iCall] = prepared;
+  line->aPrepared[iCall].bCallNamed = 0;
+  line->dwOrigin[iCall] = prepared.dwOrigin;
+  line->dwNewCallTickCount[iCall] = tick;
 }
 
 void ClearStationEntry(DWORD iLine) {

@@ -31,12 +31,72 @@ void InitPhoneStructure(PHONE_STRUCTURE* phone, DWORD iPhone);
 // (clearMulapList false); closing a call and the garbage collection clear it.
 void FreeCallSlot(LINE_STRUCTURE* line, DWORD iCall, bool clearMulapList = true);
 
-// A slot that a pending request prepared for the call it asked for: still free, but holding
-// TAPI's handle of that call, which the call's own events report their states with. No other
-// call may take it.
+// A slot that a request prepared for the call it asked for: still free, but holding TAPI's
+// handle of that call, which the call's own events report their states with. No other call
+// may take it.
 inline bool IsSlotPrepared(const LINE_STRUCTURE* line, DWORD iCall) {
   return line->dwCallState[iCall] == CALLSTATE_FREE && line->htCall[iCall] != nullptr;
 }
+
+// The kind of call a request prepared a slot for: none (a slot that no event takes, such as the
+// conference call of a conference set-up, which the consultation's result reports), the
+// outgoing call of a make call or consultation, the call of a pickup, or the conference call
+// of a conference completed from a consultation.
+enum class PreparedFor : WORD { kNone, kOutgoing, kPickup, kConference };
+
+// A slot belongs to the request that prepared it. The export marks the slot when it prepares
+// it (the kind of call and the origin it gave the slot; the order among the line's prepared
+// slots is drawn here), and names the request's invoke once it is recorded. Undone by the
+// export's refusal as the rest of the preparation is.
+void MarkSlotPrepared(LINE_STRUCTURE* line, DWORD iCall, PreparedFor kind, DWORD origin);
+void NoteSlotRequest(LINE_STRUCTURE* line, DWORD iCall, DWORD invokeID);
+// The pending request that slot iCall of the line is prepared for: its invoke ID, 0 when the
+// slot is not prepared or its request has ended. The question "is slot N of line L prepared,
+// and by which request" is IsSlotPrepared and SlotRequest together.
+inline DWORD SlotRequest(const LINE_STRUCTURE* line, DWORD iCall) {
+  return IsSlotPrepared(line, iCall) ? line->aPrepared[iCall].dwInvokeID : 0;
+}
+// The answer of the request named its call: the slot's call ID is that call's, and only that
+// call's events take the slot.
+inline bool IsSlotCallNamed(const LINE_STRUCTURE* line, DWORD iCall) {
+  return line->aPrepared[iCall].bCallNamed != 0;
+}
+// A prepared slot whose call no answer has named yet: the first event of a call of its kind
+// that the line has no slot of may take it (the oldest such slot first).
+inline bool IsSlotWaiting(const LINE_STRUCTURE* line, DWORD iCall) {
+  return IsSlotPrepared(line, iCall) && !IsSlotCallNamed(line, iCall);
+}
+inline PreparedFor SlotPreparedFor(const LINE_STRUCTURE* line, DWORD iCall) {
+  return static_cast<PreparedFor>(line->aPrepared[iCall].wFor);
+}
+// A request asked for the TAPI call of the slot (whether or not it has its call yet).
+inline bool IsRequestedSlot(const LINE_STRUCTURE* line, DWORD iCall) {
+  return line->aPrepared[iCall].dwOrder != 0;
+}
+// The next slot above `after` (from 0 when after is MAX_CALLS) that the pending request of
+// invokeID holds; MAX_CALLS when none.
+DWORD NextSlotOfRequest(const LINE_STRUCTURE* line, DWORD invokeID, DWORD after = MAX_CALLS);
+// The request of invokeID has ended: its slots no longer belong to it. They keep TAPI's handle
+// (the request's call may still come, or has come) and start their time-out again. A request
+// that failed (failed true) frees those of its slots that are still free, since TAPI gives up
+// the call of a failed request; a slot of its that holds a call keeps it.
+void EndSlotRequest(LINE_STRUCTURE* line, DWORD invokeID, bool failed);
+// The waiting slot of the given kind that was prepared first, other than `besides`; MAX_CALLS
+// when none.
+DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind, DWORD besides = MAX_CALLS);
+// A prepared slot whose answer named the call of these call-ID octets; MAX_CALLS when none.
+DWORD NamedSlotOf(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length);
+// Takes the call of slot `from` (its state, numbers, IDs, origin and reason) into the free slot
+// `to`, which keeps its own TAPI handle, or, when it has none, is announced to TAPI as a new call
+// (LINE_NEWCALL and the count messages); TAPI's call of `to` then gets the call's state and
+// its call information. The line's active, consultation, conference and member indexes that
+// named `from` name `to`. `from` is left as it was: the caller ends it. False, with nothing
+// changed, when TAPI refused the new call.
+bool MoveCallToSlot(LINE_STRUCTURE* line, DWORD from, DWORD to);
+// A prepared slot that held a call it turned out not to be for is the request's again: free,
+// with TAPI's handle, the request's origin and its place among the waiting requests, and none
+// of that call's values.
+void ReturnSlotToRequest(LINE_STRUCTURE* line, DWORD iCall);
 // A free slot that no request prepared: open to a new call of any kind.
 inline bool IsSlotOpen(const LINE_STRUCTURE* line, DWORD iCall) {
   return line->dwCallState[iCall] == CALLSTATE_FREE && line->htCall[iCall] == nullptr;

@@ -2,6 +2,7 @@
 
 #include "TSP/Revi_3de/diagnostics/checked_format.h"
 #include "TSP/Revi_3de/diagnostics/tsp_trace.h"
+#include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
 #include "TSP/Revi_3de/engine/request_completion.h"
 #include "platform/clock.h"
@@ -33,6 +34,22 @@ DWORD Following(DWORD id) {
 }
 
 void Trace(LPCSTR text) { DebugTrace(text); }
+
+// The line whose slots the request of an entry in use may hold: make call, the pickups,
+// consultation and conference prepare slots; nullptr for every other entry.
+LINE_STRUCTURE* LineOfSlotRequest(const INVOKEIDTABLE_ENTRY& entry) {
+  if (!entry.bInUse || entry.bPhone != 0 || entry.dwLinePhone >= MAX_STATIONS) return nullptr;
+  switch (entry.operation_value) {
+    case 6:    // conferenceCall
+    case 7:    // consultationCall
+    case 10:   // makeCall
+    case 220:  // directedPickupCall
+    case 221:  // groupPickupCall
+      return provider.apLine[entry.dwLinePhone];
+    default:
+      return nullptr;
+  }
+}
 
 // The table is free from module load on, before provider initialisation resets it again.
 struct FreeAtLoad {
@@ -86,7 +103,10 @@ void ResetWholeInvokeIDtable() {
 void reset_invokeIDtable(DWORD invokeID) {
   if (invokeID > INVOKEID_MAX) return;
   EngineLock lock;
-  provider.InvokeIDtable[invokeID] = kFreeEntry;
+  // A request that ends gives up the slots it prepared (whatever ended it).
+  INVOKEIDTABLE_ENTRY& entry = provider.InvokeIDtable[invokeID];
+  if (LINE_STRUCTURE* line = LineOfSlotRequest(entry)) EndSlotRequest(line, invokeID, false);
+  entry = kFreeEntry;
 }
 
 void RecordInvokeIDtable(DWORD invokeID, int32_t operationValue, DWORD dwRequestID,
@@ -173,6 +193,10 @@ void asyncCompletion(DWORD invokeID, LONG result) {
     } else {
       CompleteTapiRequest(entry.dwRequestID, result, g_completionProc);
     }
+  }
+  // TAPI gives up the call of a failed request: a slot prepared for it and still free is freed.
+  if (result != 0) {
+    if (LINE_STRUCTURE* line = LineOfSlotRequest(entry)) EndSlotRequest(line, invokeID, true);
   }
   reset_invokeIDtable(invokeID);
 }

@@ -42,6 +42,20 @@ inline constexpr DWORD CALLID_SIZE = 8;
 inline constexpr DWORD CALLLINKAGEID_SIZE = 16;
 inline constexpr DWORD THREADID_SIZE = 16;
 
+// The request that prepared a call slot for the call it asks for (make call, pickup and the
+// set-up exports). dwOrder is drawn when the slot is prepared (0: no request prepared it) and
+// orders the waiting requests, oldest first; dwInvokeID is the request's invoke while it is
+// pending (0 once its answer, error or time-out has ended it); wFor is the kind of call it
+// waits for; bCallNamed is set once the request's answer named its call, whose call ID the
+// slot's localCallID then holds; dwOrigin is the origin the request gave the slot.
+struct PREPARED_SLOT {
+  DWORD dwInvokeID;
+  DWORD dwOrder;
+  DWORD dwOrigin;
+  WORD wFor;
+  WORD bCallNamed;
+};
+
 struct CONNECTION_CLIST_ENTRY;
 using CONNECTION_CLIST_t = std::list<CONNECTION_CLIST_ENTRY*>;
 
@@ -111,6 +125,9 @@ struct LINE_STRUCTURE {
   DWORD bMULAP;
   char aszMULAPgroupMembers[MAX_MULAP_MEMBERS][13];
   char aszMULAPconnectionList[MAX_CALLS][MAX_MULAP_MEMBERS][13];
+  // What a request of the station prepared a free slot for (device_tables.h): zero in a slot
+  // that no request prepared.
+  PREPARED_SLOT aPrepared[MAX_CALLS];
 
   // The buffers of the octets fields above.
   BYTE CrossRefIDBuffer[CROSSREFID_SIZE];

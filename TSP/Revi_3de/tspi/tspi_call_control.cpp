@@ -171,16 +171,26 @@ void Record(DWORD invokeID, DWORD dwSwitchID, int32_t operation, DWORD dwRequest
 
 LPCSTR StationText(DWORD iLine) { return dadi32Config.szStationID[iLine]; }
 
+// Records the invoke of a request and names it as the request that the slots it prepared
+// belong to.
+void RecordPreparing(DWORD invokeID, DWORD dwSwitchID, int32_t operation, DWORD dwRequestID,
+                     DWORD iLine, DWORD dwRequestedFeature, LINE_STRUCTURE* line,
+                     std::initializer_list<DWORD> slots) {
+  Record(invokeID, dwSwitchID, operation, dwRequestID, iLine, dwRequestedFeature);
+  if (!IsInvokeReqId(invokeID)) return;
+  for (DWORD k : slots) NoteSlotRequest(line, k, invokeID);
+}
+
 // The common end of the exports that open a consultation: the switch's queue is checked, the
 // consultationCall from the held slot goes out (Phase 3 only) and the request stays pending.
 LONG SendConsultation(Frame& frame, DRV_REQUESTID dwRequestID, DWORD iLine, LINE_STRUCTURE* line,
-                      DWORD held, DWORD feature) {
+                      DWORD held, DWORD feature, std::initializer_list<DWORD> prepared) {
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
   if (SpeaksPhase3()) {
     SlotCallID callID(line, held);
-    Record(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
-           dwRequestID, iLine, feature);
+    RecordPreparing(C3_Send_CSTA_Consultation_call(StationText(iLine), &callID.octets, sw), sw, 7,
+                    dwRequestID, iLine, feature, line, prepared);
   }
   return frame.Done(static_cast<LONG>(dwRequestID));
 }
@@ -221,16 +231,20 @@ bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWOR
 
 // Gives slot k the application's call; a refused request takes it back, so that a free slot
 // never holds a handle TAPI has already given up.
+// The slot belongs to this request: `kind` is the kind of call it waits for (NoteRequest names
+// the request's invoke once it is recorded).
 void PrepareSlot(Frame& frame, LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall,
-                 LPHDRVCALL lphdCall, std::optional<DWORD> origin) {
+                 LPHDRVCALL lphdCall, std::optional<DWORD> origin, PreparedFor kind) {
   frame.Keep(&line->htCall[k]);
   frame.Keep(&line->dwNewCallTickCount[k]);
   frame.Keep(&line->dwOrigin[k]);
+  frame.Keep(&line->aPrepared[k]);
   line->htCall[k] = htCall;
   GetSystemTime(&line->tStateEntryTime[k]);  // the slot is taken now
   if (lphdCall != nullptr) *lphdCall = CallHandleOf(line, k);
   line->dwNewCallTickCount[k] = GetTickCount();
   if (origin) line->dwOrigin[k] = *origin;
+  MarkSlotPrepared(line, k, kind, line->dwOrigin[k]);
 }
 
 bool IsOpenExtServicesLine(HDRVLINE hdLine) {
@@ -421,7 +435,7 @@ LONG TSPI_lineMakeCall(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, HTAPICALL htC
     }
     AdjustDialParams(&lpCallParams->DialParams, &line->DialParams);
   }
-  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_OUTBOUND);
+  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_OUTBOUND, PreparedFor::kOutgoing);
   char digits[kAddressBuffer] = "";
   if (lpszDestAddress != nullptr) {
     CopyDialDigits(digits, address.c_str());
@@ -432,8 +446,8 @@ LONG TSPI_lineMakeCall(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, HTAPICALL htC
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
   if (SpeaksPhase3()) {
-    Record(C3_Send_CSTA_Make_call(StationText(iLine), digits, sw), sw, 10, dwRequestID, iLine,
-           0x2000);
+    RecordPreparing(C3_Send_CSTA_Make_call(StationText(iLine), digits, sw), sw, 10, dwRequestID,
+                    iLine, 0x2000, line, {k});
   }
   return frame.Done(static_cast<LONG>(dwRequestID));
 }
@@ -488,6 +502,11 @@ LONG TSPI_lineDrop(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, LPCSTR /*lpsUserU
   }
   if (consultation && line->ConsultCall == -1) {
     return frame.RefuseState(LINEERR_INVALCALLSTATE, 4, iLine, k);
+  }
+  // A call the switch has not named (a request's call that has not come yet, or one reported
+  // without a call ID) has no connection that could be cleared: nothing is sent for it.
+  if (line->localCallID[k].length == 0) {
+    return frame.RefuseState(LINEERR_INVALCALLSTATE, 2, iLine, k);
   }
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
@@ -605,7 +624,7 @@ LONG TSPI_linePickup(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD /*dwAddre
                    LINECALLSTATE_DISCONNECTED})) {
     return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 4);
   }
-  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_INBOUND);
+  PrepareSlot(frame, line, k, htCall, lphdCall, LINECALLORIGIN_INBOUND, PreparedFor::kPickup);
   DWORD sw = 0;
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
   if (SpeaksPhase3()) {
@@ -615,10 +634,12 @@ LONG TSPI_linePickup(DRV_REQUESTID dwRequestID, HDRVLINE hdLine, DWORD /*dwAddre
     std::string digits(address.size() + 1, '\0');
     CopyDialDigits(digits.data(), address.c_str());
     if (digits[0] != '\0') {
-      Record(C3_Send_CSTA_directedPickupCall(StationText(iLine), nullptr, digits.c_str(), sw), sw,
-             220, dwRequestID, iLine);
+      RecordPreparing(
+          C3_Send_CSTA_directedPickupCall(StationText(iLine), nullptr, digits.c_str(), sw), sw,
+          220, dwRequestID, iLine, 0, line, {k});
     } else {
-      Record(C3_Send_CSTA_groupPickupCall(StationText(iLine), sw), sw, 221, dwRequestID, iLine);
+      RecordPreparing(C3_Send_CSTA_groupPickupCall(StationText(iLine), sw), sw, 221, dwRequestID,
+                      iLine, 0, line, {k});
     }
   }
   return frame.Done(static_cast<LONG>(dwRequestID));
@@ -705,7 +726,8 @@ LONG TSPI_lineSetupTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HTAPICAL
     ReportMaxCalls(frame, iLine, line);
     return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
   }
-  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt,
+              PreparedFor::kOutgoing);
   if (lpCallParams != nullptr) {
     if (LONG r = CheckCallParams(frame, lpCallParams, kTransferParamFlagsAllowed, line)) return r;
     if ((lpCallParams->dwCallParamFlags & LINECALLPARAMFLAGS_ONESTEPTRANSFER) != 0) {
@@ -726,7 +748,7 @@ LONG TSPI_lineSetupTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HTAPICAL
     }
   }
   const DWORD feature = line->dwOneStepTransferRequestID[j] != 0 ? 0x8000 : 0x20;
-  return SendConsultation(frame, dwRequestID, iLine, line, j, feature);
+  return SendConsultation(frame, dwRequestID, iLine, line, j, feature, {x});
 }
 
 LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
@@ -775,7 +797,10 @@ LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
   if (LONG r = frame.SwitchQueueEstablish(iLine, line, &sw)) return r;
   // The conference call's slot is marked as such, so that only the Conferenced event of this
   // request takes it as the new conference call.
-  if (!transfer) PrepareSlot(frame, line, c, htConfCall, lphdConfCall, LINECALLORIGIN_CONFERENCE);
+  if (!transfer) {
+    PrepareSlot(frame, line, c, htConfCall, lphdConfCall, LINECALLORIGIN_CONFERENCE,
+                PreparedFor::kConference);
+  }
   if (SpeaksPhase3()) {
     SlotCallID held(line, j);
     SlotCallID active(line, k);
@@ -784,9 +809,9 @@ LONG TSPI_lineCompleteTransfer(DRV_REQUESTID dwRequestID, HDRVCALL hdCall,
                                         &active.octets, sw),
              sw, 16, dwRequestID, iLine);
     } else {
-      Record(C3_Send_CSTA_Conference_call(StationText(iLine), &held.octets, StationText(iLine),
-                                          &active.octets, sw),
-             sw, 6, dwRequestID, iLine);
+      RecordPreparing(C3_Send_CSTA_Conference_call(StationText(iLine), &held.octets,
+                                                   StationText(iLine), &active.octets, sw),
+                      sw, 6, dwRequestID, iLine, 0, line, {c});
     }
   }
   return frame.Done(static_cast<LONG>(dwRequestID));
@@ -857,10 +882,12 @@ LONG TSPI_lineSetupConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HDRVLI
     ReportMaxCalls(frame, iLine, line);
     return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
   }
-  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt,
+              PreparedFor::kOutgoing);
   frame.Keep(&line->ConfCall);
   line->ConfCall = static_cast<int>(c);
-  PrepareSlot(frame, line, c, htConfCall, lphdConfCall, std::nullopt);
+  // No event takes the conference call's slot: the consultation's result reports it.
+  PrepareSlot(frame, line, c, htConfCall, lphdConfCall, std::nullopt, PreparedFor::kNone);
   frame.KeepCallID(&line->localCallID[c]);
   line->localCallID[c].length = std::min<DWORD>(line->localCallID[j].length, CALLID_SIZE);
   std::memcpy(line->localCallID[c].data, line->localCallID[j].data, line->localCallID[c].length);
@@ -870,7 +897,7 @@ LONG TSPI_lineSetupConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall, HDRVLI
   if (lpCallParams != nullptr) {
     if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
   }
-  return SendConsultation(frame, dwRequestID, iLine, line, j, 0x40);
+  return SendConsultation(frame, dwRequestID, iLine, line, j, 0x40, {x, c});
 }
 
 LONG TSPI_linePrepareAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
@@ -890,11 +917,12 @@ LONG TSPI_linePrepareAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfC
     ReportMaxCalls(frame, iLine, line);
     return frame.Refuse(LINEERR_RESOURCEUNAVAIL, 17);
   }
-  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt);
+  PrepareSlot(frame, line, x, htConsultCall, lphdConsultCall, std::nullopt,
+              PreparedFor::kOutgoing);
   if (lpCallParams != nullptr) {
     if (LONG r = CheckCallParams(frame, lpCallParams, kCallParamFlagsAllowed, line)) return r;
   }
-  return SendConsultation(frame, dwRequestID, iLine, line, f, 0x80);
+  return SendConsultation(frame, dwRequestID, iLine, line, f, 0x80, {x});
 }
 
 LONG TSPI_lineAddToConference(DRV_REQUESTID dwRequestID, HDRVCALL hdConfCall,
@@ -957,7 +985,10 @@ LONG TSPI_lineRemoveFromConference(DRV_REQUESTID dwRequestID, HDRVCALL hdCall) {
     LPCSTR device = line->szHXGTrunk[m][0] != '\0' ? line->szHXGTrunk[m]
                     : line->szTrunk[m][0] != '\0'  ? line->szTrunk[m]
                                                    : line->ConnPN[m];
-    if (device[0] == '\0') return frame.Refuse(LINEERR_INVALCALLHANDLE, 41);
+    // Without a device, or without the call's ID, no connection is named: nothing is sent.
+    if (device[0] == '\0' || line->localCallID[m].length == 0) {
+      return frame.Refuse(LINEERR_INVALCALLHANDLE, 41);
+    }
     SlotCallID callID(line, m);
     Record(C3_Send_CSTA_Clear_connection(device, &callID.octets, sw), sw, 5, dwRequestID, iLine);
   }

@@ -2,11 +2,8 @@
 // byte chooses the importer (bit 0) and the line file's separator (the rest); the other bytes
 // are the file. A configuration file taken is taken again after it is written back; a line file
 // refused leaves the stations as they were.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "TSP/Revi_3de/store/zevo_reg.h"
@@ -15,24 +12,34 @@
 
 namespace {
 
+[[noreturn]] void Finding(const char* what) { zudazad::testing::FuzzFinding(what); }
+
 // The store the importers write to keeps its registry under the state root: the process makes
 // one of its own (never the machine's) and removes it when it ends.
 void UseOwnRoot() {
   if (!zudazad::testing::UseFuzzStateRoot({zudazad::testing::FuzzTempFolder()},
                                           "fuzz-ui-import-files")) {
-    std::abort();
+    Finding("cannot make the state root");
   }
 }
 
+// The files the importers read lie in a folder of the process's own in the temporary folder,
+// removed when the process ends.
 const std::string& PathOf(const char* what) {
-  static const std::string config = "/tmp/fuzz_ui_import_config." + std::to_string(::getpid());
-  static const std::string lines = "/tmp/fuzz_ui_import_lines." + std::to_string(::getpid());
+  static const std::string folder = [] {
+    std::string dir = zudazad::testing::MakeFuzzFolder({zudazad::testing::FuzzTempFolder()},
+                                                       "fuzz-ui-import-files-input");
+    if (dir.empty()) Finding("cannot make the input folder");
+    return dir;
+  }();
+  static const std::string config = folder + "/config.txt";
+  static const std::string lines = folder + "/lines.txt";
   return what[0] == 'c' ? config : lines;
 }
 
 void Write(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
+  if (f == nullptr) Finding("cannot write the input file");
   if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
 }
@@ -50,10 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = PathOf("config");
     Write(path, data + 1, size - 1);
     const int result = settings.ImportConfig(path.c_str());
-    if (result != 1 && result != -2) std::abort();
+    if (result != 1 && result != -2) Finding("a configuration file is taken or refused");
     if (result == 1) {
-      if (settings.ExportConfig(path.c_str()) != 1) std::abort();
-      if (settings.ImportConfig(path.c_str()) != 1) std::abort();
+      if (settings.ExportConfig(path.c_str()) != 1) Finding("a configuration taken is written");
+      if (settings.ImportConfig(path.c_str()) != 1) {
+        Finding("a configuration written back is taken again");
+      }
     }
     std::remove(path.c_str());
   } else {
@@ -65,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char separator = kSeparators[(selector >> 1) % sizeof kSeparators];
     const int result = settings.ImportLines(path.c_str(), separator, line);
     if (result == -2) {
-      if (line < 1 || store.m_settings.NumStations != before) std::abort();
+      if (line < 1 || store.m_settings.NumStations != before) {
+        Finding("a line file refused names its line and leaves the stations as they were");
+      }
     } else if (result < 0 || store.m_settings.NumStations > before + 5000) {
-      std::abort();
+      Finding("a line file taken adds at most its lines");
     }
     std::remove(path.c_str());
   }

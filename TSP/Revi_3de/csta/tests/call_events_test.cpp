@@ -12,11 +12,14 @@
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
 #include "TSP/Revi_3de/engine/engine_lock.h"
+#include "TSP/Revi_3de/engine/invoke_table.h"
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
 #include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_device_identifiers.h"
@@ -25,6 +28,7 @@
 #include "csta/asn1/csta_event_report_definitions.h"
 #include "csta/asn1/csta_failed_event.h"
 #include "csta/asn1/csta_held_event.h"
+#include "csta/asn1/csta_network_reached_event.h"
 #include "csta/asn1/csta_originated_event.h"
 #include "csta/asn1/csta_queued_event.h"
 #include "csta/asn1/csta_retrieved_event.h"
@@ -193,6 +197,20 @@ CSTAMsg ServiceInitiated(unsigned char call, const char* at) {
       call, at, 22, &ServiceInitiatedEvent::initiatedConnection);
 }
 
+// A call offered at `at` that has reached the network there (NetworkReached).
+CSTAMsg NetworkReached(unsigned char call, const char* at, int cause = 22) {
+  return Simple<NetworkReachedEvent>(
+      [](CallControlEvents1& ev) -> NetworkReachedEvent& { return ev.set_networkReached(); },
+      call, at, cause, &NetworkReachedEvent::outboundConnection);
+}
+
+// The switch rings the station for a call-back (ServiceInitiated, cause callBack).
+CSTAMsg CallBack(unsigned char call, const char* at) {
+  return Simple<ServiceInitiatedEvent>(
+      [](CallControlEvents1& ev) -> ServiceInitiatedEvent& { return ev.set_serviceInitiated(); },
+      call, at, 4, &ServiceInitiatedEvent::initiatedConnection);
+}
+
 CSTAMsg Originated(unsigned char call, const char* at, const char* called) {
   return Report([&](CallControlEvents1& ev) {
     OriginatedEvent& e = ev.set_originated();
@@ -262,10 +280,16 @@ class CallEvents : public ::testing::Test {
     return n;
   }
 
-  // A slot prepared as a request of the station prepares it: TAPI's handle, state still free.
+  // A slot prepared as a request of the station prepares it: TAPI's handle, state still free,
+  // marked with the kind of call the request waits for (a make call's and a consultation's
+  // outgoing call, a pickup's call, a conference call) and its origin.
   HTAPICALL Prepare(DWORD iCall, DWORD origin) {
     line->htCall[iCall] = reinterpret_cast<HTAPICALL>(0x5000 + iCall);
     line->dwOrigin[iCall] = origin;
+    const PreparedFor kind = origin == LINECALLORIGIN_INBOUND      ? PreparedFor::kPickup
+                             : origin == LINECALLORIGIN_CONFERENCE ? PreparedFor::kConference
+                                                                   : PreparedFor::kOutgoing;
+    MarkSlotPrepared(line, iCall, kind, origin);
     return line->htCall[iCall];
   }
 
@@ -845,6 +869,114 @@ TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
 }
 
 
+// A make call's pending invoke, as lineMakeCall records it, holding slot k.
+DWORD PendingMakeCall(LINE_STRUCTURE* line, DWORD k) {
+  const DWORD id = GetNextInvokeID();
+  RecordInvokeIDtable(id, 0, 10, 0x70 + k, 0, 0x2000, 0);
+  NoteSlotRequest(line, k, id);
+  return id;
+}
+
+// The makeCall result naming the call at the station.
+CSTAMsg MadeCallResult(DWORD invokeID, unsigned char call) {
+  CSTAMsg msg;
+  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = static_cast<int32_t>(invokeID);
+  result.rORSapduSeq = new RORSapduSeq;
+  result.rORSapduSeq->operation_value = 10;
+  auto* made = new MakeCallResult;
+  made->callingDevice = Conn(call, "100");
+  result.rORSapduSeq->result = made;
+  return msg;
+}
+
+// Two make calls wait; a call's events come before any result names it and go to the older
+// request's slot. The result that names it moves it to its own request's TAPI call (which gets
+// the state it has reached and its information); the older request's slot waits for its own call
+// again, which then reaches it. A call the phone dialled itself meanwhile, which no result names,
+// moves on as a call of its own when the request whose slot it took names another.
+TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
+  ResetWholeInvokeIDtable();
+  const HTAPICALL a = Prepare(0, LINECALLORIGIN_OUTBOUND);
+  const HTAPICALL b = Prepare(1, LINECALLORIGIN_OUTBOUND);
+  const DWORD first = PendingMakeCall(line, 0);
+  const DWORD second = PendingMakeCall(line, 1);
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
+  Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
+  EXPECT_TRUE(States(b).empty());
+
+  g_messages.clear();
+  C3_OnROSE_result_MakeCall(MadeCallResult(second, 5), 0);
+  EXPECT_EQ(States(b), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
+  EXPECT_STREQ(line->CDPN[1], "300");
+  EXPECT_EQ(line->ActiveCall, 1);
+  EXPECT_TRUE(IsSlotCallNamed(line, 1));
+  EXPECT_EQ(Count(LINE_CALLINFO, LINECALLINFOSTATE_CALLEDID), 1);
+  EXPECT_TRUE(States(a).empty());
+  EXPECT_TRUE(IsSlotWaiting(line, 0));
+  EXPECT_EQ(SlotRequest(line, 0), first);
+  EXPECT_EQ(line->localCallID[0].length, 0u);
+  EXPECT_EQ(line->CDPN[0][0], '\0');
+
+  // The phone dials a call of its own into the waiting slot; the result names another call.
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(6, "100"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
+  g_messages.clear();
+  C3_OnROSE_result_MakeCall(MadeCallResult(first, 4), 0);
+  ASSERT_EQ(Count(LINE_NEWCALL), 1);
+  EXPECT_EQ(States().front().first, LINECALLSTATE_DIALTONE);  // the phone's call, on its own
+  EXPECT_TRUE(States(a).empty());
+  EXPECT_TRUE(IsSlotPrepared(line, 0));
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(4, "100"));
+  EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
+  EXPECT_EQ(Count(LINE_NEWCALL), 1);
+  EXPECT_EQ(SlotRequest(line, 0), 0u);
+  EXPECT_EQ(SlotRequest(line, 1), 0u);
+}
+
+// A make call's answer may name a call the station already holds. The call moves to the make
+// call's TAPI call when it can be that call (the switch alerting the calling station first, the
+// call going out or connected); a conference member or a call TAPI accepted as offered stays
+// where it is, and the make call's slot waits for its own call.
+TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
+  ResetWholeInvokeIDtable();
+  struct Case {
+    DWORD state;
+    bool moves;
+  };
+  const Case cases[] = {
+      {LINECALLSTATE_OFFERING, true},     {LINECALLSTATE_PROCEEDING, true},
+      {LINECALLSTATE_CONNECTED, true},    {LINECALLSTATE_CONFERENCED, false},
+      {LINECALLSTATE_ACCEPTED, false},
+  };
+  DWORD k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    const auto call = static_cast<unsigned char>(0x40 + k);
+    const HTAPICALL asked = Prepare(k, LINECALLORIGIN_OUTBOUND);
+    const DWORD invoke = PendingMakeCall(line, k);
+    Place(k + 1, call, c.state);
+    const HTAPICALL held = line->htCall[k + 1];
+    g_messages.clear();
+    C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+    if (c.moves) {
+      ASSERT_FALSE(States(asked).empty());
+      EXPECT_EQ(States(asked).front().first, c.state);
+      EXPECT_EQ(States(held), (StateList{{LINECALLSTATE_IDLE, 0}}));
+    } else {
+      EXPECT_TRUE(States(asked).empty());
+      EXPECT_TRUE(States(held).empty());
+      EXPECT_TRUE(IsSlotPrepared(line, k));
+      EXPECT_FALSE(IsSlotCallNamed(line, k));
+      EXPECT_EQ(line->dwCallState[k + 1], c.state);
+      EXPECT_EQ(line->htCall[k + 1], held);
+    }
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    k += 2;
+  }
+}
+
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
 // call: the event of any other call that reaches the station meanwhile takes a slot of its own
 // and is announced as a new call, and the request's call, when its events come, reports its
@@ -896,6 +1028,18 @@ INSTANTIATE_TEST_SUITE_P(
                          [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
         PreparedSlotCase{"ACallFailingAtTheStationBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
                          C3_OnROSE_invoke_Failed_Event, [] { return Failed(7, "100", 22); },
+                         LINECALLSTATE_OFFERING, C3_OnROSE_invoke_Originated_Event,
+                         [] { return Originated(4, "100", "200"); },
+                         LINECALLSTATE_PROCEEDING},
+        // Another call reaching the network at the station's own connection is a call offered
+        // to the station, and so is a call-back the switch rings the station for.
+        PreparedSlotCase{"ANetworkReachedCallAtTheStationBesideAMakeCall",
+                         LINECALLORIGIN_OUTBOUND, C3_OnROSE_invoke_NetworkReached_Event,
+                         [] { return NetworkReached(7, "100"); }, LINECALLSTATE_OFFERING,
+                         C3_OnROSE_invoke_ServiceInitiated_Event,
+                         [] { return ServiceInitiated(4, "100"); }, LINECALLSTATE_DIALTONE},
+        PreparedSlotCase{"ACallBackBesideAMakeCall", LINECALLORIGIN_OUTBOUND,
+                         C3_OnROSE_invoke_ServiceInitiated_Event, [] { return CallBack(7, "100"); },
                          LINECALLSTATE_OFFERING, C3_OnROSE_invoke_Originated_Event,
                          [] { return Originated(4, "100", "200"); },
                          LINECALLSTATE_PROCEEDING},

@@ -367,6 +367,7 @@ TEST_F(TransferEvents, TheControllerBuildsTheConferenceCallFromItsTwoCalls) {
   // Prepared by the request, as the completion of a transfer in conference mode does.
   line->htCall[2] = reinterpret_cast<HTAPICALL>(0x7002);
   line->dwOrigin[2] = LINECALLORIGIN_CONFERENCE;
+  MarkSlotPrepared(line, 2, PreparedFor::kConference, LINECALLORIGIN_CONFERENCE);
   Deliver(C3_OnROSE_invoke_Conferenced_Event,
           Conferenced({1, "100"}, {2, "100"}, "100", "300",
                       {{9, "100", "100"}, {9, "200", "200"}, {9, "300", "300"}},
@@ -771,6 +772,7 @@ TEST_P(ConferenceOfUnknownCalls, GivesEachCallItsOwnSlotAndEndsThemAll) {
   if (c.makeCallPending) {
     line->htCall[0] = made;  // as TSPI_lineMakeCall prepares its slot
     line->dwOrigin[0] = LINECALLORIGIN_OUTBOUND;
+    MarkSlotPrepared(line, 0, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
   }
   Deliver(C3_OnROSE_invoke_Conferenced_Event, Played(c.event));
 

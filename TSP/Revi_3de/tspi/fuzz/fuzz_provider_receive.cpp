@@ -5,7 +5,11 @@
 // handled, or rejected. After each message every record must still hold together (slot indexes
 // within the slot table, octets within their buffers, texts terminated within their fields,
 // call handles the ones TAPI gave), and every TAPI callback must carry a handle TAPI gave: a
-// line or phone it opened, a call it was offered, a request it made and that is still open.
+// line or phone it opened, a call it was offered, a request it made and that is still open. A
+// slot that a pending request prepared for the call it asked for is that call's alone: no new
+// call is announced in it, no call of another kind reports its state there, and it stays the
+// request's while TAPI's request is open and its call has not come. Once a result has named
+// the request's call, only a call of that call ID reports its state in the slot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,11 +73,7 @@ namespace {
 using namespace revi3de;
 using namespace revi3de::receive_fuzz;
 
-[[noreturn]] void Finding(const char* what) {
-  std::fprintf(stderr, "finding: %s\n", what);
-  zudazad::testing::RemoveFuzzStateRoot();
-  std::abort();
-}
+[[noreturn]] void Finding(const char* what) { zudazad::testing::FuzzFinding(what); }
 HARNESS_CHECK void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
 }
@@ -131,6 +131,40 @@ class CallBook {
   std::vector<HTAPILINE> lines_;  // by call handle, from kFirstCall on
 };
 
+// The kind of call a request that prepares a slot asks for, as its export marks the slot.
+HARNESS PreparedFor AskedBy(std::int32_t operation) {
+  switch (operation) {
+    case 220:  // directedPickupCall
+    case 221:  // groupPickupCall
+      return PreparedFor::kPickup;
+    case 6:  // conferenceCall (a consultation completed into a conference)
+      return PreparedFor::kConference;
+    default:  // makeCall, consultationCall
+      return PreparedFor::kOutgoing;
+  }
+}
+
+// A slot that a pending request prepared for its call (kPreparingRequests): the line and slot,
+// TAPI's handle of the call, the request's invoke and TAPI request IDs and the kind of call it
+// asked for. `waiting`: the engine held the slot for the pending request's call when the last
+// message was done (SlotRequest and IsSlotWaiting), and no call has reported a state there
+// since. `named`: the slot was prepared, free, and a result had named its call (IsSlotCallNamed)
+// when the last message was done, with that call's ID, and no call has reported a state there
+// since.
+struct PreparedSlot {
+  HTAPILINE line;
+  DWORD slot;
+  HTAPICALL call;
+  DWORD invoke;
+  DWORD request;
+  PreparedFor asked;
+  bool waiting;
+  bool named;
+  bool offeredFirst;  // its first state, while it waited, was OFFERING (judged once it is done)
+  DWORD namedLength;
+  BYTE namedCallID[CALLID_SIZE];
+};
+
 // What TAPI handed to the provider, and what it was told to close.
 struct Host {
   std::map<HTAPILINE, void*> lines;  // htLine -> the line record (station or extended services)
@@ -139,9 +173,61 @@ struct Host {
   std::vector<bool> requests = std::vector<bool>(4 * kRequestBase, false);  // open requests
   std::vector<HTAPILINE> linesToClose;
   std::vector<HTAPIPHONE> phonesToClose;
+  std::vector<PreparedSlot> prepared;
   bool refuseNewCalls = false;
 };
 Host g_host;
+
+// The one test of "prepared" that the checks use: the slot still waits for its request's call
+// while the engine holds it for that pending request (as of the last message done: a message's
+// handler writes the state of the call it puts into a slot before TAPI hears of it), no call has
+// reported a state there since, and TAPI has not had the request completed. (Once the request
+// is complete, its call may still come; unless a result named it, the harness cannot tell it
+// from another, and leaves the slot to the provider.)
+HARNESS bool Waits(const PreparedSlot& p) { return p.waiting && g_host.requests[p.request]; }
+
+// The prepared slot at slot k of the line whose call a result has named; none when there is no
+// such slot.
+HARNESS PreparedSlot* NamedSlot(HTAPILINE htLine, DWORD k) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.line == htLine && p.slot == k && p.named) return &p;
+  }
+  return nullptr;
+}
+
+// The prepared slot that waits for its call at slot k of the line, or for the call TAPI knows
+// by htCall; none when no request waits there.
+HARNESS PreparedSlot* WaitingSlot(HTAPILINE htLine, DWORD k) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.line == htLine && p.slot == k && Waits(p)) return &p;
+  }
+  return nullptr;
+}
+HARNESS PreparedSlot* WaitingSlotOf(HTAPICALL htCall) {
+  for (PreparedSlot& p : g_host.prepared) {
+    if (p.call == htCall && Waits(p)) return &p;
+  }
+  return nullptr;
+}
+
+// The states the call a request asked for may report first in its prepared slot: never those
+// of a call offered to the station or joined to a conference; a pickup's or a conference's call
+// is no outgoing call either.
+HARNESS bool MayBeFirstState(PreparedFor asked, DWORD state) {
+  switch (state) {
+    case LINECALLSTATE_OFFERING:
+    case LINECALLSTATE_ACCEPTED:
+    case LINECALLSTATE_CONFERENCED:
+      return false;
+    case LINECALLSTATE_DIALTONE:
+    case LINECALLSTATE_DIALING:
+    case LINECALLSTATE_PROCEEDING:
+    case LINECALLSTATE_RINGBACK:
+      return asked == PreparedFor::kOutgoing;
+    default:
+      return true;
+  }
+}
 
 HTAPILINE LineHandle(DWORD i) { return reinterpret_cast<HTAPILINE>(std::uintptr_t{0x1000 + i}); }
 HTAPIPHONE PhoneHandle(DWORD i) {
@@ -180,6 +266,18 @@ HARNESS void CheckCallHandle(HTAPILINE htLine, HTAPICALL htCall, DWORD msg) {
          "a call message names a call TAPI was offered on that line");
 }
 
+// The slot of the line that holds TAPI's call of p holds the call whose ID the result named.
+HARNESS bool NamedCallReports(void* record, const PreparedSlot& p) {
+  const auto* line = static_cast<const LINE_STRUCTURE*>(record);
+  for (DWORD k = 0; k < MAX_CALLS; ++k) {
+    if (line->htCall[k] != p.call) continue;
+    const OCTETS& id = line->localCallID[k];
+    return id.length == p.namedLength && id.length <= CALLID_SIZE &&
+           std::memcmp(line->localCallIDBuffer[k], p.namedCallID, id.length) == 0;
+  }
+  return false;
+}
+
 void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR p1, DWORD_PTR p2,
                         DWORD_PTR) {
   auto line = g_host.lines.find(htLine);
@@ -193,6 +291,11 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
       const auto end = reinterpret_cast<std::uintptr_t>(&record->htCall[MAX_CALLS]);
       Expect(p1 >= first && p1 < end && (p1 - first) % sizeof(HTAPICALL) == 0,
              "LINE_NEWCALL hands the address of one of the line's call slots");
+      const auto k = static_cast<DWORD>((p1 - first) / sizeof(HTAPICALL));
+      Expect(WaitingSlot(htLine, k) == nullptr,
+             "a new call is never announced in a slot a pending request prepared for its call");
+      Expect(NamedSlot(htLine, k) == nullptr,
+             "a new call is never announced in a prepared slot whose call a result named");
       auto* handle = reinterpret_cast<HTAPICALL*>(p2);
       Expect(*handle == nullptr, "a new call's slot has no TAPI handle yet");
       if (g_host.refuseNewCalls) return;
@@ -203,6 +306,26 @@ void CALLBACK LineEvent(HTAPILINE htLine, HTAPICALL htCall, DWORD msg, DWORD_PTR
     }
     case LINE_CALLSTATE:
       Expect(IsCallState(static_cast<DWORD>(p1)), "a call state is one LINECALLSTATE_ value");
+      if (PreparedSlot* prepared = WaitingSlotOf(htCall)) {
+        const auto state = static_cast<DWORD>(p1);
+        if (state == LINECALLSTATE_OFFERING && (prepared->asked == PreparedFor::kOutgoing ||
+                                                prepared->asked == PreparedFor::kPickup)) {
+          // The switch may alert the calling station before the call goes out, so the call
+          // may be offered first: only when the request's answer named it as its call.
+          prepared->offeredFirst = true;
+        } else {
+          Expect(MayBeFirstState(prepared->asked, state),
+                 "only the call a pending request asked for reports its state in the slot the "
+                 "request prepared");
+        }
+        prepared->waiting = false;
+      }
+      for (PreparedSlot& p : g_host.prepared) {
+        if (p.call != htCall || !p.named) continue;
+        p.named = false;
+        Expect(NamedCallReports(line->second, p),
+               "only the call a result named reports its state in the slot prepared for it");
+      }
       return;
     case LINE_CLOSE:
       g_host.linesToClose.push_back(htLine);
@@ -417,7 +540,6 @@ HARNESS void OpenLine(DWORD i) {
       PlaceCall(line, htLine, 0, LINECALLSTATE_CONNECTED, 0, 0x01);
       PlaceCall(line, htLine, 1, LINECALLSTATE_ONHOLDPENDTRANSFER, 0, 0x02);
       PlaceCall(line, htLine, 2, LINECALLSTATE_DIALING, 0, 0x03);
-      line->htCall[3] = GiveCall(htLine);  // prepared by a request, no state yet
       PlaceCall(line, htLine, 4, LINECALLSTATE_OFFERING, 0, 0x04, LINEOFFERINGMODE_ACTIVE);
       std::strcpy(line->szOneStepTransferDestAddress[4], "777");
       line->dwOneStepTransferRequestID[4] = 3 * kRequestBase;
@@ -451,6 +573,28 @@ HARNESS void OpenLine(DWORD i) {
       }
       line->ActiveCall = 0;
       break;
+  }
+  // The slots that pending requests prepared, as the exports prepare them: TAPI's handle of the
+  // call, the time-out started, the origin, and the slot marked as the request's, for the kind
+  // of call it asks for (in the order of the requests). The invoke is named once it is recorded
+  // (RecordPendingRequests).
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& request = kPreparingRequests[r];
+    if (request.line != i) continue;
+    const HTAPICALL call = GiveCall(htLine);
+    const PreparedFor kind = AskedBy(request.operation);
+    line->htCall[request.slot] = call;
+    line->dwNewCallTickCount[request.slot] = GetTickCount();
+    if (request.origin != 0) line->dwOrigin[request.slot] = request.origin;
+    MarkSlotPrepared(line, request.slot, kind, line->dwOrigin[request.slot]);
+    PreparedSlot prepared{};
+    prepared.line = htLine;
+    prepared.slot = request.slot;
+    prepared.call = call;
+    prepared.invoke = PreparingInvokeID(r);
+    prepared.request = PreparingInvokeID(r) + kRequestBase;
+    prepared.asked = kind;
+    g_host.prepared.push_back(prepared);
   }
 }
 
@@ -491,6 +635,14 @@ HARNESS void RecordPendingRequests() {
       }
     }
   }
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& p = kPreparingRequests[r];
+    const DWORD id = PreparingInvokeID(r);
+    RecordInvokeIDtable(id, SwitchOfStation(p.line), p.operation, id + kRequestBase, p.line,
+                        p.feature, 0);
+    NoteSlotRequest(provider.apLine[p.line], p.slot, id);
+    g_host.requests[id + kRequestBase] = true;
+  }
   SetInvokeIDCounter(kFirstOwnInvokeID);
 }
 
@@ -520,6 +672,45 @@ HARNESS void Configure(std::uint8_t variant) {
   g_host.refuseNewCalls = (variant & kVariantRefuseNewCalls) != 0;
 }
 
+// The line record of an open line of TAPI's; nullptr once it is closed.
+HARNESS LINE_STRUCTURE* OpenLineRecord(HTAPILINE htLine) {
+  auto open = g_host.lines.find(htLine);
+  return open != g_host.lines.end() ? static_cast<LINE_STRUCTURE*>(open->second) : nullptr;
+}
+
+// What the engine holds each prepared slot for once a message is done (see PreparedSlot). A
+// slot that waited for its call stays the pending request's while TAPI's request is open and
+// no call has reported a state there: the engine neither frees it nor gives it to another
+// request, nor counts a call as named that no result named.
+HARNESS void NotePreparedSlots() {
+  for (PreparedSlot& p : g_host.prepared) {
+    const LINE_STRUCTURE* line = OpenLineRecord(p.line);
+    const bool held = line != nullptr && line->htCall[p.slot] == p.call;
+    if (p.offeredFirst) {
+      p.offeredFirst = false;
+      Expect(held && IsRequestedSlot(line, p.slot) && IsSlotCallNamed(line, p.slot),
+             "only the call a pending request asked for reports its state in the slot the "
+             "request prepared");
+    }
+    const bool waits = held && SlotRequest(line, p.slot) == p.invoke && IsSlotWaiting(line, p.slot);
+    if (line != nullptr && Waits(p)) {
+      Expect(waits, "a prepared slot stays its pending request's until the request ends or its "
+                    "call comes");
+    }
+    p.waiting = waits;
+    p.named = held && IsSlotPrepared(line, p.slot) && IsRequestedSlot(line, p.slot) &&
+              IsSlotCallNamed(line, p.slot);
+    p.namedLength = 0;
+    if (p.named) {
+      const OCTETS& id = line->localCallID[p.slot];
+      Expect(id.length != 0 && id.length <= CALLID_SIZE,
+             "the call a result named has a call ID in its prepared slot");
+      p.namedLength = id.length;
+      std::memcpy(p.namedCallID, line->localCallIDBuffer[p.slot], id.length);
+    }
+  }
+}
+
 // Builds the state an input starts from: the lines with their calls, the phones, the
 // extended-services devices and the pending requests.
 HARNESS void SetUpProvider(std::uint8_t variant) {
@@ -537,6 +728,9 @@ HARNESS void SetUpProvider(std::uint8_t variant) {
   }
   OpenExtServices();
   RecordPendingRequests();
+  for (PreparedSlot& p : g_host.prepared) p.waiting = true;
+  // Each slot is prepared as its export prepares it: the engine holds it for its request.
+  NotePreparedSlots();
 }
 
 // The variant bits of the set-up octet; the others change nothing.
@@ -723,8 +917,10 @@ struct Process {
     // A state root of the process's own, for the event log's file that every record is
     // written to: in memory where the machine has a file system there. It is removed when the
     // process ends.
-    zudazad::testing::UseFuzzStateRoot({"/dev/shm", zudazad::testing::FuzzTempFolder()},
-                                       "fuzz-provider-receive");
+    if (!zudazad::testing::UseFuzzStateRoot({"/dev/shm", zudazad::testing::FuzzTempFolder()},
+                                            "fuzz-provider-receive")) {
+      Finding("cannot make the state root");
+    }
     platform::SetClock(&clock);
     SetTraceSwitch(false);
     SetStartupServices(&services);
@@ -775,6 +971,7 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
     connector.OnReceive(S_OK, message.data(), static_cast<LONG>(message.size()));
     CheckRecords();
     CloseWhatWasClosed();
+    NotePreparedSlots();
   }
   // What the input changed is undone before it ends, so that what it allocated is freed within
   // it: an input that ends holding more blocks than it began with makes libFuzzer look for a

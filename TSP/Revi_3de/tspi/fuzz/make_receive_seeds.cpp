@@ -161,6 +161,53 @@ void FeatureEvents() {
   }
 }
 
+// A charging event with currency units: the amount in currencyType's units times the
+// multiplier (0 a thousandth .. 6 a thousand), as a total.
+Bytes CurrencyCharge(std::uint32_t line, Bytes call, const std::string& device,
+                     std::int32_t amount, std::int32_t multiplier) {
+  const Bytes units = Tlv(0xA1, {Tlv(0x04, {pbxsim::octets::Octets("EUR")}),
+                                 Tlv(0x02, {IntegerContent(amount)}),
+                                 Tlv(0x0A, {IntegerContent(multiplier)})});
+  const Bytes info = Tlv(0x30, {units, Tlv(0x0A, {IntegerContent(1)})});
+  Bytes content = pbxsim::octets::Connection(call, device);
+  pbxsim::octets::Append(content, pbxsim::octets::Device(device));
+  pbxsim::octets::Append(content, info);
+  const pbxsim::FeatureKind* charging = pbxsim::FindFeatureKind("charging");
+  const Bytes argument = Tlv(
+      0x30, {Tlv(0x55, {XrefOf(line)}),
+             Tlv(charging->family_tag, {Tlv(charging->tag, {content})})});
+  return Tlv(0xA1, {Tlv(0x02, {IntegerContent(1)}), Bytes{0x02, 0x01, 0x15}, argument});
+}
+
+void CurrencyCharges() {
+  // Every multiplier for the active call of line 0, one after the other.
+  std::vector<Bytes> each;
+  for (std::int32_t multiplier = 0; multiplier <= 7; ++multiplier) {
+    each.push_back(CurrencyCharge(0, {0x00, 0x01}, "100", 1234, multiplier));
+  }
+  Write("feature_charging_currency_multipliers", 0, each);
+  // Amounts that fill the field or do not fit it, and below zero.
+  Write("feature_charging_currency_amounts", 0,
+        {CurrencyCharge(0, {0x00, 0x01}, "100", 0x7FFFFFFF, 6),
+         CurrencyCharge(0, {0x00, 0x01}, "100", -5, 1),
+         CurrencyCharge(0, {0x00, 0x01}, "100", 0, 0)});
+  // A call the line does not know, the last slot of the full line, a slot prepared for a
+  // request's call, the conference line.
+  Write("feature_charging_currency_unknown_call", 0,
+        {CurrencyCharge(0, {0x00, 0x7E}, "100", 250, 1)});
+  Write("feature_charging_currency_last_slot", 0,
+        {CurrencyCharge(3, {kFullLineCallPrefix, 0x97}, "400", 250, 3)});
+  Write("feature_charging_currency_conference", 0,
+        {CurrencyCharge(1, {0x00, 0x06}, "200", 99, 2)});
+}
+
+// The slots that pending requests prepared -------------------------------------------------
+
+// Calls of the station that no request asked for, and the requests' own calls, while the
+// requests that prepared slots wait; and each such request answered, refused or failed before
+// a call the station did not ask for arrives.
+void PreparedSlots(const pbxsim::PhoneBook& phones);
+
 // The answers to the provider's requests --------------------------------------------------
 
 Bytes g_sent;
@@ -321,6 +368,73 @@ void Answers() {
   }
 }
 
+void PreparedSlots(const pbxsim::PhoneBook& phones) {
+  // An incoming call at the station of each line with prepared slots (lines 0 and 1), by each
+  // event that can first report a call at the station's own connection.
+  const auto incoming = [](std::uint32_t line, const std::string& kind, std::uint8_t id) {
+    CallEvent e = At(kind, line, {0x00, id}, kStationNumbers[line]);
+    e.calling = "900";
+    e.called = kStationNumbers[line];
+    return pbxsim::EventReportInvoke(e);
+  };
+  // The station's own call, dialled at the phone (not asked for) or asked for: its call
+  // reaches the network, the far end rings, answers.
+  const auto outgoing = [](std::uint32_t line, const std::string& kind, std::uint8_t id,
+                           const std::string& device) {
+    CallEvent e = At(kind, line, {0x00, id}, device);
+    e.calling = kStationNumbers[line];
+    e.called = "901";
+    return pbxsim::EventReportInvoke(e);
+  };
+  for (std::uint32_t line : {0u, 1u}) {
+    const std::string name = "prepared_line" + std::to_string(line);
+    for (const char* kind : {"delivered", "established", "networkReached", "queued", "diverted",
+                             "failed", "held", "serviceInitiated", "originated"}) {
+      Write(name + "_incoming_" + kind, 0, {incoming(line, kind, 0x0D)});
+    }
+    // The call the requests wait for: initiated, originated, delivered and answered at the far
+    // end; then a call offered to the station.
+    Write(name + "_own_call_then_incoming", 0,
+          {outgoing(line, "serviceInitiated", 0x0C, kStationNumbers[line]),
+           outgoing(line, "originated", 0x0C, kStationNumbers[line]),
+           outgoing(line, "delivered", 0x0C, "901"), outgoing(line, "established", 0x0C, "901"),
+           incoming(line, "delivered", 0x0D)});
+  }
+  // Each preparing request answered, refused and failed, then an incoming call at its station.
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& request = kPreparingRequests[r];
+    const DWORD id = PreparingInvokeID(r);
+    const std::string name = "prepared_op" + std::to_string(request.operation);
+    const Bytes call = incoming(request.line, "delivered", 0x0E);
+    Write(name + "_result_then_incoming", 0, {Answer(request.operation, id, phones), call});
+    Write(name + "_error_then_incoming", 0, {Error(id, 0xA0, 3), call});
+    Write(name + "_reject_then_incoming", 0, {Reject(id, 0x81, 1), call});
+  }
+  // A make call's and a consultation's answer naming a call its station already holds (a call
+  // connected, dialling, offered, held for a conference, or a conference member).
+  const auto namesCall = [](std::int32_t operation, DWORD id, std::uint8_t call) {
+    const Bytes connection = Tlv(0x6B, {Tlv(0x80, {Bytes{0x00, call}})});
+    return pbxsim::ReturnResult({IntegerContent(static_cast<std::int32_t>(id)), operation},
+                                Tlv(0x30, {connection}));
+  };
+  for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
+    const PreparingRequest& request = kPreparingRequests[r];
+    if (request.operation != 10 && request.operation != 7) continue;
+    const std::vector<std::uint8_t> held = request.line == 0
+                                               ? std::vector<std::uint8_t>{0x01, 0x03, 0x04}
+                                               : std::vector<std::uint8_t>{0x05, 0x06, 0x08};
+    for (const std::uint8_t call : held) {
+      char name[64];
+      std::snprintf(name, sizeof name, "prepared_op%d_result_names_held_call_%02x",
+                    request.operation, call);
+      Write(name, 0, {namesCall(request.operation, PreparingInvokeID(r), call)});
+    }
+  }
+  // The pickups' call: answered at the station's own connection.
+  Write("prepared_pickup_own_call", 0,
+        {pbxsim::EventReportInvoke(At("established", 1, {0x00, 0x0F}, "200"))});
+}
+
 // Snapshots that report calls, and the heartbeat ------------------------------------------
 
 // The simulated PBX's snapshot of the station with these calls (its call queue's length given
@@ -456,7 +570,9 @@ int main(int argc, char** argv) {
   SetCstaInvokeSender(&Capture);
   CallEvents();
   FeatureEvents();
+  CurrencyCharges();
   Answers();
+  PreparedSlots(Phones());
   Snapshots();
   Association();
   Undecodable();

@@ -33,10 +33,11 @@ inline constexpr CrossRef kCrossRefs[kLines] = {
 
 // The calls in the slots (call IDs of one or two octets, first octet 0 for one of two):
 //   line 0: slot 0 connected call 01 (active), slot 1 on hold pending transfer call 02, slot 2
-//           dialling call 03 (the consultation call), slot 3 prepared for a request (TAPI's
-//           handle, no state yet), slot 4 offered call 04 waiting for a one-step transfer.
+//           dialling call 03 (the consultation call), slot 3 prepared by a make call, slot 4
+//           offered call 04 waiting for a one-step transfer, slot 5 prepared by a conference.
 //   line 1: a conference: slot 0 connected call 05 (the conference call), slots 1 and 2
-//           conferenced calls 06 and 07, slot 3 on hold pending conference call 08.
+//           conferenced calls 06 and 07, slot 3 on hold pending conference call 08; slot 4
+//           prepared by a consultation, slots 5 and 6 by a directed and a group pickup.
 //   line 2: a MULAP group line: slot 0 offered call 01 with one appearance, slot 151 on hold
 //           call 97 (active).
 //   line 3: every slot connected, call IDs 10 00 .. 10 97: no slot is free.
@@ -84,8 +85,41 @@ inline constexpr std::size_t FeatureIndex(std::uint32_t feature) {
   while (i < kFeatureCount && kFeatures[i] != feature) ++i;
   return i;
 }
+// The requests that prepared a slot for the call they asked for, as the exports prepare it: TAPI's
+// handle of that call in a free slot, the slot's origin (0: the origin the slot had), and the
+// slot marked as the request's, for the kind of call its operation asks for (an outgoing call,
+// a pickup's call, a conference call), in this order, with the request's invoke once recorded.
+// Each waits under an invoke ID of its own, from kFirstPreparingInvokeID on in this order; its
+// TAPI request ID is the invoke ID + kRequestBase.
+struct PreparingRequest {
+  std::int32_t operation;
+  std::uint32_t feature;
+  std::uint32_t line;
+  std::uint32_t slot;
+  std::uint32_t origin;
+};
+inline constexpr PreparingRequest kPreparingRequests[] = {
+    {10, 0x2000, 0, 3, 0x01},  // lineMakeCall: an outbound call
+    {6, 0, 0, 5, 0x40},        // lineCompleteTransfer into a conference: the conference call
+    {7, 0x20, 1, 4, 0},        // lineSetupTransfer: the consultation call
+    {220, 0, 1, 5, 0x80},      // linePickup of a station: an inbound call
+    {221, 0, 1, 6, 0x80}};     // linePickup of the group: an inbound call
+inline constexpr std::size_t kPreparingRequestCount =
+    sizeof kPreparingRequests / sizeof kPreparingRequests[0];
+inline constexpr std::uint32_t kFirstPreparingInvokeID =
+    1 + kEntriesPerOperation * kAnsweredOperationCount;
+inline constexpr std::uint32_t PreparingInvokeID(std::size_t request) {
+  return static_cast<std::uint32_t>(kFirstPreparingInvokeID + request);
+}
+// The index in kPreparingRequests of the operation's request.
+inline constexpr std::size_t PreparingIndex(std::int32_t operation) {
+  std::size_t i = 0;
+  while (i < kPreparingRequestCount && kPreparingRequests[i].operation != operation) ++i;
+  return i;
+}
+
 // Invokes that the handlers send themselves draw their IDs from here on.
 inline constexpr std::uint32_t kFirstOwnInvokeID =
-    1 + kEntriesPerOperation * kAnsweredOperationCount;
+    kFirstPreparingInvokeID + static_cast<std::uint32_t>(kPreparingRequestCount);
 
 }  // namespace revi3de::receive_fuzz

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "TSP/Revi_3de/csta/dial_helpers.h"
+#include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
 #include "platform/event_log.h"
 
 namespace revi3de::testing {
@@ -370,6 +373,37 @@ TEST_F(CallControlTest, DropChoosesTheRequestByTheCall) {
   EXPECT_TRUE(g_sent[0].Holds("3001"));
   // A held call cannot be dropped.
   EXPECT_EQ(TSPI_lineDrop(7, Call(2, LINECALLSTATE_ONHOLD), nullptr, 0), LINEERR_INVALCALLSTATE);
+}
+
+// A call without a call ID names no connection: lineDrop refuses it and sends nothing, whether
+// it is a make call's call that has not come yet or a call reported without one; once the
+// make call's result has named the call, lineDrop clears it.
+TEST_F(CallControlTest, DropSendsNothingForACallWithoutCallID) {
+  const HDRVLINE hdLine = reinterpret_cast<HDRVLINE>(line_);
+  HDRVCALL made = nullptr;
+  ASSERT_EQ(TSPI_lineMakeCall(3, hdLine, Ht(50), &made, u"22", 0, nullptr), 3);
+  const HDRVCALL unnamed = Call(4, LINECALLSTATE_RINGBACK);
+  line_->localCallID[4].length = 0;
+  g_sent.clear();
+  EXPECT_EQ(TSPI_lineDrop(4, made, nullptr, 0), LINEERR_INVALCALLSTATE);
+  EXPECT_EQ(TSPI_lineDrop(5, unnamed, nullptr, 0), LINEERR_INVALCALLSTATE);
+  EXPECT_TRUE(g_sent.empty());
+
+  DWORD iLine = 0;
+  DWORD k = 0;
+  ASSERT_TRUE(FindCallSlot(made, &iLine, &k));
+  DWORD invoke = 0;
+  ASSERT_NE(OnlyEntry(&invoke), nullptr);
+  auto* r = new CSTA3V6::MakeCallResult;
+  r->callingDevice = new CSTA3V6::ConnectionID;
+  CSTA3V6::ConnectionIDSeq& both = r->callingDevice->set_both();
+  const BYTE call = 0x51;
+  both.callID.Assign(&call, 1);
+  C3_OnROSE_result_MakeCall(Result(invoke, 10, r), 0);
+  EXPECT_TRUE(IsSlotCallNamed(line_, k));
+  EXPECT_EQ(TSPI_lineDrop(6, made, nullptr, 0), 6);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].operation, 5);
 }
 
 TEST_F(CallControlTest, SwapHoldNeedsAPendingTransferOrConference) {

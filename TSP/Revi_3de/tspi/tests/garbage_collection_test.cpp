@@ -21,6 +21,10 @@
 #include "TSP/Revi_3de/diagnostics/tsp_event_log.h"
 #include "TSP/Revi_3de/engine/tests/fake_link.h"
 #include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
+#include "csta/asn1/csta_call_connection_identifiers.h"
+#include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
+#include "csta/asn1/csta_device_identifiers.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
 #include "platform/tapi/tspi.h"
@@ -137,6 +141,8 @@ TEST_F(GarbageTest, AMakeCallTimeOutFreesItsPreparedSlotWithOneCompletion) {
   const DWORD id = Pending(10, 0x77, REQUESTED_FEATURE_MAKECALL);
   line_->htCall[5] = Ht(5);  // prepared by lineMakeCall, no state yet
   line_->dwNewCallTickCount[5] = GetTickCount();
+  MarkSlotPrepared(line_, 5, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
+  NoteSlotRequest(line_, 5, id);
   // Not yet: the age must exceed the time-out.
   Later(kTimeOutMs);
   Run();
@@ -184,8 +190,10 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
       {"makeCall", 10, 0, {}, {1007, 2007}},
       {"directedPickupCall", 220, 0, {}, {1007, 2007}},
       {"groupPickupCall", 221, 0, {}, {1007, 2007}},
-      {"consultationCall", 7, 0, {}, {1007, 1007}},
-      {"conferenceCall", 6, 0, {}, {1007, 1007}},
+      // Their own time-out frees their slots too (TAPI gives their calls up), without a record
+      // of its own.
+      {"consultationCall", 7, 0, {}, {1007}},
+      {"conferenceCall", 6, 0, {}, {1007}},
       {"a request that prepares no slot", 202, 0, {1007}, {1007}},
       {"a request of the phone", 10, 1, {1007}, {1007}},
   };
@@ -195,8 +203,12 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
     g_completions.clear();
     line_->htCall[5] = Ht(5);
     line_->dwNewCallTickCount[5] = GetTickCount();
+    MarkSlotPrepared(line_, 5, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
     Later(kSendDelayMs);
     const DWORD id = Pending(c.operation, 0x77, 0, kStation, c.bPhone);
+    // The slot is the request's when the request is one that prepares slots (as its export
+    // names it); the other two only wait beside it.
+    if (c.whileWaiting.empty()) NoteSlotRequest(line_, 5, id);
     Later(kTimeOutMs - kSendDelayMs + 1);
     {
       platform::EventLogCapture log;
@@ -212,6 +224,237 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
     EXPECT_EQ(line_->htCall[5], nullptr);
     EXPECT_FALSE(provider.InvokeIDtable[id].bInUse);
     if (c.bPhone == 0) EXPECT_EQ(g_completions.size(), 1u);
+  }
+}
+
+// The connection of a call at a device, as an answer names it.
+ConnectionID* ConnectionAt(BYTE call, const char* device) {
+  auto* connection = new ConnectionID;
+  ConnectionIDSeq& both = connection->set_both();
+  both.callID.Assign(&call, 1);
+  auto* d = new DeviceID;
+  d->deviceIdentifier = new DeviceIDChoice;
+  d->deviceIdentifier->set_dialingNumber().Assign(device);
+  both.deviceID = new LocalDeviceID;
+  both.deviceID->choiceId = LocalDeviceID::staticIDCid;
+  both.deviceID->value = d;
+  return connection;
+}
+
+// The invoke the request of dwRequestID is pending under; 0 when none.
+DWORD InvokeOfRequest(DWORD dwRequestID) {
+  for (DWORD id = 1; id <= INVOKEID_MAX; ++id) {
+    const INVOKEIDTABLE_ENTRY& e = provider.InvokeIDtable[id];
+    if (e.bInUse && e.dwRequestID == dwRequestID) return id;
+  }
+  return 0;
+}
+
+// Every request that prepares call slots, ended by its result, its error or its time-out while
+// a make call of the same line still waits: the slots it prepared are its own and end with it
+// (freed when it fails, since TAPI gives its calls up; kept for the call a result names, or
+// still waiting for the call a result did not name), and the waiting make call keeps its slot
+// and its request. One 2007 record is written for each slot a failed make call or pickup leaves,
+// none for another request's. The waiting make call's own end then leaves the ended request's
+// slots as they are.
+TEST_F(GarbageTest, EachRequestEndsOnlyItsOwnPreparedSlots) {
+  enum class Request {
+    kMakeCall,
+    kDirectedPickup,
+    kGroupPickup,
+    kSetupTransfer,
+    kSetupConference,
+    kPrepareAddToConference,
+    kCompleteAsConference
+  };
+  enum class End { kResult, kError, kTimeOut };
+  enum class Kept { kNamed, kWaiting, kStated };  // what a result leaves in each slot
+  const struct Case {
+    const char* name;
+    Request request;
+    int32_t operation;
+    std::vector<Kept> afterResult;  // per slot the request prepared
+    bool slotRecords;               // a failure writes 2007 for each of its slots
+  } cases[] = {
+      {"makeCall", Request::kMakeCall, 10, {Kept::kNamed}, true},
+      {"directedPickupCall", Request::kDirectedPickup, 220, {Kept::kNamed}, true},
+      // The group pickup's result names no call: its slot waits for the picked call.
+      {"groupPickupCall", Request::kGroupPickup, 221, {Kept::kWaiting}, true},
+      {"consultationCall of a transfer", Request::kSetupTransfer, 7, {Kept::kNamed}, false},
+      // The consultation call, and the conference call, which the result reports on hold.
+      {"consultationCall of a conference", Request::kSetupConference, 7,
+       {Kept::kNamed, Kept::kStated}, false},
+      {"consultationCall of a further party", Request::kPrepareAddToConference, 7,
+       {Kept::kNamed}, false},
+      // The conference call waits for the Conferenced event that reports it.
+      {"conferenceCall", Request::kCompleteAsConference, 6, {Kept::kWaiting}, false},
+  };
+  const HDRVLINE hdLine = reinterpret_cast<HDRVLINE>(line_);
+  for (const Case& c : cases) {
+    for (const End end : {End::kResult, End::kError, End::kTimeOut}) {
+      SCOPED_TRACE(std::string(c.name) + (end == End::kResult  ? ", result"
+                                          : end == End::kError ? ", error"
+                                                               : ", time-out"));
+      ResetWholeInvokeIDtable();
+      for (DWORD k = 0; k < MAX_CALLS; ++k) FreeCallSlot(line_, k);
+      line_->ActiveCall = line_->ConsultCall = line_->ConfCall = -1;
+      for (int& m : line_->aConfMemberCall) m = -1;
+      g_completions.clear();
+
+      // The make call that waits beside the request.
+      HDRVCALL waiting = nullptr;
+      ASSERT_EQ(TSPI_lineMakeCall(8, hdLine, Ht(80), &waiting, u"23", 0, nullptr), 8);
+      DWORD w = MAX_CALLS;
+      DWORD wLine = 0;
+      ASSERT_TRUE(FindCallSlot(waiting, &wLine, &w));
+      const DWORD waitingInvoke = InvokeOfRequest(8);
+      ASSERT_NE(waitingInvoke, 0u);
+
+      // The request, with the calls its export needs.
+      HDRVCALL first = nullptr;
+      HDRVCALL second = nullptr;
+      LONG result = 0;
+      const auto active = [&](DWORD k, BYTE call) {
+        const HDRVCALL h = Call(k, LINECALLSTATE_CONNECTED, call);
+        line_->dwCallStateMode[k] = LINECONNECTEDMODE_CONFIRMED;
+        line_->ActiveCall = static_cast<int>(k);
+        return h;
+      };
+      switch (c.request) {
+        case Request::kMakeCall:
+          result = TSPI_lineMakeCall(7, hdLine, Ht(70), &first, u"22", 0, nullptr);
+          break;
+        case Request::kDirectedPickup:
+          result = TSPI_linePickup(7, hdLine, 0, Ht(70), &first, u"22", nullptr);
+          break;
+        case Request::kGroupPickup:
+          result = TSPI_linePickup(7, hdLine, 0, Ht(70), &first, nullptr, nullptr);
+          break;
+        case Request::kSetupTransfer:
+          result = TSPI_lineSetupTransfer(7, active(20, 0x40), Ht(70), &first, nullptr);
+          break;
+        case Request::kSetupConference:
+          result = TSPI_lineSetupConference(7, active(20, 0x40), nullptr, Ht(71), &second,
+                                            Ht(70), &first, 3, nullptr);
+          break;
+        case Request::kPrepareAddToConference: {
+          const HDRVCALL conf = active(20, 0x40);
+          line_->ConfCall = 20;
+          result = TSPI_linePrepareAddToConference(7, conf, Ht(70), &first, nullptr);
+          break;
+        }
+        case Request::kCompleteAsConference: {
+          const HDRVCALL held = Call(20, LINECALLSTATE_ONHOLDPENDTRANSFER, 0x41);
+          line_->ConsultCall = 20;
+          result = TSPI_lineCompleteTransfer(7, held, active(21, 0x42), Ht(70), &first,
+                                             LINETRANSFERMODE_CONFERENCE);
+          break;
+        }
+      }
+      ASSERT_EQ(result, 7);
+      const DWORD invoke = InvokeOfRequest(7);
+      ASSERT_NE(invoke, 0u);
+      std::vector<DWORD> slots;
+      for (HDRVCALL h : {first, second}) {
+        DWORD iLine = 0;
+        DWORD k = MAX_CALLS;
+        if (h != nullptr && FindCallSlot(h, &iLine, &k)) slots.push_back(k);
+      }
+      ASSERT_EQ(slots.size(), c.afterResult.size());
+      for (DWORD k : slots) {
+        EXPECT_NE(k, w);
+        EXPECT_EQ(SlotRequest(line_, k), invoke) << k;
+      }
+      EXPECT_EQ(SlotRequest(line_, w), waitingInvoke);
+
+      // The request ends; the waiting make call's send was reported later, so its time-out
+      // has not passed when the request's has.
+      Later(kTimeOutMs / 2);
+      ResetInvokeIDtableTickCountOnSend(waitingInvoke, 0);
+      platform::EventLogCapture log;
+      switch (end) {
+        case End::kResult: {
+          AsnType* value = nullptr;
+          if (c.operation == 10) {
+            auto* r = new MakeCallResult;
+            r->callingDevice = ConnectionAt(0x51, "3001");
+            value = r;
+          } else if (c.operation == 220) {
+            auto* r = new DirectedPickupCallResult;
+            r->pickedCall = ConnectionAt(0x51, "3001");
+            value = r;
+          } else if (c.operation == 221) {
+            value = new GroupPickupCallResult;
+          } else if (c.operation == 7) {
+            auto* r = new ConsultationCallResult;
+            r->initiatedCall = ConnectionAt(0x51, "3001");
+            value = r;
+          } else {
+            auto* r = new ConferenceCallResult;
+            r->conferenceCall = ConnectionAt(0x51, "3001");
+            value = r;
+          }
+          const CSTAMsg answer = Result(invoke, c.operation, value);
+          if (c.operation == 10) C3_OnROSE_result_MakeCall(answer, 0);
+          if (c.operation == 220) C3_OnROSE_result_directedPickupCall(answer, 0);
+          if (c.operation == 221) C3_OnROSE_result_groupPickupCall(answer, 0);
+          if (c.operation == 7) C3_OnROSE_result_ConsultationCall(answer, 0);
+          if (c.operation == 6) C3_OnROSE_result_ConferenceCall(answer, 0);
+          break;
+        }
+        case End::kError:
+          C3_OnROSE_error(Failure(invoke), 0);
+          break;
+        case End::kTimeOut:
+          Later(kTimeOutMs / 2 + 1);
+          Run();
+          break;
+      }
+      ASSERT_EQ(g_completions.size(), 1u);
+      EXPECT_EQ(g_completions[0].request, 7u);
+      EXPECT_EQ(g_completions[0].result, end == End::kResult ? 0 : LINEERR_OPERATIONFAILED);
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        const DWORD k = slots[i];
+        SCOPED_TRACE(k);
+        EXPECT_EQ(SlotRequest(line_, k), 0u);  // no slot outlives its request's hold
+        if (end != End::kResult) {
+          EXPECT_EQ(line_->htCall[k], nullptr);
+          EXPECT_EQ(line_->dwCallState[k], CALLSTATE_FREE);
+          continue;
+        }
+        EXPECT_EQ(line_->htCall[k], i == 0 ? Ht(70) : Ht(71));
+        switch (c.afterResult[i]) {
+          case Kept::kNamed:
+            EXPECT_TRUE(IsSlotPrepared(line_, k));
+            EXPECT_TRUE(IsSlotCallNamed(line_, k));
+            ASSERT_EQ(line_->localCallID[k].length, 1u);
+            EXPECT_EQ(line_->localCallID[k].data[0], 0x51);
+            break;
+          case Kept::kWaiting:
+            EXPECT_TRUE(IsSlotWaiting(line_, k));
+            break;
+          case Kept::kStated:
+            EXPECT_EQ(line_->dwCallState[k], LINECALLSTATE_ONHOLDPENDCONF);
+            break;
+        }
+      }
+      int cleaned = 0;
+      for (const auto& r : log.Records()) {
+        cleaned += r.id == 2007 && r.strings[0].rfind("iCall-Slot cleaned up", 0) == 0;
+      }
+      EXPECT_EQ(cleaned, end != End::kResult && c.slotRecords ? 1 : 0);
+      // The waiting make call keeps its slot and its request.
+      EXPECT_EQ(line_->htCall[w], Ht(80));
+      EXPECT_EQ(SlotRequest(line_, w), waitingInvoke);
+      EXPECT_TRUE(provider.InvokeIDtable[waitingInvoke].bInUse);
+
+      // The waiting make call's own failure frees its slot alone.
+      std::vector<HTAPICALL> kept;
+      for (DWORD k : slots) kept.push_back(line_->htCall[k]);
+      C3_OnROSE_error(Failure(waitingInvoke), 0);
+      EXPECT_EQ(line_->htCall[w], nullptr);
+      for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(line_->htCall[slots[i]], kept[i]);
+    }
   }
 }
 

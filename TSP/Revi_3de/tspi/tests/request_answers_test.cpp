@@ -411,9 +411,12 @@ TEST_F(AnswerTest, ARejectWithoutInvokeIdFailsNothing) {
 
 TEST_F(AnswerTest, FailedMakeCallFreesTheWaitingSlotOnly) {
   line_->htCall[2] = Ht(2);  // prepared by the export, never reached a state
+  MarkSlotPrepared(line_, 2, PreparedFor::kOutgoing, LINECALLORIGIN_OUTBOUND);
   Call(4, LINECALLSTATE_CONNECTED);
   platform::EventLogCapture capture;
-  C3_OnROSE_error(Error(Pending(10, 131, 0x2000), 0, 12), 0);
+  const DWORD id = Pending(10, 131, 0x2000);
+  NoteSlotRequest(line_, 2, id);
+  C3_OnROSE_error(Error(id, 0, 12), 0);
   ASSERT_EQ(g_completions.size(), 1u);
   EXPECT_EQ(g_completions[0].result, LINEERR_OPERATIONFAILED);
   EXPECT_EQ(line_->htCall[2], nullptr);
