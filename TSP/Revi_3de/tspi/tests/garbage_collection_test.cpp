@@ -223,7 +223,9 @@ TEST_F(GarbageTest, APreparedSlotStaysWhileItsRequestWaits) {
     EXPECT_EQ(EventIds(log), c.atTimeOut);
     EXPECT_EQ(line_->htCall[5], nullptr);
     EXPECT_FALSE(provider.InvokeIDtable[id].bInUse);
-    if (c.bPhone == 0) EXPECT_EQ(g_completions.size(), 1u);
+    if (c.bPhone == 0) {
+      EXPECT_EQ(g_completions.size(), 1u);
+    }
   }
 }
 
