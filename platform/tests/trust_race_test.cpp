@@ -2,11 +2,9 @@
 // root's place while the program loads a plug-in, again and again. Whatever the timing, the
 // library that other account planted is never loaded.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "platform/debug_output.h"
 #include "platform/modules.h"
 #include "platform/state_root.h"
+#include "testing/support/other_account.h"
 #include "testing/support/temp_state_root.h"
 
 namespace {
@@ -32,79 +31,19 @@ enum class Attack {
   kMoveIn,    // moves its own folder into the root's place while the root is missing, and out
 };
 
-// The other account: a child process with another uid that runs its attack on the folder
-// `parent_fd` holds until the test closes the stop pipe, then reports how often it succeeded.
-class OtherAccount {
- public:
-  OtherAccount(int parent_fd, Attack attack) {
-    if (pipe2(stop_, O_CLOEXEC) != 0 || pipe2(report_, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) Run(parent_fd, attack);
-    close(stop_[0]);
-    close(report_[1]);
-    long started = -1;  // the child has made its first attempt
-    started_ = read(report_[0], &started, sizeof started) == sizeof started && started == 0;
-  }
-  ~OtherAccount() {
-    if (pid_ > 0 && !stopped_) Stop();
-  }
-  OtherAccount(const OtherAccount&) = delete;
-  OtherAccount& operator=(const OtherAccount&) = delete;
-
-  bool Started() const { return started_; }
-
-  // Tells the child to end and returns its count of successful swaps, -1 if it failed.
-  long Stop() {
-    stopped_ = true;
-    close(stop_[1]);
-    long swaps = -1;
-    if (read(report_[0], &swaps, sizeof swaps) != sizeof swaps) swaps = -1;
-    close(report_[0]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? swaps : -1;
-  }
-
- private:
-  // Only system calls from here on: the child of a process with threads.
-  [[noreturn]] void Run(int parent_fd, Attack attack) {
-    close(stop_[1]);
-    close(report_[0]);
-    fcntl(stop_[0], F_SETFL, O_NONBLOCK);
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 ||
-        setuid(kOtherAccount) != 0) {
-      _exit(2);
-    }
-    long swaps = 0;
-    bool told = false;
-    for (;;) {
-      if (attack == Attack::kExchange) {
-        if (renameat2(parent_fd, "root", parent_fd, "mine", RENAME_EXCHANGE) == 0) ++swaps;
-      } else if (renameat(parent_fd, "mine", parent_fd, "root") == 0) {
-        ++swaps;
+// The other account: runs its attack on the folder `parent_fd` holds until the test stops it.
+zudazad::testing::OtherAccount Attacker(int parent_fd, Attack attack) {
+  return zudazad::testing::OtherAccount(
+      kOtherAccount, [] { return true; },
+      [=] {
+        if (attack == Attack::kExchange) {
+          return renameat2(parent_fd, "root", parent_fd, "mine", RENAME_EXCHANGE) == 0;
+        }
+        if (renameat(parent_fd, "mine", parent_fd, "root") != 0) return false;
         renameat(parent_fd, "root", parent_fd, "mine");
-      }
-      if (!told) {
-        const long zero = 0;
-        if (write(report_[1], &zero, sizeof zero) != sizeof zero) _exit(3);
-        told = true;
-      }
-      char byte;
-      if (read(stop_[0], &byte, 1) == 0) break;  // the test closed its end
-    }
-    if (write(report_[1], &swaps, sizeof swaps) != sizeof swaps) _exit(3);
-    _exit(0);
-  }
-
-  int stop_[2] = {-1, -1};
-  int report_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool started_ = false;
-  bool stopped_ = false;
-};
+        return true;
+      });
+}
 
 void MakeFolder(const fs::path& path, mode_t mode, uid_t owner, gid_t group) {
   ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
@@ -164,7 +103,7 @@ TEST(TrustRace, AnotherAccountSwappingItsFolderInForTheRootNeverHasItsLibraryLoa
     long swaps = 0;
     {
       platform::DebugOutputCapture refusals;  // a refused load says why
-      OtherAccount other(parent_fd, c.attack);
+      zudazad::testing::OtherAccount other = Attacker(parent_fd, c.attack);
       ASSERT_TRUE(other.Started()) << c.what;
       for (int i = 0; i < kTries; ++i) {
         if (!c.root_there) {

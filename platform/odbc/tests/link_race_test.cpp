@@ -3,10 +3,8 @@
 // folder and a folder of its own whose odbcinst.ini names its driver, again and again, while
 // root's processes connect. The link is never followed, and that driver never loaded.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "platform/odbc/odbc_setup.h"
 #include "platform/odbc/tests/odbc_test_support.h"
 #include "platform/state_root.h"
+#include "testing/support/other_account.h"
 
 namespace {
 
@@ -28,75 +27,21 @@ constexpr uid_t kOtherAccount = 65534;  // nobody
 constexpr int kProcesses = 200;         // root's processes that connect through the link
 constexpr int kConnects = 3000;         // and connections made through it in this process
 
-// The other account: a child process with another uid that owns the link `name` in the folder
-// `folder_fd` holds and points it at `first` and `second` in turn (a new link renamed over the
-// old one) until the test closes the stop pipe, then reports how often it swapped.
-class LinkSwapper {
- public:
-  LinkSwapper(int folder_fd, const std::string& first, const std::string& second) {
-    if (pipe2(stop_, O_CLOEXEC) != 0 || pipe2(report_, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) Run(folder_fd, first.c_str(), second.c_str());
-    close(stop_[0]);
-    close(report_[1]);
-    long started = -1;  // the link is there, the other account's
-    started_ = read(report_[0], &started, sizeof started) == sizeof started && started == 0;
-  }
-  ~LinkSwapper() {
-    if (pid_ > 0 && !stopped_) Stop();
-  }
-  LinkSwapper(const LinkSwapper&) = delete;
-  LinkSwapper& operator=(const LinkSwapper&) = delete;
-
-  bool Started() const { return started_; }
-
-  // Tells the child to end and returns its count of swaps, -1 if it failed.
-  long Stop() {
-    stopped_ = true;
-    close(stop_[1]);
-    long swaps = -1;
-    if (read(report_[0], &swaps, sizeof swaps) != sizeof swaps) swaps = -1;
-    close(report_[0]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? swaps : -1;
-  }
-
- private:
-  // Only system calls from here on: the child of a process with threads.
-  [[noreturn]] void Run(int folder_fd, const char* first, const char* second) {
-    close(stop_[1]);
-    close(report_[0]);
-    fcntl(stop_[0], F_SETFL, O_NONBLOCK);
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) {
-      _exit(2);
-    }
-    if (symlinkat(first, folder_fd, "root") != 0) _exit(4);
-    const long zero = 0;
-    if (write(report_[1], &zero, sizeof zero) != sizeof zero) _exit(3);
-    long swaps = 0;
-    for (;;) {
-      unlinkat(folder_fd, "root.next", 0);
-      if (symlinkat(swaps % 2 == 0 ? second : first, folder_fd, "root.next") == 0 &&
-          renameat(folder_fd, "root.next", folder_fd, "root") == 0) {
-        ++swaps;
-      }
-      char byte;
-      if (read(stop_[0], &byte, 1) == 0) break;  // the test closed its end
-    }
-    if (write(report_[1], &swaps, sizeof swaps) != sizeof swaps) _exit(3);
-    _exit(0);
-  }
-
-  int stop_[2] = {-1, -1};
-  int report_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool started_ = false;
-  bool stopped_ = false;
-};
+// The other account's link `root` in the folder `folder_fd` holds, pointed at `first` and
+// `second` in turn (a new link renamed over the old one) until the test stops it.
+zudazad::testing::OtherAccount LinkSwapper(int folder_fd, const char* first, const char* second) {
+  return zudazad::testing::OtherAccount(
+      kOtherAccount, [=] { return symlinkat(first, folder_fd, "root") == 0; },
+      [=, swaps = 0L]() mutable {
+        unlinkat(folder_fd, "root.next", 0);
+        if (symlinkat(swaps % 2 == 0 ? second : first, folder_fd, "root.next") == 0 &&
+            renameat(folder_fd, "root.next", folder_fd, "root") == 0) {
+          ++swaps;
+          return true;
+        }
+        return false;
+      });
+}
 
 void MakeFolder(const fs::path& path, mode_t mode, uid_t owner) {
   ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
@@ -146,7 +91,8 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   int refused_connects = 0;
   long swaps = 0;
   {
-    LinkSwapper other(sticky_fd, good.string(), mine.string());
+    zudazad::testing::OtherAccount other =
+        LinkSwapper(sticky_fd, good.c_str(), mine.c_str());
     ASSERT_TRUE(other.Started());
     for (int i = 0; i < kProcesses; ++i) {
       const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, link.string(), "0"}, "");
