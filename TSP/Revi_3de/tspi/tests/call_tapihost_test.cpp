@@ -97,26 +97,6 @@ class CallThroughHost : public PbxThroughHost {
         *host_, {.pbx_port = sim_->Port(), .stations = {{"3101", "Anna"}}}));
   }
 
-  // The call states TAPI received for a call, in order.
-  std::vector<DWORD> States(HTAPICALL call) const {
-    std::vector<DWORD> out;
-    for (const TapiEvent& e : host_->Events()) {
-      if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE && e.htCall == call) {
-        out.push_back(static_cast<DWORD>(e.param1));
-      }
-    }
-    return out;
-  }
-  bool WaitForState(HTAPICALL call, DWORD state) const {
-    return host_
-        ->WaitFor(
-            [&](const TapiEvent& e) {
-              return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
-                     e.htCall == call && e.param1 == state;
-            },
-            20s)
-        .has_value();
-  }
   int Completions(DRV_REQUESTID request) const {
     int n = 0;
     for (const TapiEvent& e : host_->Events()) {
@@ -147,7 +127,7 @@ TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {
   ASSERT_TRUE(done1.has_value());
   EXPECT_EQ(0, done1->result);
   ASSERT_TRUE(WaitForState(first, LINECALLSTATE_CONNECTED));
-  EXPECT_EQ(States(first), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+  EXPECT_EQ(StatesOf(first), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
                                                LINECALLSTATE_RINGBACK, LINECALLSTATE_CONNECTED}));
 
   // The application drops it: the clearing of the station's connection ends it.
@@ -165,7 +145,7 @@ TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {
   ASSERT_EQ(static_cast<LONG>(make2), makeCall(make2, line.hdLine, second, &hdSecond,
                                                reinterpret_cast<LPCWSTR>(u"3103"), 0, nullptr));
   ASSERT_TRUE(WaitForState(second, LINECALLSTATE_BUSY));
-  EXPECT_EQ(States(second), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+  EXPECT_EQ(StatesOf(second), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
                                                 LINECALLSTATE_BUSY}));
 
   // The PBX refuses to clear it: the request fails, the call stays as it is.
@@ -174,7 +154,7 @@ TEST_F(CallThroughHost, AMadeCallRingsIsAnsweredAndDroppedAndASecondOneFails) {
   const auto refused = host_->WaitForCompletion(drop2, 20s);
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(LINEERR_OPERATIONFAILED, refused->result);
-  EXPECT_EQ(States(second).back(), LINECALLSTATE_BUSY);
+  EXPECT_EQ(StatesOf(second).back(), LINECALLSTATE_BUSY);
 
   // Each request completed exactly once.
   for (const DRV_REQUESTID request : {make1, drop1, make2, drop2}) {

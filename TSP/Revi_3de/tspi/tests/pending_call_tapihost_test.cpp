@@ -98,13 +98,6 @@ class PendingCallThroughHost : public PbxThroughHost,
     }
     return out;
   }
-  std::vector<DWORD> States(HTAPICALL call) const {
-    std::vector<DWORD> out;
-    for (const TapiEvent& e : CallStates()) {
-      if (e.htCall == call) out.push_back(static_cast<DWORD>(e.param1));
-    }
-    return out;
-  }
   std::optional<TapiEvent> WaitForState(DWORD state, bool (*which)(HTAPICALL, HTAPICALL),
                                         HTAPICALL made) const {
     return host_->WaitFor(
@@ -113,25 +106,6 @@ class PendingCallThroughHost : public PbxThroughHost,
                  e.param1 == state && which(e.htCall, made);
         },
         20s);
-  }
-  // The TAPI calls the provider announced with LINE_NEWCALL: TAPI's handle (which the host
-  // wrote where the provider asked it to) and the provider's.
-  std::vector<std::pair<HTAPICALL, HDRVCALL>> NewCalls() const {
-    std::vector<std::pair<HTAPICALL, HDRVCALL>> out;
-    for (const TapiEvent& e : host_->Events()) {
-      if (e.kind != TapiEvent::Kind::kLine || e.message != LINE_NEWCALL) continue;
-      out.emplace_back(*reinterpret_cast<const HTAPICALL*>(e.param2),
-                       reinterpret_cast<HDRVCALL>(e.param1));
-    }
-    return out;
-  }
-  bool SendToProvider(const std::vector<Bytes>& messages) {
-    const auto connection = sim_->WaitForConnection(0, 10s);
-    if (!connection) return false;
-    for (const Bytes& m : messages) {
-      if (!connection->SendMessage(m)) return false;
-    }
-    return true;
   }
 
   Pbx pbx_;
@@ -173,7 +147,7 @@ TEST_P(PendingCallThroughHost, EachCallKeepsItsOwnTapiCallAndIsDroppedByItsHandl
     if (ht == incoming) hdIncoming = hd;
   }
   ASSERT_NE(hdIncoming, nullptr);
-  EXPECT_TRUE(States(made).empty());
+  EXPECT_TRUE(StatesOf(made).empty());
 
   // Now the PBX answers the make call, and the made call's own events follow.
   ASSERT_TRUE(SendToProvider({MakeCallResult(pbx_.MakeCalls().front(), 0x01, "3101"),
@@ -185,7 +159,7 @@ TEST_P(PendingCallThroughHost, EachCallKeepsItsOwnTapiCallAndIsDroppedByItsHandl
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(0, done->result);
   ASSERT_TRUE(WaitForState(LINECALLSTATE_RINGBACK, Same, made).has_value());
-  EXPECT_EQ(States(made), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
+  EXPECT_EQ(StatesOf(made), (std::vector<DWORD>{LINECALLSTATE_DIALTONE, LINECALLSTATE_PROCEEDING,
                                               LINECALLSTATE_RINGBACK}));
   EXPECT_EQ(static_cast<int>(NewCalls().size()), c.newCalls);  // no call announced twice
 
@@ -206,12 +180,12 @@ TEST_P(PendingCallThroughHost, EachCallKeepsItsOwnTapiCallAndIsDroppedByItsHandl
   // Every call of the line ends IDLE; none was ever conferenced into itself.
   for (const auto& [ht, hd] : NewCalls()) {
     ASSERT_TRUE(WaitUntil([&, ht = ht] {
-      const auto states = States(ht);
+      const auto states = StatesOf(ht);
       return !states.empty() && states.back() == LINECALLSTATE_IDLE;
     })) << ht;
   }
-  EXPECT_EQ(States(made).back(), static_cast<DWORD>(LINECALLSTATE_IDLE));
-  EXPECT_EQ(States(made).size(), 4u);
+  EXPECT_EQ(StatesOf(made).back(), static_cast<DWORD>(LINECALLSTATE_IDLE));
+  EXPECT_EQ(StatesOf(made).size(), 4u);
   for (const TapiEvent& e : CallStates()) {
     if (e.param1 == LINECALLSTATE_CONFERENCED) {
       EXPECT_NE(reinterpret_cast<HTAPICALL>(e.param2), e.htCall) << e.ToString();

@@ -187,47 +187,10 @@ class RequestSlotsThroughHost : public PbxThroughHost {
     EXPECT_TRUE(WaitUntil([&] { return pbx_.MakeCalls().size() > before; }));
     return a;
   }
-  bool SendToProvider(const std::vector<Bytes>& messages) {
-    const auto connection = sim_->WaitForConnection(0, 10s);
-    if (!connection) return false;
-    for (const Bytes& m : messages) {
-      if (!connection->SendMessage(m)) return false;
-    }
-    return true;
-  }
   std::optional<LONG> Completion(const Asked& a) {
     const auto done = host_->WaitForCompletion(a.request, 20s);
     if (!done) return std::nullopt;
     return done->result;
-  }
-  States StatesOf(HTAPICALL call) const {
-    States out;
-    for (const TapiEvent& e : host_->Events()) {
-      if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE && e.htCall == call) {
-        out.push_back(static_cast<DWORD>(e.param1));
-      }
-    }
-    return out;
-  }
-  bool WaitForState(HTAPICALL call, DWORD state) const {
-    return host_
-        ->WaitFor(
-            [&](const TapiEvent& e) {
-              return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
-                     e.htCall == call && e.param1 == state;
-            },
-            20s)
-        .has_value();
-  }
-  // The TAPI calls the provider announced with LINE_NEWCALL: TAPI's handle and the provider's.
-  std::vector<std::pair<HTAPICALL, HDRVCALL>> NewCalls() const {
-    std::vector<std::pair<HTAPICALL, HDRVCALL>> out;
-    for (const TapiEvent& e : host_->Events()) {
-      if (e.kind != TapiEvent::Kind::kLine || e.message != LINE_NEWCALL) continue;
-      out.emplace_back(*reinterpret_cast<const HTAPICALL*>(e.param2),
-                       reinterpret_cast<HDRVCALL>(e.param1));
-    }
-    return out;
   }
   // The call information of a TAPI call: its called number and its call ID.
   std::pair<std::string, std::string> CalledAndCallID(HDRVCALL hd) {

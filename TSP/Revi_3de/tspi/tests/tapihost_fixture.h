@@ -3,7 +3,8 @@
 // they build (the answer to the association, a makeCall result, an event report), the invoke ID
 // of what the PBX received, a wait for a condition, the record of the messages the PBX
 // received, the provider loaded and started by the host, the waits for a line's and a phone's
-// state, and the fixture of one simulated PBX and the provider.
+// state, and the fixture of one simulated PBX and the provider (with what a case sends to the
+// provider, and the call states and new calls TAPI received).
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -252,6 +253,47 @@ class PbxThroughHost : public ::testing::Test {
     ASSERT_TRUE(sim_->Start());
     host_ = LoadProvider();
     ASSERT_TRUE(host_->Loaded()) << host_->LoadError();
+  }
+
+  // The messages sent to the provider on the PBX's first connection, once it is there.
+  bool SendToProvider(const std::vector<Bytes>& messages) {
+    const auto connection = sim_->WaitForConnection(0, 10s);
+    if (!connection) return false;
+    for (const Bytes& m : messages) {
+      if (!connection->SendMessage(m)) return false;
+    }
+    return true;
+  }
+  // The call states TAPI received for a call, in order.
+  std::vector<DWORD> StatesOf(HTAPICALL call) const {
+    std::vector<DWORD> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE && e.htCall == call) {
+        out.push_back(static_cast<DWORD>(e.param1));
+      }
+    }
+    return out;
+  }
+  bool WaitForState(HTAPICALL call, DWORD state) const {
+    return host_
+        ->WaitFor(
+            [&](const TapiEvent& e) {
+              return e.kind == TapiEvent::Kind::kLine && e.message == LINE_CALLSTATE &&
+                     e.htCall == call && e.param1 == state;
+            },
+            20s)
+        .has_value();
+  }
+  // The TAPI calls the provider announced with LINE_NEWCALL: TAPI's handle (which the host
+  // wrote where the provider asked it to) and the provider's.
+  std::vector<std::pair<HTAPICALL, HDRVCALL>> NewCalls() const {
+    std::vector<std::pair<HTAPICALL, HDRVCALL>> out;
+    for (const TapiEvent& e : host_->Events()) {
+      if (e.kind != TapiEvent::Kind::kLine || e.message != LINE_NEWCALL) continue;
+      out.emplace_back(*reinterpret_cast<const HTAPICALL*>(e.param2),
+                       reinterpret_cast<HDRVCALL>(e.param1));
+    }
+    return out;
   }
 
   std::unique_ptr<pbxsim::PbxSimulator> sim_;
