@@ -393,7 +393,9 @@ TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrThe
     const std::string folder = saved + "/links-" + std::to_string(n++);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
-    if (c.link_owner != self) ASSERT_TRUE(GiveToOtherGroup(folder));
+    if (c.link_owner != self) {
+      ASSERT_TRUE(GiveToOtherGroup(folder));
+    }
     AccountsForTests accounts(
         c.private_group ? std::vector<Account>{{"zz-me", self, group}}
                         : std::vector<Account>{{"zz-me", self, group}, {"zz-other", kOther, group}},
