@@ -68,17 +68,19 @@ int ConnectLocal(const std::string& path, bool abstract, Clock::time_point deadl
   return Connect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, deadline);
 }
 
-// Writes all of data by deadline; a peer that has gone raises no signal.
-bool SendAll(int fd, const std::string& data, Clock::time_point deadline) {
+// Moves size octets through step (a send or a receive from an offset) by deadline, waiting for
+// events while the socket is not ready; false when the peer closes first or is silent.
+template <typename Step>
+bool TransferAll(int fd, short events, std::size_t size, Clock::time_point deadline, Step step) {
   std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+  while (done < size) {
+    const ssize_t n = step(done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLOUT, deadline)) return false;
+      if (!WaitFor(fd, events, deadline)) return false;
     } else {
       return false;
     }
@@ -86,22 +88,17 @@ bool SendAll(int fd, const std::string& data, Clock::time_point deadline) {
   return true;
 }
 
-// Reads exactly size octets by deadline; false when the peer closes first or is silent.
+// Writes all of data by deadline; a peer that has gone raises no signal.
+bool SendAll(int fd, const std::string& data, Clock::time_point deadline) {
+  return TransferAll(fd, POLLOUT, data.size(), deadline, [&](std::size_t done) {
+    return ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+  });
+}
+
+// Reads exactly size octets by deadline.
 bool ReceiveAll(int fd, char* out, std::size_t size, Clock::time_point deadline) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::recv(fd, out + done, size - done, 0);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLIN, deadline)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return TransferAll(fd, POLLIN, size, deadline,
+                     [&](std::size_t done) { return ::recv(fd, out + done, size - done, 0); });
 }
 
 // The families of the authority file's entries (Xau).
