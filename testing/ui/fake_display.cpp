@@ -44,6 +44,13 @@ void WriteAll(int fd, const std::string& data) {
 
 size_t Padded(size_t n) { return (n + 3) / 4 * 4; }
 
+// fd bound to address and listening, or closed and -1.
+int BindAndListen(int fd, const sockaddr* address, socklen_t length) {
+  if (::bind(fd, address, length) == 0 && ::listen(fd, 16) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 FakeServer::~FakeServer() { Shutdown(); }
@@ -56,13 +63,8 @@ void FakeServer::Listen(const std::string& path, int firstPort) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(fd, 16) == 0) {
-      listener_ = fd;
-      path_ = path;
-    } else {
-      ::close(fd);
-    }
+    listener_ = BindAndListen(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (listener_ >= 0) path_ = path;
   } else {
     for (int port = firstPort; port < firstPort + 400 && listener_ < 0; ++port) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -70,13 +72,8 @@ void FakeServer::Listen(const std::string& path, int firstPort) {
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       address.sin_port = htons(static_cast<uint16_t>(port));
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          ::listen(fd, 16) == 0) {
-        listener_ = fd;
-        port_ = port;
-      } else {
-        ::close(fd);
-      }
+      listener_ = BindAndListen(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      if (listener_ >= 0) port_ = port;
     }
   }
   if (listener_ >= 0) thread_ = std::thread([this] { Run(); });
