@@ -38,6 +38,21 @@ Stops OnSheet(const Stops& page) {
   return stops;
 }
 
+// The system types and links whose sheets differ: the multi-node type, a single-node type over
+// TCP/IP and over a COM port.
+struct Configuration {
+  int system;
+  int link;
+};
+constexpr Configuration kConfigurations[] = {{5, 9}, {6, 9}, {6, 3}};
+
+// Gives config the screens' data and the configuration c.
+void Configure(CRodoConfig& config, const Configuration& c) {
+  zudazad::testing::AddRodoScreenData(config);
+  config.iSystem = c.system;
+  config.iLineUsage = c.link;
+}
+
 // Each page as the sheet shows it: on the multi-node system type (the Nodes page without its
 // file buttons' use, the General page with all its fields), on a single-node type over TCP/IP
 // and over a COM port.
@@ -53,15 +68,9 @@ TEST_F(AppletTest, TabGoesThroughEveryPageInTheOrderOfItsControls) {
       {"Firewall", OnSheet({"3200", "1014", "1010"})},
       {"Version", OnSheet({})},
   };
-  const struct {
-    int system;
-    int link;
-  } configurations[] = {{5, 9}, {6, 9}, {6, 3}};
-  for (const auto& c : configurations) {
+  for (const Configuration& c : kConfigurations) {
     auto config = LoadConfig();
-    zudazad::testing::AddRodoScreenData(*config);
-    config->iSystem = c.system;
-    config->iLineUsage = c.link;
+    Configure(*config, c);
     auto sheet = zudazad::testing::MakeRodoSheet(config.get());
     ASSERT_EQ(sheet->GetPageCount(), static_cast<int>(std::size(pages)));
     for (int i = 0; i < sheet->GetPageCount(); ++i) {
@@ -79,15 +88,9 @@ TEST_F(AppletTest, TabGoesThroughEveryPageInTheOrderOfItsControls) {
 // typing: nothing counts as a change, Apply stays disabled, and OK closes the sheet without
 // asking whether to save.
 TEST_F(AppletTest, PassingThroughEveryPageWithoutTypingChangesNothing) {
-  const struct {
-    int system;
-    int link;
-  } configurations[] = {{5, 9}, {6, 9}, {6, 3}};
-  for (const auto& c : configurations) {
+  for (const Configuration& c : kConfigurations) {
     auto config = LoadConfig();
-    zudazad::testing::AddRodoScreenData(*config);
-    config->iSystem = c.system;
-    config->iLineUsage = c.link;
+    Configure(*config, c);
     CSheetResult::Instance().modified = 0;
     auto sheet = zudazad::testing::MakeRodoSheet(config.get());
     ui::CTabCtrl* tabs = sheet->GetTabControl();
