@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QLibraryInfo>
 #include <QString>
@@ -110,42 +112,20 @@ constexpr const char* kCookieName = "MIT-MAGIC-COOKIE-1";
 
 // The cookie that the authority file holds for a display, as Xlib finds it: the first
 // MIT-MAGIC-COOKIE-1 entry whose family is wild, or is the connection's with the same address,
-// and whose display number is empty or the same. Each entry: its family (16 bits, big-endian),
-// then address, number, name and data, each a 16-bit big-endian length and that many octets.
+// and whose display number is empty or the same.
 std::string FindCookie(const std::string& file, std::uint16_t family, const std::string& address,
                        const std::string& number) {
   if (file.empty()) return {};
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t at = 0;
-  const auto u16 = [&](std::uint16_t& value) {
-    if (text.size() - at < 2) return false;
-    value = static_cast<std::uint16_t>((static_cast<unsigned char>(text[at]) << 8) |
-                                       static_cast<unsigned char>(text[at + 1]));
-    at += 2;
-    return true;
-  };
-  const auto field = [&](std::string& value) {
-    std::uint16_t length = 0;
-    if (!u16(length) || text.size() - at < length) return false;
-    value = text.substr(at, length);
-    at += length;
-    return true;
-  };
-  for (;;) {
-    std::uint16_t entryFamily = 0;
-    std::string entryAddress, entryNumber, name, data;
-    if (!u16(entryFamily) || !field(entryAddress) || !field(entryNumber) || !field(name) ||
-        !field(data)) {
-      return {};
-    }
-    const bool sameHost =
-        entryFamily == kFamilyWild || (entryFamily == family && entryAddress == address);
-    if (sameHost && (entryNumber.empty() || entryNumber == number) && name == kCookieName) {
-      return data;
+  for (const XAuthorityEntry& e : ReadXAuthority(text)) {
+    const bool sameHost = e.family == kFamilyWild || (e.family == family && e.address == address);
+    if (sameHost && (e.number.empty() || e.number == number) && e.name == kCookieName) {
+      return e.data;
     }
   }
+  return {};
 }
 
 // The family and address under which the authority file keeps the server at the other end of
@@ -279,6 +259,33 @@ std::string XAuthorityFile() {
   if (const char* file = std::getenv("XAUTHORITY")) return file;
   const std::string home = Env("HOME");
   return home.empty() ? "" : home + "/.Xauthority";
+}
+
+std::vector<XAuthorityEntry> ReadXAuthority(const std::string& text) {
+  std::vector<XAuthorityEntry> entries;
+  std::size_t at = 0;
+  const auto u16 = [&](std::uint16_t& value) {
+    if (text.size() - at < 2) return false;
+    value = static_cast<std::uint16_t>((static_cast<unsigned char>(text[at]) << 8) |
+                                       static_cast<unsigned char>(text[at + 1]));
+    at += 2;
+    return true;
+  };
+  const auto field = [&](std::string& value) {
+    std::uint16_t length = 0;
+    if (!u16(length) || text.size() - at < length) return false;
+    value = text.substr(at, length);
+    at += length;
+    return true;
+  };
+  for (;;) {
+    XAuthorityEntry e;
+    if (!u16(e.family) || !field(e.address) || !field(e.number) || !field(e.name) ||
+        !field(e.data)) {
+      return entries;
+    }
+    entries.push_back(std::move(e));
+  }
 }
 
 bool XServerAnswers(const std::string& display, const std::string& socketDir, int timeoutMs) {

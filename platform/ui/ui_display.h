@@ -5,6 +5,7 @@
 // counts only when it takes this process as a client: the X server accepts the connection
 // set-up with the process's authorization, a Wayland compositor answers a round trip and Qt has
 // the plug-in for it; each within a bounded time.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@ inline constexpr int kDisplayTimeoutMs = 3000;
 // The authority file of the X clients of this process: XAUTHORITY when set, else
 // $HOME/.Xauthority; empty without either.
 std::string XAuthorityFile();
+
+// One entry of an X authority file: the family of the host's address, the address, the display
+// number as text (empty for any), the authorization's name and its data.
+struct XAuthorityEntry {
+  std::uint16_t family = 0;
+  std::string address;
+  std::string number;
+  std::string name;
+  std::string data;
+  bool operator==(const XAuthorityEntry&) const = default;
+};
+// The entries of the text of an authority file, in order, up to the first one the text ends
+// inside of. Each is its family (16 bits, big-endian), then address, number, name and data, each
+// a 16-bit big-endian length and that many octets.
+std::vector<XAuthorityEntry> ReadXAuthority(const std::string& text);
 
 // Whether the X server at the display that text names, as DISPLAY gives it, takes this process
 // as a client: "[protocol/][host]:number[.screen]" (no host or "unix": the local socket

@@ -208,6 +208,36 @@ TEST(Display, TheSetUpCarriesTheCookieOfTheAuthorityFile) {
   EXPECT_EQ(local.LastAuthData(), "");
 }
 
+// The reader takes the entries up to the first one the file ends inside of, whichever field that
+// is in, and no length reaches past the end.
+TEST(Display, TheAuthorityReaderStopsAtAnEntryCutShort) {
+  const auto field = [](const std::string& octets) {
+    return std::string{static_cast<char>(octets.size() >> 8), static_cast<char>(octets.size())} +
+           octets;
+  };
+  const std::string cookie(16, '\x5A');
+  const std::string whole = std::string("\x01\x00", 2) + field("host") + field("5") +
+                            field(kCookieName) + field(cookie);
+  const ui::XAuthorityEntry entry{kFamilyLocal, "host", "5", kCookieName, cookie};
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<ui::XAuthorityEntry> entries;
+  } cases[] = {
+      {"empty", "", {}},
+      {"one entry", whole, {entry}},
+      {"two entries", whole + whole, {entry, entry}},
+      {"half a family", whole + "\x01", {entry}},
+      {"no address length", whole + std::string("\x01\x00", 2), {entry}},
+      {"an address length past the end", whole + std::string("\x01\x00\xFF\xFFhost", 8), {entry}},
+      {"no data", whole + whole.substr(0, whole.size() - cookie.size() - 2), {entry}},
+      {"the data cut short", whole + whole.substr(0, whole.size() - 1), {entry}},
+      {"a data length past the end",
+       whole.substr(0, whole.size() - cookie.size() - 2) + "\xFF\xFF" + cookie, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::ReadXAuthority(c.text), c.entries) << c.what;
+}
+
 TEST(Display, TheAuthorityFileIsXauthorityElseTheHomeFolders) {
   const std::string dir = Dir("home");
   const std::string cookie = NewCookie();
