@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -428,13 +429,40 @@ std::string StartablePlatform(const std::vector<std::string>& pluginFolders) {
   return {};
 }
 
-std::string StartablePlatform() { return StartablePlatform(PlatformPluginFolders()); }
+namespace {
 
-bool CanShowWindows(const std::vector<std::string>& pluginFolders) {
-  const std::string platform = StartablePlatform(pluginFolders);
+bool ShowsWindows(const std::string& platform) {
   return !platform.empty() && !IsOffscreen(platform.substr(0, platform.find(':')));
 }
 
-bool CanShowWindows() { return CanShowWindows(PlatformPluginFolders()); }
+}  // namespace
+
+std::string StartablePlatform() {
+  // A platform found to start is kept for the environment it was found in, so that asking
+  // whether windows can show and then making the application sets up one connection, not two.
+  // That none was found is never kept: a later call looks again.
+  static std::mutex lock;
+  static std::string environment;
+  static std::string found;
+  std::string now;
+  for (const char* name : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "DISPLAY", "XAUTHORITY", "HOME",
+                           "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_PLUGIN_PATH",
+                           "QT_QPA_PLATFORM_PLUGIN_PATH"}) {
+    now += Env(name);
+    now += '\0';
+  }
+  const std::lock_guard<std::mutex> hold(lock);
+  if (found.empty() || now != environment) {
+    found = StartablePlatform(PlatformPluginFolders());
+    environment = std::move(now);
+  }
+  return found;
+}
+
+bool CanShowWindows(const std::vector<std::string>& pluginFolders) {
+  return ShowsWindows(StartablePlatform(pluginFolders));
+}
+
+bool CanShowWindows() { return ShowsWindows(StartablePlatform()); }
 
 }  // namespace ui

@@ -65,6 +65,8 @@ bool HasPlatformPlugin(const std::string& name, const std::vector<std::string>& 
 // (a frame buffer, a VNC server) is taken to start. Empty when none can. pluginFolders: where
 // the plug-ins are looked for.
 std::string StartablePlatform(const std::vector<std::string>& pluginFolders);
+// In Qt's own plug-in folders; a platform found is kept while the environment that names the
+// display stays the same, so the check that runs before the application is made is not run twice.
 std::string StartablePlatform();
 
 // Whether the platform that Qt can start shows windows: one is found and it is no offscreen or

@@ -113,6 +113,29 @@ TEST(Display, AnXDisplayCountsOnlyWhenItsServerAcceptsTheSetUp) {
   }
 }
 
+// Asking whether windows can show and then starting the platform sets up one connection: a
+// platform found is kept while the environment that names the display stays the same; that
+// none was found is never kept, and a display named anew is looked at anew.
+TEST(Display, APlatformFoundIsKeptWhileTheEnvironmentNamingItStays) {
+  const std::string dir = Dir("x11");
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+  FakeXServer answering(ServerMode::kAnswer);
+  ASSERT_TRUE(answering.ok());
+  {
+    ScopedEnv display("DISPLAY", "127.0.0.1:" + std::to_string(answering.number()));
+    EXPECT_TRUE(ui::CanShowWindows());
+    EXPECT_EQ(ui::StartablePlatform(), "xcb");
+    EXPECT_EQ(answering.Clients(), 1);
+  }
+  FakeXServer refusing(ServerMode::kRefuse);
+  ASSERT_TRUE(refusing.ok());
+  ScopedEnv display("DISPLAY", "127.0.0.1:" + std::to_string(refusing.number()));
+  EXPECT_FALSE(ui::CanShowWindows());
+  EXPECT_EQ(ui::StartablePlatform(), "");
+  EXPECT_EQ(refusing.Clients(), 2);
+}
+
 // The forms of DISPLAY reach the server they name, or none.
 TEST(Display, AnXDisplayIsReachedWhereItsNameSays) {
   const std::string dir = Dir("x11");
