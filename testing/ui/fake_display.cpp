@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -96,8 +97,9 @@ void FakeServer::Shutdown() {
   listener_ = -1;
 }
 
-int FakeServer::Clients() const {
-  std::lock_guard<std::mutex> hold(lock_);
+int FakeServer::Clients(int awaited) const {
+  std::unique_lock<std::mutex> hold(lock_);
+  taken_.wait_for(hold, std::chrono::seconds(10), [&] { return clients_ >= awaited; });
   return clients_;
 }
 
@@ -116,6 +118,7 @@ void FakeServer::Run() {
       std::lock_guard<std::mutex> hold(lock_);
       ++clients_;
     }
+    taken_.notify_all();
     switch (mode_) {
       case ServerMode::kClose:
         ::close(fd);

@@ -5,6 +5,7 @@
 // number it picks itself.
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -32,8 +33,10 @@ class FakeServer {
   bool ok() const { return listener_ >= 0; }
   // The TCP port, 0 for a local socket.
   int port() const { return port_; }
-  // How many clients connected so far.
-  int Clients() const;
+  // How many clients connected so far, once at least `awaited` have (a client's connect can
+  // return before the server's thread has taken it); waits 10 s at the most, which only a
+  // failing test ever does.
+  int Clients(int awaited) const;
 
  protected:
   explicit FakeServer(ServerMode mode) : mode_(mode) {}
@@ -55,6 +58,7 @@ class FakeServer {
   std::string path_;
   std::vector<int> held_;
   mutable std::mutex lock_;
+  mutable std::condition_variable taken_;
   int clients_ = 0;
   std::thread thread_;
 };

@@ -103,13 +103,13 @@ TEST(Display, AnXDisplayCountsOnlyWhenItsServerAcceptsTheSetUp) {
       FakeXServer local(dir + "/X5", mode);
       ASSERT_TRUE(local.ok());
       EXPECT_EQ(ui::XServerAnswers(":5", dir, kShortWaitMs), answers);
-      EXPECT_EQ(local.Clients(), 1);
+      EXPECT_EQ(local.Clients(1), 1);
     }
     FakeXServer tcp(mode);
     ASSERT_TRUE(tcp.ok());
     EXPECT_EQ(ui::XServerAnswers("127.0.0.1:" + std::to_string(tcp.number()), dir, kShortWaitMs),
               answers);
-    EXPECT_EQ(tcp.Clients(), 1);
+    EXPECT_EQ(tcp.Clients(1), 1);
   }
 }
 
@@ -126,14 +126,14 @@ TEST(Display, APlatformFoundIsKeptWhileTheEnvironmentNamingItStays) {
     ScopedEnv display("DISPLAY", "127.0.0.1:" + std::to_string(answering.number()));
     EXPECT_TRUE(ui::CanShowWindows());
     EXPECT_EQ(ui::StartablePlatform(), "xcb");
-    EXPECT_EQ(answering.Clients(), 1);
+    EXPECT_EQ(answering.Clients(1), 1);
   }
   FakeXServer refusing(ServerMode::kRefuse);
   ASSERT_TRUE(refusing.ok());
   ScopedEnv display("DISPLAY", "127.0.0.1:" + std::to_string(refusing.number()));
   EXPECT_FALSE(ui::CanShowWindows());
   EXPECT_EQ(ui::StartablePlatform(), "");
-  EXPECT_EQ(refusing.Clients(), 2);
+  EXPECT_EQ(refusing.Clients(2), 2);
 }
 
 // The forms of DISPLAY reach the server they name, or none.
@@ -288,7 +288,7 @@ TEST(Display, AWaylandDisplayCountsOnlyWhenItsCompositorAnswers) {
     ASSERT_TRUE(server.ok());
     EXPECT_EQ(ui::WaylandServerAnswers("wayland-9", dir, kShortWaitMs),
               mode == ServerMode::kAnswer);
-    EXPECT_EQ(server.Clients(), 1);
+    EXPECT_EQ(server.Clients(1), 1);
   }
   FakeWaylandServer live(dir + "/wayland-9", ServerMode::kAnswer);
   ASSERT_TRUE(live.ok());

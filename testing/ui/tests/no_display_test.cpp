@@ -44,7 +44,7 @@ class NoDisplay : public ::testing::Test {
     // Nothing made the application object, whose platform would have ended the process.
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
     if (server_) {
-      EXPECT_GE(server_->Clients(), 1) << "the display was never asked";
+      EXPECT_GE(server_->Clients(1), 1) << "the display was never asked";
     }
   }
 
