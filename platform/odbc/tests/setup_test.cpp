@@ -124,9 +124,9 @@ TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
   const std::string sources =
       "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
       "[ms access database]\nDatabase=/srv/mine.mdb\nTimeout=5000\n";
-  {
-    std::ofstream(dir + "/odbcinst.ini") << drivers;
-    std::ofstream(dir + "/odbc.ini") << sources;
+  for (const auto& [name, text] : {std::pair{"/odbcinst.ini", drivers}, {"/odbc.ini", sources}}) {
+    std::ofstream(dir + name) << text;
+    chmod((dir + name).c_str(), 0600);  // whatever the umask and the user's group
   }
   odbc::EnsureOdbcSetup();
   const std::string lib = odbc::SqliteDriverLibrary();
@@ -307,6 +307,7 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
   std::filesystem::permissions(root, std::filesystem::perms::owner_all);
   std::ofstream(system + "/odbc.ini")
       << "[MS Access Database]\nDriver=" << PlantedLibrary() << "\nDatabase=x.mdb\n";
+  chmod((system + "/odbc.ini").c_str(), 0600);  // whatever the umask and the user's group
   const std::string marker = platform::StateRoot() + "/planted-library-loaded";
   setenv("PLANTED_MARKER", marker.c_str(), 1);
   struct Case {
