@@ -18,7 +18,6 @@
 
 #include "platform/accounts.h"
 #include "platform/debug_output.h"
-#include "platform/detail/private_group.h"
 #include "platform/detail/thread_context.h"
 #include "platform/state_root.h"
 #include "platform/text.h"
@@ -200,15 +199,15 @@ int OpenOwnLogFile(const std::string& source, std::string* problem) {
                (cause == ELOOP ? "; put the file itself in its place" : "");
     return -1;
   }
+  // A file that may be trusted, and this user's own: not even root's is written to.
+  *problem = TrustedFileProblem(fd, path);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      detail::OthersCanWrite(st)) {
-    *problem = TrustedFileProblem(fd, path);
-    if (problem->empty()) {
-      *problem = "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
-                 ", not to this user (uid " + std::to_string(geteuid()) +
-                 "); remove it (the log makes it anew)";
-    }
+  if (problem->empty() && fstat(fd, &st) == 0 && st.st_uid != geteuid()) {
+    *problem = "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
+               ", not to this user (uid " + std::to_string(geteuid()) +
+               "); remove it (the log makes it anew)";
+  }
+  if (!problem->empty()) {
     close(fd);
     return -1;
   }

@@ -178,6 +178,7 @@ std::string ConnectValue(const std::string& value) {
 }
 
 std::string DriverConnectString(const std::string& connect) {
+  EnsureOdbcSetup();  // the system directory is held from here on
   std::string out;
   bool noCreat = false;
   bool database = false;

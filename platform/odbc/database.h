@@ -76,7 +76,7 @@ std::string ConnectValue(const std::string& value);
 // Database value only up to the next ";" and knows no braces: a file whose path holds one is
 // given to it as an SQLite "file:" address with the path percent-encoded. A file of the system
 // directory, named by the string or (without one) by its data source, is given by the path of
-// the folder the set-up holds (odbc::HeldDatabasePath).
+// the folder the set-up holds (odbc::HeldDatabasePath); the set-up runs first when it has not.
 std::string DriverConnectString(const std::string& connect);
 
 // odbc::OdbcLibraryProblem for the DRIVER, DSN and LoadExt of a connection string.

@@ -3,6 +3,7 @@
 #include "platform/odbc/config_data_source.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,9 +124,9 @@ TEST(OdbcSetupTest, OnlyOurEntriesAreWrittenAndEverythingElseInTheFilesStays) {
   const std::string sources =
       "; kept by hand\n[Mine]\nDriver=PostgreSQL\n\n"
       "[ms access database]\nDatabase=/srv/mine.mdb\nTimeout=5000\n";
-  {
-    std::ofstream(dir + "/odbcinst.ini") << drivers;
-    std::ofstream(dir + "/odbc.ini") << sources;
+  for (const auto& [name, text] : {std::pair{"/odbcinst.ini", drivers}, {"/odbc.ini", sources}}) {
+    std::ofstream(dir + name) << text;
+    chmod((dir + name).c_str(), 0600);  // whatever the umask and the user's group
   }
   odbc::EnsureOdbcSetup();
   const std::string lib = odbc::SqliteDriverLibrary();
@@ -306,6 +307,7 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
   std::filesystem::permissions(root, std::filesystem::perms::owner_all);
   std::ofstream(system + "/odbc.ini")
       << "[MS Access Database]\nDriver=" << PlantedLibrary() << "\nDatabase=x.mdb\n";
+  chmod((system + "/odbc.ini").c_str(), 0600);  // whatever the umask and the user's group
   const std::string marker = platform::StateRoot() + "/planted-library-loaded";
   setenv("PLANTED_MARKER", marker.c_str(), 1);
   struct Case {
@@ -420,6 +422,36 @@ TEST(OdbcSetupTest, TheDriverManagerAndTheDriverReadTheHeldSystemDirectoryNeverI
   }
   EXPECT_FALSE(Exists(marker));
   unsetenv("PLANTED_MARKER");
+}
+
+// The first connection of a process, with nothing of this layer called before it, is given the
+// database in the held system directory too: the journal of its transaction goes there, not to
+// a folder put at the path after it connected.
+TEST(OdbcSetupTest, TheFirstConnectionOfAProcessOpensTheDatabaseInTheHeldSystemDirectory) {
+  const std::string path = odbc::ConfigurationDatabasePath();
+  {
+    sqlite3* made = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(made, "CREATE TABLE [Held] ([x] INTEGER);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(made);
+  }
+  chmod(path.c_str(), 0600);
+  const std::string connect = "DSN=MS Access Database;DBQ=" + odbc::ConnectValue(path);
+  CDatabase db;
+  ASSERT_TRUE(db.OpenEx(connect.c_str(), CDatabase::noOdbcDialog));
+  const std::string dir = platform::SystemDirectory();
+  std::filesystem::rename(dir, dir + "-moved");
+  std::filesystem::create_directory(dir);
+  chmod(dir.c_str(), 0700);
+  const std::string journal = path.substr(path.rfind('/')) + "-journal";
+  db.BeginTrans();
+  db.ExecuteSQL("INSERT INTO [Held] VALUES (1)");
+  EXPECT_TRUE(Exists(dir + "-moved" + journal));
+  EXPECT_FALSE(Exists(dir + journal));
+  db.CommitTrans();
 }
 
 // Every library that the set-up files name for a connection passes the check of a plug-in: one
