@@ -191,8 +191,7 @@ void CurrencyCharges() {
         {CurrencyCharge(0, {0x00, 0x01}, "100", 0x7FFFFFFF, 6),
          CurrencyCharge(0, {0x00, 0x01}, "100", -5, 1),
          CurrencyCharge(0, {0x00, 0x01}, "100", 0, 0)});
-  // A call the line does not know, the last slot of the full line, a slot prepared for a
-  // request's call, the conference line.
+  // A call the line does not know, the last slot of the full line, the conference line.
   Write("feature_charging_currency_unknown_call", 0,
         {CurrencyCharge(0, {0x00, 0x7E}, "100", 250, 1)});
   Write("feature_charging_currency_last_slot", 0,
