@@ -46,7 +46,9 @@ void RemoveAt(int parent, const char* name, int depth) {
   if (fd < 0) return;
   // Entries removed while the folder is read may hide others: it is read again until it can go.
   for (int pass = 0; pass < 8; ++pass) {
-    alignas(8) char buffer[4096];
+    // Small: the removal may run on a sanitizer's signal stack (its report of a deadly
+    // signal), with a frame of this for each level of the folder. An entry takes at most 280.
+    alignas(8) char buffer[1024];
     long n = 0;
     while ((n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
       for (long at = 0; at < n;) {

@@ -8,11 +8,11 @@
 
 namespace zudazad::testing {
 
-// The mode of an installed plug-in, whatever the umask the build ran under: 0755, or 0644 for a
-// file that is not executable. A build under umask 002 makes its outputs group-writable.
-inline std::filesystem::perms InstalledPluginMode(const std::string& built_file) {
+// The mode of an installed plug-in whose built file has mode `built`, whatever the umask the
+// build ran under: 0755, or 0644 for a file that is not executable. A build under umask 002
+// makes its outputs group-writable.
+inline std::filesystem::perms InstalledPluginMode(std::filesystem::perms built) {
   using std::filesystem::perms;
-  const perms built = std::filesystem::status(built_file).permissions();
   return (built & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none
              ? static_cast<perms>(0755)
              : static_cast<perms>(0644);
@@ -28,16 +28,17 @@ inline std::string InstallIntoPluginDirectory(const std::string& built_file,
                                               const std::string& name) {
   const std::filesystem::path target = std::filesystem::path(platform::PluginDirectory()) / name;
   const std::filesystem::path staged = target.string() + ".new";
-  const std::filesystem::perms mode = InstalledPluginMode(built_file);
+  const std::filesystem::perms built = std::filesystem::status(built_file).permissions();
+  const std::filesystem::perms mode = InstalledPluginMode(built);
   std::error_code error;
   std::filesystem::remove(staged, error);
-  if (std::filesystem::status(built_file).permissions() == mode) {
+  bool linked = false;
+  if (built == mode) {
     std::filesystem::create_hard_link(built_file, staged, error);
-  } else {
-    error = std::make_error_code(std::errc::operation_not_permitted);
+    linked = !error;
   }
   try {
-    if (error) {
+    if (!linked) {
       // A private copy, whose mode is changed without touching the build's file.
       std::filesystem::copy_file(built_file, staged,
                                  std::filesystem::copy_options::overwrite_existing);

@@ -191,8 +191,7 @@ void CurrencyCharges() {
         {CurrencyCharge(0, {0x00, 0x01}, "100", 0x7FFFFFFF, 6),
          CurrencyCharge(0, {0x00, 0x01}, "100", -5, 1),
          CurrencyCharge(0, {0x00, 0x01}, "100", 0, 0)});
-  // A call the line does not know, the last slot of the full line, a slot prepared for a
-  // request's call, the conference line.
+  // A call the line does not know, the last slot of the full line, the conference line.
   Write("feature_charging_currency_unknown_call", 0,
         {CurrencyCharge(0, {0x00, 0x7E}, "100", 250, 1)});
   Write("feature_charging_currency_last_slot", 0,
@@ -411,7 +410,8 @@ void PreparedSlots(const pbxsim::PhoneBook& phones) {
     Write(name + "_reject_then_incoming", 0, {Reject(id, 0x81, 1), call});
   }
   // A make call's and a consultation's answer naming a call its station already holds (a call
-  // connected, dialling, offered, held for a conference, or a conference member).
+  // connected, dialling, offered, held for a conference, or a conference member), and one
+  // naming a new call, whose events then report its states in the request's slot.
   const auto namesCall = [](std::int32_t operation, DWORD id, std::uint8_t call) {
     const Bytes connection = Tlv(0x6B, {Tlv(0x80, {Bytes{0x00, call}})});
     return pbxsim::ReturnResult({IntegerContent(static_cast<std::int32_t>(id)), operation},
@@ -420,6 +420,11 @@ void PreparedSlots(const pbxsim::PhoneBook& phones) {
   for (std::size_t r = 0; r < kPreparingRequestCount; ++r) {
     const PreparingRequest& request = kPreparingRequests[r];
     if (request.operation != 10 && request.operation != 7) continue;
+    const std::uint32_t line = request.line;
+    Write("prepared_op" + std::to_string(request.operation) + "_result_names_new_call", 0,
+          {namesCall(request.operation, PreparingInvokeID(r), 0x0C),
+           outgoing(line, "originated", 0x0C, kStationNumbers[line]),
+           outgoing(line, "delivered", 0x0C, "901"), outgoing(line, "established", 0x0C, "901")});
     const std::vector<std::uint8_t> held = request.line == 0
                                                ? std::vector<std::uint8_t>{0x01, 0x03, 0x04}
                                                : std::vector<std::uint8_t>{0x05, 0x06, 0x08};

@@ -111,12 +111,6 @@ inline constexpr std::uint32_t kFirstPreparingInvokeID =
 inline constexpr std::uint32_t PreparingInvokeID(std::size_t request) {
   return static_cast<std::uint32_t>(kFirstPreparingInvokeID + request);
 }
-// The index in kPreparingRequests of the operation's request.
-inline constexpr std::size_t PreparingIndex(std::int32_t operation) {
-  std::size_t i = 0;
-  while (i < kPreparingRequestCount && kPreparingRequests[i].operation != operation) ++i;
-  return i;
-}
 
 // Invokes that the handlers send themselves draw their IDs from here on.
 inline constexpr std::uint32_t kFirstOwnInvokeID =
