@@ -167,10 +167,6 @@ bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* co
   return false;
 }
 
-DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim) {
-  return OldestWaitingSlot(line, claim);
-}
-
 DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b) {
   DWORD k = LowestOpenSlot(line);
   while (k < MAX_CALLS && (k == a || k == b)) k = LowestOpenSlot(line, k);
