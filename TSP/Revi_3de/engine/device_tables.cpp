@@ -351,11 +351,9 @@ void CopyField(char (&to)[N], const char (&from)[N]) {
 }
 
 void CopyOctets(OCTETS& to, BYTE* toBuffer, const OCTETS& from, std::size_t size) {
-  std::memset(toBuffer, 0, size);
-  const DWORD n = from.length <= size ? from.length : static_cast<DWORD>(size);
-  if (n != 0) std::memcpy(toBuffer, from.data, n);
-  to.data = toBuffer;
-  to.length = n;
+  ClearOctets(to, toBuffer, size);
+  to.length = from.length <= size ? from.length : static_cast<DWORD>(size);
+  if (to.length != 0) std::memcpy(toBuffer, from.data, to.length);
 }
 
 }  // namespace
