@@ -167,10 +167,6 @@ bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* co
   return false;
 }
 
-DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim) {
-  return OldestWaitingSlot(line, claim);
-}
-
 DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b) {
   DWORD k = LowestOpenSlot(line);
   while (k < MAX_CALLS && (k == a || k == b)) k = LowestOpenSlot(line, k);
@@ -184,9 +180,9 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
   if (!CallIDFitsSlot(handler, iLine, connection)) return MAX_CALLS;
   LINE_STRUCTURE* line = provider.apLine[iLine];
   const CSTA3V6::AsnOcts* callID = C3_get_Connection_Call(connection);
-  DWORD iCall = callID != nullptr ? NamedSlotOf(line, callID->data, callID->length) : MAX_CALLS;
-  if (iCall == besides) iCall = MAX_CALLS;
-  if (iCall >= MAX_CALLS) iCall = OldestWaitingSlot(line, claim, besides);
+  DWORD iCall = callID != nullptr
+                    ? PreparedSlotOfCall(line, callID->data, callID->length, claim, besides)
+                    : OldestWaitingSlot(line, claim, besides);
   if (iCall >= MAX_CALLS) iCall = LowestOpenSlotBesides(line, besides);
   if (iCall >= MAX_CALLS) {
     ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);

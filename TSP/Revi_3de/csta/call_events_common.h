@@ -113,10 +113,6 @@ DWORD TakeFreeCallSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID*
                        PreparedFor claim = PreparedFor::kNone, DWORD besides = MAX_CALLS);
 // The lowest open slot (IsSlotOpen) other than a and b; MAX_CALLS when none.
 DWORD LowestOpenSlotBesides(const LINE_STRUCTURE* line, DWORD a, DWORD b = MAX_CALLS);
-// The oldest slot waiting for the kind of call `claim` names; MAX_CALLS when none.
-DWORD PreparedSlotFor(const LINE_STRUCTURE* line, PreparedFor claim);
-
-
 void ReportNoFreeCallSlot(LPCSTR handler, DWORD iLine, DWORD dwSwitchID);
 // False, with the refusal traced, when the connection's call ID is longer than a slot keeps.
 bool CallIDFitsSlot(LPCSTR handler, DWORD iLine, const CSTA3V6::ConnectionID* connection);

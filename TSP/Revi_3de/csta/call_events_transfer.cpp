@@ -384,7 +384,7 @@ void Conferenced(LINE_STRUCTURE* line, DWORD k) {
 // its own conference.
 bool NewConferenceCall(LPCSTR handler, DWORD iLine, LINE_STRUCTURE* line, PreparedFor claim,
                        DWORD P, DWORD S = MAX_CALLS) {
-  DWORD F = PreparedSlotFor(line, claim);
+  DWORD F = OldestWaitingSlot(line, claim);
   if (F >= MAX_CALLS) F = LowestOpenSlotBesides(line, P, S);
   if (F >= MAX_CALLS) {
     ReportNoFreeCallSlot(handler, iLine, provider.adwSwitchID[iLine]);

@@ -351,11 +351,9 @@ void CopyField(char (&to)[N], const char (&from)[N]) {
 }
 
 void CopyOctets(OCTETS& to, BYTE* toBuffer, const OCTETS& from, std::size_t size) {
-  std::memset(toBuffer, 0, size);
-  const DWORD n = from.length <= size ? from.length : static_cast<DWORD>(size);
-  if (n != 0) std::memcpy(toBuffer, from.data, n);
-  to.data = toBuffer;
-  to.length = n;
+  ClearOctets(to, toBuffer, size);
+  to.length = from.length <= size ? from.length : static_cast<DWORD>(size);
+  if (to.length != 0) std::memcpy(toBuffer, from.data, to.length);
 }
 
 }  // namespace
@@ -402,11 +400,24 @@ void EndSlotRequest(LINE_STRUCTURE* line, DWORD invokeID, bool failed) {
   }
 }
 
-DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind, DWORD besides) {
-  if (kind == PreparedFor::kNone) return MAX_CALLS;
+DWORD PreparedSlotOfCall(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length,
+                         PreparedFor kind, DWORD besides) {
+  if (length == 0 && kind == PreparedFor::kNone) return MAX_CALLS;
   DWORD oldest = MAX_CALLS;
+  bool namedBesides = false;  // the first slot named for the call is `besides`
   for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (k == besides || !IsSlotWaiting(line, k) || SlotPreparedFor(line, k) != kind) continue;
+    if (!IsSlotPrepared(line, k)) continue;
+    if (IsSlotCallNamed(line, k)) {
+      const OCTETS& id = line->localCallID[k];
+      if (namedBesides || length == 0 || id.length != length ||
+          std::memcmp(id.data, callID, length) != 0) {
+        continue;
+      }
+      if (k != besides) return k;
+      namedBesides = true;
+      continue;
+    }
+    if (kind == PreparedFor::kNone || k == besides || SlotPreparedFor(line, k) != kind) continue;
     // The order is a wrapping counter: the older of two is the one the other is ahead of.
     if (oldest == MAX_CALLS ||
         static_cast<int32_t>(line->aPrepared[k].dwOrder - line->aPrepared[oldest].dwOrder) < 0) {
@@ -414,16 +425,6 @@ DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind, DWORD besi
     }
   }
   return oldest;
-}
-
-DWORD NamedSlotOf(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length) {
-  if (length == 0) return MAX_CALLS;
-  for (DWORD k = 0; k < MAX_CALLS; ++k) {
-    if (!IsSlotPrepared(line, k) || !IsSlotCallNamed(line, k)) continue;
-    const OCTETS& id = line->localCallID[k];
-    if (id.length == length && std::memcmp(id.data, callID, length) == 0) return k;
-  }
-  return MAX_CALLS;
 }
 
 bool MoveCallToSlot(LINE_STRUCTURE* line, DWORD from, DWORD to) {

@@ -81,11 +81,22 @@ DWORD NextSlotOfRequest(const LINE_STRUCTURE* line, DWORD invokeID, DWORD after 
 // that failed (failed true) frees those of its slots that are still free, since TAPI gives up
 // the call of a failed request; a slot of its that holds a call keeps it.
 void EndSlotRequest(LINE_STRUCTURE* line, DWORD invokeID, bool failed);
+// The prepared slot that a call the line has no slot of takes: the first whose answer named the
+// call of these call-ID octets (none when that one is `besides`), else the waiting slot of the
+// given kind that was prepared first, other than `besides`; MAX_CALLS when none. One pass over
+// the slots, since it runs for every event of a call the line has no slot of.
+DWORD PreparedSlotOfCall(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length,
+                         PreparedFor kind, DWORD besides = MAX_CALLS);
 // The waiting slot of the given kind that was prepared first, other than `besides`; MAX_CALLS
 // when none.
-DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind, DWORD besides = MAX_CALLS);
+inline DWORD OldestWaitingSlot(const LINE_STRUCTURE* line, PreparedFor kind,
+                               DWORD besides = MAX_CALLS) {
+  return PreparedSlotOfCall(line, nullptr, 0, kind, besides);
+}
 // A prepared slot whose answer named the call of these call-ID octets; MAX_CALLS when none.
-DWORD NamedSlotOf(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length);
+inline DWORD NamedSlotOf(const LINE_STRUCTURE* line, const BYTE* callID, DWORD length) {
+  return PreparedSlotOfCall(line, callID, length, PreparedFor::kNone);
+}
 // Takes the call of slot `from` (its state, numbers, IDs, origin and reason) into the free slot
 // `to`, which keeps its own TAPI handle, or, when it has none, is announced to TAPI as a new call
 // (LINE_NEWCALL and the count messages); TAPI's call of `to` then gets the call's state and

@@ -230,9 +230,9 @@ bool OtherSlotIn(const LINE_STRUCTURE* line, DWORD k, std::initializer_list<DWOR
 }
 
 // Gives slot k the application's call; a refused request takes it back, so that a free slot
-// never holds a handle TAPI has already given up.
-// The slot belongs to this request: `kind` is the kind of call it waits for (NoteRequest names
-// the request's invoke once it is recorded).
+// never holds a handle TAPI has already given up. The slot belongs to this request: `kind` is
+// the kind of call it waits for (RecordPreparing names the request's invoke once it is
+// recorded).
 void PrepareSlot(Frame& frame, LINE_STRUCTURE* line, DWORD k, HTAPICALL htCall,
                  LPHDRVCALL lphdCall, std::optional<DWORD> origin, PreparedFor kind) {
   frame.Keep(&line->htCall[k]);

@@ -20,6 +20,7 @@
 #include "TSP/Revi_3de/store/zevo_cfg.h"
 #include "csta/asn1/csta_call_connection_identifiers.h"
 #include "csta/asn1/csta_call_control_services.h"
+#include "csta/asn1/csta_call_control_services_more.h"
 #include "csta/asn1/csta_connection_cleared_event.h"
 #include "csta/asn1/csta_delivered_event.h"
 #include "csta/asn1/csta_device_identifiers.h"
@@ -890,6 +891,27 @@ CSTAMsg MadeCallResult(DWORD invokeID, unsigned char call) {
   return msg;
 }
 
+// A directed pickup's pending invoke, as linePickup records it, holding slot k.
+DWORD PendingPickup(LINE_STRUCTURE* line, DWORD k) {
+  const DWORD id = GetNextInvokeID();
+  RecordInvokeIDtable(id, 0, 220, 0x70 + k, 0, 0, 0);
+  NoteSlotRequest(line, k, id);
+  return id;
+}
+
+// The directedPickupCall result naming the picked call at the station.
+CSTAMsg PickedCallResult(DWORD invokeID, unsigned char call) {
+  CSTAMsg msg;
+  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = static_cast<int32_t>(invokeID);
+  result.rORSapduSeq = new RORSapduSeq;
+  result.rORSapduSeq->operation_value = 220;
+  auto* picked = new DirectedPickupCallResult;
+  picked->pickedCall = Conn(call, "100");
+  result.rORSapduSeq->result = picked;
+  return msg;
+}
+
 // Two make calls wait; a call's events come before any result names it and go to the older
 // request's slot. The result that names it moves it to its own request's TAPI call (which gets
 // the state it has reached and its information); the older request's slot waits for its own call
@@ -935,31 +957,40 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   EXPECT_EQ(SlotRequest(line, 1), 0u);
 }
 
-// A make call's answer may name a call the station already holds. The call moves to the make
-// call's TAPI call when it can be that call (the switch alerting the calling station first, the
-// call going out or connected); a conference member or a call TAPI accepted as offered stays
-// where it is, and the make call's slot waits for its own call.
+// A make call's or a pickup's answer may name a call the station already holds. The call moves
+// to the request's TAPI call when it can be that call (for a make call the switch alerting the
+// calling station first, the call going out or connected; for a pickup the call ringing or
+// connected at the station, never one going out from it); a conference member or a call TAPI
+// accepted as offered stays where it is, and the request's slot waits for its own call.
 TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
   ResetWholeInvokeIDtable();
   struct Case {
+    bool pickup;
     DWORD state;
     bool moves;
   };
   const Case cases[] = {
-      {LINECALLSTATE_OFFERING, true},     {LINECALLSTATE_PROCEEDING, true},
-      {LINECALLSTATE_CONNECTED, true},    {LINECALLSTATE_CONFERENCED, false},
-      {LINECALLSTATE_ACCEPTED, false},
+      {false, LINECALLSTATE_OFFERING, true},     {false, LINECALLSTATE_PROCEEDING, true},
+      {false, LINECALLSTATE_CONNECTED, true},    {false, LINECALLSTATE_CONFERENCED, false},
+      {false, LINECALLSTATE_ACCEPTED, false},    {true, LINECALLSTATE_OFFERING, true},
+      {true, LINECALLSTATE_CONNECTED, true},     {true, LINECALLSTATE_PROCEEDING, false},
+      {true, LINECALLSTATE_DIALING, false},      {true, LINECALLSTATE_ACCEPTED, false},
   };
   DWORD k = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.state);
+    SCOPED_TRACE(std::string(c.pickup ? "pickup, " : "make call, ") + std::to_string(c.state));
     const auto call = static_cast<unsigned char>(0x40 + k);
-    const HTAPICALL asked = Prepare(k, LINECALLORIGIN_OUTBOUND);
-    const DWORD invoke = PendingMakeCall(line, k);
+    const HTAPICALL asked =
+        Prepare(k, c.pickup ? LINECALLORIGIN_INBOUND : LINECALLORIGIN_OUTBOUND);
+    const DWORD invoke = c.pickup ? PendingPickup(line, k) : PendingMakeCall(line, k);
     Place(k + 1, call, c.state);
     const HTAPICALL held = line->htCall[k + 1];
     g_messages.clear();
-    C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+    if (c.pickup) {
+      C3_OnROSE_result_directedPickupCall(PickedCallResult(invoke, call), 0);
+    } else {
+      C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+    }
     if (c.moves) {
       ASSERT_FALSE(States(asked).empty());
       EXPECT_EQ(States(asked).front().first, c.state);

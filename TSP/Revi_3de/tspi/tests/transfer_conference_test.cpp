@@ -2,6 +2,7 @@
 // sends, and a refused request leaving the line as it found it.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "TSP/Revi_3de/tspi/tests/call_control_fixture.h"
@@ -331,17 +332,21 @@ TEST_F(TransferConferenceTest, RemoveFromConferenceClearsTheMembersOwnConnection
     const char* trunk;
     const char* connected;
     const char* cleared;  // nullptr: refused
+    bool callID = true;   // the member's call ID is known
   } cases[] = {
       {"7001", "8001", "3002", "7001"},
       {"", "8001", "3002", "8001"},
       {"", "", "3002", "3002"},
       {"", "", "", nullptr},
+      // A member whose call the switch never named has no connection to clear.
+      {"", "", "3002", nullptr, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.connected);
+    SCOPED_TRACE(std::string(c.connected) + (c.callID ? "" : ", no call ID"));
     ResetWholeInvokeIDtable();
     g_sent.clear();
     const HDRVCALL member = Call(2, LINECALLSTATE_CONFERENCED);
+    if (!c.callID) line_->localCallID[2].length = 0;
     std::strcpy(line_->szHXGTrunk[2], c.hxgTrunk);
     std::strcpy(line_->szTrunk[2], c.trunk);
     std::strcpy(line_->ConnPN[2], c.connected);
