@@ -156,6 +156,8 @@ bool EnsureApplication() {
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
   }
+  // Qt is connected to its display now, so the display check's connection may go.
+  CloseDisplayCheck();
   CFileDialog::SetPresenter(ShowFileDialog);
   made = true;
   return true;

@@ -206,31 +206,34 @@ bool SetUpAccepted(int fd, int number, Clock::time_point deadline) {
          reply[0] == 1;
 }
 
+// The connection, or -1, once the server at the other end of fd has accepted its set-up; fd is
+// closed otherwise.
+int Accepted(int fd, int number, Clock::time_point deadline) {
+  if (fd < 0) return -1;
+  if (SetUpAccepted(fd, number, deadline)) return fd;
+  ::close(fd);
+  return -1;
+}
+
 // Each address of host at port in turn until one connects; that one's set-up decides.
-bool TcpSetUpAccepted(const std::string& host, int port, int number, Clock::time_point deadline) {
+int TcpSetUpAccepted(const std::string& host, int port, int number, Clock::time_point deadline) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
   int fd = -1;
   for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
     fd = Connect(a->ai_family, a->ai_addr, a->ai_addrlen, deadline);
   }
   ::freeaddrinfo(found);
-  if (fd < 0) return false;
-  const bool accepted = SetUpAccepted(fd, number, deadline);
-  ::close(fd);
-  return accepted;
+  return Accepted(fd, number, deadline);
 }
 
-bool LocalSetUpAccepted(const std::string& path, bool tryAbstract, int number,
-                        Clock::time_point deadline) {
+int LocalSetUpAccepted(const std::string& path, bool tryAbstract, int number,
+                       Clock::time_point deadline) {
   int fd = tryAbstract ? ConnectLocal(path, true, deadline) : -1;
   if (fd < 0) fd = ConnectLocal(path, false, deadline);
-  if (fd < 0) return false;
-  const bool accepted = SetUpAccepted(fd, number, deadline);
-  ::close(fd);
-  return accepted;
+  return Accepted(fd, number, deadline);
 }
 
 std::string Env(const char* name) {
@@ -289,8 +292,11 @@ std::vector<XAuthorityEntry> ReadXAuthority(const std::string& text) {
   }
 }
 
-bool XServerAnswers(const std::string& display, const std::string& socketDir, int timeoutMs) {
-  if (display.empty()) return false;
+namespace {
+
+// The connection to the X server of display once it has accepted the set-up, or -1.
+int XServerConnection(const std::string& display, const std::string& socketDir, int timeoutMs) {
+  if (display.empty()) return -1;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   if (display.front() == '/') {
     // The path of a socket, which may carry the display number as ":number[.screen]".
@@ -304,7 +310,7 @@ bool XServerAnswers(const std::string& display, const std::string& socketDir, in
     return LocalSetUpAccepted(path, false, number, deadline);
   }
   const std::size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos) return -1;
   std::string host = display.substr(0, colon);
   std::string protocol;
   if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
@@ -315,20 +321,29 @@ bool XServerAnswers(const std::string& display, const std::string& socketDir, in
   const std::string rest = display.substr(colon + 1);
   std::size_t digits = 0;
   while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-  if (digits == 0 || (digits < rest.size() && rest[digits] != '.')) return false;
+  if (digits == 0 || (digits < rest.size() && rest[digits] != '.')) return -1;
   const int number = std::atoi(rest.substr(0, digits).c_str());
   if (protocol == "unix" || host.empty() || host == "unix") {
-    if (!protocol.empty() && protocol != "unix") return false;
-    if (protocol == "unix" && !host.empty() && host != "unix") return false;
+    if (!protocol.empty() && protocol != "unix") return -1;
+    if (protocol == "unix" && !host.empty() && host != "unix") return -1;
     return LocalSetUpAccepted(socketDir + "/X" + std::to_string(number), true, number, deadline);
   }
   if (!protocol.empty() && protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
-    return false;
+    return -1;
   }
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  if (number > 65535 - 6000) return false;
+  if (number > 65535 - 6000) return -1;
   return TcpSetUpAccepted(host, 6000 + number, number, deadline);
+}
+
+}  // namespace
+
+bool XServerAnswers(const std::string& display, const std::string& socketDir, int timeoutMs) {
+  const int fd = XServerConnection(display, socketDir, timeoutMs);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 bool WaylandServerAnswers(const std::string& name, const std::string& runtimeDir, int timeoutMs) {
@@ -399,7 +414,12 @@ bool HasPlatformPlugin(const std::string& name, const std::vector<std::string>& 
   return false;
 }
 
-std::string StartablePlatform(const std::vector<std::string>& pluginFolders) {
+namespace {
+
+// The platform that can start, as StartablePlatform tells; where it is an X server's, *held
+// gets the connection whose set-up it accepted (the caller closes it), else -1.
+std::string FindPlatform(const std::vector<std::string>& pluginFolders, int* held) {
+  *held = -1;
   std::vector<std::string> entries;
   const std::string platforms = Env("QT_QPA_PLATFORM");
   for (std::size_t start = 0; start < platforms.size();) {
@@ -416,7 +436,9 @@ std::string StartablePlatform(const std::vector<std::string>& pluginFolders) {
     const std::string name = entry.substr(0, entry.find(':'));
     if (name.empty()) continue;
     if (name == "xcb") {
-      if (HasPlatformPlugin(name, pluginFolders) && XServerAnswers(Env("DISPLAY"))) return entry;
+      if (!HasPlatformPlugin(name, pluginFolders)) continue;
+      *held = XServerConnection(Env("DISPLAY"), "/tmp/.X11-unix", kDisplayTimeoutMs);
+      if (*held >= 0) return entry;
     } else if (name.rfind("wayland", 0) == 0) {
       if (HasPlatformPlugin(name, pluginFolders) &&
           WaylandServerAnswers(Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR"))) {
@@ -429,21 +451,30 @@ std::string StartablePlatform(const std::vector<std::string>& pluginFolders) {
   return {};
 }
 
-namespace {
-
 bool ShowsWindows(const std::string& platform) {
   return !platform.empty() && !IsOffscreen(platform.substr(0, platform.find(':')));
 }
 
+// The platform kept by StartablePlatform(), the environment it was found in, and the connection
+// to the X server that its check made, held until the application has a connection of its own.
+std::mutex g_found_lock;
+std::string g_environment;
+std::string g_found;
+int g_check = -1;
+
 }  // namespace
+
+std::string StartablePlatform(const std::vector<std::string>& pluginFolders) {
+  int held = -1;
+  std::string found = FindPlatform(pluginFolders, &held);
+  if (held >= 0) ::close(held);
+  return found;
+}
 
 std::string StartablePlatform() {
   // A platform found to start is kept for the environment it was found in, so that asking
   // whether windows can show and then making the application sets up one connection, not two.
   // That none was found is never kept: a later call looks again.
-  static std::mutex lock;
-  static std::string environment;
-  static std::string found;
   std::string now;
   for (const char* name : {"QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "DISPLAY", "XAUTHORITY", "HOME",
                            "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_PLUGIN_PATH",
@@ -451,12 +482,23 @@ std::string StartablePlatform() {
     now += Env(name);
     now += '\0';
   }
-  const std::lock_guard<std::mutex> hold(lock);
-  if (found.empty() || now != environment) {
-    found = StartablePlatform(PlatformPluginFolders());
-    environment = std::move(now);
+  const std::lock_guard<std::mutex> hold(g_found_lock);
+  if (g_found.empty() || now != g_environment) {
+    // The earlier check's connection is closed only after the new one is made, so that a server
+    // that both reach never loses its last client in between.
+    int held = -1;
+    g_found = FindPlatform(PlatformPluginFolders(), &held);
+    g_environment = std::move(now);
+    if (g_check >= 0) ::close(g_check);
+    g_check = held;
   }
-  return found;
+  return g_found;
+}
+
+void CloseDisplayCheck() {
+  const std::lock_guard<std::mutex> hold(g_found_lock);
+  if (g_check >= 0) ::close(g_check);
+  g_check = -1;
 }
 
 bool CanShowWindows(const std::vector<std::string>& pluginFolders) {

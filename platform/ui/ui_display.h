@@ -67,7 +67,13 @@ bool HasPlatformPlugin(const std::string& name, const std::vector<std::string>& 
 std::string StartablePlatform(const std::vector<std::string>& pluginFolders);
 // In Qt's own plug-in folders; a platform found is kept while the environment that names the
 // display stays the same, so the check that runs before the application is made is not run twice.
+// Where it is an X server's, the check's connection is kept open with it until
+// CloseDisplayCheck: an X server resets when its last client leaves and drops a client that
+// comes meanwhile, so the check's own leaving must not come just before Qt's connection.
 std::string StartablePlatform();
+// Closes the connection that the kept check holds; called once the application object has made
+// its own.
+void CloseDisplayCheck();
 
 // Whether the platform that Qt can start shows windows: one is found and it is no offscreen or
 // minimal one.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,8 @@ void FakeServer::Shutdown() {
   }
   for (int fd : held_) ::close(fd);
   held_.clear();
+  for (const Kept& k : kept_) ::close(k.fd);
+  kept_.clear();
   for (int& fd : stop_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -103,20 +106,43 @@ int FakeServer::Clients(int awaited) const {
   return clients_;
 }
 
+std::vector<int> FakeServer::Departures(size_t awaited) const {
+  std::unique_lock<std::mutex> hold(lock_);
+  taken_.wait_for(hold, std::chrono::seconds(10), [&] { return departures_.size() >= awaited; });
+  return departures_;
+}
+
 void FakeServer::Run() {
   for (;;) {
-    pollfd p[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    std::vector<pollfd> p = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+    for (const Kept& k : kept_) p.push_back({k.fd, POLLIN, 0});
+    if (::poll(p.data(), p.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents != 0) return;
+    // The kept clients first: one that left before a new one came is seen to leave first.
+    for (size_t i = p.size(); i-- > 2;) {
+      if (p[i].revents == 0) continue;
+      char octets[256];
+      const ssize_t n = ::recv(p[i].fd, octets, sizeof octets, MSG_DONTWAIT);
+      if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+      const Kept gone = kept_[i - 2];
+      ::close(gone.fd);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i - 2));
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        departures_.push_back(gone.number);
+      }
+      taken_.notify_all();
+    }
     if ((p[0].revents & POLLIN) == 0) continue;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    int number = 0;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      ++clients_;
+      number = ++clients_;
     }
     taken_.notify_all();
     switch (mode_) {
@@ -125,6 +151,10 @@ void FakeServer::Run() {
         break;
       case ServerMode::kSilent:
         held_.push_back(fd);
+        break;
+      case ServerMode::kKeep:
+        Serve(fd);
+        kept_.push_back({fd, number});
         break;
       default:
         Serve(fd);
@@ -177,7 +207,7 @@ void FakeXServer::Serve(int fd) {
     auth_name_ = name;
     auth_data_ = data;
   }
-  const bool accepted = mode() == ServerMode::kAnswer &&
+  const bool accepted = (mode() == ServerMode::kAnswer || mode() == ServerMode::kKeep) &&
                         (cookie_.empty() || (name == "MIT-MAGIC-COOKIE-1" && data == cookie_));
   const auto put16 = [&](std::string& out, int value) {
     const char a = static_cast<char>(value & 0xFF), b = static_cast<char>((value >> 8) & 0xFF);
@@ -282,13 +312,14 @@ constexpr const char* kXvfb = "/usr/bin/Xvfb";
 
 bool Xvfb::Installed() { return ::access(kXvfb, X_OK) == 0; }
 
-Xvfb::Xvfb(const std::string& authFile) {
+Xvfb::Xvfb(const std::string& authFile, XReset reset) {
   if (!Installed()) return;
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return;
   // The server writes its display number to descriptor 3 once it takes clients.
   std::vector<std::string> args = {kXvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
                                    "640x480x24"};
+  if (reset == XReset::kNever) args.push_back("-noreset");
   if (!authFile.empty()) {
     args.push_back("-auth");
     args.push_back(authFile);

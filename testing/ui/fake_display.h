@@ -21,6 +21,7 @@ enum class ServerMode {
   kAuthenticate,  // X: answers the set-up with Authenticate
   kClose,         // accepts and closes at once, as a forward with nothing behind it
   kSilent,        // accepts, reads, and never answers until the server is destroyed
+  kKeep,          // answers as kAnswer and keeps each client until it leaves, as a real server
 };
 
 // A listening socket served by a thread: a local socket at a path, or TCP on the loopback.
@@ -37,6 +38,9 @@ class FakeServer {
   // return before the server's thread has taken it); waits 10 s at the most, which only a
   // failing test ever does.
   int Clients(int awaited) const;
+  // The clients that left a kKeep server, by the order in which they connected (1 for the
+  // first), in the order of their leaving, once at least `awaited` have left; waits as Clients.
+  std::vector<int> Departures(size_t awaited) const;
 
  protected:
   explicit FakeServer(ServerMode mode) : mode_(mode) {}
@@ -57,6 +61,12 @@ class FakeServer {
   int stop_[2] = {-1, -1};
   std::string path_;
   std::vector<int> held_;
+  struct Kept {
+    int fd;
+    int number;
+  };
+  std::vector<Kept> kept_;
+  std::vector<int> departures_;
   mutable std::mutex lock_;
   mutable std::condition_variable taken_;
   int clients_ = 0;
@@ -115,12 +125,17 @@ std::string NewCookie();
 // The octets as lower-case hex digits, as xauth takes a cookie.
 std::string Hex(const std::string& octets);
 
+// Whether an X server resets when its last client leaves, as every X server does by default
+// (dropping a client that comes meanwhile), or goes on as a session's server whose own clients
+// keep it from resetting (-noreset).
+enum class XReset { kWhenLastClientLeaves, kNever };
+
 // A real X server, Xvfb, on a display number it picks itself (-displayfd), listening on its
 // local socket only; with an authority file (-auth), whose cookies alone it lets in. Started()
 // is false where Xvfb is not installed or did not start.
 class Xvfb {
  public:
-  explicit Xvfb(const std::string& authFile = "");
+  explicit Xvfb(const std::string& authFile = "", XReset reset = XReset::kWhenLastClientLeaves);
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

@@ -1,7 +1,8 @@
 // Whether a display takes this process as a client: X servers that answer the connection set-up,
 // refuse it, close at once or never answer, on local sockets and over TCP; the authority file's
 // cookie; Wayland compositors and Qt's plug-in for them; the platform that QT_QPA_PLATFORM
-// picks; and a real X server (Xvfb) with and without the cookie, running and stopped.
+// picks; the check kept until the application connects; and a real X server (Xvfb) with and
+// without the cookie, running, stopped and resetting when its last client leaves.
 #include "platform/ui/ui_display.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ using zudazad::testing::kFamilyWild;
 using zudazad::testing::NewCookie;
 using zudazad::testing::ServerMode;
 using zudazad::testing::WriteAuthority;
+using zudazad::testing::XReset;
 using zudazad::testing::Xvfb;
 
 // The wait for a server that never answers; the check returns false once it has passed.
@@ -86,6 +88,7 @@ const char* ModeName(ServerMode mode) {
     case ServerMode::kAuthenticate: return "asks to authenticate";
     case ServerMode::kClose: return "closes";
     case ServerMode::kSilent: return "never answers";
+    case ServerMode::kKeep: return "answers and keeps the client";
   }
   return "?";
 }
@@ -134,6 +137,34 @@ TEST(Display, APlatformFoundIsKeptWhileTheEnvironmentNamingItStays) {
   EXPECT_FALSE(ui::CanShowWindows());
   EXPECT_EQ(ui::StartablePlatform(), "");
   EXPECT_EQ(refusing.Clients(2), 2);
+}
+
+// An X server resets once its last client leaves and drops a client that comes meanwhile, so the
+// kept check holds its connection until the application has its own: the application's client
+// comes and goes while the check's stays, and a new environment's check connects before the
+// earlier one leaves.
+TEST(Display, AKeptCheckHoldsItsConnectionUntilTheApplicationHasItsOwn) {
+  const std::string dir = Dir("kept");
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+  FakeXServer server(ServerMode::kKeep);
+  ASSERT_TRUE(server.ok());
+  const std::string display = "127.0.0.1:" + std::to_string(server.number());
+  ScopedEnv d("DISPLAY", display);
+  ASSERT_EQ(ui::StartablePlatform(), "xcb");
+  EXPECT_TRUE(ui::XServerAnswers(display));
+  EXPECT_EQ(server.Departures(1), std::vector<int>{2});
+  {
+    ScopedEnv home("HOME", dir);
+    ASSERT_EQ(ui::StartablePlatform(), "xcb");
+    EXPECT_EQ(server.Departures(2), (std::vector<int>{2, 1}));
+  }
+  ui::CloseDisplayCheck();
+  EXPECT_EQ(server.Departures(3), (std::vector<int>{2, 1, 3}));
+  // The check that finds no server holds nothing.
+  ScopedEnv none("DISPLAY", dir + "/X9");
+  EXPECT_EQ(ui::StartablePlatform(), "");
+  ui::CloseDisplayCheck();
 }
 
 // The forms of DISPLAY reach the server they name, or none.
@@ -396,7 +427,8 @@ TEST_F(RealXServer, LetsInTheClientWithItsCookieOnly) {
   const std::string dir = Dir("xvfb");
   const std::string cookie = NewCookie();
   WriteAuthority(dir + "/server", {{kFamilyWild, "", "", kCookieName, cookie}});
-  Xvfb server(dir + "/server");
+  // Checked again and again as a session's server, which its own clients keep from resetting.
+  Xvfb server(dir + "/server", XReset::kNever);
   ASSERT_TRUE(server.Started());
   const std::string n = std::to_string(server.number());
   const std::string client = dir + "/client";
@@ -416,6 +448,24 @@ TEST_F(RealXServer, LetsInTheClientWithItsCookieOnly) {
   }
 }
 
+// A server with no other client resets when the check leaves and drops a client that comes
+// meanwhile; the check is never that leaving client just before the application connects.
+TEST_F(RealXServer, TheApplicationRightAfterTheCheckIsLetIn) {
+  Xvfb server;
+  ASSERT_TRUE(server.Started());
+  const std::string dir = Dir("reset");
+  ScopedEnv auth("XAUTHORITY", dir + "/none");
+  ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
+  ScopedEnv display("DISPLAY", server.Display());
+  for (int round = 0; round < 20; ++round) {
+    // Each round's environment is new, so each makes a check of its own.
+    ScopedEnv home("HOME", dir + "/" + std::to_string(round % 2));
+    ASSERT_EQ(ui::StartablePlatform(), "xcb") << round;
+    EXPECT_TRUE(ui::XServerAnswers(server.Display())) << round;
+  }
+  ui::CloseDisplayCheck();
+}
+
 TEST_F(RealXServer, WithoutAnAuthorityFileLetsInEveryLocalClient) {
   Xvfb server;
   ASSERT_TRUE(server.Started());
@@ -424,7 +474,9 @@ TEST_F(RealXServer, WithoutAnAuthorityFileLetsInEveryLocalClient) {
 }
 
 TEST_F(RealXServer, StoppedCountsAsNoneWithinTheWait) {
-  Xvfb server;
+  // Once going on, the server takes the check that waited in vain and sees it leave: a server
+  // that reset then would drop the next check, which this one is not about.
+  Xvfb server("", XReset::kNever);
   ASSERT_TRUE(server.Started());
   ScopedEnv auth("XAUTHORITY", Dir("stopped") + "/none");
   server.Stop();
