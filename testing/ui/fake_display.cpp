@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <chrono>
@@ -109,7 +110,20 @@ int FakeServer::Clients(int awaited) const {
 std::vector<int> FakeServer::Departures(size_t awaited) const {
   std::unique_lock<std::mutex> hold(lock_);
   taken_.wait_for(hold, std::chrono::seconds(10), [&] { return departures_.size() >= awaited; });
-  return departures_;
+  std::vector<int> numbers;
+  for (const Departure& d : departures_) numbers.push_back(d.number);
+  return numbers;
+}
+
+int FakeServer::ConnectedWhenLeft(int number) const {
+  std::unique_lock<std::mutex> hold(lock_);
+  const auto left = [&] {
+    return std::find_if(departures_.begin(), departures_.end(),
+                        [&](const Departure& d) { return d.number == number; });
+  };
+  taken_.wait_for(hold, std::chrono::seconds(10), [&] { return left() != departures_.end(); });
+  const auto found = left();
+  return found != departures_.end() ? found->connected : 0;
 }
 
 void FakeServer::Run() {
@@ -132,7 +146,7 @@ void FakeServer::Run() {
       kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i - 2));
       {
         std::lock_guard<std::mutex> hold(lock_);
-        departures_.push_back(gone.number);
+        departures_.push_back({gone.number, clients_});
       }
       taken_.notify_all();
     }

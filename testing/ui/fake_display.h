@@ -41,6 +41,9 @@ class FakeServer {
   // The clients that left a kKeep server, by the order in which they connected (1 for the
   // first), in the order of their leaving, once at least `awaited` have left; waits as Clients.
   std::vector<int> Departures(size_t awaited) const;
+  // How many clients had connected when the client `number` (as Departures counts) left a kKeep
+  // server, once it has; 0 when it never left; waits as Clients.
+  int ConnectedWhenLeft(int number) const;
 
  protected:
   explicit FakeServer(ServerMode mode) : mode_(mode) {}
@@ -66,7 +69,12 @@ class FakeServer {
     int number;
   };
   std::vector<Kept> kept_;
-  std::vector<int> departures_;
+  // Each client that left, with the number of clients connected by then.
+  struct Departure {
+    int number;
+    int connected;
+  };
+  std::vector<Departure> departures_;
   mutable std::mutex lock_;
   mutable std::condition_variable taken_;
   int clients_ = 0;

@@ -158,6 +158,8 @@ TEST(Display, AKeptCheckHoldsItsConnectionUntilTheApplicationHasItsOwn) {
     ScopedEnv home("HOME", dir);
     ASSERT_EQ(ui::StartablePlatform(), "xcb");
     EXPECT_EQ(server.Departures(2), (std::vector<int>{2, 1}));
+    // The new check (the third client) was let in before the earlier one left.
+    EXPECT_EQ(server.ConnectedWhenLeft(1), 3);
   }
   ui::CloseDisplayCheck();
   EXPECT_EQ(server.Departures(3), (std::vector<int>{2, 1, 3}));
