@@ -1,5 +1,6 @@
 #include "testing/screens/provider_ui_screens.h"
 
+#include "TSP/Revi_3de_UI/ui_strings.h"
 #include "controls/data_combo_box.h"
 #include "testing/ui/ui_testing.h"
 
@@ -97,18 +98,6 @@ void FillLineStore(revi3de::CZevoReg& store) {
   }
 }
 
-LineSheet MakeLineSheet(revi3de::CZevoReg* store) {
-  EnsureOffscreenApplication();
-  LineSheet l;
-  l.settings = std::make_unique<revi3de_ui::CSettings>(store);
-  l.page = std::make_unique<revi3de_ui::CTspUiPage2>(l.settings.get());
-  l.sheet = std::make_unique<ui::CPropertySheet>("TSP");
-  l.sheet->AddPage(l.page.get());
-  l.sheet->show();
-  DeliverPostedEvents();
-  return l;
-}
-
 std::unique_ptr<revi3de_ui::CDlgLines> MakeDlgLines() {
   EnsureOffscreenApplication();
   auto dialog = std::make_unique<revi3de_ui::CDlgLines>();
@@ -187,6 +176,17 @@ std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* set
   EnsureOffscreenApplication();
   auto sheet =
       std::make_unique<revi3de_ui::CMainSheet>("Vuzize TAPI 460 V2.0", nullptr, firstPage, settings);
+  sheet->AddPages();
+  sheet->show();
+  DeliverPostedEvents();
+  return sheet;
+}
+
+std::unique_ptr<revi3de_ui::CMainSheet> MakeLineSheet(revi3de_ui::CSettings* settings, int line) {
+  EnsureOffscreenApplication();
+  auto sheet =
+      std::make_unique<revi3de_ui::CMainSheet>(revi3de_ui::IDS_SHEET_CAPTION, nullptr, 0, settings);
+  sheet->SetLineIndex(line);
   sheet->AddPages();
   sheet->show();
   DeliverPostedEvents();

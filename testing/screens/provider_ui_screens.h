@@ -37,16 +37,8 @@ void SeedLineRows(const std::function<void(const std::string&)>& exec);
 void PreparePickerStore(revi3de::CZevoReg& store, DWORD system);
 std::unique_ptr<revi3de_ui::CDlgAddLines> MakeAddLines(revi3de::CZevoReg* store, QObject* target);
 
-// The Line devices page in a sheet of its own on store (the neutral line and a few stations).
-struct LineSheet {
-  std::unique_ptr<revi3de_ui::CSettings> settings;
-  std::unique_ptr<revi3de_ui::CTspUiPage2> page;
-  std::unique_ptr<ui::CPropertySheet> sheet;
-  ui::CPropertySheet* get() const { return sheet.get(); }
-};
 // Fills store with the neutral line, a user's ACD line, a provider's ACD line and a plain one.
 void FillLineStore(revi3de::CZevoReg& store);
-LineSheet MakeLineSheet(revi3de::CZevoReg* store);
 std::unique_ptr<revi3de_ui::CDlgLines> MakeDlgLines();
 std::unique_ptr<revi3de_ui::CDlgSep> MakeDlgSep();
 
@@ -77,6 +69,9 @@ std::unique_ptr<CProgressDialog> MakeProgress();
 // The provider's sheet on settings with its pages added, shown (not modal) on firstPage.
 std::unique_ptr<revi3de_ui::CMainSheet> MakeMainSheet(revi3de_ui::CSettings* settings,
                                                       int firstPage = 0);
+// The provider's sheet opened for one line on settings (its Linedevices and Version pages),
+// shown (not modal) on the Linedevices page.
+std::unique_ptr<revi3de_ui::CMainSheet> MakeLineSheet(revi3de_ui::CSettings* settings, int line);
 // The user picks the entry with that item data from list id of the General page.
 void PickGeneralEntry(revi3de_ui::CMainSheet& sheet, int id, DWORD data);
 

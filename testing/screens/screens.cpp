@@ -17,7 +17,6 @@
 #include "TSP/Revi_3de_UI/dlg_main0l.h"
 #include "TSP/Revi_3de_UI/main_sheet.h"
 #include "TSP/Revi_3de_UI/node_ids_page.h"
-#include "TSP/Revi_3de_UI/ui_strings.h"
 #include "controls/data_combo_box.h"
 #include "TSP/Revi_3de_UI/settings.h"
 #include "RodoUI/dlg_add_node.h"
@@ -232,15 +231,11 @@ void DrawAll(const std::string& dir, const std::string& lang) {
     revi3de::CZevoReg store;
     FillLineStore(store);
     revi3de_ui::CSettings settings(&store);
-    revi3de_ui::CMainSheet sheet(revi3de_ui::IDS_SHEET_CAPTION, nullptr, 0, &settings);
-    sheet.SetLineIndex(1);
-    sheet.AddPages();
-    sheet.show();
+    auto sheet = MakeLineSheet(&settings, 1);
+    Save(sheet.get(), dir, "provider_sheet_line_" + lang);
+    sheet->SetActivePage(1);
     DeliverPostedEvents();
-    Save(&sheet, dir, "provider_sheet_line_" + lang);
-    sheet.SetActivePage(1);
-    DeliverPostedEvents();
-    Save(&sheet, dir, "provider_sheet_line_version_" + lang);
+    Save(sheet.get(), dir, "provider_sheet_line_version_" + lang);
   }
   {
     // The single dialog of the registry-only variant, then "Rezuzeze Dozudez" chosen.

@@ -97,6 +97,11 @@ class PagesTest : public revi3de::testing::StoreDbTest,
     sheet_ = zudazad::testing::MakeMainSheet(settings_.get(), firstPage);
     return *sheet_;
   }
+  // The sheet opened for one line: its Linedevices page and its Version page.
+  CMainSheet& OpenLine(int line) {
+    sheet_ = zudazad::testing::MakeLineSheet(settings_.get(), line);
+    return *sheet_;
+  }
   revi3de::ZevoSettings& Stored() { return store_->m_settings; }
   // A click on tab i, which asks the page on display whether it may be left: true when page i
   // is on display afterwards.

@@ -13,7 +13,6 @@
 #include "TSP/Revi_3de_UI/node_ids_page.h"
 #include "TSP/Revi_3de_UI/tests/pages_fixture.h"
 #include "TSP/Revi_3de_UI/tests/provider_key.h"
-#include "TSP/Revi_3de_UI/ui_strings.h"
 #include "testing/screens/provider_ui_screens.h"
 #include "testing/ui/ui_testing.h"
 
@@ -68,11 +67,7 @@ TEST_F(DatabasePagesTest, EveryStaticTextOfTheSheetOfOneLineFitsInBothLanguages)
   zudazad::testing::FillLineStore(*store_);
   for (const Language& language : kLanguages) {
     language_ = std::make_unique<ScopedLanguage>(language.id);
-    CMainSheet sheet(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
-    sheet.SetLineIndex(1);
-    sheet.AddPages();
-    sheet.show();
-    DeliverPostedEvents();
+    CMainSheet& sheet = OpenLine(1);
     const QSize size = sheet.size();
     for (int i : {0, 1, 0}) {
       SCOPED_TRACE(std::string(language.name) + ", " + sheet.GetPage(i)->Caption().toStdString());

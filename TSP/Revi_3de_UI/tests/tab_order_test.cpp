@@ -15,7 +15,6 @@
 #include "TSP/Revi_3de_UI/line_page.h"
 #include "TSP/Revi_3de_UI/node_ids_page.h"
 #include "TSP/Revi_3de_UI/ui_messages.h"
-#include "TSP/Revi_3de_UI/ui_strings.h"
 #include "TSP/Revi_3de_UI/tests/pages_fixture.h"
 #include "controls/dlg_enter_ip.h"
 #include "testing/screens/provider_ui_screens.h"
@@ -77,11 +76,7 @@ TEST_F(DatabasePagesTest, TabGoesThroughEveryPageInTheOrderOfItsControls) {
 // The sheet opened for one line: its Linedevices page (buttons disabled) and its Version page.
 TEST_F(DatabasePagesTest, TabGoesThroughTheSheetOfOneLineInTheOrderOfItsControls) {
   zudazad::testing::FillLineStore(*store_);
-  CMainSheet sheet(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
-  sheet.SetLineIndex(1);
-  sheet.AddPages();
-  sheet.show();
-  DeliverPostedEvents();
+  CMainSheet& sheet = OpenLine(1);
   EXPECT_EQ(TabStops(&sheet), OnSheet(kLines));
   sheet.SetActivePage(1);
   DeliverPostedEvents();
@@ -99,16 +94,7 @@ TEST_F(DatabasePagesTest, PassingThroughEveryPageWithoutTypingChangesNothing) {
       Stored().System = system;
       settings_->m_bModified = FALSE;
       boxes_->shown.clear();
-      if (line == -1) {
-        Open();
-      } else {
-        sheet_ = std::make_unique<CMainSheet>(IDS_SHEET_CAPTION, nullptr, 0, settings_.get());
-        sheet_->SetLineIndex(line);
-        sheet_->AddPages();
-        sheet_->show();
-        DeliverPostedEvents();
-      }
-      CMainSheet& sheet = *sheet_;
+      CMainSheet& sheet = line == -1 ? Open() : OpenLine(line);
       ui::CTabCtrl* tabs = sheet.GetTabControl();
       for (int i = 0; i < sheet.GetPageCount(); ++i) {
         SCOPED_TRACE((line == -1 ? "System " + std::to_string(system) : std::string("One line")) +
