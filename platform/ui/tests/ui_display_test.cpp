@@ -241,20 +241,22 @@ TEST(Display, TheSetUpCarriesTheCookieOfTheAuthorityFile) {
   ScopedEnv auth("XAUTHORITY", file);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The case's file with its entries, the last octet cut off where the case says.
+    const auto put = [&](const std::vector<AuthEntry>& entries) {
+      if (!c.write) return;
+      WriteAuthority(file, entries);
+      if (std::string(c.what) == "cut short") {
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+      }
+    };
     std::filesystem::remove(file);
-    if (c.write) WriteAuthority(file, c.entries);
-    if (std::string(c.what) == "cut short") {
-      std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
-    }
+    put(c.entries);
     EXPECT_EQ(ui::XServerAnswers(":5", dir), c.accepted);
     std::vector<AuthEntry> tcpEntries = c.entries;
     for (AuthEntry& e : tcpEntries) {
       if (e.number == "5") e.number = std::to_string(tcp.number());
     }
-    if (c.write) WriteAuthority(file, tcpEntries);
-    if (std::string(c.what) == "cut short") {
-      std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
-    }
+    put(tcpEntries);
     EXPECT_EQ(ui::XServerAnswers("localhost:" + std::to_string(tcp.number()), dir), c.accepted);
   }
   // A client without a cookie sends no authorization at all.
