@@ -437,7 +437,7 @@ std::string FindPlatform(const std::vector<std::string>& pluginFolders, int* hel
     if (name.empty()) continue;
     if (name == "xcb") {
       if (!HasPlatformPlugin(name, pluginFolders)) continue;
-      *held = XServerConnection(Env("DISPLAY"), "/tmp/.X11-unix", kDisplayTimeoutMs);
+      *held = XServerConnection(Env("DISPLAY"), kXSocketDir, kDisplayTimeoutMs);
       if (*held >= 0) return entry;
     } else if (name.rfind("wayland", 0) == 0) {
       if (HasPlatformPlugin(name, pluginFolders) &&

@@ -13,6 +13,8 @@ namespace ui {
 
 // How long a display server may take, in all, to accept the connection and answer its set-up.
 inline constexpr int kDisplayTimeoutMs = 3000;
+// Where an X server on this host keeps the local socket of display n: X<n> in this folder.
+inline constexpr const char* kXSocketDir = "/tmp/.X11-unix";
 
 // The authority file of the X clients of this process: XAUTHORITY when set, else
 // $HOME/.Xauthority; empty without either.
@@ -41,7 +43,7 @@ std::vector<XAuthorityEntry> ReadXAuthority(const std::string& text);
 // and display number as Xlib matches them), or without authorization where it holds none; the
 // display counts when the server answers Success within timeoutMs. A refusal, an
 // authentication request, a server that closes or never answers counts as none.
-bool XServerAnswers(const std::string& display, const std::string& socketDir = "/tmp/.X11-unix",
+bool XServerAnswers(const std::string& display, const std::string& socketDir = kXSocketDir,
                     int timeoutMs = kDisplayTimeoutMs);
 
 // Whether a Wayland compositor answers at name, as WAYLAND_DISPLAY gives it (a socket path, or a

@@ -484,7 +484,7 @@ TEST_F(RealXServer, StoppedCountsAsNoneWithinTheWait) {
   ASSERT_TRUE(server.Started());
   ScopedEnv auth("XAUTHORITY", Dir("stopped") + "/none");
   server.Stop();
-  EXPECT_FALSE(ui::XServerAnswers(server.Display(), "/tmp/.X11-unix", kShortWaitMs));
+  EXPECT_FALSE(ui::XServerAnswers(server.Display(), ui::kXSocketDir, kShortWaitMs));
   server.Continue();
   EXPECT_TRUE(ui::XServerAnswers(server.Display()));
 }
