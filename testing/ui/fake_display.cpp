@@ -310,7 +310,7 @@ std::string NewCookie() {
   return cookie;
 }
 
-std::string Hex(const std::string& octets) {
+std::string CookieHex(const std::string& octets) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : octets) {

@@ -131,7 +131,7 @@ std::string HostName();
 // A cookie of 16 random octets.
 std::string NewCookie();
 // The octets as lower-case hex digits, as xauth takes a cookie.
-std::string Hex(const std::string& octets);
+std::string CookieHex(const std::string& octets);
 
 // Whether an X server resets when its last client leaves, as every X server does by default
 // (dropping a client that comes meanwhile), or goes on as a session's server whose own clients

@@ -446,7 +446,7 @@ TEST_F(RealXServer, LetsInTheClientWithItsCookieOnly) {
   if (::access("/usr/bin/xauth", X_OK) == 0) {
     std::filesystem::remove(client);
     const std::string add = "/usr/bin/xauth -q -f '" + client + "' add " + server.Display() +
-                            " . " + zudazad::testing::Hex(cookie) + " 2>/dev/null";
+                            " . " + zudazad::testing::CookieHex(cookie) + " 2>/dev/null";
     ASSERT_EQ(std::system(add.c_str()), 0) << add;
     EXPECT_TRUE(ui::XServerAnswers(server.Display())) << "written by xauth";
   }
