@@ -3,7 +3,7 @@
 zudazad_add_benchmark(bench_provider_receive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/provider_receive.cpp
     ${PROJECT_SOURCE_DIR}/TSP/Revi_3de/tspi/line_open.cpp
-  LIBS revi3de_tspi_headers revi3de_csta pbxsim csta_codec)
+  LIBS revi3de_tspi_headers revi3de_csta pbxsim csta_codec zudazad_test_helpers)
 if(TARGET bench_provider_receive)
   add_dependencies(bench_provider_receive Asn1)
   target_compile_definitions(bench_provider_receive PRIVATE ASN1_SERVER_FILE="$<TARGET_FILE:Asn1>")

@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <fstream>
 #include <string>
@@ -50,7 +49,6 @@
 #include "csta/msg/association.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/modules.h"
-#include "platform/state_root.h"
 #include "platform/tapi/tspi.h"
 #include "testing/pbxsim/call_events.h"
 #include "testing/pbxsim/monitor_services.h"

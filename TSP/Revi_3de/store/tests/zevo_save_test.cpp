@@ -10,7 +10,6 @@
 #include "TSP/Revi_3de/store/tests/store_db_fixture.h"
 #include "config/tests/rodo_config_fixture.h"
 #include "platform/event_log.h"
-#include "platform/state_root.h"
 #include "testing/support/plugin_install.h"
 
 namespace revi3de::testing {
@@ -91,8 +90,8 @@ TEST_F(SaveTest, TheProviderRowStoresTheVersionOfTheInstalledModule) {
   ASSERT_TRUE(store_.Save(TRUE));
   EXPECT_EQ(Value("SELECT COALESCE(sVersion, '') FROM TSP"), "");
   // The built module, installed where the telephony service loads it from, carries its own.
-  const auto installed = std::filesystem::path(platform::PluginDirectory()) / "Revi_3de.tsp";
-  zudazad::testing::InstallIntoPluginDirectory(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
+  const std::string installed =
+      zudazad::testing::InstallIntoPluginDirectory(REVI3DE_MODULE_FILE, "Revi_3de.tsp");
   EXPECT_EQ(CZevoReg::GetFileVersionString("Revi_3de.tsp"), REVI3DE_VERSION_TEXT);
   ASSERT_TRUE(store_.Save(TRUE));
   EXPECT_EQ(Value("SELECT sVersion FROM TSP"), REVI3DE_VERSION_TEXT);

@@ -212,7 +212,8 @@ HARNESS PreparedSlot* WaitingSlotOf(HTAPICALL htCall) {
 
 // The states the call a request asked for may report first in its prepared slot: never those
 // of a call offered to the station or joined to a conference; a pickup's or a conference's call
-// is no outgoing call either.
+// is no outgoing call either. The harness states the rule itself rather than calling the
+// engine's, which it checks: a fault there would otherwise pass its own check.
 HARNESS bool MayBeFirstState(PreparedFor asked, DWORD state) {
   switch (state) {
     case LINECALLSTATE_OFFERING:

@@ -200,13 +200,6 @@ void CurrencyCharges() {
         {CurrencyCharge(1, {0x00, 0x06}, "200", 99, 2)});
 }
 
-// The slots that pending requests prepared -------------------------------------------------
-
-// Calls of the station that no request asked for, and the requests' own calls, while the
-// requests that prepared slots wait; and each such request answered, refused or failed before
-// a call the station did not ask for arrives.
-void PreparedSlots(const pbxsim::PhoneBook& phones);
-
 // The answers to the provider's requests --------------------------------------------------
 
 Bytes g_sent;
@@ -367,6 +360,11 @@ void Answers() {
   }
 }
 
+// The slots that pending requests prepared -------------------------------------------------
+
+// Calls of the station that no request asked for, and the requests' own calls, while the
+// requests that prepared slots wait; and each such request answered, refused or failed before
+// a call the station did not ask for arrives.
 void PreparedSlots(const pbxsim::PhoneBook& phones) {
   // An incoming call at the station of each line with prepared slots (lines 0 and 1), by each
   // event that can first report a call at the station's own connection.

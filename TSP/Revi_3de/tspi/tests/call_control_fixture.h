@@ -204,6 +204,13 @@ class CallControlTest : public ::testing::Test {
     NoteCallKey(line_, k);
     return CallHandleOf(line_, k);
   }
+  // A connected, confirmed call in slot k that the station talks on.
+  HDRVCALL Active(DWORD k, BYTE callId = 0x40) {
+    const HDRVCALL call = Call(k, LINECALLSTATE_CONNECTED, callId);
+    line_->dwCallStateMode[k] = LINECONNECTEDMODE_CONFIRMED;
+    line_->ActiveCall = static_cast<int>(k);
+    return call;
+  }
 
   // The one entry in use, or nullptr.
   static INVOKEIDTABLE_ENTRY* OnlyEntry(DWORD* invokeID = nullptr) {

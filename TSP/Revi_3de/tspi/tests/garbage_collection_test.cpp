@@ -316,12 +316,6 @@ TEST_F(GarbageTest, EachRequestEndsOnlyItsOwnPreparedSlots) {
       HDRVCALL first = nullptr;
       HDRVCALL second = nullptr;
       LONG result = 0;
-      const auto active = [&](DWORD k, BYTE call) {
-        const HDRVCALL h = Call(k, LINECALLSTATE_CONNECTED, call);
-        line_->dwCallStateMode[k] = LINECONNECTEDMODE_CONFIRMED;
-        line_->ActiveCall = static_cast<int>(k);
-        return h;
-      };
       switch (c.request) {
         case Request::kMakeCall:
           result = TSPI_lineMakeCall(7, hdLine, Ht(70), &first, u"22", 0, nullptr);
@@ -333,14 +327,14 @@ TEST_F(GarbageTest, EachRequestEndsOnlyItsOwnPreparedSlots) {
           result = TSPI_linePickup(7, hdLine, 0, Ht(70), &first, nullptr, nullptr);
           break;
         case Request::kSetupTransfer:
-          result = TSPI_lineSetupTransfer(7, active(20, 0x40), Ht(70), &first, nullptr);
+          result = TSPI_lineSetupTransfer(7, Active(20), Ht(70), &first, nullptr);
           break;
         case Request::kSetupConference:
-          result = TSPI_lineSetupConference(7, active(20, 0x40), nullptr, Ht(71), &second,
+          result = TSPI_lineSetupConference(7, Active(20), nullptr, Ht(71), &second,
                                             Ht(70), &first, 3, nullptr);
           break;
         case Request::kPrepareAddToConference: {
-          const HDRVCALL conf = active(20, 0x40);
+          const HDRVCALL conf = Active(20);
           line_->ConfCall = 20;
           result = TSPI_linePrepareAddToConference(7, conf, Ht(70), &first, nullptr);
           break;
@@ -348,7 +342,7 @@ TEST_F(GarbageTest, EachRequestEndsOnlyItsOwnPreparedSlots) {
         case Request::kCompleteAsConference: {
           const HDRVCALL held = Call(20, LINECALLSTATE_ONHOLDPENDTRANSFER, 0x41);
           line_->ConsultCall = 20;
-          result = TSPI_lineCompleteTransfer(7, held, active(21, 0x42), Ht(70), &first,
+          result = TSPI_lineCompleteTransfer(7, held, Active(21, 0x42), Ht(70), &first,
                                              LINETRANSFERMODE_CONFERENCE);
           break;
         }

@@ -213,7 +213,7 @@ class RequestSlotsThroughHost : public PbxThroughHost {
     EXPECT_EQ(0, dropped->result);
     EXPECT_TRUE(WaitForState(a.ht, LINECALLSTATE_IDLE));
   }
-  // The made call's states and information: ringing at `called`, under call ID `call`.
+  // The made call's states and information: ringing at `called`, under call ID `callID`.
   void ExpectRinging(const Asked& a, const std::string& called, const std::string& callID) {
     ASSERT_TRUE(WaitForState(a.ht, LINECALLSTATE_RINGBACK));
     EXPECT_EQ(StatesOf(a.ht), kRinging);

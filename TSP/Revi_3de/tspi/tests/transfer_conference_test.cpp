@@ -13,13 +13,6 @@ namespace {
 
 class TransferConferenceTest : public CallControlTest {
  protected:
-  // A connected, confirmed call in slot k that the station talks on.
-  HDRVCALL Active(DWORD k, BYTE callId = 0x40) {
-    const HDRVCALL call = Call(k, LINECALLSTATE_CONNECTED, callId);
-    line_->dwCallStateMode[k] = LINECONNECTEDMODE_CONFIRMED;
-    line_->ActiveCall = static_cast<int>(k);
-    return call;
-  }
   void RefuseInEstablishMode() {
     dadi32Config.dwEstablishCSTAMode = 2;
     line_->bInService = 0;
