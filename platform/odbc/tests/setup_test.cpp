@@ -321,7 +321,8 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
     // A group that can write is a group of others (not this user's private group).
     const gid_t group = (c.mode & 020) != 0 ? kOtherGroup : getegid();
-    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0 && geteuid() != 0) {
+    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0) {
+      ASSERT_NE(geteuid(), 0u) << c.mode << ": " << std::strerror(errno);
       continue;  // giving a folder to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
@@ -373,7 +374,8 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
-    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kOtherGroup) != 0) {
+    } else if ((c.mode & 020) != 0 && !zudazad::testing::GiveToOtherGroup(file)) {
+      ASSERT_NE(geteuid(), 0u) << c.what << ": " << std::strerror(errno);
       continue;  // giving a file to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
