@@ -466,7 +466,7 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
   setenv("PLANTED_MARKER", marker.c_str(), 1);
   struct Case {
     const char* what;
-    const char* drivers;  // added to odbcinst.ini, "%s" the library
+    const char* drivers;  // added to odbcinst.ini, "%s" the library, "%d" the SQLite driver
     const char* sources;  // added to odbc.ini
     mode_t folder_mode;   // of the library's folder
     mode_t file_mode;     // of the library
@@ -482,10 +482,8 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
        0666, false, "group or others can write in it (mode 0777)"},
       {"Driver in a sticky folder of all", "[Mine]\nDriver=%s\n", "[Source]\nDriver=Mine\n", 01777,
        0755, false, "group or others can write in it (mode 1777)"},
-      {"Setup others can write",
-       "[Mine]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-       "Setup=%s\n",
-       "[Source]\nDriver=Mine\n", 0700, 0646, false, "group or others can write it (mode 0646)"},
+      {"Setup others can write", "[Mine]\nDriver=%d\nSetup=%s\n", "[Source]\nDriver=Mine\n", 0700,
+       0646, false, "group or others can write it (mode 0646)"},
       {"Setup64 others can write", "[Mine]\nSetup64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0757,
        false, "group or others can write it (mode 0757)"},
       {"a link to a file others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n",
@@ -517,12 +515,16 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
     // Each case names a driver and a data source of its own: the driver manager keeps what it
     // read of the files, and the libraries it loaded, for a while.
     const std::string suffix = std::to_string(n);
+    // The paths go in last, so that no name in them takes the suffix.
     auto with_library = [&named, &suffix](std::string text) {
-      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
       for (const char* name : {"Mine", "Source"}) {
         if (const size_t at = text.find(name); at != std::string::npos) {
           text.insert(at + std::strlen(name), suffix);
         }
+      }
+      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
+      if (const size_t at = text.find("%d"); at != std::string::npos) {
+        text.replace(at, 2, odbc::SqliteDriverLibrary());
       }
       return text;
     };
