@@ -319,8 +319,9 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     if (c.mode == 0 && geteuid() != 0) continue;  // giving a folder away needs root
     std::filesystem::remove(marker);
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
-    // A group that can write is a group of others (not this user's private group).
-    const gid_t group = (c.mode & 020) != 0 ? kOtherGroup : getegid();
+    // A folder that only its group (besides its owner) can write is given to a group of others
+    // (not this user's private group); one that others can write is refused whatever its group.
+    const gid_t group = (c.mode & 022) == 020 ? kOtherGroup : getegid();
     if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0) {
       ASSERT_NE(geteuid(), 0u) << c.mode << ": " << std::strerror(errno);
       continue;  // giving a folder to another group needs root
@@ -374,7 +375,7 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
-    } else if ((c.mode & 020) != 0 && !zudazad::testing::GiveToOtherGroup(file)) {
+    } else if ((c.mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(file)) {
       ASSERT_NE(geteuid(), 0u) << c.what << ": " << std::strerror(errno);
       continue;  // giving a file to another group needs root
     }
