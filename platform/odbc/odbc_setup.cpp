@@ -230,14 +230,33 @@ bool WriteDataSource(const std::string& dsn, const std::string& driver, const st
   return Change("odbc.ini", dsn, {{"Driver", driver}, {"Database", db}});
 }
 
+// Empty when the files that the driver manager and the driver read in the system directory
+// `dir` may be trusted: the set-up files name the driver library, the database holds every
+// setting. Each file is examined through an O_PATH handle: closing a descriptor that reads the
+// database would release every lock that the process's open connections hold on it.
+std::string SetupFilesProblem(const platform::StateFolder& dir) {
+  for (const char* name : {"odbcinst.ini", "odbc.ini", kDatabaseFileName}) {
+    const std::string path = dir.Path() + "/" + name;
+    const int fd = ::openat(dir.Fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // not there yet: made owner-only when it is written
+    std::string problem;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      problem = "refused " + path + ": it is a symbolic link";
+    } else {
+      problem = platform::TrustedFileProblem(fd, path);
+    }
+    ::close(fd);
+    if (!problem.empty()) return problem;
+  }
+  return std::string();
+}
+
 void SetUp() {
-  if (!OdbcTrustProblem().empty()) return;  // every connection is refused
+  // Where the folder or its files are refused, every connection is refused (OdbcTrustProblem).
   std::string problem;
   platform::StateFolder dir = platform::OpenStateFolder("system", &problem);
-  if (!dir.IsOpen()) {
-    NoteProblem(problem);
-    return;
-  }
+  if (!dir.IsOpen() || !SetupFilesProblem(dir).empty()) return;
   HeldSystem() = std::move(dir);
   // A child process inherits the folder with the environment that names it (isql, say).
   ::fcntl(HeldSystem().Fd(), F_SETFD, 0);
@@ -321,31 +340,13 @@ std::string OdbcSetupProblem() {
 }
 
 std::string OdbcTrustProblem() {
-  // The folder is opened and checked (every folder above it too), and the files that the
-  // driver manager and the driver read are examined in it: the set-up files name the driver
-  // library, the database holds every setting.
-  // Once the set-up holds the folder, the files are examined in the held one, which the driver
-  // manager reads, whatever now stands at the path.
+  // The folder is opened and checked (every folder above it too), and the files are examined
+  // in it. Once the set-up holds the folder, the files are examined in the held one, which the
+  // driver manager reads, whatever now stands at the path.
   std::string problem;
   const platform::StateFolder walked = platform::OpenStateFolder("system", &problem);
   if (!walked.IsOpen()) return problem;
-  const platform::StateFolder& dir = HeldSystem().IsOpen() ? HeldSystem() : walked;
-  // Each file is examined through an O_PATH handle: closing a descriptor that reads the
-  // database would release every lock that the process's open connections hold on it.
-  for (const char* name : {"odbcinst.ini", "odbc.ini", kDatabaseFileName}) {
-    const std::string path = dir.Path() + "/" + name;
-    const int fd = ::openat(dir.Fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;  // not there yet: made owner-only when it is written
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-      problem = "refused " + path + ": it is a symbolic link";
-    } else {
-      problem = platform::TrustedFileProblem(fd, path);
-    }
-    ::close(fd);
-    if (!problem.empty()) return problem;
-  }
-  return std::string();
+  return SetupFilesProblem(HeldSystem().IsOpen() ? HeldSystem() : walked);
 }
 
 int HeldSystemFolder(const std::string& folder) {

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -41,9 +41,10 @@ void SetDword(HKEY key, const char* name, DWORD value) {
       ERROR_SUCCESS);
 }
 
-// Starts the second process on the given state root; closes close_in_child in the child.
+// Starts the second process on the given state root; closes close_in_child in the child, and
+// gives it output_to (when one) for its standard output.
 pid_t StartPeer(const std::vector<std::string>& args, const std::string& root,
-                int close_in_child = -1) {
+                int close_in_child = -1, int output_to = -1) {
   std::vector<std::string> all = {PLATFORM_REGISTRY_PEER, root};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -52,6 +53,7 @@ pid_t StartPeer(const std::vector<std::string>& args, const std::string& root,
   pid_t pid = fork();
   if (pid == 0) {
     if (close_in_child >= 0) close(close_in_child);
+    if (output_to >= 0) dup2(output_to, 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -564,19 +566,9 @@ TEST(RegistryFirstUse, AConnectionBesideTheRegistryKeepsItsLocksAndNoCommitIsLos
 // Runs the second process on the given state root and returns what it printed.
 std::string PeerOutput(const std::vector<std::string>& args, const std::string& root,
                        int* exit_code) {
-  std::vector<std::string> all = {PLATFORM_REGISTRY_PEER, root};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return std::string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t pid = StartPeer(args, root, -1, out[1]);
   close(out[1]);
   std::string text;
   char buf[1024];

@@ -319,9 +319,11 @@ TEST(OdbcSetupTest, SetUpFilesAnotherAccountCouldWriteAreNotRead) {
     if (c.mode == 0 && geteuid() != 0) continue;  // giving a folder away needs root
     std::filesystem::remove(marker);
     chmod(system.c_str(), c.mode != 0 ? c.mode : 0700);
-    // A group that can write is a group of others (not this user's private group).
-    const gid_t group = (c.mode & 020) != 0 ? kOtherGroup : getegid();
-    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0 && geteuid() != 0) {
+    // A folder that only its group (besides its owner) can write is given to a group of others
+    // (not this user's private group); one that others can write is refused whatever its group.
+    const gid_t group = (c.mode & 022) == 020 ? kOtherGroup : getegid();
+    if (chown(system.c_str(), c.mode != 0 ? geteuid() : 4242, group) != 0) {
+      ASSERT_NE(geteuid(), 0u) << c.mode << ": " << std::strerror(errno);
       continue;  // giving a folder to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
@@ -373,7 +375,8 @@ TEST(OdbcSetupTest, ASetUpFileAnotherAccountOwnsOrCanWriteIsNotRead) {
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     if (c.owner != 0) {
       ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0) << c.what;
-    } else if ((c.mode & 020) != 0 && chown(file.c_str(), geteuid(), kOtherGroup) != 0) {
+    } else if ((c.mode & 022) == 020 && !zudazad::testing::GiveToOtherGroup(file)) {
+      ASSERT_NE(geteuid(), 0u) << c.what << ": " << std::strerror(errno);
       continue;  // giving a file to another group needs root
     }
     const auto result = odbc::testing::RunProcess({ODBC_COUNTER_PEER, root, "0"}, "");
@@ -464,7 +467,7 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
   setenv("PLANTED_MARKER", marker.c_str(), 1);
   struct Case {
     const char* what;
-    const char* drivers;  // added to odbcinst.ini, "%s" the library
+    const char* drivers;  // added to odbcinst.ini, "%s" the library, "%d" the SQLite driver
     const char* sources;  // added to odbc.ini
     mode_t folder_mode;   // of the library's folder
     mode_t file_mode;     // of the library
@@ -480,10 +483,8 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
        0666, false, "group or others can write in it (mode 0777)"},
       {"Driver in a sticky folder of all", "[Mine]\nDriver=%s\n", "[Source]\nDriver=Mine\n", 01777,
        0755, false, "group or others can write in it (mode 1777)"},
-      {"Setup others can write",
-       "[Mine]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n"
-       "Setup=%s\n",
-       "[Source]\nDriver=Mine\n", 0700, 0646, false, "group or others can write it (mode 0646)"},
+      {"Setup others can write", "[Mine]\nDriver=%d\nSetup=%s\n", "[Source]\nDriver=Mine\n", 0700,
+       0646, false, "group or others can write it (mode 0646)"},
       {"Setup64 others can write", "[Mine]\nSetup64=%s\n", "[Source]\nDriver=Mine\n", 0700, 0757,
        false, "group or others can write it (mode 0757)"},
       {"a link to a file others can write", "[Mine]\nDriver64=%s\n", "[Source]\nDriver=Mine\n",
@@ -515,12 +516,16 @@ TEST(OdbcSetupTest, ALibraryTheSetUpFilesNameIsExaminedAsAPlugIn) {
     // Each case names a driver and a data source of its own: the driver manager keeps what it
     // read of the files, and the libraries it loaded, for a while.
     const std::string suffix = std::to_string(n);
+    // The paths go in last, so that no name in them takes the suffix.
     auto with_library = [&named, &suffix](std::string text) {
-      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
       for (const char* name : {"Mine", "Source"}) {
         if (const size_t at = text.find(name); at != std::string::npos) {
           text.insert(at + std::strlen(name), suffix);
         }
+      }
+      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, named);
+      if (const size_t at = text.find("%d"); at != std::string::npos) {
+        text.replace(at, 2, odbc::SqliteDriverLibrary());
       }
       return text;
     };
