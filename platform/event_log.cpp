@@ -184,34 +184,41 @@ bool StillCurrent(const OpenLogFile& file, const char* root) {
 // Opens the source's log file for appending in the log folder held open (made owner-only where
 // missing, refused like the other folders of the state root), never through a link, and only
 // when it is this user's own regular file that no one else can write: a file that another
-// account put there, or a link to a file of someone else, is not written to. -1 when refused,
-// with the path, the reason and what to change in *problem.
-int OpenOwnLogFile(const std::string& source, std::string* problem) {
+// account put there, or a link to a file of someone else, is not written to. Fills in the
+// file's path, descriptor and identity; the descriptor is -1 when refused, with the path, the
+// reason and what to change in *problem.
+void OpenOwnLogFile(const std::string& source, OpenLogFile* file, std::string* problem) {
+  file->fd = -1;
   StateFolder folder = OpenStateFolder("log", problem);
-  if (!folder.IsOpen()) return -1;
+  if (!folder.IsOpen()) return;
   const std::string name = "eventlog-" + SafeFileName(source) + ".log";
-  const std::string path = folder.Path() + "/" + name;
+  file->path = folder.Path() + "/" + name;
   const int fd = openat(folder.Fd(), name.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
   if (fd < 0) {
     const int cause = errno;
-    *problem = "cannot open " + path + ": " + std::strerror(cause) +
+    *problem = "cannot open " + file->path + ": " + std::strerror(cause) +
                (cause == ELOOP ? "; put the file itself in its place" : "");
-    return -1;
+    return;
   }
   // A file that may be trusted, and this user's own: not even root's is written to.
-  *problem = TrustedFileProblem(fd, path);
+  *problem = TrustedFileProblem(fd, file->path);
   struct stat st {};
-  if (problem->empty() && fstat(fd, &st) == 0 && st.st_uid != geteuid()) {
-    *problem = "refused " + path + ": it belongs to uid " + std::to_string(st.st_uid) +
+  const bool examined = problem->empty() && fstat(fd, &st) == 0;
+  if (examined && st.st_uid != geteuid()) {
+    *problem = "refused " + file->path + ": it belongs to uid " + std::to_string(st.st_uid) +
                ", not to this user (uid " + std::to_string(geteuid()) +
                "); remove it (the log makes it anew)";
   }
   if (!problem->empty()) {
     close(fd);
-    return -1;
+    return;
   }
-  return fd;
+  file->fd = fd;
+  if (examined) {
+    file->dev = st.st_dev;
+    file->ino = st.st_ino;
+  }
 }
 
 void AppendLine(const std::string& source, const std::string& line) {
@@ -223,14 +230,8 @@ void AppendLine(const std::string& source, const std::string& line) {
   if (!StillCurrent(file, root)) {
     if (file.fd >= 0) close(file.fd);
     file.root = root;
-    file.path = EventLogFile(source);
     std::string problem;
-    file.fd = OpenOwnLogFile(source, &problem);
-    struct stat st {};
-    if (file.fd >= 0 && fstat(file.fd, &st) == 0) {
-      file.dev = st.st_dev;
-      file.ino = st.st_ino;
-    }
+    OpenOwnLogFile(source, &file, &problem);
     // Told once, not with every record it keeps from the file.
     if (problem != file.refused && !problem.empty()) {
       OutputDebugStringA(("event log " + source + ": " + problem + "\n").c_str());

@@ -360,22 +360,26 @@ std::string LibraryFileProblem(const std::string& path) {
     Walked folder = WalkTo(folder_path, false);
     if (!folder.problem.empty()) return folder.problem;
     if (folder.missing) return Failure("cannot examine", at, ENOENT);
-    const int fd = openat(folder.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const int cause = errno;
-    if (fd < 0 && cause == ELOOP && links < kMaxLinks) {
+    // Examined through an O_PATH handle: its close releases no POSIX lock that the process
+    // holds on the file, and the open reads nothing. Where the name is a link, the handle is
+    // the link's own (O_NOFOLLOW).
+    const int fd = openat(folder.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    close(folder.fd);
+    if (fd < 0) return Failure("cannot examine", at, errno);
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
       // A link in a folder that passed: only a trusted account could have put it there. Its
       // target is examined in the same way.
       char target[PATH_MAX];
-      const ssize_t n = readlinkat(folder.fd, name.c_str(), target, sizeof target - 1);
-      close(folder.fd);
-      if (n <= 0) return Failure("cannot examine", at, n < 0 ? errno : EINVAL);
+      const ssize_t n = links < kMaxLinks ? readlinkat(fd, "", target, sizeof target - 1) : -1;
+      const int cause = links < kMaxLinks ? errno : ELOOP;
+      close(fd);
+      if (n <= 0) return Failure("cannot examine", at, n < 0 ? cause : EINVAL);
       target[n] = '\0';
       at = target[0] == '/' ? std::string(target)
                             : (folder_path == "/" ? "" : folder_path) + "/" + target;
       continue;
     }
-    close(folder.fd);
-    if (fd < 0) return Failure("cannot examine", at, cause);
     std::string problem = TrustedFileProblem(fd, at);
     close(fd);
     return problem;

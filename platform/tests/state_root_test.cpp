@@ -100,9 +100,7 @@ TEST(StateRoot, AFolderAnotherAccountCouldChangeIsRefusedAndNothingIsLoadedFromI
     OtherRoot root;
     ASSERT_EQ(platform::StateRootProblem(), "") << what;
     const std::string name = "Planted" + std::to_string(n++) + ".so";
-    const std::string planted = platform::PluginDirectory() + "/" + name;
-    std::filesystem::copy_file(PLATFORM_TEST_PLUGIN, planted);
-    std::filesystem::permissions(planted, static_cast<std::filesystem::perms>(0755));
+    const std::string planted = platform::testing::InstallPlugin(PLATFORM_TEST_PLUGIN, name);
     const std::string folder = *c.folder == '\0' ? root.Path() : root.Path() + "/" + c.folder;
     if (c.mode != 0) {
       ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << what;
