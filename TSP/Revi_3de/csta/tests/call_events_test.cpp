@@ -870,45 +870,35 @@ TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
 }
 
 
-// A make call's pending invoke, as lineMakeCall records it, holding slot k.
-DWORD PendingMakeCall(LINE_STRUCTURE* line, DWORD k) {
+constexpr int32_t kMakeCall = 10;
+constexpr int32_t kDirectedPickup = 220;
+
+// A pending invoke of a make call or a directed pickup, as lineMakeCall or linePickup records
+// it, holding slot k.
+DWORD PendingRequest(LINE_STRUCTURE* line, DWORD k, int32_t operation) {
   const DWORD id = GetNextInvokeID();
-  RecordInvokeIDtable(id, 0, 10, 0x70 + k, 0, 0x2000, 0);
+  RecordInvokeIDtable(id, 0, operation, 0x70 + k, 0, operation == kMakeCall ? 0x2000 : 0, 0);
   NoteSlotRequest(line, k, id);
   return id;
 }
 
-// The makeCall result naming the call at the station.
-CSTAMsg MadeCallResult(DWORD invokeID, unsigned char call) {
+// The result of a make call or a directed pickup naming its call at the station: the made
+// call's calling device, the picked call.
+CSTAMsg ResultNaming(DWORD invokeID, int32_t operation, unsigned char call) {
   CSTAMsg msg;
   RORSapdu& result = msg.set_rOSE().set_rors_apdu();
   result.invokeID = static_cast<int32_t>(invokeID);
   result.rORSapduSeq = new RORSapduSeq;
-  result.rORSapduSeq->operation_value = 10;
-  auto* made = new MakeCallResult;
-  made->callingDevice = Conn(call, "100");
-  result.rORSapduSeq->result = made;
-  return msg;
-}
-
-// A directed pickup's pending invoke, as linePickup records it, holding slot k.
-DWORD PendingPickup(LINE_STRUCTURE* line, DWORD k) {
-  const DWORD id = GetNextInvokeID();
-  RecordInvokeIDtable(id, 0, 220, 0x70 + k, 0, 0, 0);
-  NoteSlotRequest(line, k, id);
-  return id;
-}
-
-// The directedPickupCall result naming the picked call at the station.
-CSTAMsg PickedCallResult(DWORD invokeID, unsigned char call) {
-  CSTAMsg msg;
-  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
-  result.invokeID = static_cast<int32_t>(invokeID);
-  result.rORSapduSeq = new RORSapduSeq;
-  result.rORSapduSeq->operation_value = 220;
-  auto* picked = new DirectedPickupCallResult;
-  picked->pickedCall = Conn(call, "100");
-  result.rORSapduSeq->result = picked;
+  result.rORSapduSeq->operation_value = operation;
+  if (operation == kMakeCall) {
+    auto* made = new MakeCallResult;
+    made->callingDevice = Conn(call, "100");
+    result.rORSapduSeq->result = made;
+  } else {
+    auto* picked = new DirectedPickupCallResult;
+    picked->pickedCall = Conn(call, "100");
+    result.rORSapduSeq->result = picked;
+  }
   return msg;
 }
 
@@ -921,15 +911,15 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   ResetWholeInvokeIDtable();
   const HTAPICALL a = Prepare(0, LINECALLORIGIN_OUTBOUND);
   const HTAPICALL b = Prepare(1, LINECALLORIGIN_OUTBOUND);
-  const DWORD first = PendingMakeCall(line, 0);
-  const DWORD second = PendingMakeCall(line, 1);
+  const DWORD first = PendingRequest(line, 0, kMakeCall);
+  const DWORD second = PendingRequest(line, 1, kMakeCall);
   Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
   Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
   EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
   EXPECT_TRUE(States(b).empty());
 
   g_messages.clear();
-  C3_OnROSE_result_MakeCall(MadeCallResult(second, 5), 0);
+  C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
   EXPECT_EQ(States(b), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
   EXPECT_STREQ(line->CDPN[1], "300");
   EXPECT_EQ(line->ActiveCall, 1);
@@ -945,7 +935,7 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(6, "100"));
   EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
   g_messages.clear();
-  C3_OnROSE_result_MakeCall(MadeCallResult(first, 4), 0);
+  C3_OnROSE_result_MakeCall(ResultNaming(first, kMakeCall, 4), 0);
   ASSERT_EQ(Count(LINE_NEWCALL), 1);
   EXPECT_EQ(States().front().first, LINECALLSTATE_DIALTONE);  // the phone's call, on its own
   EXPECT_TRUE(States(a).empty());
@@ -982,14 +972,15 @@ TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
     const auto call = static_cast<unsigned char>(0x40 + k);
     const HTAPICALL asked =
         Prepare(k, c.pickup ? LINECALLORIGIN_INBOUND : LINECALLORIGIN_OUTBOUND);
-    const DWORD invoke = c.pickup ? PendingPickup(line, k) : PendingMakeCall(line, k);
+    const int32_t operation = c.pickup ? kDirectedPickup : kMakeCall;
+    const DWORD invoke = PendingRequest(line, k, operation);
     Place(k + 1, call, c.state);
     const HTAPICALL held = line->htCall[k + 1];
     g_messages.clear();
     if (c.pickup) {
-      C3_OnROSE_result_directedPickupCall(PickedCallResult(invoke, call), 0);
+      C3_OnROSE_result_directedPickupCall(ResultNaming(invoke, operation, call), 0);
     } else {
-      C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+      C3_OnROSE_result_MakeCall(ResultNaming(invoke, operation, call), 0);
     }
     if (c.moves) {
       ASSERT_FALSE(States(asked).empty());
