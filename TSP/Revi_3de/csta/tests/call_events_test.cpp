@@ -999,6 +999,24 @@ TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
   }
 }
 
+// A result names its call before any event of it. The call cleared at another party leaves the
+// request's slot as it is; cleared at the station, it ends the request's TAPI call.
+TEST_F(CallEvents, ANamedCallClearedAtTheStationBeforeItsEventsEndsItsTapiCall) {
+  ResetWholeInvokeIDtable();
+  const HTAPICALL asked = Prepare(0, LINECALLORIGIN_OUTBOUND);
+  const DWORD invoke = PendingRequest(line, 0, kMakeCall);
+  C3_OnROSE_result_MakeCall(ResultNaming(invoke, kMakeCall, 5), 0);
+  ASSERT_TRUE(IsSlotCallNamed(line, 0));
+  g_messages.clear();
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(5, "300", "300"));
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(IsSlotPrepared(line, 0));
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(5, "100", "100"));
+  EXPECT_EQ(States(asked), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(States().size(), 1u);
+  EXPECT_EQ(Count(LINE_NEWCALL), 0);
+}
+
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
 // call: the event of any other call that reaches the station meanwhile takes a slot of its own
 // and is announced as a new call, and the request's call, when its events come, reports its
