@@ -38,6 +38,7 @@
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
 #include "platform/debug_output.h"
+#include "platform/event_log.h"
 
 namespace revi3de {
 namespace {
@@ -1015,6 +1016,46 @@ TEST_F(CallEvents, ANamedCallClearedAtTheStationBeforeItsEventsEndsItsTapiCall) 
   EXPECT_EQ(States(asked), (StateList{{LINECALLSTATE_IDLE, 0}}));
   EXPECT_EQ(States().size(), 1u);
   EXPECT_EQ(Count(LINE_NEWCALL), 0);
+}
+
+// Two make calls wait; the second's call is reported before any result names it and takes the
+// older request's slot. The older request is refused: that call moves to the second's TAPI call
+// (the refused one's gets no state), the refused request's slot alone is freed and recorded, and
+// the second keeps its slot, which its result then names.
+TEST_F(CallEvents, ACallInARefusedRequestsSlotMovesToTheOtherWaitingRequest) {
+  ResetWholeInvokeIDtable();
+  const HTAPICALL refused = Prepare(0, LINECALLORIGIN_OUTBOUND);
+  const HTAPICALL waiting = Prepare(1, LINECALLORIGIN_OUTBOUND);
+  const DWORD first = PendingRequest(line, 0, kMakeCall);
+  const DWORD second = PendingRequest(line, 1, kMakeCall);
+  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
+  Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
+  ASSERT_EQ(States(refused),
+            (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
+
+  g_messages.clear();
+  platform::EventLogCapture log;
+  C3_failure(first, 0, 0);
+  EXPECT_TRUE(States(refused).empty());
+  EXPECT_EQ(States(waiting), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
+  EXPECT_STREQ(line->CDPN[1], "300");
+  EXPECT_EQ(line->ActiveCall, 1);
+  EXPECT_EQ(Count(LINE_NEWCALL), 0);
+  EXPECT_EQ(line->htCall[0], nullptr);
+  EXPECT_EQ(line->dwCallState[0], CALLSTATE_FREE);
+  EXPECT_EQ(line->htCall[1], waiting);
+  EXPECT_EQ(SlotRequest(line, 1), 0u);  // the slot holds its call
+  EXPECT_TRUE(provider.InvokeIDtable[second].bInUse);
+  int cleaned = 0;
+  for (const auto& r : log.Records()) cleaned += r.id == 2007;
+  EXPECT_EQ(cleaned, 1);
+
+  g_messages.clear();
+  C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
+  EXPECT_TRUE(States(waiting).empty());
+  EXPECT_EQ(Count(LINE_NEWCALL), 0);
+  EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_PROCEEDING);
+  EXPECT_TRUE(IsSlotCallNamed(line, 1));
 }
 
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
