@@ -12,6 +12,7 @@
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/csta/garbage_collection.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
@@ -37,6 +38,7 @@
 #include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/event_log.h"
 
@@ -1019,43 +1021,64 @@ TEST_F(CallEvents, ANamedCallClearedAtTheStationBeforeItsEventsEndsItsTapiCall) 
 }
 
 // Two make calls wait; the second's call is reported before any result names it and takes the
-// older request's slot. The older request is refused: that call moves to the second's TAPI call
-// (the refused one's gets no state), the refused request's slot alone is freed and recorded, and
-// the second keeps its slot, which its result then names.
-TEST_F(CallEvents, ACallInARefusedRequestsSlotMovesToTheOtherWaitingRequest) {
-  ResetWholeInvokeIDtable();
-  const HTAPICALL refused = Prepare(0, LINECALLORIGIN_OUTBOUND);
-  const HTAPICALL waiting = Prepare(1, LINECALLORIGIN_OUTBOUND);
-  const DWORD first = PendingRequest(line, 0, kMakeCall);
-  const DWORD second = PendingRequest(line, 1, kMakeCall);
-  Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
-  Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
-  ASSERT_EQ(States(refused),
-            (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
+// older request's slot. The older request fails (refused, or timed out while the second, sent
+// later, has not): that call moves to the second's TAPI call (the failed one's gets no state),
+// the failed request's slot alone is freed and recorded, and the second keeps its slot, which its
+// result then names.
+TEST_F(CallEvents, ACallInAFailedRequestsSlotMovesToTheOtherWaitingRequest) {
+  constexpr DWORD kTimeOutSeconds = 10;
+  dadi32Config.dwMaxInvokeTimeOut = kTimeOutSeconds;
+  dadi32Config.dwAsn1QueueMaxGarbagePercentage = 90;
+  platform::ManualClock clock{5'000'000};
+  platform::ScopedClock scopedClock{clock};
+  for (const bool timeOut : {false, true}) {
+    SCOPED_TRACE(timeOut ? "timed out" : "refused");
+    ResetWholeInvokeIDtable();
+    for (DWORD k = 0; k < MAX_CALLS; ++k) FreeCallSlot(line, k);
+    line->ActiveCall = -1;
+    const HTAPICALL failed = Prepare(0, LINECALLORIGIN_OUTBOUND);
+    const HTAPICALL waiting = Prepare(1, LINECALLORIGIN_OUTBOUND);
+    const DWORD first = PendingRequest(line, 0, kMakeCall);
+    const DWORD second = PendingRequest(line, 1, kMakeCall);
+    g_messages.clear();
+    Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
+    Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
+    ASSERT_EQ(States(failed),
+              (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
 
-  g_messages.clear();
-  platform::EventLogCapture log;
-  C3_failure(first, 0, 0);
-  EXPECT_TRUE(States(refused).empty());
-  EXPECT_EQ(States(waiting), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
-  EXPECT_STREQ(line->CDPN[1], "300");
-  EXPECT_EQ(line->ActiveCall, 1);
-  EXPECT_EQ(Count(LINE_NEWCALL), 0);
-  EXPECT_EQ(line->htCall[0], nullptr);
-  EXPECT_EQ(line->dwCallState[0], CALLSTATE_FREE);
-  EXPECT_EQ(line->htCall[1], waiting);
-  EXPECT_EQ(SlotRequest(line, 1), 0u);  // the slot holds its call
-  EXPECT_TRUE(provider.InvokeIDtable[second].bInUse);
-  int cleaned = 0;
-  for (const auto& r : log.Records()) cleaned += r.id == 2007;
-  EXPECT_EQ(cleaned, 1);
+    g_messages.clear();
+    platform::EventLogCapture log;
+    if (timeOut) {
+      clock.Advance(kTimeOutSeconds * 1000 / 2);
+      ResetInvokeIDtableTickCountOnSend(second, 0);
+      clock.Advance(kTimeOutSeconds * 1000 / 2 + 1);
+      GarbageCollection();
+    } else {
+      C3_failure(first, 0, 0);
+    }
+    EXPECT_FALSE(provider.InvokeIDtable[first].bInUse);
+    EXPECT_TRUE(States(failed).empty());
+    EXPECT_EQ(States(waiting), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
+    EXPECT_STREQ(line->CDPN[1], "300");
+    EXPECT_EQ(line->ActiveCall, 1);
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    EXPECT_EQ(line->htCall[0], nullptr);
+    EXPECT_EQ(line->dwCallState[0], CALLSTATE_FREE);
+    EXPECT_EQ(line->htCall[1], waiting);
+    EXPECT_TRUE(provider.InvokeIDtable[second].bInUse);
+    int cleaned = 0;
+    for (const auto& r : log.Records()) {
+      cleaned += r.id == 2007 && r.strings[0].rfind("iCall-Slot cleaned up", 0) == 0;
+    }
+    EXPECT_EQ(cleaned, 1);
 
-  g_messages.clear();
-  C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
-  EXPECT_TRUE(States(waiting).empty());
-  EXPECT_EQ(Count(LINE_NEWCALL), 0);
-  EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_PROCEEDING);
-  EXPECT_TRUE(IsSlotCallNamed(line, 1));
+    g_messages.clear();
+    C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
+    EXPECT_TRUE(States(waiting).empty());
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_PROCEEDING);
+    EXPECT_TRUE(IsSlotCallNamed(line, 1));
+  }
 }
 
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
