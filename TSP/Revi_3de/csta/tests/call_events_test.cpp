@@ -13,6 +13,7 @@
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
 #include "TSP/Revi_3de/csta/garbage_collection.h"
+#include "TSP/Revi_3de/csta/receive_handlers.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
@@ -1079,6 +1080,43 @@ TEST_F(CallEvents, ACallInAFailedRequestsSlotMovesToTheOtherWaitingRequest) {
     EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_PROCEEDING);
     EXPECT_TRUE(IsSlotCallNamed(line, 1));
   }
+}
+
+// A transfer set-up with a destination goes on as a make call once its consultation's result
+// came: the consultation's slot is the make call's from then on, and the make call's failure
+// frees it.
+TEST_F(CallEvents, AOneStepTransfersSlotGoesOverToItsMakeCall) {
+  ResetWholeInvokeIDtable();
+  Place(1, 0x41, LINECALLSTATE_CONNECTED);
+  line->ActiveCall = 1;
+  Prepare(2, LINECALLORIGIN_UNKNOWN);
+  std::strcpy(line->szOneStepTransferDestAddress[1], "300");
+  line->dwOneStepTransferRequestID[1] = 0x61;
+  const DWORD consultation = GetNextInvokeID();
+  RecordInvokeIDtable(consultation, 0, 7, 0x61, 0, 0x8000, 0);
+  NoteSlotRequest(line, 2, consultation);
+  CSTAMsg msg;
+  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = static_cast<int32_t>(consultation);
+  result.rORSapduSeq = new RORSapduSeq;
+  result.rORSapduSeq->operation_value = 7;
+  auto* consulted = new ConsultationCallResult;
+  consulted->initiatedCall = Conn(6, "100");
+  result.rORSapduSeq->result = consulted;
+  C3_OnROSE_result_ConsultationCall(msg, 0);
+  EXPECT_FALSE(provider.InvokeIDtable[consultation].bInUse);
+  DWORD made = 0;
+  for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
+    if (provider.InvokeIDtable[id].bInUse && provider.InvokeIDtable[id].operation_value == 10) {
+      made = id;
+    }
+  }
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(SlotRequest(line, 2), made);
+  EXPECT_TRUE(IsSlotCallNamed(line, 2));
+  C3_failure(made, 0, 0);
+  EXPECT_EQ(line->htCall[2], nullptr);
+  EXPECT_EQ(line->dwCallState[2], CALLSTATE_FREE);
 }
 
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
