@@ -461,8 +461,7 @@ void ReleaseUnusedCallSlot(LINE_STRUCTURE* line, DWORD iCall) {
   if (line == nullptr || iCall >= MAX_CALLS || !IsSlotFree(line, iCall)) return;
   if (line->htCall[iCall] == nullptr) {
     FreeCallSlot(line, iCall);
-  } else if (IsSlotWaiting(line, iCall) && IsRequestedSlot(line, iCall) &&
-             SlotPreparedFor(line, iCall) != PreparedFor::kNone) {
+  } else if (!IsSlotCallNamed(line, iCall) && SlotPreparedFor(line, iCall) != PreparedFor::kNone) {
     // Nothing of a call that did not become the request's stays in the waiting slot (a slot
     // no event takes keeps what its export wrote into it).
     ReturnSlotToRequest(line, iCall);
@@ -530,7 +529,7 @@ void RequestNamesCall(DWORD iLine, DWORD invokeID, const CSTA3V6::ConnectionID* 
     MoveGuessedCallOut(line, k);
   }
   const DWORD s = FindUsedCallSlot(iLine, call);
-  if (s < MAX_CALLS && !(IsRequestedSlot(line, s) && IsSlotCallNamed(line, s))) {
+  if (s < MAX_CALLS && !IsSlotCallNamed(line, s)) {
     if (!MayBeRequestedCall(SlotPreparedFor(line, k), line->dwCallState[s])) {
       // The answer names a call the station holds as another call (a conference member, say):
       // that call stays where it is, and the slot still waits for the request's call.

@@ -194,11 +194,10 @@ void asyncCompletion(DWORD invokeID, LONG result) {
       CompleteTapiRequest(entry.dwRequestID, result, g_completionProc);
     }
   }
-  // TAPI gives up the call of a failed request: a slot prepared for it and still free is freed.
-  if (result != 0) {
-    if (LINE_STRUCTURE* line = LineOfSlotRequest(entry)) EndSlotRequest(line, invokeID, true);
-  }
-  reset_invokeIDtable(invokeID);
+  // The request gives up the slots it prepared; TAPI gives up the call of a failed request, so
+  // a slot prepared for it and still free is freed.
+  if (LINE_STRUCTURE* line = LineOfSlotRequest(entry)) EndSlotRequest(line, invokeID, result != 0);
+  entry = kFreeEntry;
 }
 
 void SetAsyncCompletionProc(ASYNC_COMPLETION proc) {

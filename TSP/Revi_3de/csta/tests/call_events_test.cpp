@@ -12,6 +12,8 @@
 
 #include "TSP/Revi_3de/csta/call_events_common.h"
 #include "TSP/Revi_3de/csta/call_slot_helpers.h"
+#include "TSP/Revi_3de/csta/garbage_collection.h"
+#include "TSP/Revi_3de/csta/receive_handlers.h"
 #include "TSP/Revi_3de/csta/request_answers.h"
 #include "TSP/Revi_3de/engine/crossref_map.h"
 #include "TSP/Revi_3de/engine/device_tables.h"
@@ -37,7 +39,9 @@
 #include "csta/asn1/csta_status_reporting.h"
 #include "csta/asn1/remote_operations_apdus.h"
 #include "csta/msg/csta_msg.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/event_log.h"
 
 namespace revi3de {
 namespace {
@@ -870,45 +874,35 @@ TEST_F(CallEvents, AnEventWithoutAnActiveCallNeverIndexesASlotWithMinusOne) {
 }
 
 
-// A make call's pending invoke, as lineMakeCall records it, holding slot k.
-DWORD PendingMakeCall(LINE_STRUCTURE* line, DWORD k) {
+constexpr int32_t kMakeCall = 10;
+constexpr int32_t kDirectedPickup = 220;
+
+// A pending invoke of a make call or a directed pickup, as lineMakeCall or linePickup records
+// it, holding slot k.
+DWORD PendingRequest(LINE_STRUCTURE* line, DWORD k, int32_t operation) {
   const DWORD id = GetNextInvokeID();
-  RecordInvokeIDtable(id, 0, 10, 0x70 + k, 0, 0x2000, 0);
+  RecordInvokeIDtable(id, 0, operation, 0x70 + k, 0, operation == kMakeCall ? 0x2000 : 0, 0);
   NoteSlotRequest(line, k, id);
   return id;
 }
 
-// The makeCall result naming the call at the station.
-CSTAMsg MadeCallResult(DWORD invokeID, unsigned char call) {
+// The result of a make call or a directed pickup naming its call at the station: the made
+// call's calling device, the picked call.
+CSTAMsg ResultNaming(DWORD invokeID, int32_t operation, unsigned char call) {
   CSTAMsg msg;
   RORSapdu& result = msg.set_rOSE().set_rors_apdu();
   result.invokeID = static_cast<int32_t>(invokeID);
   result.rORSapduSeq = new RORSapduSeq;
-  result.rORSapduSeq->operation_value = 10;
-  auto* made = new MakeCallResult;
-  made->callingDevice = Conn(call, "100");
-  result.rORSapduSeq->result = made;
-  return msg;
-}
-
-// A directed pickup's pending invoke, as linePickup records it, holding slot k.
-DWORD PendingPickup(LINE_STRUCTURE* line, DWORD k) {
-  const DWORD id = GetNextInvokeID();
-  RecordInvokeIDtable(id, 0, 220, 0x70 + k, 0, 0, 0);
-  NoteSlotRequest(line, k, id);
-  return id;
-}
-
-// The directedPickupCall result naming the picked call at the station.
-CSTAMsg PickedCallResult(DWORD invokeID, unsigned char call) {
-  CSTAMsg msg;
-  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
-  result.invokeID = static_cast<int32_t>(invokeID);
-  result.rORSapduSeq = new RORSapduSeq;
-  result.rORSapduSeq->operation_value = 220;
-  auto* picked = new DirectedPickupCallResult;
-  picked->pickedCall = Conn(call, "100");
-  result.rORSapduSeq->result = picked;
+  result.rORSapduSeq->operation_value = operation;
+  if (operation == kMakeCall) {
+    auto* made = new MakeCallResult;
+    made->callingDevice = Conn(call, "100");
+    result.rORSapduSeq->result = made;
+  } else {
+    auto* picked = new DirectedPickupCallResult;
+    picked->pickedCall = Conn(call, "100");
+    result.rORSapduSeq->result = picked;
+  }
   return msg;
 }
 
@@ -921,15 +915,15 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   ResetWholeInvokeIDtable();
   const HTAPICALL a = Prepare(0, LINECALLORIGIN_OUTBOUND);
   const HTAPICALL b = Prepare(1, LINECALLORIGIN_OUTBOUND);
-  const DWORD first = PendingMakeCall(line, 0);
-  const DWORD second = PendingMakeCall(line, 1);
+  const DWORD first = PendingRequest(line, 0, kMakeCall);
+  const DWORD second = PendingRequest(line, 1, kMakeCall);
   Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
   Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
   EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
   EXPECT_TRUE(States(b).empty());
 
   g_messages.clear();
-  C3_OnROSE_result_MakeCall(MadeCallResult(second, 5), 0);
+  C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
   EXPECT_EQ(States(b), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
   EXPECT_STREQ(line->CDPN[1], "300");
   EXPECT_EQ(line->ActiveCall, 1);
@@ -945,7 +939,7 @@ TEST_F(CallEvents, AResultMovesTheCallItNamesToItsOwnRequestsSlot) {
   Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(6, "100"));
   EXPECT_EQ(States(a), (StateList{{LINECALLSTATE_DIALTONE, 0}}));
   g_messages.clear();
-  C3_OnROSE_result_MakeCall(MadeCallResult(first, 4), 0);
+  C3_OnROSE_result_MakeCall(ResultNaming(first, kMakeCall, 4), 0);
   ASSERT_EQ(Count(LINE_NEWCALL), 1);
   EXPECT_EQ(States().front().first, LINECALLSTATE_DIALTONE);  // the phone's call, on its own
   EXPECT_TRUE(States(a).empty());
@@ -982,14 +976,15 @@ TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
     const auto call = static_cast<unsigned char>(0x40 + k);
     const HTAPICALL asked =
         Prepare(k, c.pickup ? LINECALLORIGIN_INBOUND : LINECALLORIGIN_OUTBOUND);
-    const DWORD invoke = c.pickup ? PendingPickup(line, k) : PendingMakeCall(line, k);
+    const int32_t operation = c.pickup ? kDirectedPickup : kMakeCall;
+    const DWORD invoke = PendingRequest(line, k, operation);
     Place(k + 1, call, c.state);
     const HTAPICALL held = line->htCall[k + 1];
     g_messages.clear();
     if (c.pickup) {
-      C3_OnROSE_result_directedPickupCall(PickedCallResult(invoke, call), 0);
+      C3_OnROSE_result_directedPickupCall(ResultNaming(invoke, operation, call), 0);
     } else {
-      C3_OnROSE_result_MakeCall(MadeCallResult(invoke, call), 0);
+      C3_OnROSE_result_MakeCall(ResultNaming(invoke, operation, call), 0);
     }
     if (c.moves) {
       ASSERT_FALSE(States(asked).empty());
@@ -1006,6 +1001,122 @@ TEST_F(CallEvents, AResultTakesOnlyACallThatCanBeItsRequestsCall) {
     EXPECT_EQ(Count(LINE_NEWCALL), 0);
     k += 2;
   }
+}
+
+// A result names its call before any event of it. The call cleared at another party leaves the
+// request's slot as it is; cleared at the station, it ends the request's TAPI call.
+TEST_F(CallEvents, ANamedCallClearedAtTheStationBeforeItsEventsEndsItsTapiCall) {
+  ResetWholeInvokeIDtable();
+  const HTAPICALL asked = Prepare(0, LINECALLORIGIN_OUTBOUND);
+  const DWORD invoke = PendingRequest(line, 0, kMakeCall);
+  C3_OnROSE_result_MakeCall(ResultNaming(invoke, kMakeCall, 5), 0);
+  ASSERT_TRUE(IsSlotCallNamed(line, 0));
+  g_messages.clear();
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(5, "300", "300"));
+  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(IsSlotPrepared(line, 0));
+  Deliver(C3_OnROSE_invoke_ConnectionCleared_Event, Cleared(5, "100", "100"));
+  EXPECT_EQ(States(asked), (StateList{{LINECALLSTATE_IDLE, 0}}));
+  EXPECT_EQ(States().size(), 1u);
+  EXPECT_EQ(Count(LINE_NEWCALL), 0);
+}
+
+// Two make calls wait; the second's call is reported before any result names it and takes the
+// older request's slot. The older request fails (refused, or timed out while the second, sent
+// later, has not): that call moves to the second's TAPI call (the failed one's gets no state),
+// the failed request's slot alone is freed and recorded, and the second keeps its slot, which its
+// result then names.
+TEST_F(CallEvents, ACallInAFailedRequestsSlotMovesToTheOtherWaitingRequest) {
+  constexpr DWORD kTimeOutSeconds = 10;
+  dadi32Config.dwMaxInvokeTimeOut = kTimeOutSeconds;
+  dadi32Config.dwAsn1QueueMaxGarbagePercentage = 90;
+  platform::ManualClock clock{5'000'000};
+  platform::ScopedClock scopedClock{clock};
+  for (const bool timeOut : {false, true}) {
+    SCOPED_TRACE(timeOut ? "timed out" : "refused");
+    ResetWholeInvokeIDtable();
+    for (DWORD k = 0; k < MAX_CALLS; ++k) FreeCallSlot(line, k);
+    line->ActiveCall = -1;
+    const HTAPICALL failed = Prepare(0, LINECALLORIGIN_OUTBOUND);
+    const HTAPICALL waiting = Prepare(1, LINECALLORIGIN_OUTBOUND);
+    const DWORD first = PendingRequest(line, 0, kMakeCall);
+    const DWORD second = PendingRequest(line, 1, kMakeCall);
+    g_messages.clear();
+    Deliver(C3_OnROSE_invoke_ServiceInitiated_Event, ServiceInitiated(5, "100"));
+    Deliver(C3_OnROSE_invoke_Originated_Event, Originated(5, "100", "300"));
+    ASSERT_EQ(States(failed),
+              (StateList{{LINECALLSTATE_DIALTONE, 0}, {LINECALLSTATE_PROCEEDING, 0}}));
+
+    g_messages.clear();
+    platform::EventLogCapture log;
+    if (timeOut) {
+      clock.Advance(kTimeOutSeconds * 1000 / 2);
+      ResetInvokeIDtableTickCountOnSend(second, 0);
+      clock.Advance(kTimeOutSeconds * 1000 / 2 + 1);
+      GarbageCollection();
+    } else {
+      C3_failure(first, 0, 0);
+    }
+    EXPECT_FALSE(provider.InvokeIDtable[first].bInUse);
+    EXPECT_TRUE(States(failed).empty());
+    EXPECT_EQ(States(waiting), (StateList{{LINECALLSTATE_PROCEEDING, 0}}));
+    EXPECT_STREQ(line->CDPN[1], "300");
+    EXPECT_EQ(line->ActiveCall, 1);
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    EXPECT_EQ(line->htCall[0], nullptr);
+    EXPECT_EQ(line->dwCallState[0], CALLSTATE_FREE);
+    EXPECT_EQ(line->htCall[1], waiting);
+    EXPECT_TRUE(provider.InvokeIDtable[second].bInUse);
+    int cleaned = 0;
+    for (const auto& r : log.Records()) {
+      cleaned += r.id == 2007 && r.strings[0].rfind("iCall-Slot cleaned up", 0) == 0;
+    }
+    EXPECT_EQ(cleaned, 1);
+
+    g_messages.clear();
+    C3_OnROSE_result_MakeCall(ResultNaming(second, kMakeCall, 5), 0);
+    EXPECT_TRUE(States(waiting).empty());
+    EXPECT_EQ(Count(LINE_NEWCALL), 0);
+    EXPECT_EQ(line->dwCallState[1], LINECALLSTATE_PROCEEDING);
+    EXPECT_TRUE(IsSlotCallNamed(line, 1));
+  }
+}
+
+// A transfer set-up with a destination goes on as a make call once its consultation's result
+// came: the consultation's slot is the make call's from then on, and the make call's failure
+// frees it.
+TEST_F(CallEvents, AOneStepTransfersSlotGoesOverToItsMakeCall) {
+  ResetWholeInvokeIDtable();
+  Place(1, 0x41, LINECALLSTATE_CONNECTED);
+  line->ActiveCall = 1;
+  Prepare(2, LINECALLORIGIN_UNKNOWN);
+  std::strcpy(line->szOneStepTransferDestAddress[1], "300");
+  line->dwOneStepTransferRequestID[1] = 0x61;
+  const DWORD consultation = GetNextInvokeID();
+  RecordInvokeIDtable(consultation, 0, 7, 0x61, 0, 0x8000, 0);
+  NoteSlotRequest(line, 2, consultation);
+  CSTAMsg msg;
+  RORSapdu& result = msg.set_rOSE().set_rors_apdu();
+  result.invokeID = static_cast<int32_t>(consultation);
+  result.rORSapduSeq = new RORSapduSeq;
+  result.rORSapduSeq->operation_value = 7;
+  auto* consulted = new ConsultationCallResult;
+  consulted->initiatedCall = Conn(6, "100");
+  result.rORSapduSeq->result = consulted;
+  C3_OnROSE_result_ConsultationCall(msg, 0);
+  EXPECT_FALSE(provider.InvokeIDtable[consultation].bInUse);
+  DWORD made = 0;
+  for (DWORD id = 0; id < INVOKEIDTABLE_SIZE; ++id) {
+    if (provider.InvokeIDtable[id].bInUse && provider.InvokeIDtable[id].operation_value == 10) {
+      made = id;
+    }
+  }
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(SlotRequest(line, 2), made);
+  EXPECT_TRUE(IsSlotCallNamed(line, 2));
+  C3_failure(made, 0, 0);
+  EXPECT_EQ(line->htCall[2], nullptr);
+  EXPECT_EQ(line->dwCallState[2], CALLSTATE_FREE);
 }
 
 // A slot that a pending request prepared (TAPI's handle, no state yet) waits for the request's
