@@ -210,7 +210,8 @@ Walked WalkTo(const std::string& path, bool create, int start = -1,
           result.problem = "refused " + here + ": a link of uid " + std::to_string(entry.st_uid) +
                            " in a folder others can write (mode " + ModeText(folder.st_mode) +
                            "), neither this user's (uid " + std::to_string(geteuid()) +
-                           ") nor the folder owner's (uid " + std::to_string(folder.st_uid) + ")";
+                           ") nor the folder owner's (uid " + std::to_string(folder.st_uid) +
+                           "); name the folder it leads to itself, or make the link as this user";
           break;
         }
         char target[PATH_MAX];
@@ -351,7 +352,7 @@ std::string LibraryFileProblem(const std::string& path) {
   for (int links = 0;; ++links) {
     const std::size_t slash = at.rfind('/');
     if (at.empty() || at.front() != '/' || slash + 1 == at.size()) {
-      return "refused " + path + ": it is not the absolute path of a file";
+      return "refused " + path + ": it is not the absolute path of a file; name it by its full path from /";
     }
     const std::string folder_path = slash == 0 ? "/" : at.substr(0, slash);
     const std::string name = at.substr(slash + 1);

@@ -411,7 +411,9 @@ TEST(StateRoot, ALinkInAFolderOthersCanWriteIsFollowedOnlyWhenItIsThisUsersOrThe
                          : "refused " + link + ": a link of uid " + std::to_string(kOther) +
                                " in a folder others can write (mode " + mode +
                                "), neither this user's (uid " + std::to_string(self) +
-                               ") nor the folder owner's (uid " + std::to_string(self) + ")");
+                               ") nor the folder owner's (uid " + std::to_string(self) +
+                               "); name the folder it leads to itself, or make the link as "
+                               "this user");
     EXPECT_EQ(std::filesystem::is_directory(target + "/plugins"), c.followed);
     EXPECT_EQ(platform::OpenStateFolder("plugins", nullptr).IsOpen(), c.followed);
     setenv("ZUDAZAD_ROOT", saved.c_str(), 1);

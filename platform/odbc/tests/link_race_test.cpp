@@ -84,7 +84,8 @@ TEST(LinkRace, AnotherAccountsLinkInAStickyFolderIsNotFollowedAndItsDriverNeverL
   const std::string refusal = "refused " + link.string() + ": a link of uid " +
                               std::to_string(kOtherAccount) +
                               " in a folder others can write (mode 1777), neither this user's "
-                              "(uid 0) nor the folder owner's (uid 0)";
+                              "(uid 0) nor the folder owner's (uid 0); name the folder it "
+                              "leads to itself, or make the link as this user";
   const int sticky_fd = open(sticky.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(sticky_fd, 0);
   int refused_processes = 0;
