@@ -44,7 +44,8 @@ namespace {
 
 constexpr int kAclMaintAction = 0xC4;
 constexpr int kMaintApplication = 6;
-constexpr DWORD kChargeInfoSize = sizeof(LINE_STRUCTURE::szChargeInfo);
+// The field of one call slot.
+constexpr DWORD kChargeInfoSize = sizeof(LINE_STRUCTURE::szChargeInfo[0]);
 
 // The event's family as `get` picks it, with the station and line of its monitor.
 template <class Event, class Get>

@@ -175,6 +175,12 @@ TEST_F(DeviceEventTest, ChargingSetsTheChargeOfTheCallAndReportsIt) {
   Dispatch(Charging(0x40, 2147483647, 6));
   EXPECT_STREQ(line_->szChargeInfo[3], "214748364700000");
   EXPECT_EQ(Count(LINE_CALLINFO, LINECALLINFOSTATE_CHARGINGINFO, false), 2);
+  // A charge too long for the slot's field is cut there; the next slot's charge stays.
+  std::strcpy(line_->szChargeInfo[4], "keep");
+  Dispatch(Charging(0x40, -2147483647 - 1, 6));
+  EXPECT_STREQ(line_->szChargeInfo[3], "-21474836480000");
+  EXPECT_STREQ(line_->szChargeInfo[4], "keep");
+  Dispatch(Charging(0x40, 2147483647, 6));
   // Charge units, another call and another monitor change nothing.
   g_messages.clear();
   Dispatch(Charging(0x40, 5, 0, true));
